@@ -1,0 +1,26 @@
+# Helpers shared by the subsystem CMakeLists files.
+
+# sw_library(NAME SOURCES... [LINK libs...]): a static library of our own code, with the
+# repository root on its include path and our warning set.
+function(sw_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_LINK} PRIVATE sw_warnings)
+endfunction()
+
+# sw_test(NAME SOURCES... [LINK libs...]): a GoogleTest binary registered with CTest.
+# Tests run with the build's asset folder as their working directory's neighbour:
+# SHOREWILD_ASSETS points at it.
+function(sw_test name)
+  if(NOT SHOREWILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock GTest::gtest_main sw_warnings)
+  gtest_discover_tests(${name}
+    PROPERTIES ENVIRONMENT "SHOREWILD_ASSETS=${SHOREWILD_ASSET_DIR};ALSOFT_DRIVERS=null"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
