@@ -40,8 +40,20 @@ std::string WithoutCookie(std::string text) {
 
 }  // namespace
 
+WebClient::WebClient(Engine& owner, std::string clientVersion)
+    : ownHttp(std::make_unique<HttpClient>()), http(*ownHttp), engine(&owner), version(std::move(clientVersion)) {
+    pump = engine->AddSystem(EFramePhase::Input, "WebClient", [this] {
+        http.Poll();
+        Update();
+    });
+}
+
 WebClient::WebClient(HttpClient& httpClient, std::string clientVersion)
     : http(httpClient), version(std::move(clientVersion)) {}
+
+WebClient::~WebClient() {
+    if (engine) engine->RemoveSystem(pump);
+}
 
 std::string WebClient::VersionQueryUrl(const std::string& server, const std::string& clientVersion) {
     return "http://" + server + "/gate?game=" + HttpClient::UrlEncode(GameName) +

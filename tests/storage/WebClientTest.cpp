@@ -3,6 +3,7 @@
 #include "net/LocalStorage.h"
 #include "net/WebClient.h"
 #include "platform/core/Log.h"
+#include "platform/headless/HeadlessRunner.h"
 #include "platform/store/ScopedProfile.h"
 #include "tests/storage/TestWebServer.h"
 
@@ -223,6 +224,23 @@ TEST_F(WebClientTest, VersionQueryFailures) {
         EXPECT_EQ(log.Contains(FailureBox), c.box);
         EXPECT_EQ(responses.size(), c.responses);
     }
+}
+
+TEST_F(WebClientTest, WithAnEngineItMovesItselfOnEveryFrame) {
+    Reset({Dropped(), Json(R"({"server": "{gate}"})")});
+    LocalStorage::SetDefaultServerAddress("127.0.0.1:1");
+    Engine engine;
+    // Paced: the requests take wall-clock time, and the bound is in frame-clock seconds.
+    HeadlessRunner runner(engine, HeadlessRunner::DefaultFrameDt, true);
+    auto hooked = std::make_unique<WebClient>(engine, "1.0");
+    hooked->GetServer(Record());
+    ASSERT_TRUE(runner.StepUntil([&] { return !hooked->IsRunning(); }, 20.0));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(discoveryTargets.size(), 2u);
+    EXPECT_EQ(LocalStorage::GetDefalutServerAddress(), web.Address());
+    EXPECT_EQ(responses.size(), 1u);
+    hooked.reset();
+    runner.Step(2);  // its per-frame work went with it
 }
 
 TEST_F(WebClientTest, AFailingReplyHandlerIsLoggedNotThrown) {
