@@ -47,8 +47,6 @@ public:
     void Update();
     bool IsRunning() const { return step != EStep::Idle; }
 
-    // Base64 (standard alphabet) → UTF-8 → JSON object; nullopt, logged under `what`, otherwise.
-    static std::optional<nlohmann::json> DecodeReply(std::string_view body, std::string_view what);
     static std::string VersionQueryUrl(const std::string& server, const std::string& version);
 
 private:
