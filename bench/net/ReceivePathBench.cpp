@@ -1,0 +1,183 @@
+// The receive path - bytes in, frames cut, queued, drained, dispatched and parsed - against
+// parsing the same payloads with protobuf directly, in the same run. The summary at the end
+// gives the ratio per payload size, frames per second for 200-byte frames, and heap allocations
+// per frame (the payload copy is the one allocation the path itself makes).
+#include "net/CmdNotify.h"
+#include "net/PackageQueue.h"
+#include "net/StateObject.h"
+
+#include "RoomMsg.pb.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <new>
+#include <string>
+
+// The replaced global allocation functions below count every heap allocation. GCC cannot see
+// that the replaced new and delete belong together, so its mismatch warning is off here.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace {
+
+std::atomic<std::uint64_t> allocations{0};
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+constexpr int FramesPerBatch = 256;
+
+// A room list of about `target` bytes: the lobby reply, the most common list on the wire.
+Bytes LobbyPayload(std::size_t target) {
+    roommsg::LobbyInfo info;
+    for (int i = 0;; ++i) {
+        roommsg::LobbyInfo grown = info;
+        auto* room = grown.add_rooms();
+        room->set_id(1000 + i * 37);
+        room->set_rolecount(i % 9 + 1);
+        room->set_type(pbcomm::GTMelee);
+        if (grown.ByteSizeLong() > target) break;
+        info = std::move(grown);
+    }
+    Bytes out(info.ByteSizeLong());
+    info.SerializeToArray(out.data(), static_cast<int>(out.size()));
+    return out;
+}
+
+Bytes ServerFrames(std::int16_t cmd, const Bytes& payload, int count) {
+    Bytes out;
+    auto length = static_cast<std::uint32_t>(payload.size() + 2);
+    for (int n = 0; n < count; ++n) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(length >> (8 * i)));
+        out.push_back(static_cast<std::uint8_t>(cmd));
+        out.push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(cmd) >> 8));
+        out.insert(out.end(), payload.begin(), payload.end());
+    }
+    return out;
+}
+
+// What the socket worker and the hub's tick do per batch, on one thread: every read lands in the
+// connection's buffer, each body becomes a package on the queue, the drain dispatches each.
+struct ReceivePath {
+    sw::StateObject State;
+    sw::PackageQueue Queue;
+    sw::CmdNotify Notify;
+
+    void Run(const Bytes& stream) {
+        State.Feed(stream, [&](std::span<const std::uint8_t> body) { Queue.Push(sw::Package::FromBody(body)); });
+        while (auto pkg = Queue.TryPop()) Notify.DoCallBack(&*pkg);
+    }
+};
+
+void BM_ReceivePath(benchmark::State& state) {
+    Bytes payload = LobbyPayload(static_cast<std::size_t>(state.range(0)));
+    Bytes stream = ServerFrames(protocol::ReqRoomInfos, payload, FramesPerBatch);
+    auto path = std::make_unique<ReceivePath>();
+    int rooms = 0;
+    path->Notify.RegisterCallBack(protocol::ReqRoomInfos, [&](const sw::Package& pkg) {
+        roommsg::LobbyInfo info;
+        info.ParseFromArray(pkg.GetData().data(), static_cast<int>(pkg.GetData().size()));
+        rooms += info.rooms_size();
+    });
+    for (auto _ : state) {
+        path->Run(stream);
+        benchmark::DoNotOptimize(rooms);
+    }
+    state.SetItemsProcessed(state.iterations() * FramesPerBatch);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(stream.size()));
+    state.counters["payload"] = static_cast<double>(payload.size());
+}
+
+void BM_RawParse(benchmark::State& state) {
+    Bytes payload = LobbyPayload(static_cast<std::size_t>(state.range(0)));
+    std::vector<Bytes> payloads(FramesPerBatch, payload);
+    int rooms = 0;
+    for (auto _ : state) {
+        for (const Bytes& bytes : payloads) {
+            roommsg::LobbyInfo info;
+            info.ParseFromArray(bytes.data(), static_cast<int>(bytes.size()));
+            rooms += info.rooms_size();
+        }
+        benchmark::DoNotOptimize(rooms);
+    }
+    state.SetItemsProcessed(state.iterations() * FramesPerBatch);
+    state.counters["payload"] = static_cast<double>(payload.size());
+}
+
+// Framing and dispatch alone, 200-byte frames: the handler only looks at the payload size.
+void BM_Frames200(benchmark::State& state) {
+    Bytes payload(198, 0x5A);
+    Bytes stream = ServerFrames(protocol::GameEvent, payload, FramesPerBatch);
+    auto path = std::make_unique<ReceivePath>();
+    std::size_t seen = 0;
+    path->Notify.RegisterCallBack(protocol::GameEvent, [&](const sw::Package& pkg) { seen += pkg.GetData().size(); });
+    path->Run(stream);  // warm-up: the queue's ring reaches its working size
+    std::uint64_t before = allocations.load();
+    for (auto _ : state) {
+        path->Run(stream);
+        benchmark::DoNotOptimize(seen);
+    }
+    std::uint64_t allocated = allocations.load() - before;
+    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * FramesPerBatch,
+                                                    benchmark::Counter::kIsRate);
+    state.counters["allocs/frame"] =
+        static_cast<double>(allocated) / (static_cast<double>(state.iterations()) * FramesPerBatch);
+}
+
+BENCHMARK(BM_ReceivePath)->Arg(64)->Arg(512)->Arg(2046);
+BENCHMARK(BM_RawParse)->Arg(64)->Arg(512)->Arg(2046);
+BENCHMARK(BM_Frames200);
+
+// Keeps each run's time per iteration so the summary can set the path against raw parsing.
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration) continue;
+            Times[run.benchmark_name()] = run.GetAdjustedCPUTime();
+            if (run.benchmark_name() == "BM_Frames200") {
+                FramesPerSecond = run.counters.at("frames/s");
+                AllocsPerFrame = run.counters.at("allocs/frame");
+            }
+        }
+    }
+    std::map<std::string, double> Times;
+    double FramesPerSecond = 0;
+    double AllocsPerFrame = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nreceive path / raw parse (goal <= 1.3x)\n");
+    for (const char* size : {"64", "512", "2046"}) {
+        auto path = reporter.Times.find(std::string("BM_ReceivePath/") + size);
+        auto raw = reporter.Times.find(std::string("BM_RawParse/") + size);
+        if (path == reporter.Times.end() || raw == reporter.Times.end() || raw->second <= 0) continue;
+        std::printf("  %5s bytes: %.2fx\n", size, path->second / raw->second);
+    }
+    if (reporter.FramesPerSecond > 0) {
+        std::printf("200-byte frames: %.2f M/s (goal >= 1 M/s), %.2f heap allocations per frame (goal 1: the payload)\n",
+                    reporter.FramesPerSecond / 1e6, reporter.AllocsPerFrame);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,52 @@
+// The settings of a build: where the maker's web service is, the gate used until discovery names
+// one, the download page and the client version. Defaults point at the integrated local server;
+// a JSON settings file (in the profile, or a given path) and the command line override them, in
+// that order. The app resolves them once at start and publishes them with Use().
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace sw {
+
+// Values given on the command line; an empty optional keeps the value from the file or default.
+struct BuildSettingsOverrides {
+    std::optional<std::string> WebServiceBase;
+    std::optional<std::string> DefaultGateAddress;
+    std::optional<std::string> DownloadPage;
+    std::optional<std::string> VersionVal;
+};
+
+struct BuildSettings {
+    static constexpr const char* FileName = "settings.json";
+    // The HTTP port the integrated server listens on unless told otherwise.
+    static constexpr std::uint16_t LocalServerHttpPort = 18080;
+
+    // Scheme, host and optional port of the discovery and error-report endpoints, no trailing "/".
+    std::string WebServiceBase = "http://127.0.0.1:18080";
+    // Host or host:port of the HTTP gate stored at registration.
+    std::string DefaultGateAddress = "127.0.0.1:18080";
+    std::string DownloadPage = "http://127.0.0.1:18080/download";
+    std::string VersionVal = "1.0";
+
+    // Defaults, then `settingsFile` if given (it must be readable) or else the profile's
+    // settings.json if it exists, then the command line. Bad values are logged and skipped.
+    static BuildSettings Load(const BuildSettingsOverrides& commandLine,
+                              const std::optional<std::filesystem::path>& settingsFile,
+                              const std::filesystem::path& profileDir);
+
+    // Reads the keys "WebServiceBase", "DefaultGateAddress", "DownloadPage", "VersionVal" of a
+    // JSON object file over these values. False (logged) when the file cannot be read or parsed.
+    bool ApplyFile(const std::filesystem::path& file);
+    void Apply(const BuildSettingsOverrides& overrides);
+    // Points the web service and the default gate at a local server's HTTP port on loopback.
+    void PointAtLocalServer(std::uint16_t httpPort);
+
+    // The settings in force; the defaults until Use() is called.
+    static const BuildSettings& Current();
+    static void Use(BuildSettings settings);
+};
+
+}  // namespace sw

@@ -1,0 +1,43 @@
+// One framed network message in memory: a signed 16-bit command and its payload bytes.
+// Outgoing frames count their length over the whole frame (6 + payload); incoming frames count
+// only command and payload (2 + payload). All integers on the wire are little-endian.
+#pragma once
+
+#include "Protocol.pb.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace sw {
+
+class Package {
+public:
+    static constexpr std::size_t SendHeaderSize = 6;  // length (4) + command (2)
+    static constexpr std::size_t CmdSize = 2;
+
+    Package() = default;
+    // A command and a payload (an absent payload is an empty one).
+    Package(protocol::EClientMsg cmd, std::vector<std::uint8_t> data);
+    Package(protocol::EClientMsg cmd, std::span<const std::uint8_t> data);
+    // A command with a one-byte payload (the local connect notice).
+    Package(protocol::EClientMsg cmd, std::uint8_t oneByte);
+    // A received frame body: command in the first two bytes, a fresh copy of the rest as payload.
+    // `body` must hold at least the two command bytes.
+    static Package FromBody(std::span<const std::uint8_t> body);
+
+    std::int16_t GetCmd() const { return cmd; }
+    const std::vector<std::uint8_t>& GetData() const { return data; }
+
+    // The complete outgoing frame, in one array of exactly its size.
+    static std::vector<std::uint8_t> BuildSendPackage(protocol::EClientMsg cmd,
+                                                      std::span<const std::uint8_t> data);
+    static std::vector<std::uint8_t> BuildSendPackage(const Package& pkg);
+
+private:
+    std::int16_t cmd = 0;
+    std::vector<std::uint8_t> data;
+};
+
+}  // namespace sw

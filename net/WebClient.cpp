@@ -1,0 +1,173 @@
+#include "net/WebClient.h"
+
+#include "net/BuildSettings.h"
+#include "net/HostAddress.h"
+#include "net/LocalStorage.h"
+#include "net/WebReply.h"
+#include "platform/core/Log.h"
+
+#include <exception>
+
+namespace sw {
+
+namespace {
+
+constexpr const char* FailureTitle = "提示";
+constexpr const char* FailureText = "获取服务地址失败,请尝试重启游戏";
+
+// The discovery-failure box; its OK is the restart action. Until the message boxes exist this
+// only logs the box, so it is the one place to change when they land.
+void ShowServerAddressFailedBox() {
+    Log::Error(std::string("MsgBox ") + FailureTitle + ": " + FailureText);
+}
+
+std::string_view Trimmed(std::string_view text) {
+    constexpr std::string_view blanks = " \t\r\n";
+    std::size_t first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+// The error report must never carry the player's credential.
+std::string WithoutCookie(std::string text) {
+    std::string cookie = LocalStorage::GetCookie();
+    if (cookie.empty()) return text;
+    for (std::size_t at = text.find(cookie); at != std::string::npos; at = text.find(cookie, at)) {
+        text.replace(at, cookie.size(), "***");
+    }
+    return text;
+}
+
+}  // namespace
+
+WebClient::WebClient(HttpClient& httpClient, std::string clientVersion)
+    : http(httpClient), version(std::move(clientVersion)) {}
+
+std::string WebClient::VersionQueryUrl(const std::string& server, const std::string& clientVersion) {
+    return "http://" + server + "/gate?game=" + HttpClient::UrlEncode(GameName) +
+           "&ver=" + HttpClient::UrlEncode(clientVersion);
+}
+
+void WebClient::GetServer(ResponseAction action) {
+    if (IsRunning()) {
+        Log::Error("GetServer: discovery is already running");
+        return;
+    }
+    onResponse = std::move(action);
+    errTryTimes = 0;
+    step = EStep::Discovering;
+    SendDiscovery();
+}
+
+void WebClient::SendDiscovery() {
+    std::string url = BuildSettings::Current().WebServiceBase + "/api/ServerAddress.php?game=" +
+                      HttpClient::UrlEncode(GameName);
+    pending = http.Get(url, HttpTimeouts{DiscoveryTimeout, DiscoveryTimeout});
+}
+
+void WebClient::CheckVer(const std::string& server, ResponseAction action) {
+    onResponse = std::move(action);
+    pending.reset();
+    if (!IsHostAddress(server)) {
+        // Never put anything but a host and port into the URL; this cannot reach a gate.
+        Log::Error("CheckVer: gate address \"" + LogSafe(server) + "\" is not a host or host:port");
+        step = EStep::Idle;
+        ShowServerAddressFailedBox();
+        return;
+    }
+    step = EStep::Querying;
+    pending = http.Get(VersionQueryUrl(server, version), VersionQueryTimeouts);
+}
+
+void WebClient::Update() {
+    // A finished request may start the next one in the same frame (a retry, the version query).
+    while (IsRunning() && pending && pending->IsDone()) {
+        std::shared_ptr<const HttpExchange> done = std::move(pending);
+        if (step == EStep::Discovering) {
+            const HttpResult& result = done->Result();
+            if (result.IsNetworkError) {
+                ++errTryTimes;
+                Log::Info("ServerAddress request failed: " + result.Error);
+                Log::Error("errTryTimes:" + std::to_string(errTryTimes));
+                if (errTryTimes < webTryTimes) {
+                    SendDiscovery();
+                } else {
+                    OnDiscoveryDone(nullptr);
+                }
+            } else {
+                OnDiscoveryDone(&result);
+            }
+        } else {
+            OnVersionQueryDone(done->Result());
+        }
+    }
+}
+
+void WebClient::OnDiscoveryDone(const HttpResult* result) {
+    if (result) {
+        std::string_view body = Trimmed(result->Body);
+        if (!body.empty() && body != "404") {
+            std::optional<nlohmann::json> node = DecodeWebReply(body, "GetServer");
+            if (!node) {
+                step = EStep::Idle;
+                ShowServerAddressFailedBox();
+                return;
+            }
+            auto server = node->find("server");
+            if (server != node->end() && server->is_string()) {
+                OnUpdateServerAddr(server->get<std::string>());
+            } else if (server != node->end()) {
+                Log::Error("GetServer: \"server\" is not a string; the stored gate address is used");
+            }
+        }
+    }
+    std::string address = LocalStorage::GetDefalutServerAddress();
+    Log::Info("api address:" + address);
+    CheckVer(address, std::move(onResponse));
+}
+
+void WebClient::OnUpdateServerAddr(const std::string& server) {
+    if (server.empty()) return;
+    if (!IsHostAddress(server)) {
+        Log::Error("OnUpdateServerAddr: discovered gate address \"" + LogSafe(server) +
+                   "\" is not a host or host:port; the stored one is used");
+        return;
+    }
+    if (server == LocalStorage::GetDefalutServerAddress()) return;
+    LocalStorage::SetDefaultServerAddress(server);
+}
+
+void WebClient::OnVersionQueryDone(const HttpResult& result) {
+    step = EStep::Idle;
+    if (result.IsNetworkError) {
+        Log::Error("CheckVer: " + result.Error);
+        ShowServerAddressFailedBox();
+        return;
+    }
+    if (result.Body.empty()) return;
+    std::optional<nlohmann::json> node = DecodeWebReply(result.Body, "CheckVer");
+    if (!node) {
+        ShowServerAddressFailedBox();
+        return;
+    }
+    ResponseAction action = std::move(onResponse);
+    if (!action) return;
+    try {
+        action(*node);
+    } catch (const std::exception& error) {
+        Log::Error(std::string("OnRespose: ") + error.what());
+    }
+}
+
+void WebClient::SendErrorLog(const std::string& errStr) {
+    http.PostForm(BuildSettings::Current().WebServiceBase + "/api/bugs.php",
+                  {{"game", ErrorReportGame}, {"wlog", WithoutCookie(errStr)}});
+}
+
+void WebClient::CollectErr(const std::string& errStr) {
+    std::string text = WithoutCookie(errStr);
+    Log::Error(text);
+    SendErrorLog(text);
+}
+
+}  // namespace sw

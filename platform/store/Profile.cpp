@@ -1,0 +1,76 @@
+#include "platform/store/Profile.h"
+
+#include "platform/core/Log.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace sw {
+
+namespace {
+
+struct ProfileState {
+    std::optional<std::filesystem::path> SelectedDir;
+    std::unique_ptr<SettingsStore> Store;
+};
+
+ProfileState& State() {
+    static ProfileState state;
+    return state;
+}
+
+std::filesystem::path HomeDir() {
+    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir) {
+        return found->pw_dir;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::filesystem::path Profile::DefaultDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
+        std::filesystem::path base(xdg);
+        if (base.is_absolute()) return base / "shorewild";
+    }
+    std::filesystem::path home = HomeDir();
+    if (home.empty()) {
+        Log::Error("no home directory is known; the profile goes to ./shorewild-profile");
+        return std::filesystem::current_path() / "shorewild-profile";
+    }
+    return home / ".local" / "share" / "shorewild";
+}
+
+void Profile::Select(std::optional<std::filesystem::path> dir) {
+    ProfileState& state = State();
+    state.Store.reset();
+    if (dir && dir->empty()) dir.reset();
+    state.SelectedDir = std::move(dir);
+}
+
+std::filesystem::path Profile::Dir() {
+    const ProfileState& state = State();
+    return state.SelectedDir ? *state.SelectedDir : DefaultDir();
+}
+
+SettingsStore& Profile::Settings() {
+    ProfileState& state = State();
+    if (!state.Store) {
+        std::filesystem::path dir = Dir();
+        Log::Info("profile: " + dir.string());
+        state.Store = SettingsStore::Open(dir);
+    }
+    return *state.Store;
+}
+
+void Profile::Close() { State().Store.reset(); }
+
+}  // namespace sw

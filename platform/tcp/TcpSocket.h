@@ -1,0 +1,57 @@
+// The one TCP connection of a client, as the game logic sees it: IPv4, no-delay, asynchronous
+// connect, read and write. Completions run on the socket's own worker thread, never on the
+// caller's; the calls themselves are made from one owning thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace sw {
+
+enum class ETcpStatus {
+    Ok,       // the operation completed
+    Closed,   // the peer closed the connection (a read of zero bytes)
+    Aborted,  // the owner closed the socket while the operation was pending
+    Failed,   // any other error; Message says which
+};
+
+struct TcpResult {
+    ETcpStatus Status = ETcpStatus::Ok;
+    std::size_t Bytes = 0;  // bytes transferred (reads and writes)
+    std::string Message;    // error text when not Ok
+};
+
+class TcpSocket {
+public:
+    using Completion = std::function<void(const TcpResult&)>;
+
+    virtual ~TcpSocket() = default;
+
+    // Resolves `host` (a name or a dotted address) to IPv4 and connects. `done` runs once.
+    virtual void Connect(const std::string& host, std::uint16_t port, Completion done) = 0;
+    // Reads at most `into.size()` bytes (at least one unless the read fails or the peer closed).
+    // `into` must stay valid until `done` runs. Only one read may be outstanding.
+    virtual void ReadSome(std::span<std::uint8_t> into, Completion done) = 0;
+    // Writes the whole frame. Frames go out in the order of the calls, never interleaved.
+    // `done` is optional.
+    virtual void Write(std::vector<std::uint8_t> frame, Completion done = {}) = 0;
+    // Shuts the connection down in both directions and closes it; errors are swallowed.
+    // Pending operations complete with Aborted. Safe to call more than once and from a completion.
+    virtual void Close() = 0;
+
+    // True from a successful connect until the connection is closed, lost or fails a read/write.
+    virtual bool IsConnected() const = 0;
+    // "address:port" of the peer, empty when not connected.
+    virtual std::string RemoteEndpoint() const = 0;
+};
+
+// The Asio implementation: one io_context and one worker thread per socket. Destroying the
+// socket closes it, stops the worker and joins it; no completion runs after the destructor returns.
+std::unique_ptr<TcpSocket> CreateTcpSocket();
+
+}  // namespace sw

@@ -1,0 +1,345 @@
+// Framing and the socket transport, over real loopback connections to a small test peer.
+#include "net/XNet.h"
+#include "platform/core/Log.h"
+#include "tests/net/LoopbackPeer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace sw {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using test::LoopbackPeer;
+using test::ServerFrame;
+using test::WaitUntil;
+
+Bytes Filled(std::size_t size) {
+    Bytes out(size);
+    for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    return out;
+}
+
+TEST(PackageFrame, OutgoingFrameCountsItsWholeLength) {
+    struct Case {
+        protocol::EClientMsg Cmd;
+        Bytes Payload;
+        Bytes Expected;
+    };
+    Bytes ten = Filled(10);
+    Bytes withTen{0x10, 0, 0, 0, 0x01, 0x00};
+    withTen.insert(withTen.end(), ten.begin(), ten.end());
+    const Case cases[] = {
+        {protocol::ReqRoomInfos, {}, {0x06, 0, 0, 0, 0x09, 0x00}},
+        {protocol::Ping, {}, {0x06, 0, 0, 0, 0xC8, 0x00}},
+        {protocol::Debug, {}, {0x06, 0, 0, 0, 0xC9, 0x00}},
+        {protocol::ReqLogin, ten, withTen},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Package::BuildSendPackage(c.Cmd, c.Payload), c.Expected) << "command " << c.Cmd;
+        EXPECT_EQ(Package::BuildSendPackage(Package(c.Cmd, c.Payload)), c.Expected) << "command " << c.Cmd;
+    }
+}
+
+TEST(PackageFrame, ReceivedBodyGivesCommandAndOwnCopyOfPayload) {
+    Bytes body{0xC8, 0x00, 0x01, 0x02};
+    Package pkg = Package::FromBody(body);
+    body[2] = 0xFF;
+    EXPECT_EQ(pkg.GetCmd(), 200);
+    EXPECT_EQ(pkg.GetData(), (Bytes{0x01, 0x02}));
+    EXPECT_EQ(Package::FromBody(Bytes{0xFF, 0xFF}).GetCmd(), -1);  // signed 16-bit
+    EXPECT_TRUE(Package::FromBody(Bytes{0xFF, 0xFF}).GetData().empty());
+    EXPECT_EQ(Package(protocol::Connect, std::uint8_t{1}).GetData(), Bytes{1});
+}
+
+// The cutter on its own: every way of splitting the same stream gives the same packages.
+TEST(StateObject, AnySplitOfTheStreamGivesTheSameFrames) {
+    Bytes stream = ServerFrame(protocol::ReqLogin, Filled(30));
+    Bytes empty = ServerFrame(protocol::Ping, {});
+    Bytes largest = ServerFrame(protocol::GameEvent, Filled(2046));
+    stream.insert(stream.end(), empty.begin(), empty.end());
+    stream.insert(stream.end(), largest.begin(), largest.end());
+
+    for (std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{5}, std::size_t{7}, std::size_t{4096}}) {
+        StateObject state;
+        std::vector<Package> got;
+        for (std::size_t at = 0; at < stream.size(); at += piece) {
+            std::size_t take = std::min(piece, stream.size() - at);
+            auto step = state.Feed(std::span(stream).subspan(at, take),
+                                   [&](std::span<const std::uint8_t> body) { got.push_back(Package::FromBody(body)); });
+            ASSERT_EQ(step, EFrameStep::NeedMore);
+        }
+        ASSERT_EQ(got.size(), 3u) << "pieces of " << piece;
+        EXPECT_EQ(got[0].GetCmd(), protocol::ReqLogin);
+        EXPECT_EQ(got[0].GetData(), Filled(30));
+        EXPECT_EQ(got[1].GetCmd(), protocol::Ping);
+        EXPECT_TRUE(got[1].GetData().empty());
+        EXPECT_EQ(got[2].GetCmd(), protocol::GameEvent);
+        EXPECT_EQ(got[2].GetData(), Filled(2046));
+        EXPECT_TRUE(state.NextIsData());
+    }
+}
+
+TEST(StateObject, LengthOutsideTheBufferStopsTheStream) {
+    for (std::uint32_t length : {0u, 1u, 2049u, 65536u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+        StateObject state;
+        Bytes header{static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8),
+                     static_cast<std::uint8_t>(length >> 16), static_cast<std::uint8_t>(length >> 24), 1, 2, 3};
+        int frames = 0;
+        EXPECT_EQ(state.Feed(header, [&](auto) { ++frames; }), EFrameStep::BadLength) << length;
+        EXPECT_EQ(frames, 0);
+        EXPECT_TRUE(state.NextRead().empty()) << "nothing may be read past a bad length";
+    }
+}
+
+// Counts reads on a real socket, to show that no read follows the end of the stream and that
+// only one read is ever outstanding.
+class CountingSocket final : public TcpSocket {
+public:
+    explicit CountingSocket(std::unique_ptr<TcpSocket> real) : inner(std::move(real)) {}
+    void Connect(const std::string& host, std::uint16_t port, Completion done) override {
+        inner->Connect(host, port, std::move(done));
+    }
+    void ReadSome(std::span<std::uint8_t> into, Completion done) override {
+        if (ended) ++ReadsAfterEnd;
+        if (++outstanding > 1) ++Overlapping;
+        inner->ReadSome(into, [this, done = std::move(done)](const TcpResult& result) {
+            --outstanding;
+            bool last = result.Status != ETcpStatus::Ok;
+            if (last) ended = true;
+            done(result);
+            if (last) EndDelivered = true;
+        });
+    }
+    void Write(std::vector<std::uint8_t> frame, Completion done) override { inner->Write(std::move(frame), std::move(done)); }
+    void Close() override { inner->Close(); }
+    bool IsConnected() const override { return inner->IsConnected(); }
+    std::string RemoteEndpoint() const override { return inner->RemoteEndpoint(); }
+
+    std::atomic<int> ReadsAfterEnd{0};
+    std::atomic<int> Overlapping{0};
+    std::atomic<bool> EndDelivered{false};
+
+private:
+    std::unique_ptr<TcpSocket> inner;
+    std::atomic<int> outstanding{0};
+    std::atomic<bool> ended{false};
+};
+
+class XNetLoopback : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto socket = std::make_unique<CountingSocket>(CreateTcpSocket());
+        counting = socket.get();
+        net = std::make_unique<XNet>(queue, std::move(socket));
+    }
+
+    // Up to `count` packages, as many as arrive within the wait.
+    std::vector<Package> Take(std::size_t count) {
+        std::vector<Package> got;
+        WaitUntil([&] {
+            while (auto pkg = queue.TryPop()) got.push_back(std::move(*pkg));
+            return got.size() >= count;
+        });
+        return got;
+    }
+
+    void ConnectUp() {
+        net->Connect("127.0.0.1", peer.Port());
+        ASSERT_TRUE(peer.Accept());
+        auto notice = Take(1);
+        ASSERT_EQ(notice.size(), 1u);
+        ASSERT_EQ(notice[0].GetCmd(), protocol::Connect);
+        ASSERT_EQ(notice[0].GetData(), Bytes{1});
+        ASSERT_TRUE(net->IsConnected());
+    }
+
+    LogCapture log;
+    PackageQueue queue;
+    LoopbackPeer peer;
+    CountingSocket* counting = nullptr;
+    std::unique_ptr<XNet> net;  // last: closed before the queue and the peer go
+};
+
+TEST_F(XNetLoopback, ConnectsAndLogsTheAddress) {
+    ConnectUp();
+    EXPECT_TRUE(log.Contains("127.0.0.1 : " + std::to_string(peer.Port())));
+    EXPECT_TRUE(log.Contains("Socket connected to 127.0.0.1:" + std::to_string(peer.Port())));
+}
+
+TEST_F(XNetLoopback, IncomingFramesBecomePackagesInOrder) {
+    ConnectUp();
+    Bytes stream = ServerFrame(protocol::ReqLogin, {});
+    Bytes largest = ServerFrame(protocol::GameEvent, Filled(2046));
+    Bytes ping = ServerFrame(protocol::Ping, {7});
+    stream.insert(stream.end(), largest.begin(), largest.end());
+    stream.insert(stream.end(), ping.begin(), ping.end());
+    peer.Send(stream);  // several frames in one write
+
+    auto got = Take(3);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].GetCmd(), protocol::ReqLogin);
+    EXPECT_TRUE(got[0].GetData().empty());
+    EXPECT_EQ(got[1].GetCmd(), protocol::GameEvent);
+    EXPECT_EQ(got[1].GetData(), Filled(2046));
+    EXPECT_EQ(got[2].GetCmd(), protocol::Ping);
+    EXPECT_EQ(got[2].GetData(), Bytes{7});
+    EXPECT_EQ(counting->Overlapping, 0);
+}
+
+TEST_F(XNetLoopback, FrameInPiecesGivesOnePackage) {
+    ConnectUp();
+    Bytes frame = ServerFrame(protocol::ReqLogin, Filled(300));
+    // Length field in two pieces, body in three; each piece is its own write.
+    const std::size_t cuts[] = {0, 1, 4, 5, 100, frame.size()};
+    for (std::size_t i = 0; i + 1 < std::size(cuts); ++i) {
+        peer.Send(Bytes(frame.begin() + static_cast<std::ptrdiff_t>(cuts[i]),
+                        frame.begin() + static_cast<std::ptrdiff_t>(cuts[i + 1])));
+    }
+    peer.Send(ServerFrame(protocol::Ping, {}));  // a marker: everything before it has been cut
+
+    auto got = Take(2);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].GetCmd(), protocol::ReqLogin);
+    EXPECT_EQ(got[0].GetData(), Filled(300));
+    EXPECT_EQ(got[1].GetCmd(), protocol::Ping);
+    EXPECT_EQ(queue.Size(), 0u);
+}
+
+TEST_F(XNetLoopback, OutgoingFramesArriveWholeAndInOrder) {
+    ConnectUp();
+    net->Send(Package::BuildSendPackage(protocol::Ping, Bytes{}));
+    net->Send(Package::BuildSendPackage(protocol::Debug, Bytes{}));
+    net->Send(Package::BuildSendPackage(protocol::ReqLogin, Filled(2000)));
+    EXPECT_EQ(peer.Read(6), (Bytes{0x06, 0, 0, 0, 0xC8, 0x00}));
+    EXPECT_EQ(peer.Read(6), (Bytes{0x06, 0, 0, 0, 0xC9, 0x00}));
+    auto big = peer.Read(2006);
+    ASSERT_TRUE(big);
+    EXPECT_EQ(*big, Package::BuildSendPackage(protocol::ReqLogin, Filled(2000)));
+}
+
+TEST_F(XNetLoopback, ClosedPortGivesExactlyOneFailedConnect) {
+    net->Connect("127.0.0.1", test::ClosedPort());
+    auto got = Take(1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].GetCmd(), protocol::Connect);
+    EXPECT_EQ(got[0].GetData(), Bytes{0});
+    EXPECT_TRUE(net->IsConnectTimeOut());
+    EXPECT_FALSE(net->IsConnected());
+    // The hub's time-out check after a failure that was already reported adds no second notice.
+    net->OnConnectTimeOut();
+    EXPECT_EQ(queue.Size(), 0u);
+}
+
+TEST_F(XNetLoopback, PeerCloseGivesOneDisconnectAndNoFurtherRead) {
+    ConnectUp();
+    peer.CloseConnection();
+    auto got = Take(1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].GetCmd(), protocol::Disconnect);
+    EXPECT_TRUE(got[0].GetData().empty());
+    ASSERT_TRUE(WaitUntil([&] { return counting->EndDelivered.load(); }));
+    EXPECT_EQ(counting->ReadsAfterEnd, 0);
+    EXPECT_EQ(queue.Size(), 0u);
+    EXPECT_FALSE(net->IsConnected());
+}
+
+TEST_F(XNetLoopback, ResetConnectionIsLoggedAndGivesOneDisconnect) {
+    ConnectUp();
+    peer.ResetConnection();
+    auto got = Take(1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].GetCmd(), protocol::Disconnect);
+    ASSERT_TRUE(WaitUntil([&] { return counting->EndDelivered.load(); }));
+    EXPECT_EQ(counting->ReadsAfterEnd, 0);
+    EXPECT_EQ(queue.Size(), 0u);
+    EXPECT_FALSE(net->IsConnected());
+    EXPECT_TRUE(log.Contains("reset"));
+}
+
+TEST_F(XNetLoopback, OwnDisconnectQueuesNothing) {
+    ConnectUp();
+    net->DisConnect();
+    EXPECT_TRUE(peer.SeesClientClose());
+    net->DisConnect();  // a second close of a closed socket is harmless
+    net.reset();        // joins the worker: every completion has run or been dropped
+    EXPECT_EQ(queue.Size(), 0u);
+}
+
+class XNetBadLength : public XNetLoopback, public ::testing::WithParamInterface<std::uint32_t> {};
+
+TEST_P(XNetBadLength, ClosesAndGivesOneDisconnect) {
+    ConnectUp();
+    std::uint32_t length = GetParam();
+    Bytes bad{static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8),
+              static_cast<std::uint8_t>(length >> 16), static_cast<std::uint8_t>(length >> 24)};
+    Bytes tail = Filled(3000);  // more bytes than the buffer holds follow the bad length
+    bad.insert(bad.end(), tail.begin(), tail.end());
+    peer.Send(bad);
+
+    auto got = Take(1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].GetCmd(), protocol::Disconnect);
+    EXPECT_TRUE(peer.SeesClientClose());
+    ASSERT_TRUE(WaitUntil([&] { return counting->EndDelivered.load() || !net->IsConnected(); }));
+    EXPECT_EQ(queue.Size(), 0u);
+    EXPECT_EQ(counting->ReadsAfterEnd, 0);
+    EXPECT_TRUE(log.Contains("bad frame length"));
+}
+
+INSTANTIATE_TEST_SUITE_P(OutsideTwoTo2048, XNetBadLength,
+                         ::testing::Values(0u, 1u, 2049u, 0x7FFFFFFFu, 0xFFFFFFFEu));
+
+// A socket whose connect completes only when the test says so, to show the time-out's rules.
+class HeldConnectSocket final : public TcpSocket {
+public:
+    void Connect(const std::string&, std::uint16_t, Completion done) override { held = std::move(done); }
+    void ReadSome(std::span<std::uint8_t>, Completion done) override { reads.push_back(std::move(done)); }
+    void Write(std::vector<std::uint8_t>, Completion) override {}
+    void Close() override { ++Closes; }
+    bool IsConnected() const override { return false; }
+    std::string RemoteEndpoint() const override { return "held"; }
+    void Complete(ETcpStatus status) { held({status, 0, "late"}); }
+
+    int Closes = 0;
+    std::vector<Completion> reads;
+
+private:
+    Completion held;
+};
+
+TEST(XNetConnectTimeOut, PendingAttemptIsAbandonedWithOneNoticeAndLateResultIgnored) {
+    for (ETcpStatus late : {ETcpStatus::Ok, ETcpStatus::Failed}) {
+        LogCapture log;
+        PackageQueue queue;
+        auto socket = std::make_unique<HeldConnectSocket>();
+        HeldConnectSocket* held = socket.get();
+        XNet net(queue, std::move(socket));
+        net.Connect("203.0.113.1", 4000);
+        EXPECT_FALSE(net.IsConnectTimeOut());
+        net.OnConnectTimeOut();
+        EXPECT_TRUE(net.IsConnectTimeOut());
+        EXPECT_TRUE(log.Contains("ConnectTimeOut"));
+        ASSERT_EQ(queue.Size(), 1u);
+        EXPECT_EQ(queue.TryPop()->GetData(), Bytes{0});
+        int closesAfterTimeOut = held->Closes;
+        EXPECT_GE(closesAfterTimeOut, 1);
+
+        held->Complete(late);  // the attempt finishes after all
+        net.OnConnectTimeOut();
+        EXPECT_EQ(queue.Size(), 0u);
+        EXPECT_TRUE(held->reads.empty()) << "an abandoned connection starts no receive loop";
+    }
+}
+
+TEST(XNetConnect, PortOutOfRangeFailsAtOnce) {
+    PackageQueue queue;
+    XNet net(queue);
+    net.Connect("127.0.0.1", 70000);
+    ASSERT_EQ(queue.Size(), 1u);
+    EXPECT_EQ(queue.TryPop()->GetData(), Bytes{0});
+}
+
+}  // namespace
+}  // namespace sw
