@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "config/ParseRecord.h"
+#include "config/ResourceConfigSource.h"
 #include "platform/core/Log.h"
 
 namespace sw {
@@ -24,6 +25,20 @@ Global& Global::Instance() {
 bool Global::InitGlobalData(const IConfigSource& source) {
     InitColorWithID();
     return InitAllCfg(source);
+}
+
+bool Global::InitGlobalData(Resources& resources) { return InitGlobalData(ResourceConfigSource(resources)); }
+
+std::shared_ptr<const Template> Global::GetUITopPrefab(Resources& resources) {
+    auto prefab = resources.Load<Template>("UI/UITop");
+    if (!prefab) Log::Error("找不到UI/UITop.prefab");
+    return prefab;
+}
+
+std::shared_ptr<const Template> Global::GetEffectPrefab(const std::string& effectName, Resources& resources) {
+    auto prefab = resources.Load<Template>("Effect/" + effectName);
+    if (!prefab) Log::Error("找不到Effect/" + effectName);
+    return prefab;
 }
 
 void Global::InitColorWithID() {

@@ -1,12 +1,12 @@
 #include "net/WebClient.h"
 
+#include <exception>
+
 #include "net/BuildSettings.h"
 #include "net/HostAddress.h"
 #include "net/LocalStorage.h"
 #include "net/WebReply.h"
 #include "platform/core/Log.h"
-
-#include <exception>
 
 namespace sw {
 
@@ -40,8 +40,23 @@ std::string WithoutCookie(std::string text) {
 
 }  // namespace
 
+WebClient::WebClient(Engine& owner, std::string clientVersion)
+    : ownHttp(std::make_unique<HttpClient>()),
+      http(*ownHttp),
+      engine(&owner),
+      version(std::move(clientVersion)) {
+    pump = engine->AddSystem(EFramePhase::Input, "WebClient", [this] {
+        http.Poll();
+        Update();
+    });
+}
+
 WebClient::WebClient(HttpClient& httpClient, std::string clientVersion)
     : http(httpClient), version(std::move(clientVersion)) {}
+
+WebClient::~WebClient() {
+    if (engine) engine->RemoveSystem(pump);
+}
 
 std::string WebClient::VersionQueryUrl(const std::string& server, const std::string& clientVersion) {
     return "http://" + server + "/gate?game=" + HttpClient::UrlEncode(GameName) +
@@ -60,8 +75,8 @@ void WebClient::GetServer(ResponseAction action) {
 }
 
 void WebClient::SendDiscovery() {
-    std::string url = BuildSettings::Current().WebServiceBase + "/api/ServerAddress.php?game=" +
-                      HttpClient::UrlEncode(GameName);
+    std::string url = BuildSettings::Current().WebServiceBase +
+                      "/api/ServerAddress.php?game=" + HttpClient::UrlEncode(GameName);
     pending = http.Get(url, HttpTimeouts{DiscoveryTimeout, DiscoveryTimeout});
 }
 

@@ -2,13 +2,12 @@
 // mentions exists in the table it refers to.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <set>
 #include <string>
 
 #include "config/Global.h"
+#include "platform/core/Resources.h"
 #include "platform/core/Log.h"
-#include "tests/config/TableFixture.h"
 
 namespace sw {
 namespace {
@@ -16,11 +15,11 @@ namespace {
 class ContentPack : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        const char* assets = std::getenv("SHOREWILD_ASSETS");
-        ASSERT_NE(assets, nullptr) << "SHOREWILD_ASSETS is not set";
         global = new Global();
         LogCapture log;
-        loaded = global->InitGlobalData(test::DirectoryConfigSource(assets));
+        // $SHOREWILD_ASSETS, or the build's asset folder.
+        Resources store(Resources::DefaultRoot());
+        loaded = global->InitGlobalData(store);
         if (!loaded && log.Count() > 0) failure = log.Lines().back().Text;
     }
     static void TearDownTestSuite() {

@@ -1,14 +1,10 @@
-// Table assets for tests: an in-memory "Config/" folder written in protobuf text format, and
-// a folder of the built content pack on disk.
+// Table assets for tests: records written in protobuf text format and an in-memory "Config/"
+// folder.
 #pragma once
 
 #include <google/protobuf/text_format.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <map>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,30 +46,6 @@ public:
 
 private:
     std::vector<ConfigAsset> assets;
-};
-
-// The files of `root`/<folder>, each named by its file name without extension.
-class DirectoryConfigSource : public IConfigSource {
-public:
-    explicit DirectoryConfigSource(std::filesystem::path rootPath) : root(std::move(rootPath)) {}
-
-    std::vector<ConfigAsset> ListFolder(std::string_view folder) const override {
-        std::vector<ConfigAsset> out;
-        std::map<std::filesystem::path, std::string> sorted;
-        std::error_code ec;
-        for (const auto& entry : std::filesystem::directory_iterator(root / folder, ec)) {
-            if (!entry.is_regular_file()) continue;
-            std::ifstream in(entry.path(), std::ios::binary);
-            std::ostringstream bytes;
-            bytes << in.rdbuf();
-            sorted.emplace(entry.path(), bytes.str());
-        }
-        for (auto& [path, bytes] : sorted) out.push_back({path.stem().string(), std::move(bytes)});
-        return out;
-    }
-
-private:
-    std::filesystem::path root;
 };
 
 }  // namespace sw::test
