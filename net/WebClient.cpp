@@ -1,13 +1,12 @@
 #include "net/WebClient.h"
 
+#include <exception>
+
 #include "net/BuildSettings.h"
 #include "net/HostAddress.h"
 #include "net/LocalStorage.h"
+#include "net/WebReply.h"
 #include "platform/core/Log.h"
-
-#include <sodium.h>
-
-#include <exception>
 
 namespace sw {
 
@@ -20,18 +19,6 @@ constexpr const char* FailureText = "获取服务地址失败,请尝试重启游
 // only logs the box, so it is the one place to change when they land.
 void ShowServerAddressFailedBox() {
     Log::Error(std::string("MsgBox ") + FailureTitle + ": " + FailureText);
-}
-
-// A value from outside, made safe for one log line: control characters shown as '?', cut short.
-std::string Printable(std::string_view text) {
-    constexpr std::size_t limit = 120;
-    std::string out;
-    for (char c : text.substr(0, limit)) {
-        auto byte = static_cast<unsigned char>(c);
-        out += (byte < 0x20 || byte == 0x7f) ? '?' : c;
-    }
-    if (text.size() > limit) out += "...";
-    return out;
 }
 
 std::string_view Trimmed(std::string_view text) {
@@ -53,27 +40,22 @@ std::string WithoutCookie(std::string text) {
 
 }  // namespace
 
+WebClient::WebClient(Engine& owner, std::string clientVersion)
+    : ownHttp(std::make_unique<HttpClient>()),
+      http(*ownHttp),
+      engine(&owner),
+      version(std::move(clientVersion)) {
+    pump = engine->AddSystem(EFramePhase::Input, "WebClient", [this] {
+        http.Poll();
+        Update();
+    });
+}
+
 WebClient::WebClient(HttpClient& httpClient, std::string clientVersion)
     : http(httpClient), version(std::move(clientVersion)) {}
 
-std::optional<nlohmann::json> WebClient::DecodeReply(std::string_view body, std::string_view what) {
-    std::string bytes(body.size(), '\0');
-    std::size_t length = 0;
-    const char* end = nullptr;
-    if (sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), body.data(), body.size(),
-                          " \t\r\n", &length, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
-        end != body.data() + body.size()) {
-        Log::Error(std::string(what) + ": reply is not Base64: " + Printable(body));
-        return std::nullopt;
-    }
-    bytes.resize(length);
-    // The parser rejects text that is not UTF-8.
-    nlohmann::json node = nlohmann::json::parse(bytes, nullptr, false);
-    if (node.is_discarded() || !node.is_object()) {
-        Log::Error(std::string(what) + ": reply is not a JSON object: " + Printable(bytes));
-        return std::nullopt;
-    }
-    return node;
+WebClient::~WebClient() {
+    if (engine) engine->RemoveSystem(pump);
 }
 
 std::string WebClient::VersionQueryUrl(const std::string& server, const std::string& clientVersion) {
@@ -93,8 +75,8 @@ void WebClient::GetServer(ResponseAction action) {
 }
 
 void WebClient::SendDiscovery() {
-    std::string url = BuildSettings::Current().WebServiceBase + "/api/ServerAddress.php?game=" +
-                      HttpClient::UrlEncode(GameName);
+    std::string url = BuildSettings::Current().WebServiceBase +
+                      "/api/ServerAddress.php?game=" + HttpClient::UrlEncode(GameName);
     pending = http.Get(url, HttpTimeouts{DiscoveryTimeout, DiscoveryTimeout});
 }
 
@@ -103,7 +85,7 @@ void WebClient::CheckVer(const std::string& server, ResponseAction action) {
     pending.reset();
     if (!IsHostAddress(server)) {
         // Never put anything but a host and port into the URL; this cannot reach a gate.
-        Log::Error("CheckVer: gate address \"" + Printable(server) + "\" is not a host or host:port");
+        Log::Error("CheckVer: gate address \"" + LogSafe(server) + "\" is not a host or host:port");
         step = EStep::Idle;
         ShowServerAddressFailedBox();
         return;
@@ -140,7 +122,7 @@ void WebClient::OnDiscoveryDone(const HttpResult* result) {
     if (result) {
         std::string_view body = Trimmed(result->Body);
         if (!body.empty() && body != "404") {
-            std::optional<nlohmann::json> node = DecodeReply(body, "GetServer");
+            std::optional<nlohmann::json> node = DecodeWebReply(body, "GetServer");
             if (!node) {
                 step = EStep::Idle;
                 ShowServerAddressFailedBox();
@@ -162,7 +144,7 @@ void WebClient::OnDiscoveryDone(const HttpResult* result) {
 void WebClient::OnUpdateServerAddr(const std::string& server) {
     if (server.empty()) return;
     if (!IsHostAddress(server)) {
-        Log::Error("OnUpdateServerAddr: discovered gate address \"" + Printable(server) +
+        Log::Error("OnUpdateServerAddr: discovered gate address \"" + LogSafe(server) +
                    "\" is not a host or host:port; the stored one is used");
         return;
     }
@@ -178,7 +160,7 @@ void WebClient::OnVersionQueryDone(const HttpResult& result) {
         return;
     }
     if (result.Body.empty()) return;
-    std::optional<nlohmann::json> node = DecodeReply(result.Body, "CheckVer");
+    std::optional<nlohmann::json> node = DecodeWebReply(result.Body, "CheckVer");
     if (!node) {
         ShowServerAddressFailedBox();
         return;

@@ -2,19 +2,20 @@
 // web service for the gate address (three tries), the version query asks that gate whether this
 // client may play and where to connect, and its JSON reply goes to the hub's handler. Also posts
 // error reports. Both requests run across frames: Update() moves them on, once per frame after
-// the HTTP client's poll.
+// the HTTP client's poll. Made with an engine, it owns its HTTP client and does both by itself
+// in the engine's Input phase.
 #pragma once
-
-#include "platform/http/HttpClient.h"
-
-#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/core/Engine.h"
+#include "platform/http/HttpClient.h"
 
 namespace sw {
 
@@ -30,8 +31,14 @@ public:
     static constexpr HttpTimeouts VersionQueryTimeouts{std::chrono::milliseconds{10000},
                                                        std::chrono::milliseconds{30000}};
 
-    // `version` is the client version sent in the version query (Client.Version).
+    // `version` is the client version sent in the version query (Client.Version). Polls its own
+    // HTTP client and runs Update() every frame of `engine`, until destroyed.
+    WebClient(Engine& engine, std::string version);
+    // Driven by hand: the caller polls `http` and calls Update() each frame.
     WebClient(HttpClient& http, std::string version);
+    ~WebClient();
+    WebClient(const WebClient&) = delete;
+    WebClient& operator=(const WebClient&) = delete;
 
     // Discovery, then the version query with the stored gate address and `onResponse`.
     void GetServer(ResponseAction onResponse);
@@ -47,8 +54,6 @@ public:
     void Update();
     bool IsRunning() const { return step != EStep::Idle; }
 
-    // Base64 (standard alphabet) → UTF-8 → JSON object; nullopt, logged under `what`, otherwise.
-    static std::optional<nlohmann::json> DecodeReply(std::string_view body, std::string_view what);
     static std::string VersionQueryUrl(const std::string& server, const std::string& version);
 
 private:
@@ -58,7 +63,10 @@ private:
     void OnDiscoveryDone(const HttpResult* result);
     void OnVersionQueryDone(const HttpResult& result);
 
+    std::unique_ptr<HttpClient> ownHttp;
     HttpClient& http;
+    Engine* engine = nullptr;
+    SystemId pump;
     std::string version;
     EStep step = EStep::Idle;
     int errTryTimes = 0;

@@ -1,16 +1,17 @@
-#include "net/BuildSettings.h"
-#include "net/HostAddress.h"
-#include "net/LocalStorage.h"
-#include "net/WebClient.h"
-#include "platform/core/Log.h"
-#include "platform/store/ScopedProfile.h"
-#include "tests/storage/TestWebServer.h"
-
 #include <gtest/gtest.h>
 
 #include <mutex>
 #include <optional>
 #include <vector>
+
+#include "net/BuildSettings.h"
+#include "net/HostAddress.h"
+#include "net/LocalStorage.h"
+#include "net/WebClient.h"
+#include "platform/core/Log.h"
+#include "platform/headless/HeadlessRunner.h"
+#include "platform/store/ScopedProfile.h"
+#include "tests/storage/TestWebServer.h"
 
 namespace sw {
 namespace {
@@ -28,9 +29,15 @@ struct Reply {
     bool Encode = false;  // send the text as Base64
     int Status = 200;
 };
-Reply Dropped() { return {Reply::Drop, "", false, 200}; }
-Reply Raw(std::string body, int status = 200) { return {Reply::Text, std::move(body), false, status}; }
-Reply Json(std::string body) { return {Reply::Text, std::move(body), true, 200}; }
+Reply Dropped() {
+    return {Reply::Drop, "", false, 200};
+}
+Reply Raw(std::string body, int status = 200) {
+    return {Reply::Text, std::move(body), false, status};
+}
+Reply Json(std::string body) {
+    return {Reply::Text, std::move(body), true, 200};
+}
 
 std::string WithGate(std::string text, const std::string& gate) {
     for (std::size_t at = text.find("{gate}"); at != std::string::npos; at = text.find("{gate}")) {
@@ -81,7 +88,8 @@ protected:
         return [this](const json& node) { responses.push_back(node); };
     }
     void RunToEnd() {
-        ASSERT_TRUE(test::PollUntil(http, [&] { return !client.IsRunning(); }, [&] { client.Update(); }));
+        ASSERT_TRUE(test::PollUntil(
+            http, [&] { return !client.IsRunning(); }, [&] { client.Update(); }));
     }
 
     ScopedProfile profile;
@@ -113,22 +121,58 @@ TEST_F(WebClientTest, DiscoveryThenVersionQuery) {
         const char* logged;
     };
     const Case cases[] = {
-        {"two failures then a new address", {Dropped(), Dropped(), Json(R"({"server": "{gate}"})")}, elsewhere, 3,
-         gate, true, 1, "errTryTimes:2"},
+        {"two failures then a new address",
+         {Dropped(), Dropped(), Json(R"({"server": "{gate}"})")},
+         elsewhere,
+         3,
+         gate,
+         true,
+         1,
+         "errTryTimes:2"},
         {"three failures keep the stored address", {Dropped()}, gate, 3, gate, true, 0, "errTryTimes:3"},
-        {"three failures on a device that never stored one", {Dropped()}, "", 3, "", false, 0,
+        {"three failures on a device that never stored one",
+         {Dropped()},
+         "",
+         3,
+         "",
+         false,
+         0,
          "is not a host or host:port"},
-        {"equal address is not written again", {Json(R"({"server": "{gate}"})")}, gate, 1, gate, true, 0,
+        {"equal address is not written again",
+         {Json(R"({"server": "{gate}"})")},
+         gate,
+         1,
+         gate,
+         true,
+         0,
          "api address:"},
         {"404 body", {Raw("404")}, gate, 1, gate, true, 0, "api address:"},
         {"404 status and body", {Raw("404", 404)}, gate, 1, gate, true, 0, "api address:"},
         {"empty body", {Raw("")}, gate, 1, gate, true, 0, "api address:"},
         {"empty server", {Json(R"({"server": ""})")}, gate, 1, gate, true, 0, "api address:"},
-        {"address with a path", {Json(R"({"server": "evil.example/x?y=1"})")}, gate, 1, gate, true, 0,
+        {"address with a path",
+         {Json(R"({"server": "evil.example/x?y=1"})")},
+         gate,
+         1,
+         gate,
+         true,
+         0,
          "is not a host or host:port"},
-        {"address with a scheme", {Json(R"({"server": "http://{gate}"})")}, gate, 1, gate, true, 0,
+        {"address with a scheme",
+         {Json(R"({"server": "http://{gate}"})")},
+         gate,
+         1,
+         gate,
+         true,
+         0,
          "is not a host or host:port"},
-        {"address with a control character", {Json(R"({"server": "a\u0001b"})")}, gate, 1, gate, true, 0,
+        {"address with a control character",
+         {Json(R"({"server": "a\u0001b"})")},
+         gate,
+         1,
+         gate,
+         true,
+         0,
          "is not a host or host:port"},
         {"server not a string", {Json(R"({"server": 5})")}, gate, 1, gate, true, 0, "not a string"},
         {"not Base64", {Raw("%%not base64%%")}, gate, 1, gate, false, 0, "not Base64"},
@@ -147,7 +191,8 @@ TEST_F(WebClientTest, DiscoveryThenVersionQuery) {
 
         std::lock_guard lock(mutex);
         EXPECT_EQ(discoveryTargets.size(), c.requests);
-        for (const auto& target : discoveryTargets) EXPECT_EQ(target, "/api/ServerAddress.php?game=shorewild");
+        for (const auto& target : discoveryTargets)
+            EXPECT_EQ(target, "/api/ServerAddress.php?game=shorewild");
         EXPECT_EQ(LocalStorage::GetDefalutServerAddress(), c.storedAfter);
         EXPECT_EQ(log.CountContaining("SetServerAddress:"), c.addressWrites);
         EXPECT_EQ(gateTargets.size(), c.versionQuery ? 1u : 0u);
@@ -223,6 +268,23 @@ TEST_F(WebClientTest, VersionQueryFailures) {
         EXPECT_EQ(log.Contains(FailureBox), c.box);
         EXPECT_EQ(responses.size(), c.responses);
     }
+}
+
+TEST_F(WebClientTest, WithAnEngineItMovesItselfOnEveryFrame) {
+    Reset({Dropped(), Json(R"({"server": "{gate}"})")});
+    LocalStorage::SetDefaultServerAddress("127.0.0.1:1");
+    Engine engine;
+    // Paced: the requests take wall-clock time, and the bound is in frame-clock seconds.
+    HeadlessRunner runner(engine, HeadlessRunner::DefaultFrameDt, true);
+    auto hooked = std::make_unique<WebClient>(engine, "1.0");
+    hooked->GetServer(Record());
+    ASSERT_TRUE(runner.StepUntil([&] { return !hooked->IsRunning(); }, 20.0));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(discoveryTargets.size(), 2u);
+    EXPECT_EQ(LocalStorage::GetDefalutServerAddress(), web.Address());
+    EXPECT_EQ(responses.size(), 1u);
+    hooked.reset();
+    runner.Step(2);  // its per-frame work went with it
 }
 
 TEST_F(WebClientTest, AFailingReplyHandlerIsLoggedNotThrown) {

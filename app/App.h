@@ -1,0 +1,40 @@
+// The program: owns the engine and the main loop. main() only hands the command line over.
+// Where the rest plugs in:
+//   RegisterFacilities()  component types and per-frame systems of the facilities (UI, audio...)
+//   RegisterScenes()      the game's scenes; "Init" is the start scene
+//   RunHeadless()         the headless main loop (the driver hooks in here)
+//   RunDesktop()          the desktop window's main loop
+#pragma once
+
+#include "app/AppOptions.h"
+#include "platform/core/Engine.h"
+
+#include <memory>
+
+namespace sw {
+
+class App {
+public:
+    // Parses the command line and runs; returns the process exit code.
+    static int Main(int argc, char** argv);
+
+    explicit App(AppOptions options);
+    ~App();
+
+    int Run();
+    Engine& GetEngine() { return *engine; }
+    const AppOptions& GetOptions() const { return options; }
+
+    static constexpr const char* StartScene = "Init";
+
+private:
+    void RegisterFacilities();
+    void RegisterScenes();
+    int RunHeadless();
+    int RunDesktop();
+
+    AppOptions options;
+    std::unique_ptr<Engine> engine;
+};
+
+}  // namespace sw

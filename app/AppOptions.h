@@ -1,0 +1,27 @@
+// The command line of the `shorewild` program. Each option listed here does something;
+// a facility that adds an option adds its field here and its line in AppOptions.cpp.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace sw {
+
+struct AppOptions {
+    bool Headless = false;
+    std::filesystem::path ProfileDir;  // all stored state; made if missing
+    std::string WebBase;               // the web service's base address; empty: built-in
+    double FrameDt = 1.0 / 60.0;       // virtual frame length of the headless clock
+    bool Fast = false;                 // headless: do not pace frames to the wall clock
+    std::optional<std::int64_t> Frames;  // run this many frames, then exit
+
+    // Parses the command line. On --help or an error, returns the exit code to end with
+    // (after printing help or the error); otherwise none and `out` is filled.
+    static std::optional<int> Parse(int argc, char** argv, AppOptions& out);
+    // Where stored state goes without --profile: $XDG_DATA_HOME/shorewild or ~/.local/share/shorewild.
+    static std::filesystem::path DefaultProfileDir();
+};
+
+}  // namespace sw

@@ -1,0 +1,30 @@
+// Creature kinds of "ai_cfg", by AICfg.Name (exact, case-sensitive).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "PbCfg.pb.h"
+#include "config/TableIndex.h"
+
+namespace sw {
+
+class AICfgData {
+public:
+    // An empty table: every lookup misses.
+    AICfgData() = default;
+    // Parses the asset bytes as one AICfgList; a second record with the same Name fails the
+    // load. On failure `error` says why.
+    static std::optional<AICfgData> FromBytes(std::string_view bytes, std::string& error);
+
+    // The record, or null when there is none.
+    const pbcfg::AICfg* GetCfg(const std::string& name) const;
+    std::size_t Count() const { return data.Size(); }
+
+private:
+    pbcfg::AICfgList table;
+    TableIndex<std::string, pbcfg::AICfg> data;
+};
+
+}  // namespace sw

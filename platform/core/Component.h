@@ -1,0 +1,123 @@
+// Base of every behaviour attached to a game object. The engine calls the hooks below; a
+// component overrides what it needs. Order for one component:
+//   Awake (once, when its object is first active) -> OnEnable -> Start (once, before its first
+//   FixedUpdate/Update) -> per frame FixedUpdate / Update / LateUpdate while enabled and active
+//   -> OnDisable (when disabled or deactivated) -> OnDestroy (once, when destroyed).
+// The constructor runs before the component is attached: use Awake for set-up that needs the
+// object. The helpers below (Instantiate, Destroy, Invoke, StartCoroutine...) reach the engine
+// through the owning object.
+#pragma once
+
+#include "platform/core/Handle.h"
+#include "platform/core/Object.h"
+#include "platform/core/Routine.h"
+#include "platform/core/Scheduler.h"
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sw {
+
+class Engine;
+class GameObject;
+class Template;
+class Time;
+class Transform;
+class World;
+
+class Component : public Object {
+public:
+    Component();
+    ~Component() override;
+
+    GameObject& GetGameObject() const { return *gameObject; }
+    Transform& GetTransform() const;
+    Engine& GetEngine() const;
+    World& GetWorld() const;
+    const Time& GetTime() const;
+
+    bool IsEnabled() const { return enabled; }
+    // Enabling calls OnEnable, disabling OnDisable, when the object is active.
+    void SetEnabled(bool value);
+    // Enabled, and its object active in the hierarchy.
+    bool IsActiveAndEnabled() const;
+
+    // Components on the owning object (see GameObject for the details).
+    template <class T>
+    T* GetComponent() const;
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const;
+    template <class T>
+    T& AddComponent();
+
+    // Engine services, for game code written in the usual style.
+    GameObject* Instantiate(const std::shared_ptr<const Template>& source, GameObject* parent = nullptr) const;
+    GameObject* Instantiate(const std::shared_ptr<const Template>& source, glm::vec3 position, glm::quat rotation,
+                            GameObject* parent = nullptr) const;
+    GameObject* Instantiate(std::string_view templatePath, GameObject* parent = nullptr) const;
+    GameObject* Instantiate(std::string_view templatePath, glm::vec3 position, glm::quat rotation,
+                            GameObject* parent = nullptr) const;
+    GameObject* Instantiate(const GameObject& original, GameObject* parent = nullptr) const;
+    void Destroy(GameObject* target, double delay = 0.0) const;
+    void Destroy(Component* target, double delay = 0.0) const;
+    void DontDestroyOnLoad(GameObject* target) const;
+    template <class T>
+    T* FindObjectOfType() const;
+
+    void Invoke(std::string name, std::function<void()> fn, double delay);
+    void Invoke(std::function<void()> fn, double delay) { Invoke({}, std::move(fn), delay); }
+    void InvokeRepeating(std::string name, std::function<void()> fn, double firstDelay, double period);
+    void InvokeRepeating(std::function<void()> fn, double firstDelay, double period) {
+        InvokeRepeating({}, std::move(fn), firstDelay, period);
+    }
+    void CancelInvoke();
+    void CancelInvoke(std::string_view name);
+    bool IsInvoking() const;
+    bool IsInvoking(std::string_view name) const;
+
+    RoutineId StartCoroutine(Routine routine, std::string name = {});
+    void StopCoroutine(std::string_view name);
+    void StopCoroutine(RoutineId id);
+    void StopAllCoroutines();
+
+    bool HasAwoken() const { return awoken; }
+    bool HasStarted() const { return started; }
+
+protected:
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void FixedUpdate() {}
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+
+private:
+    friend class World;
+    friend class GameObject;
+
+    Scheduler& GetScheduler() const;
+
+    static constexpr std::size_t NotListed = static_cast<std::size_t>(-1);
+
+    GameObject* gameObject = nullptr;
+    std::size_t liveIndex = NotListed;  // slot in the world's list of components with frame hooks
+    bool enabled = true;
+    bool awoken = false;
+    bool started = false;
+    bool enableNotified = false;  // OnEnable ran and OnDisable has not since
+    bool pendingDestroy = false;
+};
+
+}  // namespace sw
+
+// Template members are defined after GameObject, in GameObject.h.
+#include "platform/core/GameObject.h"

@@ -1,0 +1,105 @@
+// The engine: owns the world of objects, the clock, the scheduler of delayed calls and
+// routines, the scenes, the resource store and the component types, and runs one frame per
+// Step in the order of FramePhase.h. Backends (headless, desktop) own an Engine and call Step.
+//
+// Game code reaches the engine through its objects (component.GetEngine()). For the few
+// static entry points that have no object at hand (a static "load this scene" helper), the
+// running engine is also reachable through Engine::Current(): the engine most recently made
+// that still exists. It is the only process-wide accessor of the engine.
+#pragma once
+
+#include "platform/core/ComponentRegistry.h"
+#include "platform/core/FramePhase.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
+#include "platform/core/Resources.h"
+#include "platform/core/SceneManager.h"
+#include "platform/core/Scheduler.h"
+#include "platform/core/Template.h"
+#include "platform/core/Time.h"
+#include "platform/core/Transform.h"
+#include "platform/core/World.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sw {
+
+struct EngineOptions {
+    std::filesystem::path AssetDir;  // empty: Resources::DefaultRoot()
+    double FixedDeltaTime = 0.02;
+};
+
+// Names one registered per-frame system, for RemoveSystem. Zero is "none".
+struct SystemId {
+    std::uint64_t Value = 0;
+    explicit operator bool() const { return Value != 0; }
+    bool operator==(const SystemId&) const = default;
+};
+
+class Engine {
+public:
+    explicit Engine(EngineOptions options = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The engine most recently made that still exists, or null. See the file comment.
+    static Engine* Current();
+
+    // Runs one frame of `dt` seconds of frame clock.
+    void Step(double dt);
+
+    World& GetWorld() { return *world; }
+    const Time& GetTime() const { return time; }
+    Time& GetTime() { return time; }
+    Scheduler& GetScheduler() { return *scheduler; }
+    SceneManager& GetScenes() { return *scenes; }
+    Resources& GetResources() { return *resources; }
+    ComponentRegistry& GetComponentTypes() { return componentTypes; }
+    const ComponentRegistry& GetComponentTypes() const { return componentTypes; }
+
+    // Per-frame work of a facility, run at `phase` every frame (FixedStep: every fixed step),
+    // after the systems added before it to that phase. Safe to add or remove during a frame;
+    // a system added during its own phase runs from the next frame.
+    SystemId AddSystem(EFramePhase phase, std::string name, std::function<void()> run);
+    void RemoveSystem(SystemId id);
+
+    // Shorthand for GetComponentTypes().Register<T>(typeName).
+    template <class T>
+    void RegisterComponentType(std::string typeName) {
+        componentTypes.Register<T>(std::move(typeName));
+    }
+
+    // Asks the main loop to end after this frame.
+    void Quit() { quitRequested = true; }
+    bool IsQuitRequested() const { return quitRequested; }
+
+private:
+    struct System {
+        SystemId Id;
+        EFramePhase Phase;
+        std::string Name;
+        std::function<void()> Run;
+        bool Removed = false;
+    };
+
+    void RunSystems(EFramePhase phase);
+
+    Time time;
+    ComponentRegistry componentTypes;
+    std::unique_ptr<Resources> resources;
+    std::unique_ptr<Scheduler> scheduler;
+    std::unique_ptr<World> world;
+    std::unique_ptr<SceneManager> scenes;
+    std::vector<System> systems;
+    std::uint64_t nextSystemId = 1;
+    bool quitRequested = false;
+    Engine* previous = nullptr;
+};
+
+}  // namespace sw

@@ -1,0 +1,77 @@
+// Delayed calls, repeating calls and routines. Every entry is owned by a component: it runs
+// only while that component is alive and is cancelled when the component is destroyed (and,
+// for routines, when its object is deactivated). The engine runs the scheduler once per frame,
+// after Update: first the calls that are due, in the order they were made, then the routines.
+#pragma once
+
+#include "platform/core/Routine.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sw {
+
+class Component;
+class Time;
+
+// Names one started routine, for StopCoroutine. Zero is "none".
+struct RoutineId {
+    std::uint64_t Value = 0;
+    explicit operator bool() const { return Value != 0; }
+    bool operator==(const RoutineId&) const = default;
+};
+
+class Scheduler {
+public:
+    explicit Scheduler(const Time& time);
+    ~Scheduler();
+    Scheduler(const Scheduler&) = delete;
+    Scheduler& operator=(const Scheduler&) = delete;
+
+    // Calls `fn` once, in the first frame at least `delay` seconds from now.
+    void Invoke(Component& owner, std::string name, std::function<void()> fn, double delay);
+    // Calls `fn` first after `firstDelay`, then every `period` seconds (at its exact times; a
+    // long frame catches up with several calls). A period of zero or less is refused (logged).
+    void InvokeRepeating(Component& owner, std::string name, std::function<void()> fn, double firstDelay,
+                         double period);
+    // Cancels every call of `owner`, or only those made under `name`.
+    void CancelInvoke(const Component& owner);
+    void CancelInvoke(const Component& owner, std::string_view name);
+    bool IsInvoking(const Component& owner) const;
+    bool IsInvoking(const Component& owner, std::string_view name) const;
+
+    // Runs the routine's first step now; returns none if it ended within that step.
+    RoutineId StartCoroutine(Component& owner, Routine routine, std::string name = {});
+    void StopCoroutine(const Component& owner, std::string_view name);
+    void StopCoroutine(RoutineId id);
+    void StopAllCoroutines(const Component& owner);
+    bool IsRunning(RoutineId id) const;
+    std::size_t RoutineCount(const Component& owner) const;
+
+    // Engine use: cancels everything `owner` has (its destruction).
+    void Forget(const Component& owner);
+    // Engine use: the frame's scheduler phase.
+    void Run();
+
+    const Time& GetTime() const { return time; }
+
+private:
+    struct Call;
+    struct Task;
+
+    void Resume(Task& task);
+    void Finish(Task& task);
+    void Prune();
+
+    const Time& time;
+    std::vector<std::shared_ptr<Call>> calls;
+    std::vector<std::shared_ptr<Task>> tasks;
+    std::uint64_t nextTaskId = 1;
+    bool running = false;
+};
+
+}  // namespace sw

@@ -1,0 +1,417 @@
+#include "platform/core/World.h"
+
+#include "platform/core/ComponentRegistry.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Resources.h"
+#include "platform/core/Scheduler.h"
+#include "platform/core/Template.h"
+#include "platform/core/Time.h"
+#include "platform/core/Transform.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace sw {
+
+World::World(Engine& owner) : engine(owner) {}
+
+World::~World() { DestroyAll(); }
+
+GameObject& World::NewObject(std::string name, GameObject* parent) {
+    objects.push_back(std::make_unique<GameObject>(*this, std::move(name)));
+    GameObject& object = *objects.back();
+    auto transform = std::make_unique<Transform>();
+    object.transform = transform.get();
+    transform->gameObject = &object;
+    object.components.push_back(std::move(transform));
+    object.sceneHandle = activeScene.Handle;
+    if (parent && parent->IsAlive()) Attach(object, parent);
+    return object;
+}
+
+GameObject& World::CreateGameObject(std::string name, GameObject* parent) {
+    GameObject& object = NewObject(std::move(name), parent);
+    object.built = true;
+    return object;
+}
+
+GameObject& World::Build(const TemplateNode& node, const std::shared_ptr<const Template>& owner, GameObject* parent) {
+    GameObject& object = NewObject(node.Name, parent);
+    object.activeSelf = node.Active;
+    object.origin = owner;
+    object.originNode = &node;
+    object.transform->SetLocalPosition(node.Position);
+    object.transform->SetLocalRotation(node.Rotation);
+    object.transform->SetLocalScale(node.Scale);
+    const ComponentRegistry& types = engine.GetComponentTypes();
+    for (const auto& entry : node.Components) {
+        const ComponentRegistry::Factory* factory = types.Find(entry.Type);
+        if (!factory) {
+            Log::Error("Template " + (owner ? owner->GetPath() : std::string("?")) + ": unknown component type '" +
+                       entry.Type + "' on '" + node.Name + "'");
+            continue;
+        }
+        try {
+            (*factory)(object, entry.Settings);
+        } catch (const std::exception& e) {
+            Log::Error("Template " + (owner ? owner->GetPath() : std::string("?")) + ": component '" + entry.Type +
+                       "' on '" + node.Name + "': " + e.what());
+        }
+    }
+    for (const auto& child : node.Children) Build(child, owner, &object);
+    return object;
+}
+
+void World::FinishBuild(GameObject& root) {
+    std::vector<GameObject*> stack{&root};
+    while (!stack.empty()) {
+        GameObject* node = stack.back();
+        stack.pop_back();
+        node->built = true;
+        for (GameObject* child : node->children) stack.push_back(child);
+    }
+    if (root.IsAlive() && root.ActiveInHierarchy()) Wake(root);
+}
+
+GameObject* World::Make(const std::shared_ptr<const Template>& source, GameObject* parent, const glm::vec3* position,
+                        const glm::quat* rotation) {
+    if (!source) return nullptr;
+    GameObject& root = Build(source->Root(), source, parent);
+    if (position) root.transform->SetPosition(*position);
+    if (rotation) root.transform->SetRotation(*rotation);
+    FinishBuild(root);
+    return root.IsAlive() ? &root : nullptr;
+}
+
+GameObject* World::Instantiate(const std::shared_ptr<const Template>& source, GameObject* parent) {
+    return Make(source, parent, nullptr, nullptr);
+}
+
+GameObject* World::Instantiate(const std::shared_ptr<const Template>& source, glm::vec3 position, glm::quat rotation,
+                               GameObject* parent) {
+    return Make(source, parent, &position, &rotation);
+}
+
+// The objects point at the template's nodes, so a caller's template is copied into shared ownership.
+GameObject* World::Instantiate(const Template& source, GameObject* parent) {
+    return Make(std::make_shared<const Template>(source), parent, nullptr, nullptr);
+}
+
+GameObject* World::Instantiate(const Template& source, glm::vec3 position, glm::quat rotation, GameObject* parent) {
+    return Make(std::make_shared<const Template>(source), parent, &position, &rotation);
+}
+
+std::shared_ptr<const Template> World::LoadTemplate(std::string_view templatePath) {
+    auto source = engine.GetResources().Load<Template>(templatePath);
+    if (!source) Log::Error("Instantiate: no template at '" + std::string(templatePath) + "'");
+    return source;
+}
+
+GameObject* World::Instantiate(std::string_view templatePath, GameObject* parent) {
+    return Make(LoadTemplate(templatePath), parent, nullptr, nullptr);
+}
+
+GameObject* World::Instantiate(std::string_view templatePath, glm::vec3 position, glm::quat rotation,
+                               GameObject* parent) {
+    return Make(LoadTemplate(templatePath), parent, &position, &rotation);
+}
+
+GameObject* World::Instantiate(const GameObject& original, GameObject* parent) {
+    if (!original.IsAlive() || !original.originNode) {
+        Log::Error("Instantiate: '" + original.GetName() + "' was not made from a template and cannot be copied");
+        return nullptr;
+    }
+    GameObject& root = Build(*original.originNode, original.origin, parent);
+    root.name = original.name;
+    root.activeSelf = original.activeSelf;
+    root.transform->SetLocalPosition(original.transform->LocalPosition());
+    root.transform->SetLocalRotation(original.transform->LocalRotation());
+    root.transform->SetLocalScale(original.transform->LocalScale());
+    FinishBuild(root);
+    return root.IsAlive() ? &root : nullptr;
+}
+
+void World::Register(Component& component) {
+    if (dynamic_cast<Transform*>(&component)) return;
+    component.liveIndex = live.size();
+    live.push_back(&component);
+}
+
+void World::Unregister(Component& component) {
+    if (component.liveIndex < live.size() && live[component.liveIndex] == &component) live[component.liveIndex] = nullptr;
+    component.liveIndex = Component::NotListed;
+}
+
+void World::Call(Component& component, void (Component::*hook)(), const char* hookName) {
+    try {
+        (component.*hook)();
+    } catch (const std::exception& e) {
+        Log::Error(std::string(hookName) + " of '" + component.GetGameObject().GetName() + "': " + e.what());
+    }
+}
+
+void World::WakeComponent(Component& component) {
+    if (!component.IsAlive()) return;
+    if (!component.awoken) {
+        component.awoken = true;
+        Call(component, &Component::Awake, "Awake");
+    }
+    if (component.IsAlive() && component.enabled && !component.enableNotified &&
+        component.GetGameObject().ActiveInHierarchy()) {
+        component.enableNotified = true;
+        Call(component, &Component::OnEnable, "OnEnable");
+    }
+}
+
+void World::Wake(GameObject& object) {
+    std::vector<Handle<Component>> parts;
+    for (const auto& component : object.components) parts.emplace_back(component.get());
+    for (auto& part : parts)
+        if (Component* component = part.Get(); component && object.ActiveInHierarchy()) WakeComponent(*component);
+    std::vector<Handle<GameObject>> kids(object.children.begin(), object.children.end());
+    for (auto& kid : kids)
+        if (GameObject* child = kid.Get(); child && child->built && child->ActiveInHierarchy()) Wake(*child);
+}
+
+void World::Sleep(GameObject& object) {
+    std::vector<Handle<Component>> parts;
+    for (const auto& component : object.components) parts.emplace_back(component.get());
+    for (auto& part : parts) {
+        Component* component = part.Get();
+        if (!component) continue;
+        engine.GetScheduler().StopAllCoroutines(*component);
+        if (component->enableNotified) {
+            component->enableNotified = false;
+            Call(*component, &Component::OnDisable, "OnDisable");
+        }
+    }
+    std::vector<Handle<GameObject>> kids(object.children.begin(), object.children.end());
+    for (auto& kid : kids)
+        if (GameObject* child = kid.Get(); child && child->activeSelf) Sleep(*child);
+}
+
+void World::Attach(GameObject& child, GameObject* parent) {
+    child.parent = parent;
+    if (parent) parent->children.push_back(&child);
+}
+
+void World::Detach(GameObject& child) {
+    if (GameObject* parent = child.parent) {
+        auto& siblings = parent->children;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), &child), siblings.end());
+        child.sceneHandle = parent->GetRoot().sceneHandle;
+        child.persistent = parent->GetRoot().persistent;
+    }
+    child.parent = nullptr;
+}
+
+void World::Destroy(GameObject* target, double delay) {
+    if (!target || !target->IsAlive()) return;
+    if (delay > 0.0) {
+        delayed.push_back({Handle<GameObject>(target), {}, engine.GetTime().TimeSinceStart() + delay});
+        return;
+    }
+    if (target->pendingDestroy) return;
+    target->pendingDestroy = true;
+    pendingObjects.emplace_back(target);
+}
+
+void World::Destroy(Component* target, double delay) {
+    if (!target || !target->IsAlive()) return;
+    if (dynamic_cast<Transform*>(target)) {
+        Log::Error("Destroy: a Transform cannot be destroyed; destroy its object instead");
+        return;
+    }
+    if (delay > 0.0) {
+        delayed.push_back({{}, Handle<Component>(target), engine.GetTime().TimeSinceStart() + delay});
+        return;
+    }
+    if (target->pendingDestroy) return;
+    target->pendingDestroy = true;
+    pendingComponents.emplace_back(target);
+}
+
+void World::DestroyImmediate(GameObject* target) {
+    if (target && target->IsAlive()) Teardown(*target);
+}
+
+void World::DestroyImmediate(Component* target) {
+    if (!target || !target->IsAlive()) return;
+    if (dynamic_cast<Transform*>(target)) {
+        Log::Error("Destroy: a Transform cannot be destroyed; destroy its object instead");
+        return;
+    }
+    TeardownComponent(*target);
+}
+
+void World::DontDestroyOnLoad(GameObject* target) {
+    if (target && target->IsAlive()) target->GetRoot().persistent = true;
+}
+
+void World::Teardown(GameObject& object) {
+    // Whole subtree, parents before children: first OnDisable, then OnDestroy, then the handles die.
+    std::vector<GameObject*> subtree{&object};
+    for (std::size_t i = 0; i < subtree.size(); ++i)
+        for (GameObject* child : subtree[i]->children)
+            if (child->IsAlive()) subtree.push_back(child);
+    std::vector<Handle<Component>> parts;
+    for (GameObject* node : subtree)
+        for (const auto& component : node->components) parts.emplace_back(component.get());
+
+    for (auto& part : parts)
+        if (Component* component = part.Get(); component && component->enableNotified) {
+            component->enableNotified = false;
+            Call(*component, &Component::OnDisable, "OnDisable");
+        }
+    for (auto& part : parts)
+        if (Component* component = part.Get(); component && component->awoken)
+            Call(*component, &Component::OnDestroy, "OnDestroy");
+    for (auto& part : parts)
+        if (Component* component = part.Get()) {
+            engine.GetScheduler().Forget(*component);
+            Unregister(*component);
+            component->EndLife();
+        }
+    if (object.IsAlive()) Detach(object);
+    for (GameObject* node : subtree) node->EndLife();
+    collectPending = true;
+}
+
+void World::TeardownComponent(Component& component) {
+    Handle<Component> part(&component);
+    if (component.enableNotified) {
+        component.enableNotified = false;
+        Call(component, &Component::OnDisable, "OnDisable");
+    }
+    if (part && component.awoken) Call(component, &Component::OnDestroy, "OnDestroy");
+    if (!part) return;
+    engine.GetScheduler().Forget(component);
+    Unregister(component);
+    component.EndLife();
+    collectPending = true;
+    auto& owned = component.GetGameObject().components;
+    auto slot = std::find_if(owned.begin(), owned.end(), [&](const auto& c) { return c.get() == &component; });
+    if (slot != owned.end()) {
+        deadComponents.push_back(std::move(*slot));
+        owned.erase(slot);
+    }
+}
+
+GameObject* World::Find(std::string_view nameOrPath) const {
+    const auto slash = nameOrPath.find('/');
+    if (slash != std::string_view::npos) {
+        const std::string_view rootName = nameOrPath.substr(0, slash);
+        for (const auto& object : objects)
+            if (object->IsAlive() && object->built && !object->parent && object->name == rootName &&
+                object->ActiveInHierarchy())
+                if (GameObject* found = object->Find(nameOrPath.substr(slash + 1));
+                    found && found->ActiveInHierarchy())
+                    return found;
+        return nullptr;
+    }
+    for (const auto& object : objects)
+        if (object->IsAlive() && object->built && object->name == nameOrPath && object->ActiveInHierarchy())
+            return object.get();
+    return nullptr;
+}
+
+std::vector<GameObject*> World::RootObjects() const {
+    std::vector<GameObject*> roots;
+    for (const auto& object : objects)
+        if (object->IsAlive() && object->built && !object->parent) roots.push_back(object.get());
+    return roots;
+}
+
+std::size_t World::ObjectCount() const {
+    return static_cast<std::size_t>(
+        std::count_if(objects.begin(), objects.end(), [](const auto& object) { return object->IsAlive(); }));
+}
+
+void World::RunStarts() {
+    for (std::size_t i = 0; i < live.size(); ++i) {
+        Component* component = live[i];
+        if (!component || component->started || !component->awoken || !component->IsActiveAndEnabled()) continue;
+        component->started = true;
+        Call(*component, &Component::Start, "Start");
+    }
+}
+
+void World::RunHook(EHook hook) {
+    void (Component::*method)() = nullptr;
+    const char* name = "";
+    switch (hook) {
+        case EHook::FixedUpdate: method = &Component::FixedUpdate; name = "FixedUpdate"; break;
+        case EHook::Update: method = &Component::Update; name = "Update"; break;
+        case EHook::LateUpdate: method = &Component::LateUpdate; name = "LateUpdate"; break;
+    }
+    for (std::size_t i = 0; i < live.size(); ++i) {
+        Component* component = live[i];
+        if (!component || !component->started || !component->IsActiveAndEnabled()) continue;
+        Call(*component, method, name);
+    }
+}
+
+void World::ProcessDestroys() {
+    const double now = engine.GetTime().TimeSinceStart();
+    std::vector<Delayed> waiting;
+    for (auto& entry : delayed) {
+        if (entry.Due > now + Time::Epsilon) {
+            waiting.push_back(entry);
+            continue;
+        }
+        if (GameObject* object = entry.Object.Get()) Destroy(object);
+        if (Component* component = entry.Part.Get()) Destroy(component);
+    }
+    delayed = std::move(waiting);
+
+    // OnDestroy may destroy more; settle within a few rounds, the rest waits for the next frame.
+    for (int round = 0; round < 8 && (!pendingObjects.empty() || !pendingComponents.empty()); ++round) {
+        auto components = std::move(pendingComponents);
+        pendingComponents.clear();
+        for (auto& part : components)
+            if (Component* component = part.Get()) TeardownComponent(*component);
+        auto targets = std::move(pendingObjects);
+        pendingObjects.clear();
+        for (auto& target : targets)
+            if (GameObject* object = target.Get()) Teardown(*object);
+    }
+}
+
+void World::Collect() {
+    if (!collectPending) return;
+    collectPending = false;
+    // Components added to an object while it was being torn down end with it.
+    for (auto& object : objects)
+        if (!object->IsAlive())
+            for (auto& component : object->components)
+                if (component->IsAlive() || component->liveIndex != Component::NotListed) {
+                    engine.GetScheduler().Forget(*component);
+                    Unregister(*component);
+                    component->EndLife();
+                }
+    deadComponents.clear();
+    std::erase_if(objects, [](const auto& object) { return !object->IsAlive(); });
+    std::erase(live, nullptr);
+    for (std::size_t i = 0; i < live.size(); ++i) live[i]->liveIndex = i;
+}
+
+void World::DestroySceneObjects(int sceneHandle) {
+    for (GameObject* root : RootObjects())
+        if (root->IsAlive() && root->sceneHandle == sceneHandle && !root->persistent) Teardown(*root);
+}
+
+void World::DestroyAll() {
+    for (GameObject* root : RootObjects())
+        if (root->IsAlive()) Teardown(*root);
+    // Objects still under construction (a throwing builder) have no built root; end them too.
+    for (auto& object : objects)
+        if (object->IsAlive() && !object->parent) Teardown(*object);
+    pendingObjects.clear();
+    pendingComponents.clear();
+    delayed.clear();
+    collectPending = true;
+    Collect();
+}
+
+}  // namespace sw

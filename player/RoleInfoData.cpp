@@ -1,0 +1,131 @@
+#include "player/RoleInfoData.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
+#include "config/ParseRecord.h"
+#include "platform/core/Log.h"
+
+namespace sw {
+
+namespace {
+
+// Counts come from the server; a sum beyond int32 saturates instead of overflowing.
+int SaturatingAdd(int a, std::int64_t b) {
+    const std::int64_t sum = a + b;
+    return static_cast<int>(std::clamp<std::int64_t>(sum, INT_MIN, INT_MAX));
+}
+
+}  // namespace
+
+RoleInfoData::RoleInfoData(const Global& globalData) : global(globalData) {}
+
+std::unique_ptr<RoleInfoData> RoleInfoData::Create(const gatemsg::RoleData& infos, const Mails& mails,
+                                                   const Global& global) {
+    std::unique_ptr<RoleInfoData> data(new RoleInfoData(global));
+    data->Infos = infos;
+
+    pbcfg::Bag bag;
+    if (!ParseRecord(infos.bagdata(), bag)) {
+        Log::Error("role data: BagData does not parse as pbcfg.Bag");
+        return nullptr;
+    }
+    // The map keys are ignored: each item is filed under its own Type. Two values of one type
+    // (never sent by the server) add their counts.
+    for (const auto& [key, item] : bag.list()) {
+        data->AddBagItem(item.type(), item.count());
+    }
+
+    data->cfg = global.RoleLevelConfig.GetCfg(infos.onlinetime());
+    if (data->cfg == nullptr) {
+        Log::Error("role data: the role table holds no level");
+        return nullptr;
+    }
+    data->zombieCfg = global.RoleLevelConfig.GetZombieCfg(data->cfg->level());
+
+    for (const auto& mail : mails) {
+        gatemsg::GoldTransactionMsg msg;
+        if (!ParseRecord(mail.content(), msg)) {
+            Log::Error("role data: a mail does not parse as gatemsg.GoldTransactionMsg");
+            return nullptr;
+        }
+        data->TransactionMsgs.push_back(std::move(msg));
+    }
+    return data;
+}
+
+float RoleInfoData::HungerPrecent() const {
+    return Hunger() / cfg->maxhunger();
+}
+
+float RoleInfoData::ThirstPrecent() const {
+    return Thirst() / cfg->maxthirst();
+}
+
+float RoleInfoData::HealthPrecent() const {
+    // Without a zombie record for the level the human maximum stands in.
+    if (IsZombie() && zombieCfg != nullptr) return Health() / zombieCfg->maxblood();
+    return Health() / cfg->maxblood();
+}
+
+float RoleInfoData::AttackCD() const {
+    const auto& roleCfg = global.RoleLevelConfig.Cfg();
+    return (IsZombie() ? roleCfg.zombieattackcd() : roleCfg.humanattackcd()) + 0.5f;
+}
+
+float RoleInfoData::OperateCD() const {
+    const auto& roleCfg = global.RoleLevelConfig.Cfg();
+    return (IsZombie() ? roleCfg.zombieoperatecd() : roleCfg.humanoperatecd()) + 0.5f;
+}
+
+void RoleInfoData::Reset() {
+    Infos.set_onlinetime(0.0f);
+    if (const auto* first = global.RoleLevelConfig.GetCfg(0.0f)) cfg = first;
+    Infos.set_curblood(cfg->maxblood());
+    Infos.set_thirst(cfg->maxthirst());
+    Infos.set_hunger(cfg->maxhunger());
+    Infos.set_gold(global.GBConfig.initgold());
+    bagDict.Clear();
+}
+
+void RoleInfoData::UpdateData(const protocol::UpdateRoleRes& data) {
+    Infos.set_curblood(data.curblood());
+    Infos.set_thirst(data.thirst());
+    Infos.set_hunger(data.hunger());
+    Infos.set_onlinetime(data.onlinetime());
+}
+
+void RoleInfoData::UpdateGoldGem(int gold, int gem) {
+    Infos.set_gold(gold);
+    Infos.set_gem(gem);
+}
+
+void RoleInfoData::AddBagItem(int prop, int count) {
+    pbcomm::PropItem* item = bagDict.Find(prop);
+    if (item == nullptr) {
+        pbcomm::PropItem fresh;
+        fresh.set_type(prop);
+        item = &bagDict.Add(prop, std::move(fresh));
+    }
+    item->set_count(SaturatingAdd(item->count(), count));
+    if (item->count() == 0) bagDict.Remove(prop);
+}
+
+void RoleInfoData::SubBagItem(int prop, int count) {
+    if (!HasProp(prop, count)) return;
+    pbcomm::PropItem* item = bagDict.Find(prop);
+    item->set_count(SaturatingAdd(item->count(), -static_cast<std::int64_t>(count)));
+    if (item->count() == 0) bagDict.Remove(prop);
+}
+
+bool RoleInfoData::HasProp(int prop, int count) const {
+    const pbcomm::PropItem* item = bagDict.Find(prop);
+    return item != nullptr && item->count() >= count;
+}
+
+const pbcomm::PropItem* RoleInfoData::GetBagItem(int prop) const {
+    return bagDict.Find(prop);
+}
+
+}  // namespace sw
