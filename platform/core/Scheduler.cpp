@@ -62,7 +62,8 @@ void Routine::promise_type::WaitAwaiter::await_suspend(std::coroutine_handle<> s
     State->Wait = Wait;
     const Time& time = State->Owner->GetTime();
     State->ResumeFrame = time.FrameCount() + 1;
-    State->ResumeTime = time.TimeSinceStart() + Seconds;
+    // A wait that is not a positive number (zero, negative, NaN) lasts until the next frame.
+    State->ResumeTime = time.TimeSinceStart() + (Seconds > 0.0 ? Seconds : 0.0);
     State->Predicate = std::move(Predicate);
 }
 
