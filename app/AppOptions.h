@@ -16,6 +16,8 @@ struct AppOptions {
     double FrameDt = 1.0 / 60.0;       // virtual frame length of the headless clock
     bool Fast = false;                 // headless: do not pace frames to the wall clock
     std::optional<std::int64_t> Frames;  // run this many frames, then exit
+    std::filesystem::path Screenshot;  // window: a PNG of the last of --frames frames
+    std::string FontPath;              // window: the CJK font; empty: found on the system
 
     // Parses the command line. On --help or an error, returns the exit code to end with
     // (after printing help or the error); otherwise none and `out` is filled.
