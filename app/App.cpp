@@ -1,11 +1,15 @@
 #include "app/App.h"
 
+#include "app/driver/Driver.h"
+#include "audio/SoundTypes.h"
 #include "platform/core/Log.h"
+#include "ui/MsgBoxManager.h"
 #include "platform/headless/HeadlessRunner.h"
 
 #include <atomic>
 #include <csignal>
 #include <filesystem>
+#include <iostream>
 #include <system_error>
 
 namespace sw {
@@ -31,6 +35,9 @@ App::App(AppOptions appOptions) : options(std::move(appOptions)), engine(std::ma
 App::~App() = default;
 
 void App::RegisterFacilities() {
+    // Component types that templates name, and the per-frame systems of the facilities.
+    RegisterSoundTypes(*engine);   // SoundManager, WalkSoundComponent, AudioSource, AudioListener, ".wav" clips
+    RegisterMsgBoxTypes(*engine);  // the UI element types and the message boxes
     // Quit cleanly on Ctrl-C or a termination request.
     engine->AddSystem(EFramePhase::Input, "StopSignal", [this] {
         if (stopSignal) engine->Quit();
@@ -63,6 +70,10 @@ int App::Run() {
 
 int App::RunHeadless() {
     HeadlessRunner runner(*engine, options.FrameDt, !options.Fast);
+    if (options.Driver) {
+        Driver driver(*engine, runner);
+        return driver.Run(std::cin, std::cout);
+    }
     const std::int64_t frames = runner.Run(options.Frames);
     Log::Info("Stopped after " + std::to_string(frames) + " frames");
     return 0;

@@ -15,6 +15,7 @@ struct AppOptions {
     std::string WebBase;               // the web service's base address; empty: built-in
     double FrameDt = 1.0 / 60.0;       // virtual frame length of the headless clock
     bool Fast = false;                 // headless: do not pace frames to the wall clock
+    bool Driver = false;               // headless: the JSON-lines automation interface
     std::optional<std::int64_t> Frames;  // run this many frames, then exit
 
     // Parses the command line. On --help or an error, returns the exit code to end with
