@@ -1,8 +1,10 @@
 #include "config/Global.h"
 
-#include <functional>
+#include <type_traits>
+#include <utility>
 
 #include "config/ParseRecord.h"
+#include "config/ResourceConfigSource.h"
 #include "platform/core/Log.h"
 
 namespace sw {
@@ -24,6 +26,22 @@ Global& Global::Instance() {
 bool Global::InitGlobalData(const IConfigSource& source) {
     InitColorWithID();
     return InitAllCfg(source);
+}
+
+bool Global::InitGlobalData(Resources& resources) {
+    return InitGlobalData(ResourceConfigSource(resources));
+}
+
+std::shared_ptr<const Template> Global::GetUITopPrefab(Resources& resources) {
+    auto prefab = resources.Load<Template>("UI/UITop");
+    if (!prefab) Log::Error("找不到UI/UITop.prefab");
+    return prefab;
+}
+
+std::shared_ptr<const Template> Global::GetEffectPrefab(const std::string& effectName, Resources& resources) {
+    auto prefab = resources.Load<Template>("Effect/" + effectName);
+    if (!prefab) Log::Error("找不到Effect/" + effectName);
+    return prefab;
 }
 
 void Global::InitColorWithID() {
@@ -73,10 +91,12 @@ bool Global::InitAllCfg(const IConfigSource& source) {
         using Holder = std::remove_reference_t<decltype(target)>;
         std::string error;
         if constexpr (std::is_same_v<Holder, pbcfg::GlobalConfig>) {
-            if (!ParseRecord(*bytes, target)) {
+            pbcfg::GlobalConfig parsed;
+            if (!ParseRecord(*bytes, parsed)) {
                 LogLoadFailure(asset, "bytes do not parse as pbcfg.GlobalConfig");
                 return false;
             }
+            target = std::move(parsed);
         } else {
             auto loaded = Holder::FromBytes(*bytes, error);
             if (!loaded) {
@@ -89,6 +109,7 @@ bool Global::InitAllCfg(const IConfigSource& source) {
     };
 
     // The order of the tables is fixed; a failure leaves the later ones unbuilt.
+    // clang-format off
     return build("global_cfg", GBConfig) &&
            build("room_cfg", RoomConfig) &&
            build("role_cfg", RoleLevelConfig) &&
@@ -97,6 +118,7 @@ bool Global::InitAllCfg(const IConfigSource& source) {
            build("nature_res_cfg", ResMng) &&
            build("ai_cfg", AIConfig) &&
            build("animal_res_cfg", AnimalResCfg);
+    // clang-format on
 }
 
 }  // namespace sw

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <glm/vec4.hpp>
-
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -19,6 +19,8 @@
 #include "config/RoleLevelData.h"
 #include "config/RoomCfgData.h"
 #include "pbcomm.pb.h"
+#include "platform/core/Resources.h"
+#include "platform/core/Template.h"
 
 namespace sw {
 
@@ -35,6 +37,8 @@ public:
     // InitColorWithID, then InitAllCfg. False when a table failed to load (already logged):
     // start-up must go no further.
     bool InitGlobalData(const IConfigSource& source);
+    // The same, reading "Config/" through the engine's resource store.
+    bool InitGlobalData(Resources& resources);
     void InitColorWithID();
     // LoadAllCfg, then the eight tables in order. Stops at the first failure, logging why.
     bool InitAllCfg(const IConfigSource& source);
@@ -43,6 +47,12 @@ public:
 
     // colorWithID[id mod 6]; a negative id gives the first colour (red).
     glm::vec4 GetColor(int id) const;
+
+    // The overhead-label template "UI/UITop"; none (logged) when missing.
+    static std::shared_ptr<const Template> GetUITopPrefab(Resources& resources);
+    // The general effect template at "Effect/" + effectName; none (logged) when missing.
+    static std::shared_ptr<const Template> GetEffectPrefab(const std::string& effectName,
+                                                           Resources& resources);
 
     // The bytes of a loaded asset of "Config/", or null.
     const std::string* GetCfgBytes(const std::string& name) const;

@@ -2,12 +2,15 @@
 // nature-resource templates.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "PbCfg.pb.h"
 #include "config/TableIndex.h"
+#include "platform/core/Resources.h"
+#include "platform/core/Template.h"
 
 namespace sw {
 
@@ -22,6 +25,12 @@ public:
     // The record, or null when there is none.
     const pbcfg::NatureResCfg* GetTypeCfg(pbcomm::EResType rType) const;
     std::size_t Count() const { return resTypeDict.Size(); }
+
+    // The entity template at "Entity/" + resName, or none.
+    static std::shared_ptr<const Template> GetEntityPrefab(const std::string& resName, Resources& resources);
+    // The nature-resource template at "NatureRes/" + resName; none (logged) when missing.
+    static std::shared_ptr<const Template> GetNatureResPrefab(const std::string& resName,
+                                                              Resources& resources);
 
 private:
     pbcfg::NatureResCfgList table;

@@ -1,11 +1,10 @@
 #include "net/BuildSettings.h"
 
-#include "net/HostAddress.h"
-#include "platform/core/Log.h"
-
+#include <fstream>
 #include <nlohmann/json.hpp>
 
-#include <fstream>
+#include "net/HostAddress.h"
+#include "platform/core/Log.h"
 
 namespace sw {
 
@@ -82,7 +81,8 @@ bool BuildSettings::ApplyFile(const std::filesystem::path& file) {
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
     text.resize(static_cast<std::size_t>(in.gcount()));
     if (text.size() > MaxFileBytes) {
-        Log::Error("settings file " + file.string() + " is larger than " + std::to_string(MaxFileBytes) + " bytes");
+        Log::Error("settings file " + file.string() + " is larger than " + std::to_string(MaxFileBytes) +
+                   " bytes");
         return false;
     }
     nlohmann::json root = nlohmann::json::parse(text, nullptr, false);
@@ -128,8 +128,12 @@ void BuildSettings::PointAtLocalServer(std::uint16_t httpPort) {
     DownloadPage = WebServiceBase + "/download";
 }
 
-const BuildSettings& BuildSettings::Current() { return CurrentSettings(); }
+const BuildSettings& BuildSettings::Current() {
+    return CurrentSettings();
+}
 
-void BuildSettings::Use(BuildSettings settings) { CurrentSettings() = std::move(settings); }
+void BuildSettings::Use(BuildSettings settings) {
+    CurrentSettings() = std::move(settings);
+}
 
 }  // namespace sw

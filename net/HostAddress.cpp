@@ -6,7 +6,9 @@ namespace sw {
 
 namespace {
 
-bool IsLabelChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_'; }
+bool IsLabelChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
+}
 
 // A DNS name or dotted IPv4 address: dot-separated labels of letters, digits, '-' and '_'.
 bool IsHostName(std::string_view host) {

@@ -29,12 +29,17 @@ bool LocalStorage::IsInited() {
 }
 
 void LocalStorage::SetCookie(const std::string& cookie) {
-    if (!Profile::Settings().SetSecret(CookieKey, cookie)) Log::Error("SetCookie: the cookie could not be stored");
+    if (!Profile::Settings().SetSecret(CookieKey, cookie))
+        Log::Error("SetCookie: the cookie could not be stored");
 }
 
-std::string LocalStorage::GetCookie() { return Profile::Settings().GetSecret(CookieKey).value_or(""); }
+std::string LocalStorage::GetCookie() {
+    return Profile::Settings().GetSecret(CookieKey).value_or("");
+}
 
-std::string LocalStorage::GetPlayerName() { return Profile::Settings().GetString(PlayerNameKey).value_or(""); }
+std::string LocalStorage::GetPlayerName() {
+    return Profile::Settings().GetString(PlayerNameKey).value_or("");
+}
 
 void LocalStorage::SetDefaultServerAddress(const std::string& address) {
     Profile::Settings().SetString(DefaultServerKey, address);
@@ -45,6 +50,8 @@ std::string LocalStorage::GetDefalutServerAddress() {
     return Profile::Settings().GetString(DefaultServerKey).value_or("");
 }
 
-void LocalStorage::Clear() { Profile::Settings().DeleteAll(); }
+void LocalStorage::Clear() {
+    Profile::Settings().DeleteAll();
+}
 
 }  // namespace sw

@@ -1,12 +1,12 @@
 #include "net/WebClient.h"
 
+#include <exception>
+
 #include "net/BuildSettings.h"
 #include "net/HostAddress.h"
 #include "net/LocalStorage.h"
 #include "net/WebReply.h"
 #include "platform/core/Log.h"
-
-#include <exception>
 
 namespace sw {
 
@@ -41,7 +41,10 @@ std::string WithoutCookie(std::string text) {
 }  // namespace
 
 WebClient::WebClient(Engine& owner, std::string clientVersion)
-    : ownHttp(std::make_unique<HttpClient>()), http(*ownHttp), engine(&owner), version(std::move(clientVersion)) {
+    : ownHttp(std::make_unique<HttpClient>()),
+      http(*ownHttp),
+      engine(&owner),
+      version(std::move(clientVersion)) {
     pump = engine->AddSystem(EFramePhase::Input, "WebClient", [this] {
         http.Poll();
         Update();
@@ -72,8 +75,8 @@ void WebClient::GetServer(ResponseAction action) {
 }
 
 void WebClient::SendDiscovery() {
-    std::string url = BuildSettings::Current().WebServiceBase + "/api/ServerAddress.php?game=" +
-                      HttpClient::UrlEncode(GameName);
+    std::string url = BuildSettings::Current().WebServiceBase +
+                      "/api/ServerAddress.php?game=" + HttpClient::UrlEncode(GameName);
     pending = http.Get(url, HttpTimeouts{DiscoveryTimeout, DiscoveryTimeout});
 }
 

@@ -6,17 +6,16 @@
 // in the engine's Input phase.
 #pragma once
 
-#include "platform/core/Engine.h"
-#include "platform/http/HttpClient.h"
-
-#include <nlohmann/json.hpp>
-
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/core/Engine.h"
+#include "platform/http/HttpClient.h"
 
 namespace sw {
 

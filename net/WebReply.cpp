@@ -1,8 +1,8 @@
 #include "net/WebReply.h"
 
-#include "platform/core/Log.h"
-
 #include <sodium.h>
+
+#include "platform/core/Log.h"
 
 namespace sw {
 
@@ -21,8 +21,8 @@ std::optional<nlohmann::json> DecodeWebReply(std::string_view body, std::string_
     std::string bytes(body.size(), '\0');
     std::size_t length = 0;
     const char* end = nullptr;
-    if (sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), body.data(), body.size(),
-                          " \t\r\n", &length, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
+    if (sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), body.data(),
+                          body.size(), " \t\r\n", &length, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
         end != body.data() + body.size()) {
         Log::Error(std::string(what) + ": reply is not Base64: " + LogSafe(body));
         return std::nullopt;

@@ -1,12 +1,12 @@
 // Arbitrary reply bodies through the decoding of discovery and version-query replies, and every
 // string that comes out of them (and the raw input) through the gate address check. An address
 // the check accepts must never carry anything that could change what a URL means.
-#include "net/HostAddress.h"
-#include "net/WebReply.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+
+#include "net/HostAddress.h"
+#include "net/WebReply.h"
 
 namespace {
 

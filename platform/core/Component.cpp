@@ -1,6 +1,7 @@
 #include "platform/core/Component.h"
 
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/core/Transform.h"
 #include "platform/core/World.h"
 
@@ -78,7 +79,10 @@ bool Component::IsInvoking(std::string_view name) const { return GetScheduler().
 
 RoutineId Component::StartCoroutine(Routine routine, std::string name) {
     // An inactive object cannot run routines (they would be stopped at once anyway).
-    if (!IsAlive() || !gameObject->ActiveInHierarchy()) return {};
+    if (!IsAlive() || !gameObject->ActiveInHierarchy()) {
+        Log::Error("StartCoroutine '" + name + "': '" + gameObject->GetName() + "' is inactive");
+        return {};
+    }
     return GetScheduler().StartCoroutine(*this, std::move(routine), std::move(name));
 }
 

@@ -16,6 +16,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -103,7 +104,10 @@ private:
 
     Scheduler& GetScheduler() const;
 
+    static constexpr std::size_t NotListed = static_cast<std::size_t>(-1);
+
     GameObject* gameObject = nullptr;
+    std::size_t liveIndex = NotListed;  // slot in the world's list of components with frame hooks
     bool enabled = true;
     bool awoken = false;
     bool started = false;

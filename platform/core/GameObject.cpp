@@ -102,6 +102,11 @@ Component& GameObject::AttachComponent(std::unique_ptr<Component> component) {
     Component& added = *component;
     added.gameObject = this;
     components.push_back(std::move(component));
+    if (!IsAlive()) {
+        // A destroyed object takes no new life: the component is born ended.
+        added.EndLife();
+        return added;
+    }
     world.Register(added);
     if (built && IsAlive() && ActiveInHierarchy()) world.WakeComponent(added);
     return added;

@@ -133,7 +133,13 @@ GameObject* World::Instantiate(const GameObject& original, GameObject* parent) {
 
 void World::Register(Component& component) {
     if (dynamic_cast<Transform*>(&component)) return;
+    component.liveIndex = live.size();
     live.push_back(&component);
+}
+
+void World::Unregister(Component& component) {
+    if (component.liveIndex < live.size() && live[component.liveIndex] == &component) live[component.liveIndex] = nullptr;
+    component.liveIndex = Component::NotListed;
 }
 
 void World::Call(Component& component, void (Component::*hook)(), const char* hookName) {
@@ -263,12 +269,12 @@ void World::Teardown(GameObject& object) {
     for (auto& part : parts)
         if (Component* component = part.Get()) {
             engine.GetScheduler().Forget(*component);
-            auto it = std::find(live.begin(), live.end(), component);
-            if (it != live.end()) *it = nullptr;
+            Unregister(*component);
             component->EndLife();
         }
     if (object.IsAlive()) Detach(object);
     for (GameObject* node : subtree) node->EndLife();
+    collectPending = true;
 }
 
 void World::TeardownComponent(Component& component) {
@@ -280,9 +286,9 @@ void World::TeardownComponent(Component& component) {
     if (part && component.awoken) Call(component, &Component::OnDestroy, "OnDestroy");
     if (!part) return;
     engine.GetScheduler().Forget(component);
-    auto it = std::find(live.begin(), live.end(), &component);
-    if (it != live.end()) *it = nullptr;
+    Unregister(component);
     component.EndLife();
+    collectPending = true;
     auto& owned = component.GetGameObject().components;
     auto slot = std::find_if(owned.begin(), owned.end(), [&](const auto& c) { return c.get() == &component; });
     if (slot != owned.end()) {
@@ -372,9 +378,21 @@ void World::ProcessDestroys() {
 }
 
 void World::Collect() {
+    if (!collectPending) return;
+    collectPending = false;
+    // Components added to an object while it was being torn down end with it.
+    for (auto& object : objects)
+        if (!object->IsAlive())
+            for (auto& component : object->components)
+                if (component->IsAlive() || component->liveIndex != Component::NotListed) {
+                    engine.GetScheduler().Forget(*component);
+                    Unregister(*component);
+                    component->EndLife();
+                }
     deadComponents.clear();
     std::erase_if(objects, [](const auto& object) { return !object->IsAlive(); });
     std::erase(live, nullptr);
+    for (std::size_t i = 0; i < live.size(); ++i) live[i]->liveIndex = i;
 }
 
 void World::DestroySceneObjects(int sceneHandle) {
@@ -391,6 +409,7 @@ void World::DestroyAll() {
     pendingObjects.clear();
     pendingComponents.clear();
     delayed.clear();
+    collectPending = true;
     Collect();
 }
 

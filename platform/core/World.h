@@ -91,6 +91,7 @@ private:
     GameObject& Build(const TemplateNode& node, const std::shared_ptr<const Template>& owner, GameObject* parent);
     void FinishBuild(GameObject& root);
     void Register(Component& component);
+    void Unregister(Component& component);
     void Wake(GameObject& object);
     void WakeComponent(Component& component);
     void Sleep(GameObject& object);
@@ -113,6 +114,7 @@ private:
         double Due;
     };
     std::vector<Delayed> delayed;
+    bool collectPending = false;  // something was torn down since the last Collect
 };
 
 template <class T>

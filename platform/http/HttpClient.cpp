@@ -1,13 +1,13 @@
 #include "platform/http/HttpClient.h"
 
-#include "platform/core/Log.h"
-
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+
+#include "platform/core/Log.h"
 
 namespace sw {
 
@@ -46,7 +46,8 @@ struct HttpClient::Impl {
     CURLM* Multi = nullptr;
     std::unordered_map<CURL*, std::unique_ptr<Transfer>> Transfers;
 
-    std::shared_ptr<const HttpExchange> Start(const std::string& url, const std::optional<std::string>& postBody,
+    std::shared_ptr<const HttpExchange> Start(const std::string& url,
+                                              const std::optional<std::string>& postBody,
                                               HttpTimeouts timeouts);
     void Finish(CURL* easy, CURLcode code);
 };
@@ -84,7 +85,8 @@ std::shared_ptr<const HttpExchange> HttpClient::Impl::Start(const std::string& u
     transfer->Easy = easy;
     transfer->Exchange = exchange;
     long total = static_cast<long>(std::max<std::chrono::milliseconds::rep>(1, timeouts.Total.count()));
-    long connect = std::min(total, static_cast<long>(std::max<std::chrono::milliseconds::rep>(1, timeouts.Connect.count())));
+    long connect = std::min(
+        total, static_cast<long>(std::max<std::chrono::milliseconds::rep>(1, timeouts.Connect.count())));
 
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
@@ -170,7 +172,9 @@ void HttpClient::WaitAndPoll(std::chrono::milliseconds limit) {
     Poll();
 }
 
-std::size_t HttpClient::ActiveCount() const { return impl->Transfers.size(); }
+std::size_t HttpClient::ActiveCount() const {
+    return impl->Transfers.size();
+}
 
 std::string HttpClient::UrlEncode(std::string_view text) {
     InitCurlOnce();

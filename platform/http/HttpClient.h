@@ -4,8 +4,6 @@
 // bodies capped at 1 MiB. Game logic uses this header and never sees curl.
 #pragma once
 
-#include "platform/http/HttpExchange.h"
-
 #include <chrono>
 #include <cstddef>
 #include <memory>
@@ -13,6 +11,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "platform/http/HttpExchange.h"
 
 namespace sw {
 

@@ -1,13 +1,13 @@
 #include "platform/store/Profile.h"
 
-#include "platform/core/Log.h"
-
 #include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
 #include <vector>
+
+#include "platform/core/Log.h"
 
 namespace sw {
 
@@ -71,6 +71,8 @@ SettingsStore& Profile::Settings() {
     return *state.Store;
 }
 
-void Profile::Close() { State().Store.reset(); }
+void Profile::Close() {
+    State().Store.reset();
+}
 
 }  // namespace sw

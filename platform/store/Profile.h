@@ -4,10 +4,10 @@
 // machine each select their own, so they never share state by accident.
 #pragma once
 
-#include "platform/store/SettingsStore.h"
-
 #include <filesystem>
 #include <optional>
+
+#include "platform/store/SettingsStore.h"
 
 namespace sw {
 

@@ -1,11 +1,11 @@
 #include "platform/store/ScopedProfile.h"
 
-#include "platform/store/Profile.h"
-
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+
+#include "platform/store/Profile.h"
 
 namespace sw {
 

@@ -1,7 +1,5 @@
 #include "platform/store/SecretKey.h"
 
-#include "platform/core/Log.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,11 +8,15 @@
 #include <cstring>
 #include <system_error>
 
+#include "platform/core/Log.h"
+
 namespace sw {
 
 namespace {
 
-std::string ErrnoText() { return std::strerror(errno); }
+std::string ErrnoText() {
+    return std::strerror(errno);
+}
 
 bool WriteAll(int fd, const unsigned char* data, std::size_t size) {
     while (size > 0) {
@@ -44,7 +46,9 @@ SecretKey::SecretKey(std::filesystem::path keyFile) : file(std::move(keyFile)) {
     if (sodium_init() < 0) Log::Error("libsodium cannot start; secret settings are unavailable");
 }
 
-SecretKey::~SecretKey() { sodium_memzero(key.data(), key.size()); }
+SecretKey::~SecretKey() {
+    sodium_memzero(key.data(), key.size());
+}
 
 SecretKey::ELoad SecretKey::Load() {
     if (loaded) return ELoad::Loaded;
@@ -55,8 +59,7 @@ SecretKey::ELoad SecretKey::Load() {
         return ELoad::Unreadable;
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-        info.st_size != static_cast<off_t>(key.size())) {
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != static_cast<off_t>(key.size())) {
         ::close(fd);
         Log::Error("settings key " + file.string() + " is damaged (not a " + std::to_string(key.size()) +
                    "-byte file)");
@@ -164,8 +167,8 @@ std::optional<std::string> SecretKey::Open(std::string_view sealed) {
     std::string plaintext(sealed.size() - overhead, '\0');
     const auto* in = reinterpret_cast<const unsigned char*>(sealed.data());
     if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plaintext.data()),
-                                   in + crypto_secretbox_NONCEBYTES, sealed.size() - crypto_secretbox_NONCEBYTES,
-                                   in, key.data()) != 0) {
+                                   in + crypto_secretbox_NONCEBYTES,
+                                   sealed.size() - crypto_secretbox_NONCEBYTES, in, key.data()) != 0) {
         Log::Error("sealed setting does not open with the key in " + file.string());
         return std::nullopt;
     }

@@ -3,13 +3,13 @@
 // crypto_secretbox (XSalsa20-Poly1305), a fresh random nonce in front of each box.
 #pragma once
 
+#include <sodium.h>
+
 #include <array>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <sodium.h>
 
 namespace sw {
 

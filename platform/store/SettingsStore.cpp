@@ -1,13 +1,13 @@
 #include "platform/store/SettingsStore.h"
 
-#include "platform/core/Log.h"
-
 #include <sqlite3.h>
 
 #include <cstdio>
 #include <system_error>
 #include <type_traits>
 #include <vector>
+
+#include "platform/core/Log.h"
 
 namespace sw {
 
@@ -45,7 +45,8 @@ public:
     std::string ColumnBytes(int column) const {
         const void* data = sqlite3_column_blob(stmt, column);
         int size = sqlite3_column_bytes(stmt, column);
-        return data ? std::string(static_cast<const char*>(data), static_cast<std::size_t>(size)) : std::string();
+        return data ? std::string(static_cast<const char*>(data), static_cast<std::size_t>(size))
+                    : std::string();
     }
     std::int64_t ColumnInt(int column) const { return sqlite3_column_int64(stmt, column); }
 
@@ -77,8 +78,8 @@ OpenResult OpenDatabase(const std::string& name, bool inMemory) {
     sqlite3_extended_result_codes(db, 1);
     // Another process on the same profile holds the write lock for a few milliseconds at most.
     sqlite3_busy_timeout(db, 2000);
-    const char* setup = inMemory ? "PRAGMA synchronous = FULL"
-                                 : "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL";
+    const char* setup =
+        inMemory ? "PRAGMA synchronous = FULL" : "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL";
     if ((rc = sqlite3_exec(db, setup, nullptr, nullptr, nullptr)) != SQLITE_OK) return fail(rc);
     std::string check;
     rc = sqlite3_exec(
@@ -154,7 +155,9 @@ std::unique_ptr<SettingsStore> SettingsStore::Open(const std::filesystem::path& 
 SettingsStore::SettingsStore(std::filesystem::path directory, sqlite3* database, bool isPersistent)
     : dir(std::move(directory)), db(database), persistent(isPersistent), secretKey(dir / KeyName) {}
 
-SettingsStore::~SettingsStore() { sqlite3_close(db); }
+SettingsStore::~SettingsStore() {
+    sqlite3_close(db);
+}
 
 bool SettingsStore::Exec(const char* sql) const {
     char* message = nullptr;
@@ -263,7 +266,8 @@ bool SettingsStore::Apply(const SettingsBatch& batch) {
     if (!Exec("BEGIN IMMEDIATE")) return false;
     for (const auto& op : batch.Ops()) {
         if (!RunOp(op)) {
-            std::string reason = sqlite3_errcode(db) == SQLITE_OK ? "" : std::string(": ") + sqlite3_errmsg(db);
+            std::string reason =
+                sqlite3_errcode(db) == SQLITE_OK ? "" : std::string(": ") + sqlite3_errmsg(db);
             Log::Error("settings store: a write failed and none of its batch was kept" + reason);
             Exec("ROLLBACK");
             return false;

@@ -4,15 +4,15 @@
 // if no file can be used at all the store lives in memory for this run.
 #pragma once
 
-#include "platform/store/SecretKey.h"
-#include "platform/store/SettingsBatch.h"
-
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/store/SecretKey.h"
+#include "platform/store/SettingsBatch.h"
 
 struct sqlite3;
 

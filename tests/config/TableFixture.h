@@ -1,14 +1,10 @@
-// Table assets for tests: an in-memory "Config/" folder written in protobuf text format, and
-// a folder of the built content pack on disk.
+// Table assets for tests: records written in protobuf text format and an in-memory "Config/"
+// folder.
 #pragma once
 
 #include <google/protobuf/text_format.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <map>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,7 +34,9 @@ public:
         assets.push_back({name, std::move(bytes)});
     }
     // Adds another asset of `name` even if one exists (two files differing in extension).
-    void AddDuplicate(const std::string& name, std::string bytes) { assets.push_back({name, std::move(bytes)}); }
+    void AddDuplicate(const std::string& name, std::string bytes) {
+        assets.push_back({name, std::move(bytes)});
+    }
     void Remove(const std::string& name) {
         std::erase_if(assets, [&](const ConfigAsset& a) { return a.Name == name; });
     }
@@ -50,30 +48,6 @@ public:
 
 private:
     std::vector<ConfigAsset> assets;
-};
-
-// The files of `root`/<folder>, each named by its file name without extension.
-class DirectoryConfigSource : public IConfigSource {
-public:
-    explicit DirectoryConfigSource(std::filesystem::path rootPath) : root(std::move(rootPath)) {}
-
-    std::vector<ConfigAsset> ListFolder(std::string_view folder) const override {
-        std::vector<ConfigAsset> out;
-        std::map<std::filesystem::path, std::string> sorted;
-        std::error_code ec;
-        for (const auto& entry : std::filesystem::directory_iterator(root / folder, ec)) {
-            if (!entry.is_regular_file()) continue;
-            std::ifstream in(entry.path(), std::ios::binary);
-            std::ostringstream bytes;
-            bytes << in.rdbuf();
-            sorted.emplace(entry.path(), bytes.str());
-        }
-        for (auto& [path, bytes] : sorted) out.push_back({path.stem().string(), std::move(bytes)});
-        return out;
-    }
-
-private:
-    std::filesystem::path root;
 };
 
 }  // namespace sw::test

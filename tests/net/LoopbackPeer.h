@@ -45,9 +45,10 @@ public:
 
     int Port() const { return port; }
 
-    bool Accept() {
+    // Waits up to `timeoutMs` for the client to connect.
+    bool Accept(int timeoutMs = WaitMs) {
         pollfd pfd{listener, POLLIN, 0};
-        if (::poll(&pfd, 1, WaitMs) != 1) return false;
+        if (::poll(&pfd, 1, timeoutMs) != 1) return false;
         conn = ::accept(listener, nullptr, nullptr);
         int one = 1;
         ::setsockopt(conn, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -75,6 +76,12 @@ public:
             got += static_cast<std::size_t>(n);
         }
         return out;
+    }
+
+    // Bytes (or the client's close) are waiting to be read.
+    bool Readable() const {
+        pollfd pfd{conn, POLLIN, 0};
+        return ::poll(&pfd, 1, 0) == 1;
     }
 
     // True once the client has closed its side (a read of zero bytes or a reset).

@@ -38,6 +38,7 @@ TEST_F(EngineTest, DestroyTakesEffectAtEndOfFrameAndEmptiesHandles) {
 struct DelayCase {
     double Delay;
     int FramesAlive;  // frames after the call in which the object is still there (1/60 s frames)
+    friend std::ostream& operator<<(std::ostream& out, const DelayCase& c) { return out << "delay " << c.Delay; }
 };
 
 class DestroyDelay : public EngineTest, public ::testing::WithParamInterface<DelayCase> {};
@@ -105,6 +106,29 @@ TEST_F(EngineTest, OnDestroyThatDestroysAnotherObjectSettlesInTheSameFrame) {
     world().Destroy(&first);
     Frames(1);
     EXPECT_FALSE(secondHandle);
+}
+
+struct Late : Component {
+    static inline int Updates = 0;
+    void Update() override { ++Updates; }
+};
+
+TEST_F(EngineTest, ComponentsAddedToADyingObjectNeverRun) {
+    struct AddsOnDestroy : Component {
+        void OnDestroy() override { AddComponent<Late>(); }
+    };
+    Late::Updates = 0;
+    auto& object = world().CreateGameObject("Dying");
+    object.AddComponent<AddsOnDestroy>();
+    world().Destroy(&object);
+    Frames(1);
+    auto& other = world().CreateGameObject("Gone");
+    world().DestroyImmediate(&other);
+    Late& afterDeath = other.AddComponent<Late>();  // memory is kept to the end of the frame
+    EXPECT_FALSE(afterDeath.IsAlive());
+    Frames(3);
+    EXPECT_EQ(Late::Updates, 0);
+    EXPECT_EQ(world().ObjectCount(), 0u);
 }
 
 TEST(Handle, EmptyAndCastAndCompare) {

@@ -165,6 +165,9 @@ struct RepeatCase {
     double Dt;
     int FrameCount;
     std::vector<std::int64_t> Expected;  // frames with a call, one entry per call
+    friend std::ostream& operator<<(std::ostream& out, const RepeatCase& c) {
+        return out << "first " << c.First << " period " << c.Period << " dt " << c.Dt;
+    }
 };
 
 class RepeatingCalls : public ScheduleTest, public ::testing::WithParamInterface<RepeatCase> {};

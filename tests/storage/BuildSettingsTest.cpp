@@ -1,17 +1,19 @@
-#include "net/BuildSettings.h"
-#include "platform/core/Log.h"
-#include "platform/store/ScopedProfile.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
+
+#include "net/BuildSettings.h"
+#include "platform/core/Log.h"
+#include "platform/store/ScopedProfile.h"
 
 namespace sw {
 namespace {
 
 namespace fs = std::filesystem;
 
-void WriteFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void WriteFile(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
 
 TEST(BuildSettingsTest, DefaultsThenFileThenCommandLine) {
     ScopedProfile profile;

@@ -1,10 +1,10 @@
-#include "platform/http/HttpClient.h"
-#include "tests/storage/TestWebServer.h"
-
 #include <gtest/gtest.h>
 
 #include <condition_variable>
 #include <mutex>
+
+#include "platform/http/HttpClient.h"
+#include "tests/storage/TestWebServer.h"
 
 namespace sw {
 namespace {
@@ -25,14 +25,15 @@ protected:
         });
         web.Server.Get(R"(/chunked/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
             std::size_t total = std::stoul(req.matches[1]);
-            res.set_chunked_content_provider("text/plain", [total](std::size_t offset, httplib::DataSink& sink) {
-                if (offset >= total) {
-                    sink.done();
-                    return true;
-                }
-                std::string chunk(std::min<std::size_t>(64 * 1024, total - offset), 'c');
-                return sink.write(chunk.data(), chunk.size());
-            });
+            res.set_chunked_content_provider(
+                "text/plain", [total](std::size_t offset, httplib::DataSink& sink) {
+                    if (offset >= total) {
+                        sink.done();
+                        return true;
+                    }
+                    std::string chunk(std::min<std::size_t>(64 * 1024, total - offset), 'c');
+                    return sink.write(chunk.data(), chunk.size());
+                });
         });
         web.Server.Get(R"(/hops/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
             int left = std::stoi(req.matches[1]);
@@ -49,7 +50,8 @@ protected:
             res.status = 500;
             res.set_content("broken", "text/plain");
         });
-        web.Server.Get("/drop", [](const httplib::Request&, httplib::Response& res) { test::DropConnection(res); });
+        web.Server.Get("/drop",
+                       [](const httplib::Request&, httplib::Response& res) { test::DropConnection(res); });
         web.Server.Get("/hold", [this](const httplib::Request&, httplib::Response& res) {
             std::unique_lock lock(holdMutex);
             holdReleased.wait(lock, [this] { return released; });
@@ -93,7 +95,8 @@ TEST_F(HttpClientTest, RepliesAndTheirFailures) {
         {"body at the cap", web.Url("/size/" + std::to_string(cap)), false, 200, cap, ""},
         {"body over the cap", web.Url("/size/" + std::to_string(cap + 1)), true, 200, 0, "larger than"},
         {"chunked body at the cap", web.Url("/chunked/" + std::to_string(cap)), false, 200, cap, ""},
-        {"chunked body over the cap", web.Url("/chunked/" + std::to_string(cap + 1)), true, 200, 0, "larger than"},
+        {"chunked body over the cap", web.Url("/chunked/" + std::to_string(cap + 1)), true, 200, 0,
+         "larger than"},
         {"four redirects", web.Url("/hops/4"), false, 200, 7, ""},
         {"five redirects", web.Url("/hops/5"), true, 302, 0, "redirect"},
         {"redirect to ftp", web.Url("/to-other-scheme?where=ftp://127.0.0.1/x"), true, 302, 0, "ftp"},
@@ -118,8 +121,8 @@ TEST_F(HttpClientTest, RepliesAndTheirFailures) {
 }
 
 TEST_F(HttpClientTest, TimeOutIsANetworkError) {
-    HttpResult result = Fetch(http, http.Get(web.Url("/hold"), {std::chrono::milliseconds(2000),
-                                                                 std::chrono::milliseconds(150)}));
+    HttpResult result = Fetch(
+        http, http.Get(web.Url("/hold"), {std::chrono::milliseconds(2000), std::chrono::milliseconds(150)}));
     EXPECT_TRUE(result.IsNetworkError);
     EXPECT_NE(result.Error.find("timed out"), std::string::npos) << result.Error;
 }

@@ -1,9 +1,3 @@
-#include "net/BuildSettings.h"
-#include "net/LocalStorage.h"
-#include "platform/core/Log.h"
-#include "platform/store/Profile.h"
-#include "platform/store/ScopedProfile.h"
-
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -11,6 +5,12 @@
 #include <iterator>
 #include <set>
 #include <string>
+
+#include "net/BuildSettings.h"
+#include "net/LocalStorage.h"
+#include "platform/core/Log.h"
+#include "platform/store/Profile.h"
+#include "platform/store/ScopedProfile.h"
 
 namespace sw {
 namespace {
@@ -30,8 +30,9 @@ protected:
     std::set<std::string> StoredKeys() const {
         std::set<std::string> keys;
         sqlite3* db = nullptr;
-        EXPECT_EQ(sqlite3_open_v2((profile.Dir() / "settings.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
-                  SQLITE_OK);
+        EXPECT_EQ(
+            sqlite3_open_v2((profile.Dir() / "settings.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+            SQLITE_OK);
         sqlite3_stmt* stmt = nullptr;
         sqlite3_prepare_v2(db, "SELECT key FROM settings", -1, &stmt, nullptr);
         while (sqlite3_step(stmt) == SQLITE_ROW) {
@@ -119,14 +120,17 @@ TEST_F(LocalStorageTest, UnreadableStateMeansFreshRegistration) {
         void (*damage)(const fs::path& dir);
     };
     const Case cases[] = {
-        {"key replaced", [](const fs::path& dir) {
+        {"key replaced",
+         [](const fs::path& dir) {
              fs::remove(dir / "settings.key");
              std::ofstream(dir / "settings.key", std::ios::binary) << std::string(32, 'z');
          }},
         {"key removed", [](const fs::path& dir) { fs::remove(dir / "settings.key"); }},
-        {"database overwritten", [](const fs::path& dir) {
+        {"database overwritten",
+         [](const fs::path& dir) {
              for (const char* name : {"settings.db-wal", "settings.db-shm"}) fs::remove(dir / name);
-             std::ofstream(dir / "settings.db", std::ios::binary | std::ios::trunc) << std::string(8192, '\x7f');
+             std::ofstream(dir / "settings.db", std::ios::binary | std::ios::trunc)
+                 << std::string(8192, '\x7f');
          }},
     };
     for (const Case& c : cases) {

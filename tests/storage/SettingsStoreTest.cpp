@@ -1,8 +1,3 @@
-#include "platform/core/Log.h"
-#include "platform/store/Profile.h"
-#include "platform/store/ScopedProfile.h"
-#include "platform/store/SettingsStore.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -14,6 +9,11 @@
 #include <optional>
 #include <set>
 #include <string>
+
+#include "platform/core/Log.h"
+#include "platform/store/Profile.h"
+#include "platform/store/ScopedProfile.h"
+#include "platform/store/SettingsStore.h"
 
 namespace sw {
 namespace {

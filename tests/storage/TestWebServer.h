@@ -2,8 +2,6 @@
 // tests, plus the loop that drives client requests to their end.
 #pragma once
 
-#include "platform/http/HttpClient.h"
-
 #include <httplib.h>
 #include <sodium.h>
 
@@ -11,6 +9,8 @@
 #include <functional>
 #include <string>
 #include <thread>
+
+#include "platform/http/HttpClient.h"
 
 namespace sw::test {
 
@@ -43,13 +43,14 @@ private:
 
 // Answers with headers and then drops the connection: a network-level failure for the client.
 inline void DropConnection(httplib::Response& res) {
-    res.set_content_provider(1000, "text/plain", [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
+    res.set_content_provider(1000, "text/plain",
+                             [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
 }
 
 inline std::string Base64(const std::string& bytes) {
     std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                      sodium_base64_VARIANT_ORIGINAL);
+    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                      bytes.size(), sodium_base64_VARIANT_ORIGINAL);
     out.resize(out.size() - 1);  // the terminating NUL
     return out;
 }

@@ -1,3 +1,9 @@
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <optional>
+#include <vector>
+
 #include "net/BuildSettings.h"
 #include "net/HostAddress.h"
 #include "net/LocalStorage.h"
@@ -6,12 +12,6 @@
 #include "platform/headless/HeadlessRunner.h"
 #include "platform/store/ScopedProfile.h"
 #include "tests/storage/TestWebServer.h"
-
-#include <gtest/gtest.h>
-
-#include <mutex>
-#include <optional>
-#include <vector>
 
 namespace sw {
 namespace {
@@ -29,9 +29,15 @@ struct Reply {
     bool Encode = false;  // send the text as Base64
     int Status = 200;
 };
-Reply Dropped() { return {Reply::Drop, "", false, 200}; }
-Reply Raw(std::string body, int status = 200) { return {Reply::Text, std::move(body), false, status}; }
-Reply Json(std::string body) { return {Reply::Text, std::move(body), true, 200}; }
+Reply Dropped() {
+    return {Reply::Drop, "", false, 200};
+}
+Reply Raw(std::string body, int status = 200) {
+    return {Reply::Text, std::move(body), false, status};
+}
+Reply Json(std::string body) {
+    return {Reply::Text, std::move(body), true, 200};
+}
 
 std::string WithGate(std::string text, const std::string& gate) {
     for (std::size_t at = text.find("{gate}"); at != std::string::npos; at = text.find("{gate}")) {
@@ -82,7 +88,8 @@ protected:
         return [this](const json& node) { responses.push_back(node); };
     }
     void RunToEnd() {
-        ASSERT_TRUE(test::PollUntil(http, [&] { return !client.IsRunning(); }, [&] { client.Update(); }));
+        ASSERT_TRUE(test::PollUntil(
+            http, [&] { return !client.IsRunning(); }, [&] { client.Update(); }));
     }
 
     ScopedProfile profile;
@@ -114,22 +121,58 @@ TEST_F(WebClientTest, DiscoveryThenVersionQuery) {
         const char* logged;
     };
     const Case cases[] = {
-        {"two failures then a new address", {Dropped(), Dropped(), Json(R"({"server": "{gate}"})")}, elsewhere, 3,
-         gate, true, 1, "errTryTimes:2"},
+        {"two failures then a new address",
+         {Dropped(), Dropped(), Json(R"({"server": "{gate}"})")},
+         elsewhere,
+         3,
+         gate,
+         true,
+         1,
+         "errTryTimes:2"},
         {"three failures keep the stored address", {Dropped()}, gate, 3, gate, true, 0, "errTryTimes:3"},
-        {"three failures on a device that never stored one", {Dropped()}, "", 3, "", false, 0,
+        {"three failures on a device that never stored one",
+         {Dropped()},
+         "",
+         3,
+         "",
+         false,
+         0,
          "is not a host or host:port"},
-        {"equal address is not written again", {Json(R"({"server": "{gate}"})")}, gate, 1, gate, true, 0,
+        {"equal address is not written again",
+         {Json(R"({"server": "{gate}"})")},
+         gate,
+         1,
+         gate,
+         true,
+         0,
          "api address:"},
         {"404 body", {Raw("404")}, gate, 1, gate, true, 0, "api address:"},
         {"404 status and body", {Raw("404", 404)}, gate, 1, gate, true, 0, "api address:"},
         {"empty body", {Raw("")}, gate, 1, gate, true, 0, "api address:"},
         {"empty server", {Json(R"({"server": ""})")}, gate, 1, gate, true, 0, "api address:"},
-        {"address with a path", {Json(R"({"server": "evil.example/x?y=1"})")}, gate, 1, gate, true, 0,
+        {"address with a path",
+         {Json(R"({"server": "evil.example/x?y=1"})")},
+         gate,
+         1,
+         gate,
+         true,
+         0,
          "is not a host or host:port"},
-        {"address with a scheme", {Json(R"({"server": "http://{gate}"})")}, gate, 1, gate, true, 0,
+        {"address with a scheme",
+         {Json(R"({"server": "http://{gate}"})")},
+         gate,
+         1,
+         gate,
+         true,
+         0,
          "is not a host or host:port"},
-        {"address with a control character", {Json(R"({"server": "a\u0001b"})")}, gate, 1, gate, true, 0,
+        {"address with a control character",
+         {Json(R"({"server": "a\u0001b"})")},
+         gate,
+         1,
+         gate,
+         true,
+         0,
          "is not a host or host:port"},
         {"server not a string", {Json(R"({"server": 5})")}, gate, 1, gate, true, 0, "not a string"},
         {"not Base64", {Raw("%%not base64%%")}, gate, 1, gate, false, 0, "not Base64"},
@@ -148,7 +191,8 @@ TEST_F(WebClientTest, DiscoveryThenVersionQuery) {
 
         std::lock_guard lock(mutex);
         EXPECT_EQ(discoveryTargets.size(), c.requests);
-        for (const auto& target : discoveryTargets) EXPECT_EQ(target, "/api/ServerAddress.php?game=shorewild");
+        for (const auto& target : discoveryTargets)
+            EXPECT_EQ(target, "/api/ServerAddress.php?game=shorewild");
         EXPECT_EQ(LocalStorage::GetDefalutServerAddress(), c.storedAfter);
         EXPECT_EQ(log.CountContaining("SetServerAddress:"), c.addressWrites);
         EXPECT_EQ(gateTargets.size(), c.versionQuery ? 1u : 0u);

@@ -1,0 +1,18 @@
+#include "frontend/Restart.h"
+
+#include "net/Client.h"
+#include "platform/core/Engine.h"
+
+namespace sw {
+
+void Restart::ReLoadInitScene() {
+    Engine* engine = Engine::Current();
+    if (engine == nullptr) {
+        Log::Error("ReLoadInitScene: no engine is running");
+        return;
+    }
+    if (Client* hub = Client::Instance()) engine->GetWorld().DestroyImmediate(&hub->GetGameObject());
+    engine->GetScenes().LoadScene(InitSceneName);
+}
+
+}  // namespace sw

@@ -1,0 +1,14 @@
+// The restart action behind every connection-failure box: the hub is destroyed at once (which
+// closes its connection) and the start-up scene is loaded again, which builds a new hub.
+#pragma once
+
+namespace sw {
+
+class Restart {
+public:
+    static constexpr const char* InitSceneName = "Init";
+
+    static void ReLoadInitScene();
+};
+
+}  // namespace sw

@@ -1,0 +1,242 @@
+#include "net/Client.h"
+
+#include "frontend/Restart.h"
+#include "net/BuildSettings.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/device/Device.h"
+
+#include "Protocol.pb.h"
+
+#include <cmath>
+#include <optional>
+#include <stdexcept>
+
+namespace sw {
+
+namespace {
+
+Client* instance = nullptr;
+
+constexpr const char* NetErrorTitle = "网络异常";
+constexpr const char* NoticeTitle = "提示";
+constexpr const char* LostText = "与服务器断开连接,尝试重启客户端";
+constexpr const char* ConnectFailedText = "网络链接失败,尝试重新连接";
+constexpr const char* OldVersionTitle = "版本过低";
+constexpr const char* NewVersionText = "已有更新版本,去下载最新版本";
+constexpr const char* VersionRefusedText = "客户端版本过低,请下载最新的客户端";
+constexpr const char* BadServerText = "服务器地址错误,请尝试重启游戏";
+
+// A key of the reply that is present and says something: a non-empty string, or any other
+// non-null value.
+bool HasValue(const nlohmann::json& node, const char* key) {
+    auto found = node.find(key);
+    if (found == node.end() || found->is_null()) return false;
+    return !found->is_string() || !found->get_ref<const std::string&>().empty();
+}
+
+std::string TextOf(const nlohmann::json& value) {
+    return value.is_string() ? value.get<std::string>() : value.dump();
+}
+
+// The port as a number or as a string of decimal digits, within 1..65535.
+std::optional<int> PortOf(const nlohmann::json& node) {
+    auto found = node.find("port");
+    if (found == node.end()) return std::nullopt;
+    if (found->is_number_integer()) {
+        auto value = found->get<long long>();
+        if (value < 1 || value > 65535) return std::nullopt;
+        return static_cast<int>(value);
+    }
+    if (!found->is_string()) return std::nullopt;
+    const auto& text = found->get_ref<const std::string&>();
+    if (text.empty() || text.size() > 5) return std::nullopt;
+    int value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (value < 1 || value > 65535) return std::nullopt;
+    return value;
+}
+
+template <typename Message>
+Message ParsePayload(const Package& pkg) {
+    Message message;
+    if (!message.ParseFromArray(pkg.GetData().data(), static_cast<int>(pkg.GetData().size()))) {
+        throw std::runtime_error("payload is not a " + message.GetTypeName());
+    }
+    return message;
+}
+
+template <typename Message>
+std::vector<std::uint8_t> Serialized(const Message& message) {
+    std::vector<std::uint8_t> bytes(message.ByteSizeLong());
+    message.SerializeToArray(bytes.data(), static_cast<int>(bytes.size()));
+    return bytes;
+}
+
+}  // namespace
+
+std::string Client::Version = "1.0";
+
+Client* Client::Instance() { return instance; }
+
+Client& Client::Create(World& world) {
+    return world.CreateGameObject(ObjectName).AddComponent<Client>();
+}
+
+void Client::Awake() {
+    VersionVal = BuildSettings::Current().VersionVal;
+    newVerUrl = BuildSettings::Current().DownloadPage;
+    Version = VersionVal;
+    DontDestroyOnLoad(&GetGameObject());
+    instance = this;
+    idInRoom = -1;
+
+    cmdNotify.RegisterCallBack(protocol::Ping, [this](const Package& pkg) { PingFromServer(pkg); });
+    cmdNotify.RegisterCallBack(protocol::Connect, [this](const Package& pkg) { OnConnect(pkg); });
+    cmdNotify.RegisterCallBack(protocol::CheckVersion, [this](const Package& pkg) { OnCheckVersion(pkg); });
+    cmdNotify.RegisterCallBack(protocol::Disconnect, [this](const Package& pkg) { OnDisconnect(pkg); });
+    cmdNotify.RegisterCallBack(protocol::GameCenterLogin, [this](const Package& pkg) { OnGameCenterLogin(pkg); });
+
+    net = std::make_unique<XNet>(recvPackageQueue);
+    http = std::make_unique<HttpClient>();
+    webClient = std::make_unique<WebClient>(*http, Version);
+}
+
+void Client::OnEnable() {
+    if (discoveryStarted) return;
+    discoveryStarted = true;
+    webClient->GetServer([this](const nlohmann::json& node) { OnRespose(node); });
+}
+
+void Client::Update() {
+    http->Poll();
+    webClient->Update();
+    ClientTick();
+}
+
+void Client::OnDestroy() {
+    net->DisConnect();
+    if (instance == this) instance = nullptr;
+}
+
+void Client::ClientTick() {
+    while (auto pkg = recvPackageQueue.TryPop()) cmdNotify.DoCallBack(&*pkg);
+    if (!net->IsConnected()) return;
+    std::vector<Package> outgoing;
+    outgoing.swap(sendPackageQueue);
+    for (const Package& pkg : outgoing) net->Send(Package::BuildSendPackage(pkg));
+}
+
+void Client::Send(Package pkg) {
+    if (bConnectSuccess && !net->IsConnected()) {
+        bConnectSuccess = false;
+        ShowConnectionLost();
+    }
+    sendPackageQueue.push_back(std::move(pkg));
+}
+
+void Client::OnRespose(const nlohmann::json& node) {
+    if (HasValue(node, "maintain")) {
+        ShowBox(NoticeTitle, TextOf(node["maintain"]), {});
+        return;
+    }
+    if (HasValue(node, "newver")) {
+        newVerUrl = node["newver"].dump();
+        ShowBox(OldVersionTitle, NewVersionText, [this] { OpenDownloadUrl(); });
+        return;
+    }
+    auto server = node.find("server");
+    std::optional<int> port = PortOf(node);
+    if (server == node.end() || !server->is_string() || server->get_ref<const std::string&>().empty() || !port) {
+        Log::Error("OnRespose: the version reply names no usable server and port: " + node.dump());
+        ShowBox(NoticeTitle, BadServerText, [] { Restart::ReLoadInitScene(); });
+        return;
+    }
+    net->Connect(server->get<std::string>(), *port);
+    Invoke("ConnectTimeOut", [this] { ConnectTimeOut(); }, XNet::ConnectTimeOut);
+}
+
+void Client::ConnectTimeOut() { net->OnConnectTimeOut(); }
+
+void Client::OpenDownloadUrl() {
+    std::string url = newVerUrl;
+    for (char& c : url) {
+        if (c == '"') c = ' ';
+    }
+    std::size_t first = url.find_first_not_of(' ');
+    std::size_t last = url.find_last_not_of(' ');
+    url = first == std::string::npos ? std::string() : url.substr(first, last - first + 1);
+    // Only web addresses reach the browser: anything else could start another program.
+    if (!url.starts_with("http://") && !url.starts_with("https://")) {
+        Log::Error("OpenDownloadUrl: not an http or https address, not opened: " + url);
+        return;
+    }
+    Device::OpenUrl(url);
+}
+
+void Client::OnConnect(const Package& pkg) {
+    if (pkg.GetData().size() == 1 && pkg.GetData()[0] == 1) {
+        bConnectSuccess = true;
+        gatemsg::RequestCheckVersion request;
+        request.set_version(Version);
+        Send(Package(protocol::CheckVersion, Serialized(request)));
+        return;
+    }
+    ShowBox(NetErrorTitle, ConnectFailedText, [] { Restart::ReLoadInitScene(); });
+}
+
+void Client::OnCheckVersion(const Package& pkg) {
+    auto reply = ParsePayload<gatemsg::CheckViersionRes>(pkg);
+    if (reply.ischeck()) {
+        if (!pingStarted) {
+            pingStarted = true;
+            InvokeRepeating("PingToServer", [this] { PingToServer(); }, 0.0, pingRate);
+        }
+        bNetVerChecked = true;
+        return;
+    }
+    ShowBox(NoticeTitle, VersionRefusedText, [this] { OpenDownloadUrl(); });
+}
+
+void Client::OnDisconnect(const Package&) {
+    bConnectSuccess = false;
+    ShowConnectionLost();
+}
+
+void Client::PingToServer() {
+    pingTime = GetTime().TimeSinceStart();
+    protocol::PingPong ping;
+    ping.set_time(Device::WallClockMs() % 1000);
+    Send(Package(protocol::Ping, Serialized(ping)));
+}
+
+void Client::PingFromServer(const Package&) {
+    // Truncated to whole milliseconds; the small allowance keeps an exact 0.12 s of frame clock
+    // from reading as 119 ms through float rounding.
+    netDelay = static_cast<int>(std::floor((GetTime().TimeSinceStart() - pingTime) * 1000.0 + 1e-3));
+}
+
+void Client::OnGameCenterLogin(const Package&) {}
+
+bool Client::SetLocalRoleData(const gatemsg::LoginResponse& data) {
+    auto created = RoleInfoData::Create(data.roleinfo(), data.mails());
+    if (!created) return false;
+    localRoleData = std::move(created);
+    return true;
+}
+
+void Client::ShowBox(const std::string& title, const std::string& text, std::function<void()> onOk) {
+    Log::Info("MsgBox " + title + ": " + text);
+    shownBoxes.push_back({title, text, std::move(onOk)});
+}
+
+void Client::ShowConnectionLost() {
+    if (lostBoxShown) return;
+    lostBoxShown = true;
+    ShowBox(NetErrorTitle, LostText, [] { Restart::ReLoadInitScene(); });
+}
+
+}  // namespace sw

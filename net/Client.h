@@ -1,0 +1,114 @@
+// The network hub: one per run of the start-up scene, surviving every scene change. It owns the
+// transport, the HTTP requester, the dispatcher and the two package queues, drives the connection
+// from server discovery to the accepted version check, pings once a second, and once per frame
+// dispatches every received package and then writes every queued outgoing one.
+#pragma once
+
+#include "net/CmdNotify.h"
+#include "net/PackageQueue.h"
+#include "net/WebClient.h"
+#include "net/XNet.h"
+#include "platform/core/Component.h"
+#include "platform/http/HttpClient.h"
+#include "player/RoleInfoData.h"
+
+#include "GateMsg.pb.h"
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sw {
+
+class World;
+
+class Client final : public Component {
+public:
+    static constexpr double pingRate = 1.0;  // seconds between pings
+    static constexpr const char* ObjectName = "Client";
+    // The client version sent in the version check and the version query: "1.0" until a hub
+    // exists, then the build's VersionVal.
+    static std::string Version;
+
+    // The live hub, or null (before the start-up scene made one, or right after a restart).
+    static Client* Instance();
+    // Makes the hub object of the start-up scene.
+    static Client& Create(World& world);
+
+    // A message box the hub asked for. Shown through the message-box manager once it exists;
+    // kept here so the driver and tests can read and confirm it.
+    struct BoxRequest {
+        std::string Title;
+        std::string Text;
+        std::function<void()> OnOk;  // empty: OK only closes the box
+    };
+    const std::vector<BoxRequest>& ShownBoxes() const { return shownBoxes; }
+
+    // Queues a package for sending; a lost connection is reported once.
+    void Send(Package pkg);
+    int LocalRole() const { return idInRoom; }
+    void SetLocalRole(int id) { idInRoom = id; }
+    bool IsLocalRole(int id) const { return id == idInRoom; }
+    int GetNetDelay() const { return netDelay; }
+    void OpenDownloadUrl();
+    bool IsConnectSuccess() const { return bConnectSuccess; }
+    // The server accepted this client's version (the start-up scene moves on after it).
+    bool IsNetVerChecked() const { return bNetVerChecked; }
+
+    // The local player's state, made from the login reply; null before a login.
+    RoleInfoData* PlayerData() const { return localRoleData.get(); }
+    // Replaces the local player's state with one made from the login reply. False (logged by
+    // RoleInfoData) when the reply cannot be turned into a state; the old state then stays.
+    bool SetLocalRoleData(const gatemsg::LoginResponse& data);
+
+    // The per-frame tick: drain the receive queue, then write the send queue.
+    void ClientTick();
+
+    // The hub's own command handlers.
+    void OnConnect(const Package& pkg);
+    void OnCheckVersion(const Package& pkg);
+    void OnDisconnect(const Package& pkg);
+    void PingFromServer(const Package& pkg);
+    void OnGameCenterLogin(const Package& pkg);
+    // The version query's reply: maintenance, a newer client, or where to connect.
+    void OnRespose(const nlohmann::json& node);
+    // Timed actions.
+    void ConnectTimeOut();
+    void PingToServer();
+
+    // The dispatcher; scenes and panels register their callbacks on it directly.
+    CmdNotify cmdNotify;
+
+protected:
+    void Awake() override;
+    void OnEnable() override;
+    void Update() override;
+    void OnDestroy() override;
+
+private:
+    void ShowBox(const std::string& title, const std::string& text, std::function<void()> onOk);
+    void ShowConnectionLost();
+
+    std::string VersionVal;
+    PackageQueue recvPackageQueue;  // before net: the transport fills it until it is gone
+    std::vector<Package> sendPackageQueue;
+    std::unique_ptr<HttpClient> http;
+    std::unique_ptr<WebClient> webClient;
+    std::unique_ptr<XNet> net;
+    std::unique_ptr<RoleInfoData> localRoleData;
+    std::vector<BoxRequest> shownBoxes;
+    int idInRoom = -1;
+    double pingTime = 0.0;  // frame clock of the last ping
+    int netDelay = 0;
+    std::string newVerUrl;
+    bool bConnectSuccess = false;
+    bool bNetVerChecked = false;
+    bool lostBoxShown = false;
+    bool discoveryStarted = false;
+    bool pingStarted = false;
+};
+
+}  // namespace sw

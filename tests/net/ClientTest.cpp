@@ -1,0 +1,255 @@
+// The hub end to end on loopback: discovery and the version query over real HTTP, the game
+// connection to a test peer, the version check, the ping, dispatch and sending in the tick,
+// the failure boxes and the restart action.
+#include "frontend/Restart.h"
+#include "tests/net/HubFixture.h"
+
+#include "Protocol.pb.h"
+
+namespace sw {
+namespace {
+
+using test::Bytes;
+using test::HubTest;
+using test::ServerFrame;
+
+constexpr const char* NetError = "网络异常";
+constexpr const char* Lost = "与服务器断开连接,尝试重启客户端";
+constexpr const char* ConnectFailed = "网络链接失败,尝试重新连接";
+
+TEST_F(HubTest, StartsAtDefaultsAndKeepsTheHubAcrossScenes) {
+    Start();
+    EXPECT_EQ(Client::Version, "1.0");
+    EXPECT_EQ(Hub().LocalRole(), -1);
+    EXPECT_FALSE(Hub().IsLocalRole(0));
+    Hub().SetLocalRole(12);
+    EXPECT_TRUE(Hub().IsLocalRole(12));
+    EXPECT_EQ(Hub().GetNetDelay(), 0);
+    EXPECT_EQ(Hub().PlayerData(), nullptr);
+    // Its own callbacks are taken: another owner cannot register them.
+    EXPECT_THROW(Hub().cmdNotify.RegisterCallBack(protocol::Connect, [](const Package&) {}), std::logic_error);
+
+    Client* hub = &Hub();
+    engine->GetScenes().RegisterScene("Lobby", [](Engine&) {});
+    engine->GetScenes().LoadScene("Lobby");
+    engine->Step(0.0);
+    EXPECT_EQ(Client::Instance(), hub);
+}
+
+TEST_F(HubTest, ConnectsChecksVersionThenPingsAndMeasuresDelayOnTheFrameClock) {
+    Start();
+    ConnectAndCheck();
+    {
+        std::lock_guard lock(mutex);
+        ASSERT_EQ(gateTargets.size(), 1u);
+        EXPECT_EQ(gateTargets[0], "/gate?game=shorewild&ver=1.0");
+    }
+    EXPECT_TRUE(Hub().IsConnectSuccess());
+
+    auto ping = ReadFrame();
+    ASSERT_TRUE(ping);
+    EXPECT_EQ(ping->Cmd, protocol::Ping);
+    EXPECT_EQ(ping->Length, static_cast<std::int32_t>(6 + ping->Payload.size()));
+    protocol::PingPong sent;
+    ASSERT_TRUE(sent.ParseFromArray(ping->Payload.data(), static_cast<int>(ping->Payload.size())));
+    EXPECT_GE(sent.time(), 0);
+    EXPECT_LT(sent.time(), 1000);
+
+    // The reply is dispatched 120 ms of frame clock after the ping went out.
+    Advance(0.12);
+    peer.Send(ServerFrame(protocol::Ping, {}));
+    ASSERT_TRUE(Pump([&] { return Hub().GetNetDelay() != 0; }));
+    EXPECT_EQ(Hub().GetNetDelay(), 120);
+
+    // And once a second after that.
+    Advance(1.0);
+    auto next = ReadFrame();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->Cmd, protocol::Ping);
+}
+
+TEST_F(HubTest, PortAsNumberConnectsToo) {
+    SetGateReply({{"server", "127.0.0.1"}, {"port", peer.Port()}});
+    Start();
+    ConnectAndCheck();
+}
+
+TEST_F(HubTest, PackagesSentBeforeTheConnectionAreWrittenOnceItIsUp) {
+    SetGateReply({});  // hold the reply back: no connection yet
+    {
+        std::lock_guard lock(mutex);
+        gateReply.clear();  // an empty body ends the query without effect
+    }
+    Start();
+    Hub().Send(Package(protocol::ReqRoomInfos, Bytes{}));
+    Hub().Send(Package(protocol::Debug, Bytes{}));
+    ASSERT_TRUE(Pump([&] {
+        std::lock_guard lock(mutex);
+        return !gateTargets.empty();
+    }));
+    Hub().OnRespose({{"server", "127.0.0.1"}, {"port", std::to_string(peer.Port())}});
+    ASSERT_TRUE(Pump([&] { return peerAccepted(); }));
+
+    auto first = ReadFrame();
+    auto second = ReadFrame();
+    auto third = ReadFrame();
+    ASSERT_TRUE(first && second && third);
+    EXPECT_EQ(first->Cmd, protocol::ReqRoomInfos);
+    EXPECT_EQ(first->Length, 6);
+    EXPECT_EQ(second->Cmd, protocol::Debug);
+    EXPECT_EQ(third->Cmd, protocol::CheckVersion);
+}
+
+TEST_F(HubTest, SendFromACallbackLeavesInTheSameTickAndFailuresDoNotStopTheDrain) {
+    Start();
+    ConnectAndCheck();
+    ASSERT_TRUE(ReadFrame());  // the first ping
+
+    std::int64_t failedFrame = -1, laterFrame = -1;
+    Hub().cmdNotify.RegisterCallBack(protocol::ReqLogin, [&](const Package&) {
+        failedFrame = engine->GetTime().FrameCount();
+        throw std::runtime_error("no such role");
+    });
+    Hub().cmdNotify.RegisterCallBack(protocol::ReqRoomInfos, [&](const Package&) {
+        laterFrame = engine->GetTime().FrameCount();
+        Hub().Send(Package(protocol::IntoRoom, Bytes{0x08, 0x05}));
+    });
+    Bytes both = ServerFrame(protocol::ReqLogin, {});
+    Bytes rooms = ServerFrame(protocol::ReqRoomInfos, {});
+    both.insert(both.end(), rooms.begin(), rooms.end());
+    peer.Send(both);
+
+    ASSERT_TRUE(Pump([&] { return laterFrame >= 0; }));
+    EXPECT_EQ(failedFrame, laterFrame);
+    EXPECT_TRUE(log.Contains("ReqLogin: no such role"));
+    // No further frame runs: the request must already be on the wire.
+    auto request = ReadFrame(false);
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->Cmd, protocol::IntoRoom);
+    EXPECT_EQ(request->Payload, (Bytes{0x08, 0x05}));
+}
+
+TEST_F(HubTest, ServerCloseShowsTheLostBoxOnceAndLaterSendsShowNothing) {
+    Start();
+    ConnectAndCheck();
+    peer.CloseConnection();
+    ASSERT_TRUE(Pump([&] { return BoxesWith(NetError, Lost) > 0; }));
+    EXPECT_FALSE(Hub().IsConnectSuccess());
+    for (int i = 0; i < 3; ++i) Hub().Send(Package(protocol::ReqRoomInfos, Bytes{}));
+    Advance(3.0);  // pings keep being queued
+    EXPECT_EQ(BoxesWith(NetError, Lost), 1u);
+    EXPECT_EQ(Hub().ShownBoxes().size(), 1u);
+}
+
+TEST_F(HubTest, ResetConnectionShowsOneLostBox) {
+    Start();
+    ConnectAndCheck();
+    peer.ResetConnection();
+    ASSERT_TRUE(Pump([&] { return BoxesWith(NetError, Lost) > 0; }));
+    Hub().Send(Package(protocol::ReqRoomInfos, Bytes{}));
+    Advance(2.0);
+    EXPECT_EQ(Hub().ShownBoxes().size(), 1u);
+}
+
+TEST_F(HubTest, RefusedConnectionShowsOneFailureBoxEvenAfterTheTimeOut) {
+    SetGateReply({{"server", "127.0.0.1"}, {"port", test::ClosedPort()}});
+    Start();
+    ASSERT_TRUE(Pump([&] { return BoxesWith(NetError, ConnectFailed) > 0; }));
+    Advance(6.0);  // past XNet::ConnectTimeOut
+    EXPECT_EQ(Hub().ShownBoxes().size(), 1u);
+    EXPECT_FALSE(Hub().IsConnectSuccess());
+}
+
+TEST_F(HubTest, RefusedVersionOffersTheConfiguredDownloadPage) {
+    Start();
+    ConnectAndCheck(false);
+    ASSERT_TRUE(Pump([&] { return BoxesWith("提示", "客户端版本过低,请下载最新的客户端") == 1; }));
+    EXPECT_FALSE(Hub().IsNetVerChecked());
+    Hub().ShownBoxes().back().OnOk();
+    EXPECT_EQ(Device::OpenedUrls(), std::vector<std::string>{"http://127.0.0.1/download"});
+}
+
+// What the version query's reply leads to, before any connection.
+struct ReplyCase {
+    const char* Name;
+    nlohmann::json Reply;
+    const char* Title;
+    const char* Text;
+    std::vector<std::string> OpenedOnOk;  // what the box's OK opens in the browser
+    const char* Logged;                   // a fragment of an error line, or null
+};
+
+class HubReplyTest : public HubTest, public ::testing::WithParamInterface<ReplyCase> {};
+
+TEST_P(HubReplyTest, ShowsOneBoxAndDoesNotConnect) {
+    const ReplyCase& c = GetParam();
+    SetGateReply(c.Reply);
+    Start();
+    ASSERT_TRUE(Pump([&] { return !Hub().ShownBoxes().empty(); })) << c.Name;
+    Advance(0.5);
+    ASSERT_EQ(Hub().ShownBoxes().size(), 1u);
+    const auto& box = Hub().ShownBoxes()[0];
+    EXPECT_EQ(box.Title, c.Title);
+    EXPECT_EQ(box.Text, c.Text);
+    EXPECT_FALSE(peer.Accept(0)) << "no connection may be attempted";
+    if (!c.OpenedOnOk.empty() || std::string(c.Title) == "版本过低") {
+        ASSERT_TRUE(box.OnOk);
+        box.OnOk();
+        EXPECT_EQ(Device::OpenedUrls(), c.OpenedOnOk);
+    }
+    if (c.Logged) {
+        EXPECT_TRUE(log.Contains(c.Logged)) << c.Name;
+    }
+}
+
+const char* BadServer = "服务器地址错误,请尝试重启游戏";
+
+INSTANTIATE_TEST_SUITE_P(
+    VersionReply, HubReplyTest,
+    ::testing::Values(
+        ReplyCase{"maintenanceWinsOverNewVersion",
+                  {{"maintain", "服务器维护中"}, {"newver", "http://dl.example/new"}, {"server", "127.0.0.1"}, {"port", 1}},
+                  "提示", "服务器维护中", {}, nullptr},
+        ReplyCase{"newVersionOpensTheAddressWithoutItsQuotes",
+                  {{"maintain", ""}, {"newver", "https://dl.example/get?v=2&os=linux"}},
+                  "版本过低", "已有更新版本,去下载最新版本", {"https://dl.example/get?v=2&os=linux"}, nullptr},
+        ReplyCase{"newVersionThatIsNotAWebAddressIsNotOpened",
+                  {{"newver", "file:///etc/passwd"}},
+                  "版本过低", "已有更新版本,去下载最新版本", {}, "OpenDownloadUrl: not an http or https address"},
+        ReplyCase{"missingPort", {{"server", "127.0.0.1"}}, "提示", BadServer, {}, "names no usable server and port"},
+        ReplyCase{"portWithLetters", {{"server", "127.0.0.1"}, {"port", "80a"}}, "提示", BadServer, {}, "port"},
+        ReplyCase{"portOutOfRange", {{"server", "127.0.0.1"}, {"port", "70000"}}, "提示", BadServer, {}, "port"},
+        ReplyCase{"negativePort", {{"server", "127.0.0.1"}, {"port", -5}}, "提示", BadServer, {}, "port"},
+        ReplyCase{"missingServer", {{"port", "4000"}}, "提示", BadServer, {}, "server"}),
+    [](const ::testing::TestParamInfo<ReplyCase>& param) { return std::string(param.param.Name); });
+
+TEST_F(HubTest, RestartClosesTheConnectionAndBuildsANewHubThatConnectsAgain) {
+    Start();
+    ConnectAndCheck();
+    Client* old = &Hub();
+    peer.CloseConnection();
+    ASSERT_TRUE(Pump([&] { return BoxesWith(NetError, Lost) == 1; }));
+
+    Hub().ShownBoxes().back().OnOk();  // the restart action
+    EXPECT_EQ(Client::Instance(), nullptr);
+    engine->Step(0.0);  // the switch to "Init" takes effect at the end of the frame
+    ASSERT_NE(Client::Instance(), nullptr);
+    EXPECT_NE(Client::Instance(), old);
+    EXPECT_EQ(engine->GetScenes().GetActiveScene().Name, "Init");
+
+    accepted = false;
+    ConnectAndCheck();
+    EXPECT_TRUE(Hub().ShownBoxes().empty());
+}
+
+TEST_F(HubTest, RestartWhileConnectedClosesTheOldConnectionFirst) {
+    Start();
+    ConnectAndCheck();
+    Restart::ReLoadInitScene();
+    EXPECT_TRUE(peer.SeesClientClose());
+    engine->Step(0.0);
+    ASSERT_NE(Client::Instance(), nullptr);
+}
+
+}  // namespace
+}  // namespace sw

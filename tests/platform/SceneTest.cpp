@@ -1,0 +1,150 @@
+#include "EngineFixture.h"
+
+#include <gmock/gmock.h>
+
+namespace sw::test {
+namespace {
+
+class SceneTest : public EngineTest {
+protected:
+    SceneTest() {
+        for (const char* name : {"Init", "Lobby", "Loading", "Island"})
+            scenes().RegisterScene(name, [this, name](Engine& e) {
+                built.push_back(name);
+                e.GetWorld().CreateGameObject(std::string(name) + "Root");
+            });
+        scenes().RegisterAlias("lobby", "Lobby");
+    }
+    SceneManager& scenes() { return engine->GetScenes(); }
+    std::vector<std::string> built;
+};
+
+TEST_F(SceneTest, SwitchHappensAtEndOfFrameAndReplacesTheSceneObjects) {
+    scenes().LoadScene("Init");
+    EXPECT_TRUE(built.empty());
+    Frames(1);
+    EXPECT_EQ(scenes().GetActiveScene().Name, "Init");
+    ASSERT_NE(world().Find("InitRoot"), nullptr);
+    Handle<GameObject> initRoot(world().Find("InitRoot"));
+
+    struct Switcher : Component {
+        bool sceneSeenDuringFrame = false;
+        void Update() override {
+            GetEngine().GetScenes().LoadScene("Lobby");
+            sceneSeenDuringFrame = GetEngine().GetScenes().GetActiveScene().Name == "Init";
+        }
+    };
+    auto& switcher = world().CreateGameObject("Switcher").AddComponent<Switcher>();
+    Frames(1);
+    EXPECT_TRUE(switcher.sceneSeenDuringFrame);
+    EXPECT_EQ(scenes().GetActiveScene().Name, "Lobby");
+    EXPECT_FALSE(initRoot);
+    EXPECT_NE(world().Find("LobbyRoot"), nullptr);
+    EXPECT_EQ(world().ObjectCount(), 1u);
+}
+
+TEST_F(SceneTest, PersistentObjectSurvivesSwitchesAndOthersGo) {
+    scenes().LoadScene("Init");
+    Frames(1);
+    auto& hub = world().CreateGameObject("Client");
+    auto& hubChild = world().CreateGameObject("Socket", &hub);
+    auto& probe = AddProbe(hubChild, "hub");
+    world().DontDestroyOnLoad(&hubChild);  // keeps its root, the whole hub
+    Handle<GameObject> sceneObject(world().Find("InitRoot"));
+
+    scenes().LoadScene("Island");
+    Frames(1);
+    scenes().LoadScene("lobby");
+    Frames(1);
+    EXPECT_FALSE(sceneObject);
+    EXPECT_TRUE(hub.IsAlive());
+    EXPECT_EQ(hub.GetScene().Name, "DontDestroyOnLoad");
+    EXPECT_EQ(probe.Updates, 2);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "hub.OnDestroy"), 0);
+    EXPECT_EQ(built, (std::vector<std::string>{"Init", "Island", "Lobby"}));
+}
+
+TEST_F(SceneTest, AliasLoadsTheSameSceneUnderItsOwnName) {
+    scenes().LoadScene("lobby");
+    Frames(1);
+    EXPECT_EQ(scenes().GetActiveScene().Name, "Lobby");
+    EXPECT_TRUE(scenes().HasScene("lobby"));
+    EXPECT_FALSE(scenes().HasScene("LOBBY"));
+}
+
+TEST_F(SceneTest, UnknownSceneIsRefusedAndTheSceneStays) {
+    scenes().LoadScene("Init");
+    Frames(1);
+    LogCapture capture;
+    scenes().LoadScene("Nowhere");
+    EXPECT_EQ(scenes().LoadSceneAsync("Nowhere"), nullptr);
+    Frames(1);
+    EXPECT_EQ(scenes().GetActiveScene().Name, "Init");
+    EXPECT_TRUE(capture.Contains("LoadScene: no scene named 'Nowhere'"));
+    EXPECT_TRUE(capture.Contains("LoadSceneAsync: no scene named 'Nowhere'"));
+}
+
+TEST_F(SceneTest, ReloadGivesANewSceneHandle) {
+    scenes().LoadScene("Init");
+    Frames(1);
+    const Scene first = scenes().GetActiveScene();
+    scenes().LoadScene("Init");
+    Frames(1);
+    EXPECT_EQ(scenes().GetActiveScene().Name, "Init");
+    EXPECT_FALSE(scenes().GetActiveScene() == first);
+    EXPECT_EQ(world().ObjectCount(), 1u);
+}
+
+TEST_F(SceneTest, BackgroundLoadHoldsAtNineTenthsUntilActivationIsAllowed) {
+    scenes().LoadScene("Loading");
+    Frames(1);
+    auto operation = scenes().LoadSceneAsync("Island");
+    ASSERT_NE(operation, nullptr);
+    operation->AllowSceneActivation = false;
+    EXPECT_FLOAT_EQ(operation->Progress(), 0.0f);
+    Frames(1);
+    EXPECT_FLOAT_EQ(operation->Progress(), 0.9f);
+    Frames(30);
+    EXPECT_FLOAT_EQ(operation->Progress(), 0.9f);
+    EXPECT_FALSE(operation->IsDone());
+    EXPECT_EQ(scenes().GetActiveScene().Name, "Loading");
+
+    operation->AllowSceneActivation = true;
+    EXPECT_TRUE(scenes().IsSwitchPending());
+    Frames(1);
+    EXPECT_TRUE(operation->IsDone());
+    EXPECT_FLOAT_EQ(operation->Progress(), 1.0f);
+    EXPECT_EQ(scenes().GetActiveScene().Name, "Island");
+    EXPECT_EQ(scenes().LoadingCount(), 0u);
+}
+
+TEST_F(SceneTest, BackgroundLoadAllowedFromTheStartSwitchesAtTheEndOfThatFrame) {
+    auto operation = scenes().LoadSceneAsync("Island");
+    Frames(1);
+    EXPECT_TRUE(operation->IsDone());
+    EXPECT_EQ(scenes().GetActiveScene().Name, "Island");
+}
+
+TEST_F(SceneTest, ThrowingBuilderIsLoggedAndLeavesAnEmptyScene) {
+    scenes().RegisterScene("Broken", [](Engine& e) {
+        e.GetWorld().CreateGameObject("Half");
+        throw std::runtime_error("no tables");
+    });
+    LogCapture capture;
+    scenes().LoadScene("Broken");
+    Frames(2);
+    EXPECT_EQ(scenes().GetActiveScene().Name, "Broken");
+    EXPECT_TRUE(capture.Contains("Scene 'Broken': no tables"));
+}
+
+TEST_F(SceneTest, CurrentEngineIsTheLiveOne) {
+    EXPECT_EQ(Engine::Current(), engine.get());
+    {
+        Engine inner(EngineOptions{.AssetDir = assetDir});
+        EXPECT_EQ(Engine::Current(), &inner);
+    }
+    EXPECT_EQ(Engine::Current(), engine.get());
+}
+
+}  // namespace
+}  // namespace sw::test
