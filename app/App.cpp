@@ -2,12 +2,12 @@
 
 #include "app/IntegratedServer.h"
 #include "app/driver/Driver.h"
-#include "net/BuildSettings.h"
-#include "platform/store/Profile.h"
 #include "audio/SoundTypes.h"
+#include "net/BuildSettings.h"
 #include "platform/core/Log.h"
-#include "ui/MsgBoxManager.h"
 #include "platform/headless/HeadlessRunner.h"
+#include "platform/store/Profile.h"
+#include "ui/MsgBoxManager.h"
 
 #include <atomic>
 #include <csignal>
@@ -38,9 +38,9 @@ App::App(AppOptions appOptions) : options(std::move(appOptions)), engine(std::ma
 App::~App() = default;
 
 void App::RegisterFacilities() {
-    // Component types that templates name, and the per-frame systems of the facilities.
-    RegisterSoundTypes(*engine);   // SoundManager, WalkSoundComponent, AudioSource, AudioListener, ".wav" clips
-    RegisterMsgBoxTypes(*engine);  // the UI element types and the message boxes
+    // Component types templates may name: UI, audio, sound and message boxes.
+    RegisterMsgBoxTypes(*engine);
+    RegisterSoundTypes(*engine);
     // Quit cleanly on Ctrl-C or a termination request.
     engine->AddSystem(EFramePhase::Input, "StopSignal", [this] {
         if (stopSignal) engine->Quit();

@@ -29,7 +29,7 @@ bool ParsePayload(protocol::EClientMsg cmd, std::span<const std::uint8_t> payloa
     return true;
 }
 
-GameServer::GameServer() : acceptor(io) {}
+GameServer::GameServer() : acceptor(io), acceptRetry(io) {}
 
 GameServer::~GameServer() { Stop(); }
 
@@ -84,6 +84,7 @@ void GameServer::Stop() {
     asio::post(io, [this] {
         std::error_code ignored;
         acceptor.close(ignored);
+        acceptRetry.cancel();
         auto open = sessions;
         for (auto& [id, session] : open) {
             session->Close("server stopping");
@@ -98,12 +99,23 @@ void GameServer::Stop() {
 
 void GameServer::Post(std::function<void()> task) { asio::post(io, std::move(task)); }
 
+Session* GameServer::FindSession(std::uint64_t id) {
+    const auto found = sessions.find(id);
+    return found == sessions.end() || !found->second->IsOpen() ? nullptr : found->second.get();
+}
+
 void GameServer::Accept() {
     acceptor.async_accept([this](std::error_code error, asio::ip::tcp::socket socket) {
         if (error) {
             if (error != asio::error::operation_aborted && acceptor.is_open()) {
+                // Out of descriptors and the like: wait a moment instead of spinning.
                 ServerLog::Error("accept failed: " + error.message());
-                Accept();
+                acceptRetry.expires_after(std::chrono::milliseconds(200));
+                acceptRetry.async_wait([this](std::error_code waitError) {
+                    if (!waitError && acceptor.is_open()) {
+                        Accept();
+                    }
+                });
             }
             return;
         }

@@ -57,6 +57,10 @@ public:
 
     // Runs `task` on the network thread (for callers outside it).
     void Post(std::function<void()> task);
+    // The network thread's context, for timers of room logic.
+    asio::io_context& Io() { return io; }
+    // An open connection by id (Room::Players holds ids), or nullptr. Network thread only.
+    Session* FindSession(std::uint64_t id);
 
 private:
     struct Route {
@@ -70,6 +74,7 @@ private:
 
     asio::io_context io;
     asio::ip::tcp::acceptor acceptor;
+    asio::steady_timer acceptRetry;
     std::thread worker;
     std::unordered_map<std::int16_t, Route> routes;
     std::vector<CloseListener> closeListeners;

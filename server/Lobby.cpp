@@ -25,7 +25,13 @@ Lobby::Lobby(GameServer& server, AccountStore& store, const ServerTables& tables
                         if (!ParsePayload(protocol::IntoRoom, payload, request)) {
                             return;
                         }
-                        session.Send(protocol::IntoRoom, Enter(session, request));
+                        const auto response = Enter(session, request);
+                        session.Send(protocol::IntoRoom, response);
+                        if (response.errorcode() == roommsg::NonErr) {
+                            for (const auto& listener : enterListeners) {
+                                listener(*FindRoom(session.State.RoomID), session);
+                            }
+                        }
                     });
     server.Register(protocol::ExitRoom, EAccess::LoggedIn,
                     [this](Session& session, std::span<const std::uint8_t>) { Leave(session); });
@@ -106,11 +112,22 @@ roommsg::IntoRoomResponse Lobby::Enter(Session& session, const roommsg::IntoRoom
     return response;
 }
 
+void Lobby::AddEnterListener(RoomListener listener) {
+    enterListeners.push_back(std::move(listener));
+}
+
+void Lobby::AddLeaveListener(RoomListener listener) {
+    leaveListeners.push_back(std::move(listener));
+}
+
 void Lobby::Leave(Session& session) {
     if (session.State.RoomID == 0) {
         return;
     }
     if (Room* room = FindRoom(session.State.RoomID)) {
+        for (const auto& listener : leaveListeners) {
+            listener(*room, session);
+        }
         room->Players.erase(session.Id());
     }
     session.State.RoomID = 0;

@@ -8,6 +8,7 @@
 
 #include "RoomMsg.pb.h"
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -20,6 +21,10 @@ class Session;
 
 class Lobby {
 public:
+    // Room logic hears of every player who enters a room (after the entry reply is queued)
+    // and who leaves one (before the player is taken out). Network thread only.
+    using RoomListener = std::function<void(Room&, Session&)>;
+
     // Registers its commands on `server`; every reference must outlive the lobby.
     Lobby(GameServer& server, AccountStore& store, const ServerTables& tables,
           const std::vector<RoomSetting>& rooms, int restartGemCost);
@@ -31,11 +36,16 @@ public:
 
     Room* FindRoom(std::int32_t id);
 
+    void AddEnterListener(RoomListener listener);
+    void AddLeaveListener(RoomListener listener);
+
 private:
     AccountStore& store;
     const ServerTables& tables;
     int restartGemCost;
     std::map<std::int32_t, Room> rooms;  // by id: the list goes out sorted
+    std::vector<RoomListener> enterListeners;
+    std::vector<RoomListener> leaveListeners;
 };
 
 }  // namespace sw

@@ -6,6 +6,9 @@
 
 #include "platform/core/Log.h"
 
+#include <iterator>
+#include <random>
+
 namespace sw::test {
 namespace {
 
@@ -133,6 +136,34 @@ TEST_F(ConnectionTest, FramesInPiecesAndSeveralInOneWriteAreCutAlike) {
         ASSERT_TRUE(echo);
         EXPECT_EQ(echo->As<protocol::PingPong>().time(), time);
     }
+}
+
+
+TEST_F(ConnectionTest, RandomTrafficOnEveryServedCommandLeavesTheServerServing) {
+    std::string cookie;
+    auto noisy = Player("noisy", &cookie);
+    auto bystander = Player("calm");
+    std::mt19937 random(20261223);
+    const std::int16_t commands[] = {
+        protocol::ReqLogin,     protocol::ReqRegister, protocol::CheckVersion,
+        protocol::ExitRoom,     protocol::IntoRoom,    protocol::ReqRoomInfos,
+        protocol::ReqOperate,   protocol::ReqGameData, protocol::MakeProp,
+        protocol::MallRequest,  protocol::PostGoods,   protocol::MallBuy,
+        protocol::Ping,         protocol::Debug,       0, -1, 12345};
+    for (int i = 0; i < 400; ++i) {
+        std::vector<std::uint8_t> payload(random() % 64);
+        for (auto& byte : payload) {
+            byte = static_cast<std::uint8_t>(random());
+        }
+        noisy->SendRaw(ServerFrame::BuildClientFrame(
+            commands[random() % std::size(commands)], payload));
+    }
+    // Whatever the noise did to its own account, the connection still answers in order ...
+    noisy->Barrier();
+    // ... the other player is untouched, and the noisy account can still log in.
+    EXPECT_EQ(Enter(*bystander, 9, roommsg::Normal).errorcode(), roommsg::NonErr);
+    auto again = Connect();
+    EXPECT_TRUE(Login(*again, cookie).state());
 }
 
 }  // namespace

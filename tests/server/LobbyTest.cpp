@@ -1,9 +1,15 @@
 // The lobby: the room list, entering a room normally or by a restart, and the refusals.
 #include "tests/server/ServerFixture.h"
 
+#include "server/GameServer.h"
+#include "server/GateService.h"
+#include "server/Lobby.h"
+#include "server/ServerTables.h"
+
 #include "PbCfg.pb.h"
 
 #include <functional>
+#include <mutex>
 
 namespace sw::test {
 namespace {
@@ -180,6 +186,69 @@ TEST_F(LobbyTest, LobbyCommandsNeedALogin) {
     peer->Send(protocol::IntoRoom, request);
     peer->SendEmpty(protocol::ExitRoom);
     EXPECT_TRUE(peer->Barrier().empty());
+}
+
+
+// Room logic plugs into the lobby through its enter and leave listeners; this assembles the
+// pieces by hand, the way LocalServer does, and listens in.
+TEST_F(LobbyTest, RoomLogicHearsEveryEntryAndEveryLeave) {
+    StopServer();
+    const ServerTables tables;
+    auto store = OpenStore();
+    const auto rooms = settings.ResolveRooms(tables);
+    ASSERT_TRUE(rooms);
+    GameServer game;
+    Lobby lobby(game, *store, tables, *rooms, settings.RestartGemCost);
+    GateService gate(game, *store, lobby, tables, settings);
+    std::mutex eventsMutex;
+    std::vector<std::string> events;
+    const auto listen = [&](std::string what) {
+        return [&, what](Room& room, Session& session) {
+            std::lock_guard lock(eventsMutex);
+            events.push_back(what + " " + std::to_string(room.ID) + " " +
+                             std::to_string(session.State.IDInRoom) + " " +
+                             std::to_string(room.Players.count(session.Id())) + " " +
+                             (game.FindSession(session.Id()) == &session ? "found" : "lost"));
+        };
+    };
+    lobby.AddEnterListener(listen("enter"));
+    lobby.AddLeaveListener(listen("leave"));
+    const auto port = game.Start("127.0.0.1", 0);
+    ASSERT_TRUE(port);
+    {
+        TestPeer peer(*port);
+        gatemsg::RequestCheckVersion check;
+        check.set_version("1.0");
+        peer.Send(protocol::CheckVersion, check);
+        ASSERT_TRUE(peer.ReceiveCmd(protocol::CheckVersion));
+        const auto registered = Register(peer, "hooked");
+        ASSERT_TRUE(Login(peer, registered.cookie()).state());
+        const int first = Enter(peer, 5, roommsg::Normal).idinroom();
+        const int second = Enter(peer, 5, roommsg::Normal).idinroom();  // leaves, comes back
+        peer.SendEmpty(protocol::ExitRoom);
+        const int third = Enter(peer, 9, roommsg::Restart).idinroom();
+        EXPECT_EQ(third, 0) << "room 9 is not the player's room";
+        Enter(peer, 2, roommsg::Normal);  // refused as well: no event
+        peer.Barrier();  // every listener of the requests above has run
+        {
+            std::lock_guard lock(eventsMutex);
+            EXPECT_EQ(events, (std::vector<std::string>{
+                                  "enter 5 " + std::to_string(first) + " 1 found",
+                                  "leave 5 " + std::to_string(first) + " 1 found",
+                                  "enter 5 " + std::to_string(second) + " 1 found",
+                                  "leave 5 " + std::to_string(second) + " 1 found",
+                              }));
+        }
+        ASSERT_EQ(Enter(peer, 5, roommsg::Normal).errorcode(), roommsg::NonErr);
+        peer.Barrier();
+        std::lock_guard lock(eventsMutex);
+        events.clear();
+    }
+    game.Stop();  // the closed connection left its room before the server stopped
+    EXPECT_EQ(events.size(), 1u);
+    if (!events.empty()) {
+        EXPECT_EQ(events[0].substr(0, 8), "leave 5 ");
+    }
 }
 
 }  // namespace
