@@ -1,5 +1,7 @@
 #include "app/App.h"
 
+#include "audio/SoundTypes.h"
+#include "ui/MsgBoxManager.h"
 #include "platform/core/Log.h"
 #include "platform/headless/HeadlessRunner.h"
 
@@ -31,6 +33,9 @@ App::App(AppOptions appOptions) : options(std::move(appOptions)), engine(std::ma
 App::~App() = default;
 
 void App::RegisterFacilities() {
+    // Component types templates may name: UI, audio, sound and message boxes.
+    RegisterMsgBoxTypes(*engine);
+    RegisterSoundTypes(*engine);
     // Quit cleanly on Ctrl-C or a termination request.
     engine->AddSystem(EFramePhase::Input, "StopSignal", [this] {
         if (stopSignal) engine->Quit();
