@@ -11,6 +11,7 @@
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/UiTree.h"
+#include "ui/GetPropMsgBox.h"
 #include "ui/MsgBox.h"
 #include "ui/MsgBoxManager.h"
 #include "ui/Waitting.h"
@@ -223,6 +224,62 @@ TEST_F(MsgBoxFixture, ASecondManagerStaysInert) {
     second->ShowMsgBox(EMsgBoxType::Info, MsgParam("x", "y", nullptr), false);
     EXPECT_EQ(Boxes().size(), 0u);
     EXPECT_EQ(MsgBoxManager::Instance(), manager);
+}
+
+TEST_F(MsgBoxFixture, RedNoticesStackAndFade) {
+    const float part = Screen::Height() / 11;
+    manager->ShowRedMsg("金币不足");
+    manager->ShowRedMsg("所需材料不足");
+    manager->ShowRedMsg("third");
+    auto& lines = manager->redMessageComp->redTextList;
+    ASSERT_EQ(lines.size(), 3u);
+    auto y = [&](std::size_t i) { return lines[i]->GetComponent<RectTransform>()->LocalPosition().y; };
+    EXPECT_NEAR(y(2), 2 * part, 1e-3);
+    EXPECT_NEAR(y(1), 3 * part, 1e-3);
+    EXPECT_NEAR(y(0), 4 * part, 1e-3);
+    Rect band = lines[2]->GetComponent<RectTransform>()->ScreenRect();
+    EXPECT_NEAR(band.H, part, 1e-3);
+    EXPECT_FLOAT_EQ(band.W, Screen::Width());
+    EXPECT_EQ(lines[0]->contentTxt->Value, "金币不足");
+
+    // Opaque for a second, then a fade of about three seconds at a steady frame rate.
+    Text* text = lines[0]->contentTxt.Get();
+    runner.Step(59);
+    EXPECT_FLOAT_EQ(text->Color.A, 1.0f);
+    runner.Step(91);
+    EXPECT_NEAR(text->Color.A, 0.5f, 0.02f);
+    Handle<RedText> first = lines[0];
+    runner.StepUntil([&] { return !first; }, 3);
+    EXPECT_NEAR(engine.GetTime().TimeSinceStart(), 1.0 / 60 + 4.0, 0.05);  // set-up frame + 1 s + 3 s
+    runner.Step(2);
+
+    // A notice after all have faded prunes them and moves nothing.
+    manager->ShowRedMsg("again");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NEAR(y(0), 2 * part, 1e-3);
+}
+
+TEST_F(MsgBoxFixture, GainedPropNoticesComeOneASecondWithASoundEach) {
+    for (int i = 1; i <= 5; ++i) manager->ShowGetPropMsg("木材", i);
+    std::size_t mark = AudioSystem::Of(engine).Sounds().Count();
+    std::vector<std::string> shown;
+    std::vector<double> at;
+    for (int frame = 0; frame < 60 * 6; ++frame) {
+        runner.Step(1);
+        for (auto* box : engine.GetWorld().FindObjectsOfType<GetPropMsgBox>()) {
+            const std::string& text = box->ContentLab->Value;
+            if (shown.empty() || shown.back() != text) {
+                shown.push_back(text);
+                at.push_back(engine.GetTime().TimeSinceStart());
+            }
+        }
+        EXPECT_LE(engine.GetWorld().FindObjectsOfType<GetPropMsgBox>().size(), 1u);
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"获得 木材 × 1", "获得 木材 × 2", "获得 木材 × 3", "获得 木材 × 4",
+                                               "获得 木材 × 5"}));
+    for (std::size_t i = 1; i < at.size(); ++i) EXPECT_NEAR(at[i] - at[i - 1], 1.0 + 1.0 / 60, 1.0 / 60 + 1e-6);
+    EXPECT_EQ(SoundsSince(mark), std::vector<std::string>(5, "GetProp"));
+    EXPECT_TRUE(manager->getPropMsgComp->msgQueue.empty());
 }
 
 TEST(MsgParam, ConstructorsPickTheirFields) {
