@@ -19,14 +19,18 @@ std::optional<int> AppOptions::Parse(int argc, char** argv, AppOptions& out) {
     std::string profile;
     std::int64_t frames = -1;
     cli.add_flag("--headless", out.Headless, "Run without a window, on a virtual clock");
-    cli.add_option("--profile", profile, "Folder of all stored state (default: " + DefaultProfileDir().string() + ")");
-    cli.add_option("--web-base", out.WebBase, "Base address of the web service that names the game server");
+    cli.add_option("--profile", profile, "Folder of all stored state (default: " + DefaultProfileDir().string() + ")")
+        ->type_name("DIR");
+    cli.add_option("--web-base", out.WebBase, "Base address of the web service that names the game server")
+        ->type_name("URL");
     cli.add_option("--frame-dt", out.FrameDt, "Headless: seconds of virtual time per frame")
         ->check(CLI::Range(1e-6, 1.0))
+        ->type_name("S")
         ->capture_default_str();
     cli.add_flag("--fast", out.Fast, "Headless: run frames back to back instead of pacing them to the wall clock");
     cli.add_option("--frames", frames, "Run this many frames, then exit (default: until quit)")
-        ->check(CLI::NonNegativeNumber);
+        ->check(CLI::NonNegativeNumber)
+        ->type_name("N");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -1,6 +1,7 @@
 #include "config/Global.h"
 
-#include <functional>
+#include <type_traits>
+#include <utility>
 
 #include "config/ParseRecord.h"
 #include "config/ResourceConfigSource.h"
@@ -27,7 +28,9 @@ bool Global::InitGlobalData(const IConfigSource& source) {
     return InitAllCfg(source);
 }
 
-bool Global::InitGlobalData(Resources& resources) { return InitGlobalData(ResourceConfigSource(resources)); }
+bool Global::InitGlobalData(Resources& resources) {
+    return InitGlobalData(ResourceConfigSource(resources));
+}
 
 std::shared_ptr<const Template> Global::GetUITopPrefab(Resources& resources) {
     auto prefab = resources.Load<Template>("UI/UITop");
@@ -88,10 +91,12 @@ bool Global::InitAllCfg(const IConfigSource& source) {
         using Holder = std::remove_reference_t<decltype(target)>;
         std::string error;
         if constexpr (std::is_same_v<Holder, pbcfg::GlobalConfig>) {
-            if (!ParseRecord(*bytes, target)) {
+            pbcfg::GlobalConfig parsed;
+            if (!ParseRecord(*bytes, parsed)) {
                 LogLoadFailure(asset, "bytes do not parse as pbcfg.GlobalConfig");
                 return false;
             }
+            target = std::move(parsed);
         } else {
             auto loaded = Holder::FromBytes(*bytes, error);
             if (!loaded) {
@@ -104,6 +109,7 @@ bool Global::InitAllCfg(const IConfigSource& source) {
     };
 
     // The order of the tables is fixed; a failure leaves the later ones unbuilt.
+    // clang-format off
     return build("global_cfg", GBConfig) &&
            build("room_cfg", RoomConfig) &&
            build("role_cfg", RoleLevelConfig) &&
@@ -112,6 +118,7 @@ bool Global::InitAllCfg(const IConfigSource& source) {
            build("nature_res_cfg", ResMng) &&
            build("ai_cfg", AIConfig) &&
            build("animal_res_cfg", AnimalResCfg);
+    // clang-format on
 }
 
 }  // namespace sw

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <glm/vec4.hpp>
-
 #include <memory>
 #include <string>
 #include <string_view>
@@ -52,7 +51,8 @@ public:
     // The overhead-label template "UI/UITop"; none (logged) when missing.
     static std::shared_ptr<const Template> GetUITopPrefab(Resources& resources);
     // The general effect template at "Effect/" + effectName; none (logged) when missing.
-    static std::shared_ptr<const Template> GetEffectPrefab(const std::string& effectName, Resources& resources);
+    static std::shared_ptr<const Template> GetEffectPrefab(const std::string& effectName,
+                                                           Resources& resources);
 
     // The bytes of a loaded asset of "Config/", or null.
     const std::string* GetCfgBytes(const std::string& name) const;

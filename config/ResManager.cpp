@@ -27,11 +27,13 @@ const pbcfg::NatureResCfg* ResManager::GetTypeCfg(pbcomm::EResType rType) const 
     return cfg;
 }
 
-std::shared_ptr<const Template> ResManager::GetEntityPrefab(const std::string& resName, Resources& resources) {
+std::shared_ptr<const Template> ResManager::GetEntityPrefab(const std::string& resName,
+                                                            Resources& resources) {
     return resources.Load<Template>("Entity/" + resName);
 }
 
-std::shared_ptr<const Template> ResManager::GetNatureResPrefab(const std::string& resName, Resources& resources) {
+std::shared_ptr<const Template> ResManager::GetNatureResPrefab(const std::string& resName,
+                                                               Resources& resources) {
     auto prefab = resources.Load<Template>("NatureRes/" + resName);
     if (!prefab) Log::Error("找不到nature resNatureRes/" + resName);
     return prefab;

@@ -2,11 +2,10 @@
 // nature-resource templates.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <memory>
 
 #include "PbCfg.pb.h"
 #include "config/TableIndex.h"
@@ -30,7 +29,8 @@ public:
     // The entity template at "Entity/" + resName, or none.
     static std::shared_ptr<const Template> GetEntityPrefab(const std::string& resName, Resources& resources);
     // The nature-resource template at "NatureRes/" + resName; none (logged) when missing.
-    static std::shared_ptr<const Template> GetNatureResPrefab(const std::string& resName, Resources& resources);
+    static std::shared_ptr<const Template> GetNatureResPrefab(const std::string& resName,
+                                                              Resources& resources);
 
 private:
     pbcfg::NatureResCfgList table;

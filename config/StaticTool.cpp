@@ -9,9 +9,13 @@ pbcomm::Point GetPoint(const glm::vec3& v) {
     return point;
 }
 
-glm::vec3 GetVector3(const pbcomm::Point& point, float y) { return {point.x(), y, point.y()}; }
+glm::vec3 GetVector3(const pbcomm::Point& point, float y) {
+    return {point.x(), y, point.y()};
+}
 
-glm::vec2 GetVector2(const glm::vec3& v) { return {v.x, v.z}; }
+glm::vec2 GetVector2(const glm::vec3& v) {
+    return {v.x, v.z};
+}
 
 std::optional<std::string> GetPropertyValue(const pbcfg::PropCfg& pCfg, pbcomm::EProperty ep) {
     for (const auto& item : pCfg.propertylist()) {

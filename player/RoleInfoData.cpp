@@ -55,9 +55,13 @@ std::unique_ptr<RoleInfoData> RoleInfoData::Create(const gatemsg::RoleData& info
     return data;
 }
 
-float RoleInfoData::HungerPrecent() const { return Hunger() / cfg->maxhunger(); }
+float RoleInfoData::HungerPrecent() const {
+    return Hunger() / cfg->maxhunger();
+}
 
-float RoleInfoData::ThirstPrecent() const { return Thirst() / cfg->maxthirst(); }
+float RoleInfoData::ThirstPrecent() const {
+    return Thirst() / cfg->maxthirst();
+}
 
 float RoleInfoData::HealthPrecent() const {
     // Without a zombie record for the level the human maximum stands in.
@@ -120,6 +124,8 @@ bool RoleInfoData::HasProp(int prop, int count) const {
     return item != nullptr && item->count() >= count;
 }
 
-const pbcomm::PropItem* RoleInfoData::GetBagItem(int prop) const { return bagDict.Find(prop); }
+const pbcomm::PropItem* RoleInfoData::GetBagItem(int prop) const {
+    return bagDict.Find(prop);
+}
 
 }  // namespace sw

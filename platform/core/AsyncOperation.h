@@ -22,6 +22,7 @@ private:
 
     std::string sceneName;
     float progress = 0.0f;
+    double started = 0.0;  // frame clock when the load began
     bool done = false;
 };
 

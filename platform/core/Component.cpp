@@ -37,13 +37,17 @@ bool Component::IsActiveAndEnabled() const {
     return enabled && IsAlive() && gameObject->built && gameObject->ActiveInHierarchy();
 }
 
-GameObject* Component::Instantiate(const Template& source, GameObject* parent) const {
+GameObject* Component::Instantiate(const std::shared_ptr<const Template>& source, GameObject* parent) const {
     return GetWorld().Instantiate(source, parent);
 }
 
-GameObject* Component::Instantiate(const Template& source, glm::vec3 position, glm::quat rotation,
-                                   GameObject* parent) const {
+GameObject* Component::Instantiate(const std::shared_ptr<const Template>& source, glm::vec3 position,
+                                   glm::quat rotation, GameObject* parent) const {
     return GetWorld().Instantiate(source, position, rotation, parent);
+}
+
+GameObject* Component::Instantiate(const GameObject& original, GameObject* parent) const {
+    return GetWorld().Instantiate(original, parent);
 }
 
 GameObject* Component::Instantiate(std::string_view templatePath, GameObject* parent) const {

@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,12 +58,13 @@ public:
     T& AddComponent();
 
     // Engine services, for game code written in the usual style.
-    GameObject* Instantiate(const Template& source, GameObject* parent = nullptr) const;
-    GameObject* Instantiate(const Template& source, glm::vec3 position, glm::quat rotation,
+    GameObject* Instantiate(const std::shared_ptr<const Template>& source, GameObject* parent = nullptr) const;
+    GameObject* Instantiate(const std::shared_ptr<const Template>& source, glm::vec3 position, glm::quat rotation,
                             GameObject* parent = nullptr) const;
     GameObject* Instantiate(std::string_view templatePath, GameObject* parent = nullptr) const;
     GameObject* Instantiate(std::string_view templatePath, glm::vec3 position, glm::quat rotation,
                             GameObject* parent = nullptr) const;
+    GameObject* Instantiate(const GameObject& original, GameObject* parent = nullptr) const;
     void Destroy(GameObject* target, double delay = 0.0) const;
     void Destroy(Component* target, double delay = 0.0) const;
     void DontDestroyOnLoad(GameObject* target) const;

@@ -2,6 +2,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/Time.h"
 #include "platform/core/World.h"
 
 #include <exception>
@@ -42,21 +43,23 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(std::string_view na
         return nullptr;
     }
     auto operation = std::make_shared<AsyncOperation>(*resolved);
+    operation->started = engine.GetTime().TimeSinceStart();
     loading.push_back(operation);
     return operation;
 }
 
 Scene SceneManager::GetActiveScene() const { return engine.GetWorld().GetActiveScene(); }
 
-bool SceneManager::IsSwitchPending() const {
-    if (pending) return true;
-    for (const auto& operation : loading)
-        if (operation->AllowSceneActivation) return true;
-    return false;
-}
+bool SceneManager::IsSwitchPending() const { return pending.has_value(); }
 
 void SceneManager::EndOfFrame() {
-    for (auto& operation : loading) operation->progress = 0.9f;
+    const double now = engine.GetTime().TimeSinceStart();
+    for (auto& operation : loading) {
+        const double elapsed = now - operation->started;
+        operation->progress = backgroundLoadTime <= 0.0 || elapsed + Time::Epsilon >= backgroundLoadTime
+                                  ? 0.9f
+                                  : static_cast<float>(0.9 * elapsed / backgroundLoadTime);
+    }
     if (pending) {
         const std::string name = *pending;
         pending.reset();
@@ -64,7 +67,7 @@ void SceneManager::EndOfFrame() {
         return;
     }
     for (std::size_t i = 0; i < loading.size(); ++i) {
-        if (!loading[i]->AllowSceneActivation) continue;
+        if (!loading[i]->AllowSceneActivation || loading[i]->progress < 0.9f) continue;
         auto operation = loading[i];
         loading.erase(loading.begin() + static_cast<std::ptrdiff_t>(i));
         operation->progress = 1.0f;

@@ -35,12 +35,17 @@ public:
     // The last request of a frame wins.
     void LoadScene(std::string_view name);
     // Starts a background load; none (and an error line) for an unknown name. Its progress
-    // reaches 0.9 at the end of this frame; the switch follows at the end of the first frame in
-    // which activation is allowed.
+    // climbs to 0.9 over the background load time (by default it is there at the end of this
+    // frame); the switch follows at the end of the first frame, from then on, in which
+    // activation is allowed.
     std::shared_ptr<AsyncOperation> LoadSceneAsync(std::string_view name);
+    // Seconds of frame clock a background load takes to reach 0.9 (default 0). Scenes are
+    // built by code, so there is nothing to read; tests and demos use this to see a loading bar
+    // follow a load that is not ready at once.
+    void SetBackgroundLoadTime(double seconds) { backgroundLoadTime = seconds > 0.0 ? seconds : 0.0; }
 
     Scene GetActiveScene() const;
-    // A switch is waiting for the end of the frame (direct, or an allowed background load).
+    // A direct switch is waiting for the end of the frame.
     bool IsSwitchPending() const;
     // The background loads not yet done.
     std::size_t LoadingCount() const { return loading.size(); }
@@ -58,6 +63,7 @@ private:
     std::optional<std::string> pending;
     std::vector<std::shared_ptr<AsyncOperation>> loading;
     int nextHandle = 1;
+    double backgroundLoadTime = 0.0;
 };
 
 }  // namespace sw

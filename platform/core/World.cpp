@@ -74,46 +74,47 @@ void World::FinishBuild(GameObject& root) {
     if (root.IsAlive() && root.ActiveInHierarchy()) Wake(root);
 }
 
-GameObject* World::Instantiate(const Template& source, GameObject* parent) {
-    // Copy the template so the objects can point at nodes that outlive the caller's copy.
-    auto owned = std::make_shared<const Template>(source);
-    GameObject& root = Build(owned->Root(), owned, parent);
+GameObject* World::Make(const std::shared_ptr<const Template>& source, GameObject* parent, const glm::vec3* position,
+                        const glm::quat* rotation) {
+    if (!source) return nullptr;
+    GameObject& root = Build(source->Root(), source, parent);
+    if (position) root.transform->SetPosition(*position);
+    if (rotation) root.transform->SetRotation(*rotation);
     FinishBuild(root);
     return root.IsAlive() ? &root : nullptr;
+}
+
+GameObject* World::Instantiate(const std::shared_ptr<const Template>& source, GameObject* parent) {
+    return Make(source, parent, nullptr, nullptr);
+}
+
+GameObject* World::Instantiate(const std::shared_ptr<const Template>& source, glm::vec3 position, glm::quat rotation,
+                               GameObject* parent) {
+    return Make(source, parent, &position, &rotation);
+}
+
+// The objects point at the template's nodes, so a caller's template is copied into shared ownership.
+GameObject* World::Instantiate(const Template& source, GameObject* parent) {
+    return Make(std::make_shared<const Template>(source), parent, nullptr, nullptr);
 }
 
 GameObject* World::Instantiate(const Template& source, glm::vec3 position, glm::quat rotation, GameObject* parent) {
-    auto owned = std::make_shared<const Template>(source);
-    GameObject& root = Build(owned->Root(), owned, parent);
-    root.transform->SetPosition(position);
-    root.transform->SetRotation(rotation);
-    FinishBuild(root);
-    return root.IsAlive() ? &root : nullptr;
+    return Make(std::make_shared<const Template>(source), parent, &position, &rotation);
+}
+
+std::shared_ptr<const Template> World::LoadTemplate(std::string_view templatePath) {
+    auto source = engine.GetResources().Load<Template>(templatePath);
+    if (!source) Log::Error("Instantiate: no template at '" + std::string(templatePath) + "'");
+    return source;
 }
 
 GameObject* World::Instantiate(std::string_view templatePath, GameObject* parent) {
-    auto source = engine.GetResources().Load<Template>(templatePath);
-    if (!source) {
-        Log::Error("Instantiate: no template at '" + std::string(templatePath) + "'");
-        return nullptr;
-    }
-    GameObject& root = Build(source->Root(), source, parent);
-    FinishBuild(root);
-    return root.IsAlive() ? &root : nullptr;
+    return Make(LoadTemplate(templatePath), parent, nullptr, nullptr);
 }
 
 GameObject* World::Instantiate(std::string_view templatePath, glm::vec3 position, glm::quat rotation,
                                GameObject* parent) {
-    auto source = engine.GetResources().Load<Template>(templatePath);
-    if (!source) {
-        Log::Error("Instantiate: no template at '" + std::string(templatePath) + "'");
-        return nullptr;
-    }
-    GameObject& root = Build(source->Root(), source, parent);
-    root.transform->SetPosition(position);
-    root.transform->SetRotation(rotation);
-    FinishBuild(root);
-    return root.IsAlive() ? &root : nullptr;
+    return Make(LoadTemplate(templatePath), parent, &position, &rotation);
 }
 
 GameObject* World::Instantiate(const GameObject& original, GameObject* parent) {

@@ -38,6 +38,10 @@ public:
     // A copy of a template. With a parent and no position the template's local transform is
     // kept under the parent; with a position and rotation those are world values. The whole tree
     // is built before any of its components wakes, so Awake can find children and siblings.
+    GameObject* Instantiate(const std::shared_ptr<const Template>& source, GameObject* parent = nullptr);
+    GameObject* Instantiate(const std::shared_ptr<const Template>& source, glm::vec3 position, glm::quat rotation,
+                            GameObject* parent = nullptr);
+    // The same from a template held by value (copied into shared ownership first).
     GameObject* Instantiate(const Template& source, GameObject* parent = nullptr);
     GameObject* Instantiate(const Template& source, glm::vec3 position, glm::quat rotation,
                             GameObject* parent = nullptr);
@@ -88,6 +92,9 @@ private:
     friend class Component;
 
     GameObject& NewObject(std::string name, GameObject* parent);
+    GameObject* Make(const std::shared_ptr<const Template>& source, GameObject* parent, const glm::vec3* position,
+                     const glm::quat* rotation);
+    std::shared_ptr<const Template> LoadTemplate(std::string_view templatePath);
     GameObject& Build(const TemplateNode& node, const std::shared_ptr<const Template>& owner, GameObject* parent);
     void FinishBuild(GameObject& root);
     void Register(Component& component);

@@ -121,7 +121,8 @@ TEST_F(AssetPathTest, GlobalTemplates) {
 TEST_F(AssetPathTest, TablesLoadThroughTheResourceStore) {
     Write("Config/global_cfg.pb", test::Encode<pbcfg::GlobalConfig>("InitGold: 55"));
     Write("Config/role_cfg.pb", test::Encode<pbcfg::RoleCfg>("LevelCfg { Level: 1 MaxOnlineMinute: 9 }"));
-    for (const char* name : {"room_cfg", "prop_cfg", "prop_formula_cfg", "nature_res_cfg", "ai_cfg", "animal_res_cfg"}) {
+    for (const char* name :
+         {"room_cfg", "prop_cfg", "prop_formula_cfg", "nature_res_cfg", "ai_cfg", "animal_res_cfg"}) {
         Write(std::string("Config/") + name + ".pb", "");
     }
     Global global;

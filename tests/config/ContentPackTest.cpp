@@ -6,8 +6,8 @@
 #include <string>
 
 #include "config/Global.h"
-#include "platform/core/Resources.h"
 #include "platform/core/Log.h"
+#include "platform/core/Resources.h"
 
 namespace sw {
 namespace {
@@ -54,7 +54,8 @@ TEST_F(ContentPack, FormulasUseKnownProps) {
         EXPECT_NE(Prop(formula.targetprop()), nullptr) << "formula for " << formula.targetprop();
         EXPECT_FALSE(formula.needprops().empty()) << formula.targetprop();
         for (const auto& need : formula.needprops()) {
-            EXPECT_NE(Prop(need.type()), nullptr) << "formula " << formula.targetprop() << " needs " << need.type();
+            EXPECT_NE(Prop(need.type()), nullptr)
+                << "formula " << formula.targetprop() << " needs " << need.type();
             EXPECT_GT(need.count(), 0);
         }
     }
@@ -97,7 +98,8 @@ TEST_F(ContentPack, EveryResourceTypeHasRules) {
         const auto* res = global->ResMng.GetTypeCfg(static_cast<pbcomm::EResType>(t));
         ASSERT_NE(res, nullptr) << pbcomm::EResType_Name(t);
         EXPECT_GT(res->needhunger() + res->needthirst(), 0) << pbcomm::EResType_Name(t);
-        EXPECT_TRUE(res->collecttool() <= 0 || Prop(res->collecttool()) != nullptr) << pbcomm::EResType_Name(t);
+        EXPECT_TRUE(res->collecttool() <= 0 || Prop(res->collecttool()) != nullptr)
+            << pbcomm::EResType_Name(t);
         EXPECT_FALSE(res->hasproptypes().empty()) << pbcomm::EResType_Name(t);
         for (int yield : res->hasproptypes()) EXPECT_NE(Prop(yield), nullptr) << pbcomm::EResType_Name(t);
     }
@@ -114,7 +116,8 @@ TEST_F(ContentPack, CreaturesAndTheirResources) {
         EXPECT_GT(ai.walkspeed(), 0) << ai.name();
         EXPECT_GT(ai.runspeed(), ai.walkspeed()) << ai.name();
         EXPECT_FALSE(ai.resname().empty()) << ai.name();
-        EXPECT_FALSE(ai.attacksound().empty() && ai.runawaysound().empty() && ai.chasesound().empty()) << ai.name();
+        EXPECT_FALSE(ai.attacksound().empty() && ai.runawaysound().empty() && ai.chasesound().empty())
+            << ai.name();
     }
     const auto dynamicResources = Table<pbcfg::AnimalResList>("animal_res_cfg");
     for (const auto& res : dynamicResources.list()) {

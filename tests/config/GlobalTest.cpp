@@ -24,11 +24,15 @@ test::MemoryConfigSource ValidTables() {
     source.Set("prop_cfg", Encode<pbcfg::PropCfgList>(
                                "List { Type: 1 Name: '石斧' IsTool: true } "
                                "List { Type: 3 Name: '石矛' IsWeapon: true DestroyEffect: 'spear_break' }"));
-    source.Set("prop_formula_cfg", Encode<pbcfg::PropFormualList>(
-                                       "List { TargetProp: 3 } List { TargetProp: 1 } List { TargetProp: 2 }"));
-    source.Set("nature_res_cfg", Encode<pbcfg::NatureResCfgList>("List { Type: Wood CollectTool: 1 NeedHunger: 5 }"));
-    source.Set("ai_cfg", Encode<pbcfg::AICfgList>("List { Name: 'wolf' WalkSpeed: 3 AttackSound: 'WolfBite' }"));
-    source.Set("animal_res_cfg", Encode<pbcfg::AnimalResList>("List { ResName: 'wolf_meat' Res: Meat Radius: 2 }"));
+    source.Set("prop_formula_cfg",
+               Encode<pbcfg::PropFormualList>(
+                   "List { TargetProp: 3 } List { TargetProp: 1 } List { TargetProp: 2 }"));
+    source.Set("nature_res_cfg",
+               Encode<pbcfg::NatureResCfgList>("List { Type: Wood CollectTool: 1 NeedHunger: 5 }"));
+    source.Set("ai_cfg",
+               Encode<pbcfg::AICfgList>("List { Name: 'wolf' WalkSpeed: 3 AttackSound: 'WolfBite' }"));
+    source.Set("animal_res_cfg",
+               Encode<pbcfg::AnimalResList>("List { ResName: 'wolf_meat' Res: Meat Radius: 2 }"));
     return source;
 }
 
@@ -61,8 +65,8 @@ TEST(GlobalLoad, UnknownAssetsStayUnreadInCfgDict) {
 
 TEST(GlobalLoad, EmptyListsLoadEmptyHolders) {
     test::MemoryConfigSource source = ValidTables();
-    for (const char* name : {"global_cfg", "room_cfg", "prop_cfg", "prop_formula_cfg", "nature_res_cfg", "ai_cfg",
-                             "animal_res_cfg"}) {
+    for (const char* name : {"global_cfg", "room_cfg", "prop_cfg", "prop_formula_cfg", "nature_res_cfg",
+                             "ai_cfg", "animal_res_cfg"}) {
         source.Set(name, "");
     }
     Global global;
@@ -178,11 +182,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BrokenCase{"MissingGlobal", "global_cfg", "", true, "Config/global_cfg: table asset is missing"},
         BrokenCase{"MissingCreatures", "ai_cfg", "", true, "Config/ai_cfg: table asset is missing"},
-        BrokenCase{"MissingDynamicResources", "animal_res_cfg", "", true, "Config/animal_res_cfg: table asset is missing"},
+        BrokenCase{"MissingDynamicResources", "animal_res_cfg", "", true,
+                   "Config/animal_res_cfg: table asset is missing"},
         BrokenCase{"GarbageProps", "prop_cfg", std::string("\xff\xff\xff", 3), false,
                    "Config/prop_cfg: bytes do not parse as pbcfg.PropCfgList"},
-        BrokenCase{"TruncatedGlobal", "global_cfg", std::string("\x12\x05" "ab", 4), false,
-                   "Config/global_cfg: bytes do not parse as pbcfg.GlobalConfig"},
+        BrokenCase{"TruncatedGlobal", "global_cfg",
+                   std::string("\x12\x05"
+                               "ab",
+                               4),
+                   false, "Config/global_cfg: bytes do not parse as pbcfg.GlobalConfig"},
         BrokenCase{"DuplicatePropType", "prop_cfg",
                    Encode<pbcfg::PropCfgList>("List { Type: 3 Name: 'a' } List { Type: 3 Name: 'b' }"), false,
                    "Config/prop_cfg: duplicate Type 3"},

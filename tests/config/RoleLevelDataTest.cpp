@@ -60,20 +60,19 @@ const char* kOverlap =
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LevelLookup,
-    ::testing::Values(
-        LevelCase{"Zero", kThreeLevels, 0, 1, 100},
-        LevelCase{"JustBelowHalfHour", kThreeLevels, 1799, 1, 100},
-        LevelCase{"LowerBoundInclusive", kThreeLevels, 1800, 2, 120},
-        LevelCase{"NinetyMinutes", kThreeLevels, 5400, 3, 140},
-        LevelCase{"BeyondLastRangeFallsBack", kThreeLevels, 1000 * 60, 3, 140},
-        LevelCase{"InAGapFallsBack", kGap, 30 * 60, 2, 2},
-        LevelCase{"BelowFirstRangeFallsBack", kGap, 0, 2, 2},
-        LevelCase{"NegativeFallsBack", kThreeLevels, -5, 3, 140},
-        LevelCase{"NotANumberFallsBack", kThreeLevels, std::nanf(""), 3, 140},
-        LevelCase{"EqualHighestFallsBackToFirstListed", kEqualHighest, 60 * 60, 2, 21},
-        LevelCase{"DescendingFallsBackToHighestNotLast", kDescending, 5000 * 60, 3, 140},
-        LevelCase{"DescendingStillMatchesRanges", kDescending, 45 * 60, 2, 120},
-        LevelCase{"OverlapTakesFirstListed", kOverlap, 10 * 60, 5, 5}),
+    ::testing::Values(LevelCase{"Zero", kThreeLevels, 0, 1, 100},
+                      LevelCase{"JustBelowHalfHour", kThreeLevels, 1799, 1, 100},
+                      LevelCase{"LowerBoundInclusive", kThreeLevels, 1800, 2, 120},
+                      LevelCase{"NinetyMinutes", kThreeLevels, 5400, 3, 140},
+                      LevelCase{"BeyondLastRangeFallsBack", kThreeLevels, 1000 * 60, 3, 140},
+                      LevelCase{"InAGapFallsBack", kGap, 30 * 60, 2, 2},
+                      LevelCase{"BelowFirstRangeFallsBack", kGap, 0, 2, 2},
+                      LevelCase{"NegativeFallsBack", kThreeLevels, -5, 3, 140},
+                      LevelCase{"NotANumberFallsBack", kThreeLevels, std::nanf(""), 3, 140},
+                      LevelCase{"EqualHighestFallsBackToFirstListed", kEqualHighest, 60 * 60, 2, 21},
+                      LevelCase{"DescendingFallsBackToHighestNotLast", kDescending, 5000 * 60, 3, 140},
+                      LevelCase{"DescendingStillMatchesRanges", kDescending, 45 * 60, 2, 120},
+                      LevelCase{"OverlapTakesFirstListed", kOverlap, 10 * 60, 5, 5}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(RoleLevelData, ZombieRecordsByLevel) {

@@ -34,7 +34,9 @@ public:
         assets.push_back({name, std::move(bytes)});
     }
     // Adds another asset of `name` even if one exists (two files differing in extension).
-    void AddDuplicate(const std::string& name, std::string bytes) { assets.push_back({name, std::move(bytes)}); }
+    void AddDuplicate(const std::string& name, std::string bytes) {
+        assets.push_back({name, std::move(bytes)});
+    }
     void Remove(const std::string& name) {
         std::erase_if(assets, [&](const ConfigAsset& a) { return a.Name == name; });
     }

@@ -28,15 +28,17 @@ TEST_F(SceneTest, SwitchHappensAtEndOfFrameAndReplacesTheSceneObjects) {
     Handle<GameObject> initRoot(world().Find("InitRoot"));
 
     struct Switcher : Component {
-        bool sceneSeenDuringFrame = false;
+        bool* sceneSeenDuringFrame = nullptr;
         void Update() override {
             GetEngine().GetScenes().LoadScene("Lobby");
-            sceneSeenDuringFrame = GetEngine().GetScenes().GetActiveScene().Name == "Init";
+            *sceneSeenDuringFrame = GetEngine().GetScenes().GetActiveScene().Name == "Init";
         }
     };
-    auto& switcher = world().CreateGameObject("Switcher").AddComponent<Switcher>();
+    bool seen = false;
+    // The switcher belongs to the old scene and goes with it.
+    world().CreateGameObject("Switcher").AddComponent<Switcher>().sceneSeenDuringFrame = &seen;
     Frames(1);
-    EXPECT_TRUE(switcher.sceneSeenDuringFrame);
+    EXPECT_TRUE(seen);
     EXPECT_EQ(scenes().GetActiveScene().Name, "Lobby");
     EXPECT_FALSE(initRoot);
     EXPECT_NE(world().Find("LobbyRoot"), nullptr);
@@ -110,7 +112,6 @@ TEST_F(SceneTest, BackgroundLoadHoldsAtNineTenthsUntilActivationIsAllowed) {
     EXPECT_EQ(scenes().GetActiveScene().Name, "Loading");
 
     operation->AllowSceneActivation = true;
-    EXPECT_TRUE(scenes().IsSwitchPending());
     Frames(1);
     EXPECT_TRUE(operation->IsDone());
     EXPECT_FLOAT_EQ(operation->Progress(), 1.0f);
@@ -120,6 +121,19 @@ TEST_F(SceneTest, BackgroundLoadHoldsAtNineTenthsUntilActivationIsAllowed) {
 
 TEST_F(SceneTest, BackgroundLoadAllowedFromTheStartSwitchesAtTheEndOfThatFrame) {
     auto operation = scenes().LoadSceneAsync("Island");
+    Frames(1);
+    EXPECT_TRUE(operation->IsDone());
+    EXPECT_EQ(scenes().GetActiveScene().Name, "Island");
+}
+
+TEST_F(SceneTest, SlowBackgroundLoadClimbsAndActivatesOnlyWhenReady) {
+    scenes().SetBackgroundLoadTime(1.0);
+    auto operation = scenes().LoadSceneAsync("Island");  // allowed from the start
+    Frames(30);
+    EXPECT_NEAR(operation->Progress(), 0.45f, 1e-5f);
+    EXPECT_EQ(scenes().GetActiveScene().Name, "");
+    Frames(29);
+    EXPECT_FALSE(operation->IsDone());
     Frames(1);
     EXPECT_TRUE(operation->IsDone());
     EXPECT_EQ(scenes().GetActiveScene().Name, "Island");

@@ -8,9 +8,16 @@ namespace {
 using ::testing::ElementsAre;
 
 // Records the frame numbers at which things happen.
-struct Recorder : Component {
+// What a recorder saw; shared so a test can read it after the recorder is destroyed.
+struct Record {
     std::vector<std::int64_t> Frames;
     std::vector<std::string> Steps;
+};
+
+struct Recorder : Component {
+    std::shared_ptr<Record> Data = std::make_shared<Record>();
+    std::vector<std::int64_t>& Frames = Data->Frames;
+    std::vector<std::string>& Steps = Data->Steps;
     bool Flag = false;
     std::int64_t Frame() const { return GetTime().FrameCount(); }
     void Mark(const std::string& step) {
@@ -97,6 +104,7 @@ TEST_P(RoutineStops, StoppedRoutineNeverRunsAgain) {
     Frames(2);
     ASSERT_EQ(r.Steps.size(), 3u);
     Handle<Recorder> handle(&r);
+    const std::shared_ptr<Record> record = r.Data;
     switch (GetParam()) {
         case EStopBy::Name: r.StopCoroutine("Forever"); break;
         case EStopBy::Id: r.StopCoroutine(id); break;
@@ -106,23 +114,24 @@ TEST_P(RoutineStops, StoppedRoutineNeverRunsAgain) {
         case EStopBy::Deactivate: r.GetGameObject().SetActive(false); break;
     }
     const bool ownerGoes = GetParam() == EStopBy::DestroyComponent || GetParam() == EStopBy::DestroyObject;
-    const std::size_t stepsNow = r.Steps.size();
+    const std::size_t stepsNow = record->Steps.size();
     // A destroyed owner still runs out the frame in which Destroy was called; nothing after.
     Frames(1);
-    EXPECT_EQ(r.Steps.size(), stepsNow + (ownerGoes ? 1u : 0u));
+    EXPECT_EQ(record->Steps.size(), stepsNow + (ownerGoes ? 1u : 0u));
     if (ownerGoes) {
         EXPECT_FALSE(handle);
         Frames(3);
-        EXPECT_EQ(engine->GetScheduler().IsRunning(id), false);
+        EXPECT_EQ(record->Steps.size(), stepsNow + 1u);
+        EXPECT_FALSE(engine->GetScheduler().IsRunning(id));
         return;
     }
     Frames(3);
-    EXPECT_EQ(r.Steps.size(), stepsNow);
+    EXPECT_EQ(record->Steps.size(), stepsNow);
     EXPECT_FALSE(engine->GetScheduler().IsRunning(id));
     if (GetParam() == EStopBy::Deactivate) {
         r.GetGameObject().SetActive(true);
         Frames(2);
-        EXPECT_EQ(r.Steps.size(), stepsNow) << "reactivation does not bring a routine back";
+        EXPECT_EQ(record->Steps.size(), stepsNow) << "reactivation does not bring a routine back";
     }
 }
 

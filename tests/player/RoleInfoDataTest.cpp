@@ -23,12 +23,16 @@ protected:
     void SetUp() override {
         test::MemoryConfigSource source;
         source.Set("global_cfg", Encode<pbcfg::GlobalConfig>("InitGold: 100"));
-        source.Set("role_cfg", Encode<pbcfg::RoleCfg>(
-                                   "LevelCfg { Level: 1 OnlineMinute: 0 MaxOnlineMinute: 30 MaxBlood: 100 MaxHunger: 100 MaxThirst: 80 } "
-                                   "LevelCfg { Level: 2 OnlineMinute: 30 MaxOnlineMinute: 90 MaxBlood: 120 MaxHunger: 110 MaxThirst: 90 } "
-                                   "ZombieLevelCfgs { Level: 1 MaxBlood: 200 } "
-                                   "HumanAttackCD: 1 HumanOperateCD: 1.5 ZombieAttackCD: 0.75 ZombieOperateCD: 6"));
-        for (const char* name : {"room_cfg", "prop_cfg", "prop_formula_cfg", "nature_res_cfg", "ai_cfg", "animal_res_cfg"}) {
+        source.Set("role_cfg",
+                   Encode<pbcfg::RoleCfg>(
+                       "LevelCfg { Level: 1 OnlineMinute: 0 MaxOnlineMinute: 30 MaxBlood: 100 MaxHunger: 100 "
+                       "MaxThirst: 80 } "
+                       "LevelCfg { Level: 2 OnlineMinute: 30 MaxOnlineMinute: 90 MaxBlood: 120 MaxHunger: "
+                       "110 MaxThirst: 90 } "
+                       "ZombieLevelCfgs { Level: 1 MaxBlood: 200 } "
+                       "HumanAttackCD: 1 HumanOperateCD: 1.5 ZombieAttackCD: 0.75 ZombieOperateCD: 6"));
+        for (const char* name :
+             {"room_cfg", "prop_cfg", "prop_formula_cfg", "nature_res_cfg", "ai_cfg", "animal_res_cfg"}) {
             source.Set(name, "");
         }
         ASSERT_TRUE(global.InitAllCfg(source));
@@ -158,18 +162,17 @@ TEST_P(BagOperations, ChangeTheBag) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BagOperations,
-    ::testing::Values(
-        BagCase{"AddToExisting", false, 5, 2, 5, std::nullopt},
-        BagCase{"AddNew", false, 6, 4, 3, 4},
-        BagCase{"AddZeroOfAbsentLeavesNothing", false, 6, 0, 3, std::nullopt},
-        BagCase{"AddMinusAllRemoves", false, 5, -3, std::nullopt, std::nullopt},
-        BagCase{"AddMinusMoreLeavesNegative", false, 5, -5, -2, std::nullopt},
-        BagCase{"AddNegativeToAbsentStays", false, 6, -2, 3, -2},
-        BagCase{"AddSaturatesAtInt32", false, 5, 2147483647, 2147483647, std::nullopt},
-        BagCase{"SubMoreThanHeldChangesNothing", true, 5, 5, 3, std::nullopt},
-        BagCase{"SubAllRemoves", true, 5, 3, std::nullopt, std::nullopt},
-        BagCase{"SubPart", true, 5, 1, 2, std::nullopt},
-        BagCase{"SubAbsentChangesNothing", true, 6, 1, 3, std::nullopt}),
+    ::testing::Values(BagCase{"AddToExisting", false, 5, 2, 5, std::nullopt},
+                      BagCase{"AddNew", false, 6, 4, 3, 4},
+                      BagCase{"AddZeroOfAbsentLeavesNothing", false, 6, 0, 3, std::nullopt},
+                      BagCase{"AddMinusAllRemoves", false, 5, -3, std::nullopt, std::nullopt},
+                      BagCase{"AddMinusMoreLeavesNegative", false, 5, -5, -2, std::nullopt},
+                      BagCase{"AddNegativeToAbsentStays", false, 6, -2, 3, -2},
+                      BagCase{"AddSaturatesAtInt32", false, 5, 2147483647, 2147483647, std::nullopt},
+                      BagCase{"SubMoreThanHeldChangesNothing", true, 5, 5, 3, std::nullopt},
+                      BagCase{"SubAllRemoves", true, 5, 3, std::nullopt, std::nullopt},
+                      BagCase{"SubPart", true, 5, 1, 2, std::nullopt},
+                      BagCase{"SubAbsentChangesNothing", true, 6, 1, 3, std::nullopt}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(RoleInfoDataTest, HasPropAndLiveItems) {

@@ -76,11 +76,10 @@ TEST_P(RepeatedInt32, GameDataEmptyResReadsBothEncodings) {
 
 INSTANTIATE_TEST_SUITE_P(
     Encodings, RepeatedInt32,
-    ::testing::Values(
-        RepeatedCase{"packed", Bytes({0x12, 0x04, 0x01, 0xAC, 0x02, 0x07})},
-        RepeatedCase{"unpacked", Bytes({0x10, 0x01, 0x10, 0xAC, 0x02, 0x10, 0x07})},
-        // A writer may split a field into several packed runs, or mix both forms.
-        RepeatedCase{"mixed", Bytes({0x12, 0x01, 0x01, 0x10, 0xAC, 0x02, 0x12, 0x01, 0x07})}),
+    ::testing::Values(RepeatedCase{"packed", Bytes({0x12, 0x04, 0x01, 0xAC, 0x02, 0x07})},
+                      RepeatedCase{"unpacked", Bytes({0x10, 0x01, 0x10, 0xAC, 0x02, 0x10, 0x07})},
+                      // A writer may split a field into several packed runs, or mix both forms.
+                      RepeatedCase{"mixed", Bytes({0x12, 0x01, 0x01, 0x10, 0xAC, 0x02, 0x12, 0x01, 0x07})}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(WireFormat, RepeatedInt32IsWrittenPacked) {
@@ -98,8 +97,8 @@ TEST(WireFormat, RepeatedInt32IsWrittenPacked) {
 TEST(WireFormat, UnknownFieldsAreSkipped) {
     // RoleData: field 1 Gold = 5, then a varint field 50, a length-delimited field 51 and a
     // fixed32 field 52 that this schema does not know, then field 7 SpaceID = 3.
-    const std::string wire = Bytes({0x08, 0x05, 0x90, 0x03, 0x2A, 0x9A, 0x03, 0x02, 'h', 'i',
-                                    0xA5, 0x03, 0x00, 0x00, 0x80, 0x3F, 0x38, 0x03});
+    const std::string wire = Bytes({0x08, 0x05, 0x90, 0x03, 0x2A, 0x9A, 0x03, 0x02, 'h', 'i', 0xA5, 0x03,
+                                    0x00, 0x00, 0x80, 0x3F, 0x38, 0x03});
     gatemsg::RoleData role;
     ASSERT_TRUE(role.ParseFromString(wire));
     EXPECT_EQ(role.gold(), 5);
@@ -119,8 +118,7 @@ TEST(WireFormat, BagEntryTags) {
     item.set_type(3);
     item.set_count(2);
     (*bag.mutable_list())[3] = item;
-    EXPECT_EQ(Octets(bag.SerializeAsString()),
-              (std::vector<int>{10, 8, 8, 3, 18, 4, 8, 3, 16, 2}));
+    EXPECT_EQ(Octets(bag.SerializeAsString()), (std::vector<int>{10, 8, 8, 3, 18, 4, 8, 3, 16, 2}));
 
     pbcfg::Bag back;
     ASSERT_TRUE(back.ParseFromString(bag.SerializeAsString()));
@@ -135,8 +133,8 @@ TEST(WireFormat, NatureResDynamicLeavesOutZeroFromEntity) {
     res.mutable_pos()->set_x(1.0f);
     res.set_fromentityid(0);
     // ID, ResName, Pos; field 5 (tag byte 0x28) is absent.
-    EXPECT_EQ(res.SerializeAsString(), Bytes({0x08, 0x04, 0x12, 0x06, 'R', 'a', 'b', 'b', 'i', 't',
-                                              0x22, 0x05, 0x0D, 0x00, 0x00, 0x80, 0x3F}));
+    EXPECT_EQ(res.SerializeAsString(), Bytes({0x08, 0x04, 0x12, 0x06, 'R', 'a', 'b', 'b', 'i', 't', 0x22,
+                                              0x05, 0x0D, 0x00, 0x00, 0x80, 0x3F}));
 
     res.set_fromentityid(12);
     const std::string withFrom = res.SerializeAsString();

@@ -1,0 +1,119 @@
+// Interface sounds, positional one-shots and the background routine.
+#include "audio/SoundManager.h"
+
+#include "platform/audio/AudioSystem.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
+
+namespace sw {
+namespace {
+
+Handle<SoundManager> instance;
+
+}  // namespace
+
+SoundManager* SoundManager::Instance() {
+    if (SoundManager* recorded = instance.Get()) return recorded;
+    Engine* engine = Engine::Current();
+    if (!engine) return nullptr;
+    instance = engine->GetWorld().FindObjectOfType<SoundManager>();
+    return instance.Get();
+}
+
+SoundManager& SoundManager::Create(World& world) {
+    GameObject& object = world.CreateGameObject("SoundManager");
+    auto& bg = object.AddComponent<AudioSource>();
+    bg.Positional = false;
+    bg.Loop = false;
+    bg.Volume = 0.6f;
+    return object.AddComponent<SoundManager>();
+}
+
+void SoundManager::Configure(const nlohmann::json& settings) {
+    if (auto it = settings.find("oneShotPrefab"); it != settings.end() && it->is_string())
+        As3dOneShotPrefab = it->get<std::string>();
+}
+
+void SoundManager::Awake() {
+    instance = this;
+    soundData = SoundData(AudioSystem::Of(GetEngine()));
+    bgAudioSource = GetComponent<AudioSource>();
+    if (!bgAudioSource) {
+        auto& bg = AddComponent<AudioSource>();
+        bg.Positional = false;
+        bgAudioSource = &bg;
+    }
+    auto& ui = AddComponent<AudioSource>();
+    ui.Positional = false;
+    uiAs = &ui;
+}
+
+void SoundManager::OnDestroy() {
+    if (instance.Get() == this) instance.Reset();
+}
+
+void SoundManager::UIPlay(ESound type) {
+    AudioClipPtr clip = soundData.GetAudioClip(type);
+    AudioSource* source = uiAs.Get();
+    if (!source) return;
+    source->SetClip(clip);
+    if (!clip) {
+        Log::Info("sound " + SoundName(type) + " is null");
+        return;
+    }
+    source->Label = SoundName(type);
+    source->Play();
+}
+
+void SoundManager::Play(ESound type, glm::vec3 position) {
+    AudioClipPtr clip = soundData.GetAudioClip(type);
+    if (clip) PlayOneShot(clip, position, SoundName(type));
+}
+
+void SoundManager::Play(std::string_view sound, glm::vec3 position) {
+    AudioClipPtr clip = AudioSystem::Of(GetEngine()).LoadClip("Sounds/" + std::string(sound));
+    if (clip) PlayOneShot(clip, position, {});
+}
+
+void SoundManager::PlayOneShot(const AudioClipPtr& clip, glm::vec3 position, std::string_view label) {
+    GameObject* shot = Instantiate(As3dOneShotPrefab, position, glm::quat(1, 0, 0, 0));
+    if (!shot) return;
+    auto* source = shot->GetComponent<AudioSource>();
+    if (!source) source = &shot->AddComponent<AudioSource>();
+    source->SetClip(clip);
+    source->Label = std::string(label);
+    source->Play();
+    Destroy(shot, clip->Length());
+}
+
+void SoundManager::PlayBg(std::string_view bgm) {
+    AudioSource* bg = bgAudioSource.Get();
+    if (!bg) return;
+    bg->SetClip(AudioSystem::Of(GetEngine()).LoadClip("Sounds/" + std::string(bgm)));
+    if (!bg->Clip()) return;
+    bPlayBgSound = true;
+    StartCoroutine(PlayBgRoutine(), "PlayBg");
+}
+
+// Waits 5..12 s, then at every check starts the track if it is not playing (and draws the
+// next wait, 5..15 s); a check that finds it still playing keeps the wait it had.
+Routine SoundManager::PlayBgRoutine() {
+    float wait = Random::Range(5.0f, 12.0f);
+    while (bPlayBgSound) {
+        co_await Seconds{wait};
+        AudioSource* bg = bgAudioSource.Get();
+        if (!bg) co_return;
+        if (!bg->IsPlaying() && bPlayBgSound) {
+            bg->Play();
+            wait = Random::Range(5.0f, 15.0f);
+        }
+    }
+}
+
+void SoundManager::StopBg() {
+    bPlayBgSound = false;
+    if (AudioSource* bg = bgAudioSource.Get()) bg->Stop();
+}
+
+}  // namespace sw

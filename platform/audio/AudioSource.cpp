@@ -1,0 +1,94 @@
+// Audio sources: voices on the engine's backend, and the sound log entry of every start.
+#include "platform/audio/AudioSource.h"
+
+#include "platform/audio/AudioSystem.h"
+#include "platform/core/Transform.h"
+
+namespace sw {
+
+void AudioSource::Configure(const nlohmann::json& settings) {
+    auto read = [&](const char* key, auto& field) {
+        if (auto it = settings.find(key); it != settings.end() && !it->is_null())
+            field = it->get<std::decay_t<decltype(field)>>();
+    };
+    read("clip", clipPath);
+    read("pitch", Pitch);
+    read("volume", Volume);
+    read("loop", Loop);
+    read("positional", Positional);
+    read("playOnAwake", PlayOnAwake);
+    read("label", Label);
+}
+
+IAudioBackend* AudioSource::Voice(bool create) {
+    // Only a request that plays may make the audio system; stopping, asking and tearing down
+    // use the one the voice was made on, and find nothing once it is gone.
+    AudioSystem* audio = system.Get();
+    if (!audio) {
+        if (!create) return nullptr;
+        audio = &AudioSystem::Of(GetEngine());
+        system = audio;
+        voice = 0;
+    }
+    if (generation != audio->BackendGeneration()) {
+        voice = 0;  // the voice belonged to a replaced backend
+        generation = audio->BackendGeneration();
+    }
+    if (voice == 0) {
+        if (!create) return nullptr;
+        voice = audio->Backend().CreateVoice();
+    }
+    return &audio->Backend();
+}
+
+VoiceParams AudioSource::Params() const {
+    return VoiceParams{Pitch, Volume, Loop, Positional, GetTransform().Position()};
+}
+
+void AudioSource::SetClip(AudioClipPtr value) {
+    if (value == clip) return;
+    Stop();
+    clip = std::move(value);
+}
+
+void AudioSource::Play() {
+    if (!IsActiveAndEnabled()) return;
+    IAudioBackend* backend = Voice(true);
+    backend->Play(voice, clip, Params());
+    if (!clip || clip->Frames() == 0) return;
+    std::optional<glm::vec3> where;
+    if (Positional) where = GetTransform().Position();
+    system->Sounds().Add(SoundRecord{clip->Name(), Label, where, GetTime().TimeSinceStart()});
+}
+
+void AudioSource::Stop() {
+    if (IAudioBackend* backend = Voice(false)) backend->Stop(voice);
+}
+
+bool AudioSource::IsPlaying() const {
+    auto* self = const_cast<AudioSource*>(this);
+    IAudioBackend* backend = self->Voice(false);
+    return backend && backend->IsPlaying(voice);
+}
+
+void AudioSource::Awake() {
+    if (!clipPath.empty() && !clip) clip = AudioSystem::Of(GetEngine()).LoadClip(clipPath);
+}
+
+void AudioSource::Start() {
+    if (PlayOnAwake) Play();
+}
+
+void AudioSource::LateUpdate() {
+    if (IAudioBackend* backend = Voice(false); backend && backend->IsPlaying(voice))
+        backend->SetParams(voice, Params());
+}
+
+void AudioSource::OnDisable() { Stop(); }
+
+void AudioSource::OnDestroy() {
+    if (IAudioBackend* backend = Voice(false)) backend->DestroyVoice(voice);
+    voice = 0;
+}
+
+}  // namespace sw

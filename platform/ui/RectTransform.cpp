@@ -1,0 +1,82 @@
+// Placement of UI elements on the screen, walked up to the nearest canvas.
+#include "platform/ui/RectTransform.h"
+
+#include "platform/core/Transform.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/UiJson.h"
+
+namespace sw {
+namespace {
+
+glm::vec2 screenSize{1280, 720};
+
+}  // namespace
+
+namespace Screen {
+glm::vec2 Size() { return screenSize; }
+float Width() { return screenSize.x; }
+float Height() { return screenSize.y; }
+void SetSize(glm::vec2 size) { screenSize = glm::max(size, glm::vec2(1, 1)); }
+}  // namespace Screen
+
+void RectTransform::Configure(const nlohmann::json& settings) {
+    UiJson::Read(settings, "anchorMin", Layout.AnchorMin);
+    UiJson::Read(settings, "anchorMax", Layout.AnchorMax);
+    UiJson::Read(settings, "pivot", Layout.Pivot);
+    UiJson::Read(settings, "anchoredPosition", Layout.AnchoredPosition);
+    UiJson::Read(settings, "sizeDelta", Layout.SizeDelta);
+    glm::vec2 offset;
+    if (UiJson::Read(settings, "offsetMin", offset)) Layout.SetOffsetMin(offset);
+    if (UiJson::Read(settings, "offsetMax", offset)) Layout.SetOffsetMax(offset);
+}
+
+RectTransform::Placement RectTransform::ParentPlacement() const {
+    // A canvas is the whole screen; an element outside any canvas lays out on the screen too.
+    const Placement screen{Screen::Size() * 0.5f, {1, 1}, Screen::Size(), {0.5f, 0.5f}};
+    GameObject* parent = GetGameObject().GetParent();
+    if (!parent) return screen;
+    if (auto* rect = parent->GetComponent<RectTransform>()) return rect->Place();
+    return screen;
+}
+
+RectTransform::Placement RectTransform::Place() const {
+    if (GetComponent<Canvas>()) return Placement{Screen::Size() * 0.5f, {1, 1}, Screen::Size(), {0.5f, 0.5f}};
+    Placement parent = ParentPlacement();
+    glm::vec2 local = RectMath::PivotInParent(Layout, parent.Size, parent.Pivot);
+    return Placement{parent.PivotOnScreen + parent.Scale * local, parent.Scale * glm::vec2(GetTransform().LocalScale()),
+                     RectMath::Size(Layout, parent.Size), Layout.Pivot};
+}
+
+glm::vec2 RectTransform::Size() const {
+    if (GetComponent<Canvas>()) return Screen::Size();
+    return RectMath::Size(Layout, ParentPlacement().Size);
+}
+
+glm::vec3 RectTransform::LocalPosition() const {
+    Placement parent = ParentPlacement();
+    return {RectMath::PivotInParent(Layout, parent.Size, parent.Pivot), localZ};
+}
+
+void RectTransform::SetLocalPosition(glm::vec3 local) {
+    Placement parent = ParentPlacement();
+    Layout.AnchoredPosition = RectMath::AnchoredFromLocal(Layout, glm::vec2(local), parent.Size, parent.Pivot);
+    localZ = local.z;
+}
+
+glm::vec2 RectTransform::ScreenPosition() const { return Place().PivotOnScreen; }
+
+void RectTransform::SetScreenPosition(glm::vec2 screen) {
+    Placement parent = ParentPlacement();
+    glm::vec2 scale = parent.Scale;
+    glm::vec2 local = (screen - parent.PivotOnScreen) / glm::max(glm::abs(scale), glm::vec2(1e-6f));
+    Layout.AnchoredPosition = RectMath::AnchoredFromLocal(Layout, local, parent.Size, parent.Pivot);
+}
+
+Rect RectTransform::ScreenRect() const {
+    Placement p = Place();
+    glm::vec2 size = p.Size * glm::abs(p.Scale);
+    glm::vec2 min = p.PivotOnScreen - size * p.Pivot;
+    return RectMath::ToScreen(Rect{min.x, min.y, size.x, size.y}, Screen::Height());
+}
+
+}  // namespace sw

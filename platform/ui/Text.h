@@ -1,0 +1,37 @@
+// A UI text: its string (with `<color=…>` rich-text tags when RichText is set), colour,
+// font size and alignment inside its rect. Backends paint Runs(); tests read Value().
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/Component.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/RichText.h"
+
+namespace sw {
+
+enum class ETextAlign { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight,
+                        LowerLeft, LowerCenter, LowerRight };
+
+class Text : public Component {
+public:
+    std::string Value;              // as set, markup included
+    sw::Color Color = Color::Black();
+    float FontSize = 24;
+    ETextAlign Alignment = ETextAlign::MiddleCenter;
+    bool RichText = true;
+    bool RaycastTarget = false;     // texts do not catch taps unless asked to
+
+    // Settings: "text", "color", "fontSize", "alignment" (e.g. "MiddleCenter"), "richText", "raycastTarget".
+    void Configure(const nlohmann::json& settings);
+
+    // Runs of one colour each, ready to paint; without RichText the whole value is one run.
+    std::vector<TextRun> Runs() const;
+    // The text as shown (markup removed when RichText is set).
+    std::string Shown() const;
+};
+
+}  // namespace sw

@@ -1,0 +1,207 @@
+// Walking the screen layers in drawing order, paths, look-ups, presses and hit tests.
+#include "platform/ui/UiTree.h"
+
+#include <algorithm>
+
+#include "platform/core/World.h"
+#include "platform/ui/Bar.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/GridLayout.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/PointerHandler.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+
+namespace sw::UiTree {
+namespace {
+
+bool HasCanvasAbove(const GameObject& object) {
+    for (const GameObject* p = object.GetParent(); p; p = p->GetParent())
+        if (p->GetComponent<Canvas>()) return true;
+    return false;
+}
+
+void FindLayers(GameObject& object, bool includeHidden, std::vector<GameObject*>& layers) {
+    if (!object.IsAlive() || (!includeHidden && !object.ActiveInHierarchy())) return;
+    if (object.GetComponent<Canvas>() && !HasCanvasAbove(object)) {
+        layers.push_back(&object);
+        return;
+    }
+    for (GameObject* child : object.GetChildren()) FindLayers(*child, includeHidden, layers);
+}
+
+std::vector<GameObject*> LayersInOrder(const World& world, bool includeHidden) {
+    std::vector<GameObject*> layers;
+    for (GameObject* root : world.RootObjects()) FindLayers(*root, includeHidden, layers);
+    std::stable_sort(layers.begin(), layers.end(), [](GameObject* a, GameObject* b) {
+        return a->GetComponent<Canvas>()->SortingOrder < b->GetComponent<Canvas>()->SortingOrder;
+    });
+    return layers;
+}
+
+void ApplyGrids(GameObject& object) {
+    if (!object.IsAlive()) return;
+    // Parents first: a grid inside a cell of another grid sees its cell's size.
+    for (auto* grid : object.GetComponents<GridLayout>()) grid->Apply();
+    for (GameObject* child : object.GetChildren()) ApplyGrids(*child);
+}
+
+std::string KindOf(const GameObject& o) {
+    if (o.GetComponent<Canvas>()) return "canvas";
+    if (o.GetComponent<InputField>()) return "input";
+    if (o.GetComponent<Button>()) return "button";
+    if (o.GetComponent<Bar>()) return "bar";
+    if (o.GetComponent<Text>()) return "text";
+    if (o.GetComponent<Image>()) return "image";
+    if (o.GetComponent<GridLayout>()) return "grid";
+    return "rect";
+}
+
+// The first shown text at or below `object` (a button's caption).
+const Text* FirstText(const GameObject& object) {
+    if (!object.IsAlive()) return nullptr;
+    if (auto* text = object.GetComponent<Text>(); text && object.ActiveInHierarchy()) return text;
+    for (GameObject* child : object.GetChildren())
+        if (auto* text = FirstText(*child)) return text;
+    return nullptr;
+}
+
+bool TextInsideContains(const GameObject& object, std::string_view fragment) {
+    if (!object.IsAlive() || !object.ActiveInHierarchy()) return false;
+    if (auto* text = object.GetComponent<Text>(); text && text->Shown().find(fragment) != std::string::npos)
+        return true;
+    for (GameObject* child : object.GetChildren())
+        if (TextInsideContains(*child, fragment)) return true;
+    return false;
+}
+
+UiElement Describe(GameObject& o, int layer) {
+    UiElement e;
+    e.Path = PathOf(o);
+    e.Kind = KindOf(o);
+    e.Object = Handle<GameObject>(&o);
+    e.Layer = layer;
+    e.Visible = o.ActiveInHierarchy();
+    e.TextPart = o.GetComponent<Text>();
+    e.ImagePart = o.GetComponent<Image>();
+    e.ButtonPart = o.GetComponent<Button>();
+    e.BarPart = o.GetComponent<Bar>();
+    e.InputPart = o.GetComponent<InputField>();
+    if (auto* rect = o.GetComponent<RectTransform>()) e.ScreenRect = rect->ScreenRect();
+    else if (o.GetComponent<Canvas>()) e.ScreenRect = Rect{0, 0, Screen::Width(), Screen::Height()};
+    if (e.InputPart) {
+        e.Interactable = e.Visible && e.InputPart->Interactable;
+        e.Label = e.InputPart->Text();
+    } else if (e.ButtonPart) {
+        e.Interactable = e.ButtonPart->CanPress();
+        if (const Text* caption = FirstText(o)) e.Label = caption->Shown();
+    } else if (e.TextPart) {
+        e.Label = e.TextPart->Shown();
+    }
+    return e;
+}
+
+void Walk(GameObject& o, int layer, bool includeHidden, std::vector<UiElement>& out) {
+    if (!o.IsAlive() || (!includeHidden && !o.ActiveInHierarchy())) return;
+    out.push_back(Describe(o, layer));
+    for (GameObject* child : o.GetChildren()) Walk(*child, layer, includeHidden, out);
+}
+
+bool CatchesTaps(const GameObject& o) {
+    if (auto* image = o.GetComponent<Image>(); image && image->RaycastTarget) return true;
+    if (auto* text = o.GetComponent<Text>(); text && text->RaycastTarget) return true;
+    return o.GetComponent<Button>() || o.GetComponent<InputField>() ||
+           o.GetComponent<PointerEvents>() != nullptr;
+}
+
+}  // namespace
+
+std::string PathOf(const GameObject& object) {
+    std::vector<std::string> parts;
+    for (const GameObject* node = &object; node; node = node->GetParent()) {
+        std::vector<GameObject*> siblings;
+        if (const GameObject* parent = node->GetParent()) {
+            siblings = parent->GetChildren();
+        } else {
+            Scene scene = node->GetScene();
+            for (GameObject* root : node->GetWorld().RootObjects())
+                if (root->GetScene() == scene) siblings.push_back(root);
+        }
+        int index = 0;
+        for (GameObject* s : siblings) {
+            if (s == node) break;
+            if (s->IsAlive() && s->GetName() == node->GetName()) ++index;
+        }
+        parts.push_back(index == 0 ? node->GetName() : node->GetName() + "[" + std::to_string(index) + "]");
+    }
+    std::string scene = object.GetScene().Name;
+    std::string path = scene.empty() ? "Scene" : scene;
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it) path += "/" + *it;
+    return path;
+}
+
+std::vector<UiElement> Elements(const World& world, bool includeHidden) {
+    std::vector<GameObject*> layers = LayersInOrder(world, includeHidden);
+    for (GameObject* layer : layers) ApplyGrids(*layer);
+    std::vector<UiElement> out;
+    for (GameObject* layer : layers) Walk(*layer, layer->GetComponent<Canvas>()->SortingOrder, includeHidden, out);
+    return out;
+}
+
+std::optional<UiElement> Find(const World& world, std::string_view path) {
+    for (auto& e : Elements(world, true))
+        if (e.Path == path) return e;
+    return std::nullopt;
+}
+
+bool AnyTextContains(const World& world, std::string_view fragment) {
+    for (const auto& e : Elements(world))
+        if ((e.TextPart || e.InputPart) && e.Label.find(fragment) != std::string::npos) return true;
+    return false;
+}
+
+UiResult ClickPath(World& world, std::string_view path) {
+    auto e = Find(world, path);
+    if (!e || !e->Object) return {false, "no UI element at " + std::string(path)};
+    auto* button = e->Object->GetComponent<Button>();
+    if (!button) return {false, std::string(path) + " is not a button"};
+    if (!e->Visible) return {false, std::string(path) + " is hidden"};
+    if (!button->Interactable) return {false, std::string(path) + " is not interactable"};
+    button->Press();
+    return {true, {}};
+}
+
+UiResult ClickText(World& world, std::string_view text) {
+    auto elements = Elements(world);
+    for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
+        if (!it->ButtonPart || !it->Interactable || !it->Object) continue;
+        if (it->Label.find(text) == std::string::npos && !TextInsideContains(*it->Object, text)) continue;
+        it->Object->GetComponent<Button>()->Press();
+        return {true, {}};
+    }
+    return {false, "no visible, interactable button with text '" + std::string(text) + "'"};
+}
+
+UiResult SetInput(World& world, std::string_view path, std::string_view text) {
+    auto e = Find(world, path);
+    if (!e || !e->Object) return {false, "no UI element at " + std::string(path)};
+    auto* field = e->Object->GetComponent<InputField>();
+    if (!field) return {false, std::string(path) + " is not an input field"};
+    if (!e->Visible) return {false, std::string(path) + " is hidden"};
+    if (!field->Interactable) return {false, std::string(path) + " is not interactable"};
+    field->SetText(text);
+    return {true, {}};
+}
+
+GameObject* HitTest(const World& world, glm::vec2 screenPoint) {
+    auto elements = Elements(world);
+    for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
+        if (!it->Object || !it->Visible || it->Kind == "canvas") continue;
+        if (it->ScreenRect.Contains(screenPoint) && CatchesTaps(*it->Object)) return it->Object.Get();
+    }
+    return nullptr;
+}
+
+}  // namespace sw::UiTree

@@ -1,0 +1,84 @@
+// The read side of the UI, for backends, the driver and tests: every element of every
+// screen layer in drawing order, with a stable path, its kind, what it shows, whether it is
+// visible and pressable, and its screen rectangle; look-ups by path and by text; hit tests.
+//
+// Paths: the scene name, then object names from the root down, '/'-separated. A name that
+// repeats among siblings gets an index from its second occurrence on ("Item", "Item[1]",
+// "Item[2]"), so earlier siblings keep their paths as later ones are added. Objects kept
+// across scene switches are under the scene name "DontDestroyOnLoad".
+//
+// Drawing order: layers (objects with a Canvas that have no Canvas above them) by ascending
+// SortingOrder, equal orders in creation order; inside a layer depth first, parents before
+// children, siblings in order. Later elements are drawn above earlier ones.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+#include "platform/core/Handle.h"
+#include "platform/ui/RectMath.h"
+
+namespace sw {
+
+class Bar;
+class Button;
+class GameObject;
+class Image;
+class InputField;
+class Text;
+class World;
+
+struct UiElement {
+    std::string Path;
+    std::string Kind;          // "canvas", "input", "button", "bar", "text", "image", "grid", "rect"
+    Handle<GameObject> Object;
+    Rect ScreenRect;           // pixels, top-left origin, y down, scales applied
+    int Layer = 0;             // SortingOrder of its canvas
+    bool Visible = false;      // active in the hierarchy
+    bool Interactable = false; // a visible button or input field that takes presses
+    // The parts on the object, null when absent. Valid until the tree changes (this frame).
+    const Text* TextPart = nullptr;
+    const Image* ImagePart = nullptr;
+    const Button* ButtonPart = nullptr;
+    const Bar* BarPart = nullptr;
+    const InputField* InputPart = nullptr;
+
+    // What the element says: a text's shown string, an input's text; a button's label is the
+    // first text inside it. Empty for the rest.
+    std::string Label;
+};
+
+struct UiResult {
+    bool Ok = false;
+    std::string Error;
+};
+
+namespace UiTree {
+
+// Lays out every grid, then lists the elements in drawing order (hidden ones too when asked).
+std::vector<UiElement> Elements(const World& world, bool includeHidden = false);
+std::optional<UiElement> Find(const World& world, std::string_view path);
+std::string PathOf(const GameObject& object);
+
+// True when a visible text (or input field) contains `fragment`.
+bool AnyTextContains(const World& world, std::string_view fragment);
+
+// Presses the button at `path`: refused when missing, hidden or not interactable.
+UiResult ClickPath(World& world, std::string_view path);
+// Presses the visible, interactable button whose label or any text inside it contains
+// `text`; the top-most such button when several match.
+UiResult ClickText(World& world, std::string_view text);
+// Sets the text of the input field at `path` (fires its change notice); refused when
+// missing, hidden or not interactable.
+UiResult SetInput(World& world, std::string_view path, std::string_view text);
+
+// The top-most visible element under a screen point (top-left origin, y down) that catches
+// taps, or null.
+GameObject* HitTest(const World& world, glm::vec2 screenPoint);
+
+}  // namespace UiTree
+}  // namespace sw

@@ -1,0 +1,375 @@
+#include "server/AccountStore.h"
+
+#include "server/ServerLog.h"
+
+#include <sodium.h>
+#include <sqlite3.h>
+
+#include <array>
+
+namespace sw {
+
+namespace {
+
+constexpr const char* Schema = R"sql(
+CREATE TABLE IF NOT EXISTS players (
+    id           INTEGER PRIMARY KEY,
+    name         TEXT    NOT NULL UNIQUE,
+    cookie_hash  BLOB    NOT NULL UNIQUE,
+    device_id    TEXT    NOT NULL,
+    device_name  TEXT    NOT NULL,
+    device_model TEXT    NOT NULL,
+    gold         INTEGER NOT NULL,
+    gem          INTEGER NOT NULL,
+    online_time  REAL    NOT NULL,
+    cur_blood    REAL    NOT NULL,
+    space_id     INTEGER NOT NULL,
+    hunger       REAL    NOT NULL,
+    thirst       REAL    NOT NULL,
+    bag          BLOB    NOT NULL,
+    created_at   INTEGER NOT NULL DEFAULT (strftime('%s', 'now'))
+);
+CREATE TABLE IF NOT EXISTS mails (
+    id        INTEGER PRIMARY KEY,
+    player_id INTEGER NOT NULL REFERENCES players(id),
+    prop      INTEGER NOT NULL,
+    earn      INTEGER NOT NULL,
+    delivered INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX IF NOT EXISTS mails_by_player ON mails(player_id, delivered);
+)sql";
+
+constexpr const char* PlayerColumns =
+    "id, name, gold, gem, online_time, cur_blood, space_id, hunger, thirst, bag";
+
+// A prepared statement, finalized on scope exit.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) : db(db) {
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+            ServerLog::Error(std::string("sql prepare failed: ") + sqlite3_errmsg(db));
+            stmt = nullptr;
+        }
+    }
+    ~Statement() { sqlite3_finalize(stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool Ok() const { return stmt != nullptr; }
+    void Bind(int index, std::int64_t value) { sqlite3_bind_int64(stmt, index, value); }
+    void Bind(int index, double value) { sqlite3_bind_double(stmt, index, value); }
+    void BindText(int index, std::string_view value) {
+        sqlite3_bind_text(stmt, index, value.data(), static_cast<int>(value.size()),
+                          SQLITE_TRANSIENT);
+    }
+    void BindBlob(int index, const void* data, std::size_t size) {
+        sqlite3_bind_blob(stmt, index, size ? data : "", static_cast<int>(size),
+                          SQLITE_TRANSIENT);
+    }
+    // SQLITE_ROW, SQLITE_DONE or an error code (logged).
+    int Step() {
+        const int rc = sqlite3_step(stmt);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE && rc != SQLITE_CONSTRAINT) {
+            ServerLog::Error(std::string("sql step failed: ") + sqlite3_errmsg(db));
+        }
+        return rc;
+    }
+    void Reset() {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+    }
+    std::int64_t Int(int column) const { return sqlite3_column_int64(stmt, column); }
+    double Real(int column) const { return sqlite3_column_double(stmt, column); }
+    std::string Text(int column) const {
+        const auto* text = sqlite3_column_text(stmt, column);
+        return text ? std::string(reinterpret_cast<const char*>(text),
+                                  static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)))
+                    : std::string();
+    }
+    std::string Blob(int column) const {
+        const auto* blob = static_cast<const char*>(sqlite3_column_blob(stmt, column));
+        return blob ? std::string(blob, static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)))
+                    : std::string();
+    }
+
+private:
+    sqlite3* db;
+    sqlite3_stmt* stmt = nullptr;
+};
+
+bool Exec(sqlite3* db, const char* sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        ServerLog::Error(std::string("sql failed: ") + (error ? error : "unknown error"));
+        sqlite3_free(error);
+        return false;
+    }
+    return true;
+}
+
+// BEGIN IMMEDIATE on construction; rolls back unless Commit() succeeded.
+class Transaction {
+public:
+    explicit Transaction(sqlite3* db) : db(db), open(Exec(db, "BEGIN IMMEDIATE")) {}
+    ~Transaction() {
+        if (open) {
+            Exec(db, "ROLLBACK");
+        }
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    bool Ok() const { return open; }
+    bool Commit() {
+        if (!open) {
+            return false;
+        }
+        open = false;
+        if (!Exec(db, "COMMIT")) {
+            Exec(db, "ROLLBACK");
+            return false;
+        }
+        return true;
+    }
+
+private:
+    sqlite3* db;
+    bool open;
+};
+
+using CookieHash = std::array<unsigned char, crypto_generichash_BYTES>;
+
+CookieHash HashCookie(std::string_view cookie) {
+    CookieHash hash{};
+    crypto_generichash(hash.data(), hash.size(),
+                       reinterpret_cast<const unsigned char*>(cookie.data()), cookie.size(),
+                       nullptr, 0);
+    return hash;
+}
+
+PlayerRecord ReadPlayer(const Statement& row) {
+    PlayerRecord player;
+    player.Id = row.Int(0);
+    player.Name = row.Text(1);
+    player.Gold = static_cast<std::int32_t>(row.Int(2));
+    player.Gem = static_cast<std::int32_t>(row.Int(3));
+    player.OnlineTime = static_cast<float>(row.Real(4));
+    player.CurBlood = static_cast<float>(row.Real(5));
+    player.SpaceID = static_cast<std::int32_t>(row.Int(6));
+    player.Hunger = static_cast<float>(row.Real(7));
+    player.Thirst = static_cast<float>(row.Real(8));
+    player.BagData = row.Blob(9);
+    return player;
+}
+
+}  // namespace
+
+std::unique_ptr<AccountStore> AccountStore::Open(const std::filesystem::path& file) {
+    if (sodium_init() < 0) {
+        ServerLog::Error("libsodium failed to initialise");
+        return nullptr;
+    }
+    std::error_code error;
+    if (file.has_parent_path()) {
+        std::filesystem::create_directories(file.parent_path(), error);
+    }
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr) != SQLITE_OK) {
+        ServerLog::Error("cannot open account database " + file.string() + ": " +
+                         (db ? sqlite3_errmsg(db) : "out of memory"));
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::owner_write,
+                                 error);
+    if (!Exec(db, "PRAGMA journal_mode=WAL") || !Exec(db, "PRAGMA foreign_keys=ON") ||
+        !Exec(db, "PRAGMA synchronous=FULL") || !Exec(db, Schema)) {
+        ServerLog::Error("cannot prepare account database " + file.string());
+        sqlite3_close(db);
+        return nullptr;
+    }
+    return std::unique_ptr<AccountStore>(new AccountStore(db));
+}
+
+AccountStore::AccountStore(sqlite3* db) : db(db) {}
+
+AccountStore::~AccountStore() { sqlite3_close(db); }
+
+std::string AccountStore::NewCookie() {
+    std::array<unsigned char, 16> bits{};
+    randombytes_buf(bits.data(), bits.size());
+    std::array<char, 2 * 16 + 1> hex{};
+    sodium_bin2hex(hex.data(), hex.size(), bits.data(), bits.size());
+    sodium_memzero(bits.data(), bits.size());
+    return std::string(hex.data(), 2 * 16);
+}
+
+RegisterResult AccountStore::Register(const PlayerRecord& initial, const DeviceInfo& device) {
+    RegisterResult result;
+    Transaction transaction(db);
+    if (!transaction.Ok()) {
+        return result;
+    }
+    {
+        Statement taken(db, "SELECT 1 FROM players WHERE name = ?1");
+        if (!taken.Ok()) {
+            return result;
+        }
+        taken.BindText(1, initial.Name);
+        if (taken.Step() == SQLITE_ROW) {
+            result.Error = ERegisterError::NameTaken;
+            return result;
+        }
+    }
+    Registration registration{initial, NewCookie()};
+    const CookieHash hash = HashCookie(registration.Cookie);
+    Statement insert(db,
+                     "INSERT INTO players (name, cookie_hash, device_id, device_name, "
+                     "device_model, gold, gem, online_time, cur_blood, space_id, hunger, "
+                     "thirst, bag) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)");
+    if (!insert.Ok()) {
+        return result;
+    }
+    insert.BindText(1, initial.Name);
+    insert.BindBlob(2, hash.data(), hash.size());
+    insert.BindText(3, device.ID);
+    insert.BindText(4, device.Name);
+    insert.BindText(5, device.Model);
+    insert.Bind(6, std::int64_t{initial.Gold});
+    insert.Bind(7, std::int64_t{initial.Gem});
+    insert.Bind(8, double{initial.OnlineTime});
+    insert.Bind(9, double{initial.CurBlood});
+    insert.Bind(10, std::int64_t{initial.SpaceID});
+    insert.Bind(11, double{initial.Hunger});
+    insert.Bind(12, double{initial.Thirst});
+    insert.BindBlob(13, initial.BagData.data(), initial.BagData.size());
+    const int rc = insert.Step();
+    if (rc != SQLITE_DONE) {
+        // A racing writer on the same file may have taken the name after the check.
+        if (rc == SQLITE_CONSTRAINT) {
+            result.Error = ERegisterError::NameTaken;
+        }
+        return result;
+    }
+    registration.Player.Id = sqlite3_last_insert_rowid(db);
+    if (!transaction.Commit()) {
+        return result;
+    }
+    result.Ok = std::move(registration);
+    return result;
+}
+
+std::optional<PlayerRecord> AccountStore::FindByCookie(std::string_view cookie) {
+    const CookieHash hash = HashCookie(cookie);
+    Statement query(db, (std::string("SELECT ") + PlayerColumns +
+                         " FROM players WHERE cookie_hash = ?1").c_str());
+    if (!query.Ok()) {
+        return std::nullopt;
+    }
+    query.BindBlob(1, hash.data(), hash.size());
+    if (query.Step() != SQLITE_ROW) {
+        return std::nullopt;
+    }
+    return ReadPlayer(query);
+}
+
+std::optional<PlayerRecord> AccountStore::FindById(std::int64_t id) {
+    Statement query(db,
+                    (std::string("SELECT ") + PlayerColumns + " FROM players WHERE id = ?1").c_str());
+    if (!query.Ok()) {
+        return std::nullopt;
+    }
+    query.Bind(1, id);
+    if (query.Step() != SQLITE_ROW) {
+        return std::nullopt;
+    }
+    return ReadPlayer(query);
+}
+
+bool AccountStore::SavePlayer(const PlayerRecord& player) {
+    Transaction transaction(db);
+    if (!transaction.Ok()) {
+        return false;
+    }
+    Statement update(db,
+                     "UPDATE players SET gold = ?2, gem = ?3, online_time = ?4, cur_blood = ?5, "
+                     "space_id = ?6, hunger = ?7, thirst = ?8, bag = ?9 WHERE id = ?1");
+    if (!update.Ok()) {
+        return false;
+    }
+    update.Bind(1, player.Id);
+    update.Bind(2, std::int64_t{player.Gold});
+    update.Bind(3, std::int64_t{player.Gem});
+    update.Bind(4, double{player.OnlineTime});
+    update.Bind(5, double{player.CurBlood});
+    update.Bind(6, std::int64_t{player.SpaceID});
+    update.Bind(7, double{player.Hunger});
+    update.Bind(8, double{player.Thirst});
+    update.BindBlob(9, player.BagData.data(), player.BagData.size());
+    if (update.Step() != SQLITE_DONE || sqlite3_changes(db) != 1) {
+        ServerLog::Error("saving player " + std::to_string(player.Id) + " failed");
+        return false;
+    }
+    return transaction.Commit();
+}
+
+bool AccountStore::AddMail(std::int64_t playerId, std::int32_t prop, std::int32_t earn) {
+    Transaction transaction(db);
+    if (!transaction.Ok()) {
+        return false;
+    }
+    Statement insert(db, "INSERT INTO mails (player_id, prop, earn) VALUES (?1, ?2, ?3)");
+    if (!insert.Ok()) {
+        return false;
+    }
+    insert.Bind(1, playerId);
+    insert.Bind(2, std::int64_t{prop});
+    insert.Bind(3, std::int64_t{earn});
+    if (insert.Step() != SQLITE_DONE) {
+        return false;
+    }
+    return transaction.Commit();
+}
+
+std::vector<MailRecord> AccountStore::PendingMails(std::int64_t playerId) {
+    std::vector<MailRecord> mails;
+    Statement query(db,
+                    "SELECT id, prop, earn FROM mails WHERE player_id = ?1 AND delivered = 0 "
+                    "ORDER BY id");
+    if (!query.Ok()) {
+        return mails;
+    }
+    query.Bind(1, playerId);
+    while (query.Step() == SQLITE_ROW) {
+        mails.push_back({query.Int(0), static_cast<std::int32_t>(query.Int(1)),
+                         static_cast<std::int32_t>(query.Int(2))});
+    }
+    return mails;
+}
+
+bool AccountStore::MarkDelivered(std::int64_t playerId, const std::vector<std::int64_t>& mailIds) {
+    if (mailIds.empty()) {
+        return true;
+    }
+    Transaction transaction(db);
+    if (!transaction.Ok()) {
+        return false;
+    }
+    Statement update(db, "UPDATE mails SET delivered = 1 WHERE id = ?1 AND player_id = ?2");
+    if (!update.Ok()) {
+        return false;
+    }
+    for (const std::int64_t id : mailIds) {
+        update.Bind(1, id);
+        update.Bind(2, playerId);
+        if (update.Step() != SQLITE_DONE) {
+            return false;
+        }
+        update.Reset();
+    }
+    return transaction.Commit();
+}
+
+}  // namespace sw

@@ -1,0 +1,193 @@
+#include "server/GameServer.h"
+
+#include "server/ServerLog.h"
+
+#include <google/protobuf/message_lite.h>
+
+#include <exception>
+
+namespace sw {
+
+namespace {
+
+std::string CmdName(std::int16_t cmd) {
+    if (protocol::EClientMsg_IsValid(cmd)) {
+        return protocol::EClientMsg_Name(static_cast<protocol::EClientMsg>(cmd));
+    }
+    return std::to_string(cmd);
+}
+
+}  // namespace
+
+bool ParsePayload(protocol::EClientMsg cmd, std::span<const std::uint8_t> payload,
+                  google::protobuf::MessageLite& message) {
+    if (!message.ParseFromArray(payload.data(), static_cast<int>(payload.size()))) {
+        ServerLog::Error("payload of " + CmdName(cmd) + " does not parse as " +
+                         message.GetTypeName());
+        return false;
+    }
+    return true;
+}
+
+GameServer::GameServer() : acceptor(io), acceptRetry(io) {}
+
+GameServer::~GameServer() { Stop(); }
+
+void GameServer::Register(protocol::EClientMsg cmd, EAccess access, Handler handler) {
+    routes[static_cast<std::int16_t>(cmd)] = {access, std::move(handler)};
+}
+
+void GameServer::AddCloseListener(CloseListener listener) {
+    closeListeners.push_back(std::move(listener));
+}
+
+std::optional<std::uint16_t> GameServer::Start(const std::string& bindAddress,
+                                               std::uint16_t port) {
+    std::error_code error;
+    const auto address = asio::ip::make_address(bindAddress, error);
+    if (error) {
+        ServerLog::Error("bad bind address " + bindAddress + ": " + error.message());
+        return std::nullopt;
+    }
+    const asio::ip::tcp::endpoint endpoint(address, port);
+    acceptor.open(endpoint.protocol(), error);
+    if (!error) {
+        acceptor.set_option(asio::ip::tcp::acceptor::reuse_address(true), error);
+    }
+    if (!error) {
+        acceptor.bind(endpoint, error);
+    }
+    if (!error) {
+        acceptor.listen(asio::socket_base::max_listen_connections, error);
+    }
+    if (error) {
+        ServerLog::Error("cannot listen on " + bindAddress + ":" + std::to_string(port) + ": " +
+                         error.message());
+        acceptor.close(error);
+        return std::nullopt;
+    }
+    const std::uint16_t bound = acceptor.local_endpoint(error).port();
+    running = true;
+    Accept();
+    worker = std::thread([this] { io.run(); });
+    ServerLog::Info("game server listening on " + bindAddress + ":" + std::to_string(bound));
+    return bound;
+}
+
+void GameServer::Stop() {
+    if (!running) {
+        return;
+    }
+    running = false;
+    // Closing everything on the network thread lets every pending operation finish as
+    // aborted, after which run() returns by itself.
+    asio::post(io, [this] {
+        std::error_code ignored;
+        acceptor.close(ignored);
+        acceptRetry.cancel();
+        auto open = sessions;
+        for (auto& [id, session] : open) {
+            session->Close("server stopping");
+        }
+    });
+    if (worker.joinable()) {
+        worker.join();
+    }
+    sessions.clear();
+    sessionOfAccount.clear();
+}
+
+void GameServer::Post(std::function<void()> task) { asio::post(io, std::move(task)); }
+
+Session* GameServer::FindSession(std::uint64_t id) {
+    const auto found = sessions.find(id);
+    return found == sessions.end() || !found->second->IsOpen() ? nullptr : found->second.get();
+}
+
+void GameServer::Accept() {
+    acceptor.async_accept([this](std::error_code error, asio::ip::tcp::socket socket) {
+        if (error) {
+            if (error != asio::error::operation_aborted && acceptor.is_open()) {
+                // Out of descriptors and the like: wait a moment instead of spinning.
+                ServerLog::Error("accept failed: " + error.message());
+                acceptRetry.expires_after(std::chrono::milliseconds(200));
+                acceptRetry.async_wait([this](std::error_code waitError) {
+                    if (!waitError && acceptor.is_open()) {
+                        Accept();
+                    }
+                });
+            }
+            return;
+        }
+        const std::uint64_t id = nextSessionId++;
+        auto session = std::make_shared<Session>(
+            id, std::move(socket),
+            [this](Session& s, std::int16_t cmd, std::span<const std::uint8_t> payload) {
+                Dispatch(s, cmd, payload);
+            },
+            [this](Session& s) { Forget(s); });
+        sessions[id] = session;
+        ServerLog::Info("connection " + std::to_string(id) + " from " + session->Peer());
+        session->Start();
+        Accept();
+    });
+}
+
+void GameServer::Dispatch(Session& session, std::int16_t cmd,
+                          std::span<const std::uint8_t> payload) {
+    const auto route = routes.find(cmd);
+    if (route == routes.end()) {
+        return;  // commands the server does not serve are dropped, as the client drops them
+    }
+    const bool allowed =
+        route->second.Access == EAccess::Anyone ||
+        (route->second.Access == EAccess::VersionChecked && session.State.VersionAccepted) ||
+        (route->second.Access == EAccess::LoggedIn && session.State.VersionAccepted &&
+         session.State.Player.has_value());
+    if (!allowed) {
+        if (session.State.RefusalsLogged < 8) {
+            ++session.State.RefusalsLogged;
+            ServerLog::Info("connection " + std::to_string(session.Id()) + ": " + CmdName(cmd) +
+                            (session.State.VersionAccepted ? " before login, ignored"
+                                                           : " before the version check, ignored"));
+        }
+        return;
+    }
+    try {
+        route->second.Call(session, payload);
+    } catch (const std::exception& error) {
+        ServerLog::Error(CmdName(cmd) + ": " + error.what());
+    }
+}
+
+void GameServer::BindAccount(Session& session, std::int64_t accountId) {
+    if (session.State.Player && session.State.Player->Id != accountId) {
+        const auto own = sessionOfAccount.find(session.State.Player->Id);
+        if (own != sessionOfAccount.end() && own->second == session.Id()) {
+            sessionOfAccount.erase(own);
+        }
+    }
+    const auto previous = sessionOfAccount.find(accountId);
+    if (previous != sessionOfAccount.end() && previous->second != session.Id()) {
+        const auto older = sessions.find(previous->second);
+        if (older != sessions.end()) {
+            older->second->Close("account logged in on another connection");
+        }
+    }
+    sessionOfAccount[accountId] = session.Id();
+}
+
+void GameServer::Forget(Session& session) {
+    for (const auto& listener : closeListeners) {
+        listener(session);
+    }
+    if (session.State.Player) {
+        const auto bound = sessionOfAccount.find(session.State.Player->Id);
+        if (bound != sessionOfAccount.end() && bound->second == session.Id()) {
+            sessionOfAccount.erase(bound);
+        }
+    }
+    sessions.erase(session.Id());
+}
+
+}  // namespace sw

@@ -1,0 +1,92 @@
+// The TCP game server: accepts connections on one port, runs every connection on one network
+// thread (one io_context), and dispatches each received command to the one handler registered
+// for it, after checking what the command needs of its sender (a passed version check, a
+// login). Unknown commands are ignored; a handler that throws is logged and the connection
+// goes on. Handlers are registered before Start and run on the network thread.
+#pragma once
+
+#include "server/Session.h"
+
+#include "Protocol.pb.h"
+
+#include <asio.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace sw {
+
+enum class EAccess {
+    Anyone,          // ping and the version check itself
+    VersionChecked,  // registration and login
+    LoggedIn,        // everything that acts for an account
+};
+
+class GameServer {
+public:
+    using Handler = std::function<void(Session&, std::span<const std::uint8_t> payload)>;
+    using CloseListener = std::function<void(Session&)>;
+
+    GameServer();
+    ~GameServer();
+    GameServer(const GameServer&) = delete;
+    GameServer& operator=(const GameServer&) = delete;
+
+    void Register(protocol::EClientMsg cmd, EAccess access, Handler handler);
+    // Called for every connection that closes, before it is forgotten.
+    void AddCloseListener(CloseListener listener);
+
+    // Binds and starts the network thread; the bound port (useful with port 0), or nullopt
+    // (logged) when the address cannot be bound.
+    std::optional<std::uint16_t> Start(const std::string& bindAddress, std::uint16_t port);
+    // Closes every connection and the listener, and joins the network thread.
+    void Stop();
+
+    // Makes `session` the one connection of `accountId`: an older connection of the same
+    // account is closed (the newest login wins). Called before the session's State.Player is
+    // set to the account, so a connection that changes accounts gives up the old one.
+    void BindAccount(Session& session, std::int64_t accountId);
+
+    // Runs `task` on the network thread (for callers outside it).
+    void Post(std::function<void()> task);
+    // The network thread's context, for timers of room logic.
+    asio::io_context& Io() { return io; }
+    // An open connection by id (Room::Players holds ids), or nullptr. Network thread only.
+    Session* FindSession(std::uint64_t id);
+
+private:
+    struct Route {
+        EAccess Access;
+        Handler Call;
+    };
+
+    void Accept();
+    void Dispatch(Session& session, std::int16_t cmd, std::span<const std::uint8_t> payload);
+    void Forget(Session& session);
+
+    asio::io_context io;
+    asio::ip::tcp::acceptor acceptor;
+    asio::steady_timer acceptRetry;
+    std::thread worker;
+    std::unordered_map<std::int16_t, Route> routes;
+    std::vector<CloseListener> closeListeners;
+    std::map<std::uint64_t, std::shared_ptr<Session>> sessions;
+    std::unordered_map<std::int64_t, std::uint64_t> sessionOfAccount;
+    std::uint64_t nextSessionId = 1;
+    bool running = false;
+};
+
+// Parses a payload into `message`; false, with the command named in the log, when it does not
+// parse. An empty payload is a message with every field at its default.
+bool ParsePayload(protocol::EClientMsg cmd, std::span<const std::uint8_t> payload,
+                  google::protobuf::MessageLite& message);
+
+}  // namespace sw

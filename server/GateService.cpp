@@ -1,0 +1,148 @@
+#include "server/GateService.h"
+
+#include "server/AccountStore.h"
+#include "server/GameServer.h"
+#include "server/Lobby.h"
+#include "server/NameRule.h"
+#include "server/PlayerRules.h"
+#include "server/ServerFrame.h"
+#include "server/ServerLog.h"
+#include "server/ServerSettings.h"
+#include "server/Session.h"
+#include "server/VersionRule.h"
+
+#include "GateMsg.pb.h"
+#include "Protocol.pb.h"
+
+namespace sw {
+
+namespace {
+
+gatemsg::RoleData ToRoleData(const PlayerRecord& player) {
+    gatemsg::RoleData data;
+    data.set_gold(player.Gold);
+    data.set_gem(player.Gem);
+    data.set_onlinetime(player.OnlineTime);
+    data.set_playername(player.Name);
+    data.set_curblood(player.CurBlood);
+    data.set_spaceid(player.SpaceID);
+    data.set_hunger(player.Hunger);
+    data.set_thirst(player.Thirst);
+    data.set_bagdata(player.BagData);
+    return data;
+}
+
+}  // namespace
+
+GateService::GateService(GameServer& server, AccountStore& store, Lobby& lobby,
+                         const ServerTables& tables, const ServerSettings& settings)
+    : server(server), store(store), lobby(lobby), tables(tables), settings(settings) {
+    server.Register(protocol::Ping, EAccess::Anyone,
+                    [](Session& session, std::span<const std::uint8_t> payload) {
+                        protocol::PingPong ping;
+                        if (ParsePayload(protocol::Ping, payload, ping)) {
+                            session.Send(protocol::Ping, ping);
+                        }
+                    });
+    server.Register(protocol::CheckVersion, EAccess::Anyone,
+                    [this](Session& session, std::span<const std::uint8_t> payload) {
+                        gatemsg::RequestCheckVersion request;
+                        if (ParsePayload(protocol::CheckVersion, payload, request)) {
+                            OnCheckVersion(session, request.version());
+                        }
+                    });
+    server.Register(protocol::ReqRegister, EAccess::VersionChecked,
+                    [this](Session& session, std::span<const std::uint8_t> payload) {
+                        OnRegister(session, std::string(payload.begin(), payload.end()));
+                    });
+    server.Register(protocol::ReqLogin, EAccess::VersionChecked,
+                    [this](Session& session, std::span<const std::uint8_t> payload) {
+                        gatemsg::RequestLogin request;
+                        if (ParsePayload(protocol::ReqLogin, payload, request)) {
+                            OnLogin(session, request.cookie());
+                        }
+                    });
+}
+
+void GateService::OnCheckVersion(Session& session, const std::string& version) {
+    gatemsg::CheckViersionRes response;
+    response.set_ischeck(VersionRule::AtLeast(version, settings.MinVersion));
+    session.State.VersionAccepted = response.ischeck();
+    if (!response.ischeck()) {
+        ServerLog::Info("connection " + std::to_string(session.Id()) + ": client version \"" +
+                        version.substr(0, 32) + "\" refused (minimum " + settings.MinVersion +
+                        ")");
+    }
+    session.Send(protocol::CheckVersion, response);
+}
+
+void GateService::OnRegister(Session& session, const std::string& payload) {
+    gatemsg::ResponseRegister response;
+    response.set_error(gatemsg::UnkonwErr);
+    gatemsg::RequestRegister request;
+    if (!request.ParseFromString(payload)) {
+        ServerLog::Error("payload of ReqRegister does not parse as gatemsg.RequestRegister");
+        session.Send(protocol::ReqRegister, response);
+        return;
+    }
+    if (!NameRule::IsValid(request.rolename())) {
+        ServerLog::Info("registration refused: name is not 2 to 8 characters of valid text");
+        session.Send(protocol::ReqRegister, response);
+        return;
+    }
+    const auto result =
+        store.Register(PlayerRules::NewPlayer(request.rolename(), settings.InitialGems, tables),
+                       {request.deviceid(), request.devicename(), request.devicemodel()});
+    if (!result.Ok) {
+        ServerLog::Info("registration of " + request.rolename() + " refused: " +
+                        (result.Error == ERegisterError::NameTaken ? "name taken"
+                                                                   : "store failed"));
+        session.Send(protocol::ReqRegister, response);
+        return;
+    }
+    response.set_cookie(result.Ok->Cookie);
+    response.set_error(gatemsg::NonErr);
+    ServerLog::Info("registered " + request.rolename() + " as player " +
+                    std::to_string(result.Ok->Player.Id));
+    session.Send(protocol::ReqRegister, response);
+}
+
+void GateService::OnLogin(Session& session, const std::string& cookie) {
+    gatemsg::LoginResponse response;
+    auto player = cookie.empty() ? std::nullopt : store.FindByCookie(cookie);
+    if (!player) {
+        ServerLog::Info("connection " + std::to_string(session.Id()) +
+                        ": login with an unknown cookie refused");
+        response.set_state(false);
+        session.Send(protocol::ReqLogin, response);
+        return;
+    }
+    lobby.Leave(session);
+    server.BindAccount(session, player->Id);
+    session.State.Player = *player;
+
+    response.set_state(true);
+    *response.mutable_roleinfo() = ToRoleData(*player);
+    // Mails beyond what one frame holds wait for the next login.
+    std::vector<std::int64_t> delivered;
+    for (const auto& mail : store.PendingMails(player->Id)) {
+        gatemsg::GoldTransactionMsg sale;
+        sale.set_prop(mail.Prop);
+        sale.set_earn(mail.Earn);
+        auto* added = response.add_mails();
+        added->set_content(sale.SerializeAsString());
+        if (response.ByteSizeLong() > ServerFrame::MaxPayload) {
+            response.mutable_mails()->RemoveLast();
+            break;
+        }
+        delivered.push_back(mail.Id);
+    }
+    if (!session.Send(protocol::ReqLogin, response)) {
+        return;
+    }
+    store.MarkDelivered(player->Id, delivered);
+    ServerLog::Info("connection " + std::to_string(session.Id()) + ": " + player->Name +
+                    " logged in, " + std::to_string(delivered.size()) + " mail(s) delivered");
+}
+
+}  // namespace sw

@@ -1,0 +1,57 @@
+// The HTTP side of the server, on cpp-httplib:
+//   GET  /api/ServerAddress.php?game=shorewild  discovery: {"server": gate host:port}
+//   GET  /gate?game=shorewild&ver=V             version query: {"server", "port"}, or
+//                                               {"maintain": notice}, or {"newver": url}
+//   POST /api/bugs.php (form: game, wlog)       error report, appended to the bug log
+// Replies of the two queries are JSON objects sent as standard Base64 text. Another game name
+// is answered "404", which the client treats as "no answer here".
+#pragma once
+
+#include "server/BugLog.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace httplib {
+class Server;
+}
+
+namespace sw {
+
+struct ServerSettings;
+
+class HttpGate {
+public:
+    static constexpr const char* GameName = "shorewild";
+    static constexpr const char* GatePath = "/gate";
+
+    // `settings` must outlive the gate; `tcpPort` is the game server's bound port.
+    HttpGate(const ServerSettings& settings, std::uint16_t tcpPort);
+    ~HttpGate();
+    HttpGate(const HttpGate&) = delete;
+    HttpGate& operator=(const HttpGate&) = delete;
+
+    // Binds (port 0: any free port) and serves on its own threads; the bound port, or nullopt
+    // (logged) when the address cannot be bound.
+    std::optional<std::uint16_t> Start(const std::string& bindAddress, std::uint16_t port);
+    void Stop();
+
+    // The JSON objects of the two queries, before Base64 (also used by tests and tools).
+    std::string DiscoveryReply() const;
+    std::string VersionReply(const std::string& clientVersion) const;
+
+    static std::string Base64(const std::string& bytes);
+
+private:
+    const ServerSettings& settings;
+    std::uint16_t tcpPort;
+    std::uint16_t httpPort = 0;
+    BugLog bugs;
+    std::unique_ptr<httplib::Server> http;
+    std::thread worker;
+};
+
+}  // namespace sw

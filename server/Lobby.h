@@ -1,0 +1,51 @@
+// The lobby: the rooms of the server's settings, the room list (ReqRoomInfos) and room entry
+// (IntoRoom, ExitRoom). A player who belongs to a room (RoleData.SpaceID) can enter only that
+// room; a dead player enters only by a restart, which costs gems and starts the player over.
+#pragma once
+
+#include "server/Room.h"
+#include "server/ServerSettings.h"
+
+#include "RoomMsg.pb.h"
+
+#include <functional>
+#include <map>
+#include <vector>
+
+namespace sw {
+
+class AccountStore;
+class GameServer;
+class ServerTables;
+class Session;
+
+class Lobby {
+public:
+    // Room logic hears of every player who enters a room (after the entry reply is queued)
+    // and who leaves one (before the player is taken out). Network thread only.
+    using RoomListener = std::function<void(Room&, Session&)>;
+
+    // Registers its commands on `server`; every reference must outlive the lobby.
+    Lobby(GameServer& server, AccountStore& store, const ServerTables& tables,
+          const std::vector<RoomSetting>& rooms, int restartGemCost);
+
+    roommsg::LobbyInfo Info() const;
+    roommsg::IntoRoomResponse Enter(Session& session, const roommsg::IntoRoomRequest& request);
+    // Takes the session out of its room, if it is in one; it still belongs to the room.
+    void Leave(Session& session);
+
+    Room* FindRoom(std::int32_t id);
+
+    void AddEnterListener(RoomListener listener);
+    void AddLeaveListener(RoomListener listener);
+
+private:
+    AccountStore& store;
+    const ServerTables& tables;
+    int restartGemCost;
+    std::map<std::int32_t, Room> rooms;  // by id: the list goes out sorted
+    std::vector<RoomListener> enterListeners;
+    std::vector<RoomListener> leaveListeners;
+};
+
+}  // namespace sw

@@ -1,0 +1,83 @@
+#include "server/LocalServer.h"
+
+#include "server/AccountStore.h"
+#include "server/GameServer.h"
+#include "server/GateService.h"
+#include "server/HttpGate.h"
+#include "server/Lobby.h"
+#include "server/ServerLog.h"
+#include "server/ServerTables.h"
+
+namespace sw {
+
+LocalServer::LocalServer(ServerSettings settings) : settings(std::move(settings)) {}
+
+LocalServer::~LocalServer() { Stop(); }
+
+bool LocalServer::Start() {
+    if (running) {
+        return true;
+    }
+    tables = std::make_unique<ServerTables>(ServerTables::Load(settings.AssetsDir));
+    const auto rooms = settings.ResolveRooms(*tables);
+    if (!rooms) {
+        Stop();
+        return false;
+    }
+    store = AccountStore::Open(settings.DatabasePath);
+    if (!store) {
+        Stop();
+        return false;
+    }
+    game = std::make_unique<GameServer>();
+    lobby = std::make_unique<Lobby>(*game, *store, *tables, *rooms, settings.RestartGemCost);
+    gate = std::make_unique<GateService>(*game, *store, *lobby, *tables, settings);
+    const auto boundTcp = game->Start(settings.BindAddress, settings.TcpPort);
+    if (!boundTcp) {
+        Stop();
+        return false;
+    }
+    http = std::make_unique<HttpGate>(settings, *boundTcp);
+    const auto boundHttp = http->Start(settings.BindAddress, settings.HttpPort);
+    if (!boundHttp) {
+        Stop();
+        return false;
+    }
+    tcpPort = *boundTcp;
+    httpPort = *boundHttp;
+    running = true;
+    ServerLog::Info("started: gate " + GateAddress() + ", game port " + std::to_string(tcpPort) +
+                    ", " + std::to_string(rooms->size()) + " room(s), database " +
+                    settings.DatabasePath.string());
+    return true;
+}
+
+void LocalServer::Stop() {
+    const bool wasRunning = running;
+    running = false;
+    if (http) {
+        http->Stop();
+    }
+    if (game) {
+        game->Stop();
+    }
+    http.reset();
+    gate.reset();
+    lobby.reset();
+    game.reset();
+    store.reset();
+    tables.reset();
+    httpPort = 0;
+    tcpPort = 0;
+    if (wasRunning) {
+        ServerLog::Info("stopped");
+    }
+}
+
+std::string LocalServer::GateAddress() const {
+    return settings.PublicHost + ":" + std::to_string(httpPort);
+}
+
+std::string LocalServer::WebServiceBase() const { return "http://" + GateAddress(); }
+
+}  // namespace sw

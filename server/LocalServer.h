@@ -1,0 +1,60 @@
+// The whole local server in one object: tables, account database, lobby, TCP game server and
+// HTTP gate. The standalone program runs one; the client's integrated mode runs one in-process
+// on loopback with ports 0 and reads the bound ports back. Start and Stop are called from one
+// thread (the owner's); the server itself runs on its own threads.
+#pragma once
+
+#include "server/ServerSettings.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace sw {
+
+class AccountStore;
+class GameServer;
+class GateService;
+class HttpGate;
+class Lobby;
+class ServerTables;
+
+class LocalServer {
+public:
+    explicit LocalServer(ServerSettings settings);
+    ~LocalServer();  // stops
+    LocalServer(const LocalServer&) = delete;
+    LocalServer& operator=(const LocalServer&) = delete;
+
+    // Loads the tables, opens the database and binds both ports. False, with the reason
+    // logged and nothing left running, when any of it fails. A running server is left as is.
+    bool Start();
+    // Closes every connection, stops both listeners and closes the database. Idempotent.
+    void Stop();
+
+    bool IsRunning() const { return running; }
+    // The bound ports; 0 while not running.
+    std::uint16_t HttpPort() const { return httpPort; }
+    std::uint16_t TcpPort() const { return tcpPort; }
+    // "host:port" of the HTTP gate, as a client stores it (discovery answers the same).
+    std::string GateAddress() const;
+    // "http://host:port", the web service base of discovery and error reports.
+    std::string WebServiceBase() const;
+
+    const ServerSettings& Settings() const { return settings; }
+
+private:
+    ServerSettings settings;
+    bool running = false;
+    std::uint16_t httpPort = 0;
+    std::uint16_t tcpPort = 0;
+    // Declared in the order they are built; destroyed the other way round.
+    std::unique_ptr<ServerTables> tables;
+    std::unique_ptr<AccountStore> store;
+    std::unique_ptr<GameServer> game;
+    std::unique_ptr<Lobby> lobby;
+    std::unique_ptr<GateService> gate;
+    std::unique_ptr<HttpGate> http;
+};
+
+}  // namespace sw

@@ -1,0 +1,26 @@
+#include "server/PlayerRules.h"
+
+#include "server/ServerTables.h"
+
+namespace sw {
+
+PlayerRecord PlayerRules::NewPlayer(const std::string& name, int initialGems,
+                                    const ServerTables& tables) {
+    PlayerRecord player;
+    player.Name = name;
+    player.Gem = initialGems;
+    StartOver(player, tables);
+    return player;
+}
+
+void PlayerRules::StartOver(PlayerRecord& player, const ServerTables& tables) {
+    const auto& level = tables.LevelFor(0);
+    player.OnlineTime = 0;
+    player.CurBlood = level.maxblood();
+    player.Thirst = level.maxthirst();
+    player.Hunger = level.maxhunger();
+    player.Gold = tables.Global.initgold();
+    player.BagData.clear();
+}
+
+}  // namespace sw

@@ -1,0 +1,129 @@
+#include "server/Session.h"
+
+#include "server/ServerFrame.h"
+#include "server/ServerLog.h"
+
+#include <google/protobuf/message_lite.h>
+
+namespace sw {
+
+Session::Session(std::uint64_t id, asio::ip::tcp::socket socket, PackageHandler onPackage,
+                 CloseHandler onClose)
+    : id(id), socket(std::move(socket)), onPackage(std::move(onPackage)),
+      onClose(std::move(onClose)) {
+    std::error_code error;
+    const auto remote = this->socket.remote_endpoint(error);
+    peer = error ? std::string("unknown peer")
+                 : remote.address().to_string() + ":" + std::to_string(remote.port());
+    this->socket.set_option(asio::ip::tcp::no_delay(true), error);
+}
+
+void Session::Start() { ReadLength(); }
+
+void Session::ReadLength() {
+    asio::async_read(socket, asio::buffer(lengthField),
+                     [self = shared_from_this()](std::error_code error, std::size_t) {
+                         if (!self->open) {
+                             return;
+                         }
+                         if (error) {
+                             self->Close(error == asio::error::eof ? "closed by peer"
+                                                                   : error.message());
+                             return;
+                         }
+                         const auto size = ServerFrame::BodyLength(self->lengthField);
+                         if (!size) {
+                             self->Close("frame length out of bounds");
+                             return;
+                         }
+                         self->ReadBody(*size);
+                     });
+}
+
+void Session::ReadBody(std::size_t size) {
+    asio::async_read(socket, asio::buffer(body.data(), size),
+                     [self = shared_from_this(), size](std::error_code error, std::size_t) {
+                         if (!self->open) {
+                             return;
+                         }
+                         if (error) {
+                             self->Close(error == asio::error::eof ? "closed by peer"
+                                                                   : error.message());
+                             return;
+                         }
+                         const std::span<const std::uint8_t> frameBody(self->body.data(), size);
+                         self->onPackage(*self, ServerFrame::Cmd(frameBody),
+                                         frameBody.subspan(ServerFrame::CmdSize));
+                         if (self->open) {
+                             self->ReadLength();
+                         }
+                     });
+}
+
+bool Session::Send(std::int16_t cmd, std::span<const std::uint8_t> payload) {
+    if (!open) {
+        return false;
+    }
+    auto frame = ServerFrame::Build(cmd, payload);
+    if (!frame) {
+        ServerLog::Error("reply on command " + std::to_string(cmd) + " to " + peer + " is " +
+                         std::to_string(payload.size()) + " bytes, more than a frame holds");
+        return false;
+    }
+    if (outgoing.size() >= MaxQueuedFrames) {
+        Close("client does not read its replies");
+        return false;
+    }
+    outgoing.push_back(std::move(*frame));
+    if (!writing) {
+        WriteNext();
+    }
+    return true;
+}
+
+bool Session::Send(std::int16_t cmd, const google::protobuf::MessageLite& message) {
+    std::string bytes;
+    if (!message.SerializeToString(&bytes)) {
+        ServerLog::Error("cannot serialise the reply on command " + std::to_string(cmd));
+        return false;
+    }
+    return Send(cmd, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+void Session::WriteNext() {
+    if (outgoing.empty() || !open) {
+        writing = false;
+        return;
+    }
+    writing = true;
+    asio::async_write(socket, asio::buffer(outgoing.front()),
+                      [self = shared_from_this()](std::error_code error, std::size_t) {
+                          if (!self->open) {
+                              return;
+                          }
+                          if (error) {
+                              self->Close(error.message());
+                              return;
+                          }
+                          self->outgoing.pop_front();
+                          self->WriteNext();
+                      });
+}
+
+void Session::Close(std::string_view reason) {
+    if (!open) {
+        return;
+    }
+    auto keepAlive = shared_from_this();
+    open = false;
+    std::error_code ignored;
+    socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+    socket.close(ignored);
+    ServerLog::Info("connection " + std::to_string(id) + " (" + peer + ") closed: " +
+                    std::string(reason));
+    if (onClose) {
+        onClose(*this);
+    }
+}
+
+}  // namespace sw

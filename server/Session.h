@@ -1,0 +1,69 @@
+// One client connection: reads frames (length, then body), hands each command and payload to
+// its owner, and writes reply frames in order. A length outside the frame bounds, a read error
+// or the peer closing ends this connection only. All of it runs on the server's network thread.
+#pragma once
+
+#include "server/SessionState.h"
+
+#include <asio.hpp>
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace google::protobuf {
+class MessageLite;
+}
+
+namespace sw {
+
+class Session : public std::enable_shared_from_this<Session> {
+public:
+    using PackageHandler =
+        std::function<void(Session&, std::int16_t cmd, std::span<const std::uint8_t> payload)>;
+    using CloseHandler = std::function<void(Session&)>;
+
+    // Frames queued for a client that does not read; beyond this the connection is dropped.
+    static constexpr std::size_t MaxQueuedFrames = 1024;
+
+    Session(std::uint64_t id, asio::ip::tcp::socket socket, PackageHandler onPackage,
+            CloseHandler onClose);
+
+    void Start();
+    // Queues one frame; false (logged) when the payload does not fit a frame or the connection
+    // is closed.
+    bool Send(std::int16_t cmd, std::span<const std::uint8_t> payload);
+    bool Send(std::int16_t cmd, const google::protobuf::MessageLite& message);
+    // Closes the socket and tells the owner, once.
+    void Close(std::string_view reason);
+
+    std::uint64_t Id() const { return id; }
+    const std::string& Peer() const { return peer; }
+    bool IsOpen() const { return open; }
+
+    SessionState State;
+
+private:
+    void ReadLength();
+    void ReadBody(std::size_t size);
+    void WriteNext();
+
+    std::uint64_t id;
+    asio::ip::tcp::socket socket;
+    PackageHandler onPackage;
+    CloseHandler onClose;
+    std::string peer;
+    bool open = true;
+    std::array<std::uint8_t, 4> lengthField{};
+    std::array<std::uint8_t, 2048> body{};
+    std::deque<std::vector<std::uint8_t>> outgoing;
+    bool writing = false;
+};
+
+}  // namespace sw

@@ -1,0 +1,21 @@
+// What the server knows about one connection: whether its client version passed, the account
+// it logged in to (a copy of the stored record, written through on every change), and the room
+// it is in. Touched only on the server's network thread.
+#pragma once
+
+#include "server/PlayerRecord.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace sw {
+
+struct SessionState {
+    bool VersionAccepted = false;
+    std::optional<PlayerRecord> Player;
+    std::int32_t RoomID = 0;    // 0: in the lobby
+    std::int32_t IDInRoom = 0;  // entity id while in a room
+    int RefusalsLogged = 0;     // bounds the log lines one noisy connection can cause
+};
+
+}  // namespace sw

@@ -1,0 +1,81 @@
+// shorewild-server: the local authoritative server as a standalone process. Runs until SIGINT
+// or SIGTERM, then closes every connection and the database cleanly.
+#include "server/LocalServer.h"
+#include "server/ServerLog.h"
+
+#include <CLI/CLI.hpp>
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <csignal>
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+    sw::ServerSettings settings;
+    settings.AssetsDir = SHOREWILD_DEFAULT_ASSETS;
+    std::string roomsFile;
+
+    CLI::App app{"Shorewild local server: HTTP gate (discovery, version query, error reports) "
+                 "and the TCP game server (accounts, lobby, rooms)."};
+    app.add_option("--bind", settings.BindAddress, "Address both listeners bind to")
+        ->capture_default_str();
+    app.add_option("--public-host", settings.PublicHost,
+                   "Host named in gate replies (what clients connect to)")
+        ->capture_default_str();
+    app.add_option("--http-port", settings.HttpPort, "HTTP gate port (0: any free port)")
+        ->capture_default_str();
+    app.add_option("--tcp-port", settings.TcpPort, "TCP game server port (0: any free port)")
+        ->capture_default_str();
+    app.add_option("--db", settings.DatabasePath, "SQLite account database (created if missing)")
+        ->capture_default_str();
+    app.add_option("--bug-log", settings.BugLogPath,
+                   "File that error reports from clients are appended to (JSON lines)")
+        ->capture_default_str();
+    app.add_option("--assets", settings.AssetsDir,
+                   "Built content pack; the table assets are read from its Config/ folder")
+        ->capture_default_str();
+    app.add_option("--min-version", settings.MinVersion,
+                   "Lowest client version the version check accepts (dotted numbers)")
+        ->capture_default_str();
+    app.add_option("--maintain", settings.Maintain,
+                   "Maintenance notice: when set, the gate answers every version query with it");
+    app.add_option("--newver-url", settings.NewVersionUrl,
+                   "Download page the gate names to clients below --min-version");
+    app.add_option("--rooms", roomsFile,
+                   "JSON rooms file {\"rooms\": [{\"id\": 1, \"type\": \"GTMelee\", "
+                   "\"maxPlayers\": 20}]}; default: one room per room_cfg game type")
+        ->check(CLI::ExistingFile);
+    app.add_option("--initial-gems", settings.InitialGems, "Gems of a newly registered player")
+        ->capture_default_str()
+        ->check(CLI::NonNegativeNumber);
+    app.add_option("--restart-gems", settings.RestartGemCost, "Gems a restart in a room costs")
+        ->capture_default_str()
+        ->check(CLI::NonNegativeNumber);
+    CLI11_PARSE(app, argc, argv);
+
+    if (!roomsFile.empty()) {
+        auto rooms = sw::ServerSettings::LoadRoomsFile(roomsFile);
+        if (!rooms) {
+            return EXIT_FAILURE;
+        }
+        settings.Rooms = std::move(*rooms);
+    }
+
+    // Block the stop signals before any thread starts, so only sigwait below receives them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    sw::LocalServer server(std::move(settings));
+    if (!server.Start()) {
+        return EXIT_FAILURE;
+    }
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    sw::ServerLog::Info(std::string("stopping on ") + (received == SIGINT ? "SIGINT" : "SIGTERM"));
+    server.Stop();
+    return EXIT_SUCCESS;
+}

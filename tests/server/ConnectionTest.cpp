@@ -1,0 +1,170 @@
+// One connection's life on the game server: the version check, the ping, what is refused
+// before the check, and bad frames that close that connection and only that one.
+#include "tests/server/ServerFixture.h"
+
+#include "server/ServerFrame.h"
+
+#include "platform/core/Log.h"
+
+#include <iterator>
+#include <random>
+
+namespace sw::test {
+namespace {
+
+class ConnectionTest : public ServerFixture {
+protected:
+    void SetUp() override {
+        settings.MinVersion = "1.2";
+        clientVersion = "1.2";
+        StartServer();
+    }
+
+    bool CheckVersion(TestPeer& peer, const std::string& version) {
+        gatemsg::RequestCheckVersion check;
+        check.set_version(version);
+        peer.Send(protocol::CheckVersion, check);
+        const auto reply = peer.ReceiveCmd(protocol::CheckVersion);
+        EXPECT_TRUE(reply) << version;
+        return reply && reply->As<gatemsg::CheckViersionRes>().ischeck();
+    }
+};
+
+TEST_F(ConnectionTest, VersionCheckAgainstTheConfiguredMinimum) {
+    const struct {
+        const char* Version;
+        bool Accepted;
+    } cases[] = {{"1.2", true}, {"1.10", true}, {"2.0", true},
+                 {"1.1", false}, {"1.0", false}, {"", false}, {"latest", false}};
+    for (const auto& c : cases) {
+        TestPeer peer(Server().TcpPort());
+        EXPECT_EQ(CheckVersion(peer, c.Version), c.Accepted) << c.Version;
+    }
+}
+
+TEST_F(ConnectionTest, PingIsEchoedAndAccountCommandsWaitForTheVersionCheck) {
+    TestPeer peer(Server().TcpPort());
+    protocol::PingPong ping;
+    ping.set_time(734);
+    peer.Send(protocol::Ping, ping);
+    const auto echo = peer.ReceiveCmd(protocol::Ping);
+    ASSERT_TRUE(echo);
+    EXPECT_EQ(echo->As<protocol::PingPong>().time(), 734);
+
+    // Before the check, and after a refused one, registration and the lobby are ignored.
+    gatemsg::RequestRegister request;
+    request.set_rolename("early");
+    peer.Send(protocol::ReqRegister, request);
+    peer.SendEmpty(protocol::ReqRoomInfos);
+    EXPECT_TRUE(peer.Barrier().empty());
+    EXPECT_FALSE(CheckVersion(peer, "1.0"));
+    peer.Send(protocol::ReqRegister, request);
+    EXPECT_TRUE(peer.Barrier().empty());
+
+    EXPECT_TRUE(CheckVersion(peer, "1.2"));
+    peer.Send(protocol::ReqRegister, request);
+    const auto before = peer.Barrier();
+    ASSERT_EQ(before.size(), 1u);
+    EXPECT_EQ(before[0].Cmd, protocol::ReqRegister);
+    // Lobby commands still need a login.
+    peer.SendEmpty(protocol::ReqRoomInfos);
+    EXPECT_TRUE(peer.Barrier().empty());
+}
+
+TEST_F(ConnectionTest, BadFramesCloseOnlyTheirOwnConnection) {
+    auto bystander = Connect();
+    const std::vector<std::vector<std::uint8_t>> badLengths = {
+        {0x05, 0x08, 0, 0},        // 2053: a body of 2049 bytes, beyond the 2048-byte limit
+        {0xFF, 0xFF, 0xFF, 0x7F},  // the largest int32
+        {0xFF, 0xFF, 0xFF, 0xFF},  // -1
+        {5, 0, 0, 0},              // shorter than its own header and command
+        {0, 0, 0, 0},
+    };
+    for (const auto& length : badLengths) {
+        TestPeer peer(Server().TcpPort());
+        peer.SendRaw(length);
+        EXPECT_TRUE(peer.WaitClosed()) << int(length[0]) << " " << int(length[1]);
+    }
+    // A frame at the limit is taken: a 2046-byte payload of an unknown command is ignored.
+    TestPeer largest(Server().TcpPort());
+    largest.SendRaw(ServerFrame::BuildClientFrame(99, std::vector<std::uint8_t>(2046, 1)));
+    EXPECT_TRUE(largest.Barrier().empty());
+
+    EXPECT_TRUE(bystander->Barrier().empty());
+}
+
+TEST_F(ConnectionTest, MalformedPayloadsAndUnknownCommandsAreDroppedAndTheConnectionGoesOn) {
+    LogCapture log;
+    TestPeer peer(Server().TcpPort());
+    ASSERT_TRUE(CheckVersion(peer, "1.2"));
+    const std::vector<std::uint8_t> garbage = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    peer.SendRaw(ServerFrame::BuildClientFrame(protocol::ReqLogin, garbage));
+    peer.SendRaw(ServerFrame::BuildClientFrame(protocol::CheckVersion, garbage));
+    peer.SendRaw(ServerFrame::BuildClientFrame(protocol::Ping, garbage));
+    peer.SendRaw(ServerFrame::BuildClientFrame(-7, garbage));
+    peer.SendRaw(ServerFrame::BuildClientFrame(protocol::GameCenterLogin, {}));
+    EXPECT_TRUE(peer.Barrier().empty());
+    EXPECT_TRUE(log.Contains("server: payload of ReqLogin does not parse"));
+
+    // A register reply still comes for a payload that does not parse: it is refused.
+    peer.SendRaw(ServerFrame::BuildClientFrame(protocol::ReqRegister, garbage));
+    const auto reply = peer.ReceiveCmd(protocol::ReqRegister);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->As<gatemsg::ResponseRegister>().error(), gatemsg::UnkonwErr);
+}
+
+TEST_F(ConnectionTest, FramesInPiecesAndSeveralInOneWriteAreCutAlike) {
+    TestPeer peer(Server().TcpPort());
+    std::vector<std::uint8_t> stream;
+    for (std::int64_t time : {11, 22, 33}) {
+        protocol::PingPong ping;
+        ping.set_time(time);
+        const std::string bytes = ping.SerializeAsString();
+        const auto frame = ServerFrame::BuildClientFrame(
+            protocol::Ping,
+            std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+        stream.insert(stream.end(), frame.begin(), frame.end());
+    }
+    // The first frame a byte at a time, the other two in one write.
+    const std::size_t firstSize = stream.size() / 3;
+    for (std::size_t i = 0; i < firstSize; ++i) {
+        peer.SendRaw(std::span(stream).subspan(i, 1));
+    }
+    peer.SendRaw(std::span(stream).subspan(firstSize));
+    for (std::int64_t time : {11, 22, 33}) {
+        const auto echo = peer.ReceiveCmd(protocol::Ping);
+        ASSERT_TRUE(echo);
+        EXPECT_EQ(echo->As<protocol::PingPong>().time(), time);
+    }
+}
+
+
+TEST_F(ConnectionTest, RandomTrafficOnEveryServedCommandLeavesTheServerServing) {
+    std::string cookie;
+    auto noisy = Player("noisy", &cookie);
+    auto bystander = Player("calm");
+    std::mt19937 random(20261223);
+    const std::int16_t commands[] = {
+        protocol::ReqLogin,     protocol::ReqRegister, protocol::CheckVersion,
+        protocol::ExitRoom,     protocol::IntoRoom,    protocol::ReqRoomInfos,
+        protocol::ReqOperate,   protocol::ReqGameData, protocol::MakeProp,
+        protocol::MallRequest,  protocol::PostGoods,   protocol::MallBuy,
+        protocol::Ping,         protocol::Debug,       0, -1, 12345};
+    for (int i = 0; i < 400; ++i) {
+        std::vector<std::uint8_t> payload(random() % 64);
+        for (auto& byte : payload) {
+            byte = static_cast<std::uint8_t>(random());
+        }
+        noisy->SendRaw(ServerFrame::BuildClientFrame(
+            commands[random() % std::size(commands)], payload));
+    }
+    // Whatever the noise did to its own account, the connection still answers in order ...
+    noisy->Barrier();
+    // ... the other player is untouched, and the noisy account can still log in.
+    EXPECT_EQ(Enter(*bystander, 9, roommsg::Normal).errorcode(), roommsg::NonErr);
+    auto again = Connect();
+    EXPECT_TRUE(Login(*again, cookie).state());
+}
+
+}  // namespace
+}  // namespace sw::test

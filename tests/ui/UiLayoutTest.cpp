@@ -1,0 +1,102 @@
+// Rect transforms on real objects: nested anchors and pivots, scales, screen positions, and
+// grid layouts, read back as screen rectangles.
+#include <gtest/gtest.h>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Transform.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/GridLayout.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/UiTree.h"
+
+namespace sw {
+namespace {
+
+class UiLayout : public ::testing::Test {
+protected:
+    void SetUp() override { Screen::SetSize({800, 600}); }
+
+    GameObject& Canvas() {
+        auto& c = engine.GetWorld().CreateGameObject("Canvas");
+        c.AddComponent<RectTransform>();
+        c.AddComponent<sw::Canvas>();
+        return c;
+    }
+    RectTransform& Element(GameObject& parent, const char* name, RectLayout layout) {
+        auto& o = engine.GetWorld().CreateGameObject(name, &parent);
+        auto& rect = o.AddComponent<RectTransform>();
+        rect.Layout = layout;
+        return rect;
+    }
+
+    Engine engine;
+};
+
+TEST_F(UiLayout, NestedAnchorsPivotsAndScale) {
+    GameObject& canvas = Canvas();
+    // A 400x300 panel centred, a child in its top-right corner, a stretched inset child.
+    auto& panel = Element(canvas, "Panel", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {400, 300}});
+    auto& corner = Element(panel.GetGameObject(), "Corner", {{1, 1}, {1, 1}, {1, 1}, {-10, -10}, {50, 20}});
+    auto& inset = Element(panel.GetGameObject(), "Inset", {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-40, -40}});
+    auto& bottom = Element(canvas, "Bottom", {{0, 0}, {1, 0}, {0.5f, 0}, {0, 10}, {0, 80}});
+
+    EXPECT_EQ(panel.ScreenRect(), (Rect{200, 150, 400, 300}));
+    EXPECT_EQ(corner.ScreenRect(), (Rect{540, 160, 50, 20}));
+    EXPECT_EQ(inset.ScreenRect(), (Rect{220, 170, 360, 260}));
+    EXPECT_EQ(bottom.ScreenRect(), (Rect{0, 510, 800, 80}));  // y down: 10 px above the lower edge
+
+    // Scaling the panel about its (centre) pivot scales its children with it.
+    panel.GetTransform().SetLocalScale({0.5f, 0.5f, 1});
+    EXPECT_EQ(panel.ScreenRect(), (Rect{300, 225, 200, 150}));
+    EXPECT_EQ(corner.ScreenRect(), (Rect{470, 230, 25, 10}));
+
+    // A resize of the screen re-lays out the stretched strip.
+    Screen::SetSize({1000, 600});
+    EXPECT_EQ(bottom.ScreenRect(), (Rect{0, 510, 1000, 80}));
+}
+
+TEST_F(UiLayout, LocalAndScreenPositionsMoveThePivot) {
+    GameObject& canvas = Canvas();
+    auto& panel = Element(canvas, "Panel", {{0, 0}, {0, 0}, {0, 0}, {100, 100}, {200, 200}});
+    auto& knob = Element(panel.GetGameObject(), "Knob", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {20, 20}});
+    // The panel's pivot (its lower-left corner) sits 300 left of and 200 below the centre.
+    EXPECT_EQ(panel.LocalPosition(), glm::vec3(-300, -200, 0));
+    panel.SetLocalPosition({0, 0, 0});
+    EXPECT_EQ(panel.Layout.AnchoredPosition, glm::vec2(400, 300));
+    // Screen positions are y-up pixels: the knob put under a pointer at (450, 320).
+    knob.SetScreenPosition({450, 320});
+    EXPECT_EQ(knob.ScreenPosition(), glm::vec2(450, 320));
+    EXPECT_EQ(knob.ScreenRect(), (Rect{440, 600 - 330, 20, 20}));
+}
+
+TEST_F(UiLayout, GridPlacesActiveChildrenInRows) {
+    GameObject& canvas = Canvas();
+    auto& gridRect = Element(canvas, "Grid", {{0, 1}, {0, 1}, {0, 1}, {0, 0}, {400, 10}});
+    auto& grid = gridRect.GetGameObject().AddComponent<GridLayout>();
+    grid.CellSize = {100, 50};
+    grid.Spacing = {10, 5};
+    grid.CellsPerRow = 3;
+    grid.Padding = {4, 0, 6, 2};
+    grid.FitHeight = true;
+    std::vector<RectTransform*> cells;
+    for (int i = 0; i < 6; ++i) {
+        cells.push_back(&Element(gridRect.GetGameObject(), "Cell", {}));
+        cells.back()->GetGameObject().AddComponent<Image>();
+    }
+    cells[1]->GetGameObject().SetActive(false);  // hidden cells take no place
+
+    auto elements = UiTree::Elements(engine.GetWorld());  // lays out the grids first
+    EXPECT_EQ(cells[0]->ScreenRect(), (Rect{4, 6, 100, 50}));
+    EXPECT_EQ(cells[2]->ScreenRect(), (Rect{114, 6, 100, 50}));
+    EXPECT_EQ(cells[3]->ScreenRect(), (Rect{224, 6, 100, 50}));
+    EXPECT_EQ(cells[4]->ScreenRect(), (Rect{4, 61, 100, 50}));
+    EXPECT_EQ(cells[5]->ScreenRect(), (Rect{114, 61, 100, 50}));
+    // Two rows: padding 6 + 2, cells 2 x 50, one spacing of 5; the top edge stays put.
+    EXPECT_EQ(gridRect.ScreenRect(), (Rect{0, 0, 400, 113}));
+    EXPECT_FLOAT_EQ(grid.HeightFor(0), 8);
+    EXPECT_EQ(grid.CellOffset(7), glm::vec2(114, 61 + 55));
+}
+
+}  // namespace
+}  // namespace sw

@@ -1,0 +1,72 @@
+// Modal message boxes above every scene: one box at a time over a mask that blocks the
+// screen behind it (a newer box replaces the current one), and the waiting indicator. The
+// manager's object survives scene changes; its layer draws at order 10, above the scenes.
+// Reached through MsgBoxManager::Instance(), which makes the manager from its template
+// ("UI/MsgBoxManager") the first time it is asked for.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/Component.h"
+#include "platform/core/Scene.h"
+#include "ui/EMsgBoxType.h"
+#include "ui/MsgParam.h"
+#include "ui/UIMsgBox.h"
+
+namespace sw {
+
+class Waitting;
+
+class MsgBoxManager : public Component {
+public:
+    // The single manager; made from "UI/MsgBoxManager" in the running engine when there is
+    // none yet. Null only without a running engine or when the template cannot be made.
+    static MsgBoxManager* Instance();
+
+    // Template paths, from the manager's template settings.
+    std::string msgBoxPrefab = "UI/MsgBox/MsgBox";
+    std::string resultBoxPrefab = "UI/MsgBox/ResultBox";
+    std::string okCancelBoxPrefab = "UI/MsgBox/OkCancelBox";
+    std::string eventSystemPrefab = "UI/EventSystem";
+    std::map<EMsgBoxType, std::string> MsgBoxTypePrefabDict;
+
+    Handle<sw::Waitting> waittingObj;
+    Handle<GameObject> Mask;
+    bool bOnClickMask = false;
+
+    void ShowMsgBox(EMsgBoxType mbType, MsgParam param, bool IsClickMask);
+    void OnClickCloseCurMsgBox();
+    void CloseCurrentMsgBox();
+    void Waitting();
+    void StopWaitting();
+    void CheckSceneChange();
+    bool HasEventSystems() const;
+
+    // The box shown, or null (a closed box counts as none at once).
+    UIMsgBox* CurrentMsgBox() const;
+    // A shown box whose title or text contains `fragment` (the driver's "box" condition).
+    bool IsShowingBoxWith(std::string_view fragment) const;
+    // Inert copies (a second manager) do nothing.
+    bool IsInert() const { return inert; }
+
+    // Settings: "msgBoxPrefab", "resultBoxPrefab", "okCancelBoxPrefab", "eventSystemPrefab".
+    void Configure(const nlohmann::json& settings);
+
+protected:
+    void Awake() override;
+    void OnDestroy() override;
+
+private:
+    Handle<UIMsgBox> curMsgBox;
+    Scene savedScene;
+    bool inert = false;
+};
+
+// Registers "MsgBoxManager", "MsgBox", "MsgOkCancelBox", "UIMsgBox" and "Waitting" for
+// templates (and the platform UI types). Repeats do nothing.
+void RegisterMsgBoxTypes(Engine& engine);
+
+}  // namespace sw
