@@ -9,6 +9,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/UiRegistry.h"
+#include "ui/GetPropMsgBox.h"
 #include "ui/MsgBox.h"
 #include "ui/MsgOkCancelBox.h"
 #include "ui/Waitting.h"
@@ -28,6 +29,8 @@ void RegisterMsgBoxTypes(Engine& engine) {
     engine.RegisterComponentType<MsgBox>("MsgBox");
     engine.RegisterComponentType<MsgOkCancelBox>("MsgOkCancelBox");
     engine.RegisterComponentType<sw::Waitting>("Waitting");
+    engine.RegisterComponentType<RedText>("RedText");
+    engine.RegisterComponentType<GetPropMsgBox>("GetPropMsgBox");
 }
 
 MsgBoxManager* MsgBoxManager::Instance() {
@@ -62,6 +65,8 @@ void MsgBoxManager::Awake() {
     if (!layer) layer = &AddComponent<Canvas>();
     layer->SortingOrder = 10;
     instance = this;
+    redMessageComp = std::make_unique<RedMessageComp>(GetGameObject());
+    getPropMsgComp = std::make_shared<GetPropMsgComp>(GetGameObject());
 
     if (GameObject* mask = GetGameObject().Find("Mask")) {
         Mask = mask;
@@ -74,6 +79,18 @@ void MsgBoxManager::Awake() {
         waittingObj = waiting->GetComponent<sw::Waitting>();
         waiting->SetActive(false);
     }
+}
+
+void MsgBoxManager::Update() {
+    if (getPropMsgComp) getPropMsgComp->Update();
+}
+
+void MsgBoxManager::ShowRedMsg(const std::string& content) {
+    if (redMessageComp) redMessageComp->Show(content);
+}
+
+void MsgBoxManager::ShowGetPropMsg(const std::string& propName, int count) {
+    if (getPropMsgComp) getPropMsgComp->Show(propName + " × " + std::to_string(count));
 }
 
 void MsgBoxManager::OnDestroy() {

@@ -1,11 +1,13 @@
 // Modal message boxes above every scene: one box at a time over a mask that blocks the
-// screen behind it (a newer box replaces the current one), and the waiting indicator. The
+// screen behind it (a newer box replaces the current one), the waiting indicator, and the
+// two notice streams (red lines, gained props). The
 // manager's object survives scene changes; its layer draws at order 10, above the scenes.
 // Reached through MsgBoxManager::Instance(), which makes the manager from its template
 // ("UI/MsgBoxManager") the first time it is asked for.
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -13,7 +15,9 @@
 #include "platform/core/Component.h"
 #include "platform/core/Scene.h"
 #include "ui/EMsgBoxType.h"
+#include "ui/GetPropMsgComp.h"
 #include "ui/MsgParam.h"
+#include "ui/RedMessageComp.h"
 #include "ui/UIMsgBox.h"
 
 namespace sw {
@@ -45,6 +49,12 @@ public:
     void CheckSceneChange();
     bool HasEventSystems() const;
 
+    // Notices: a red warning line, and "获得 name × count" queued one per second.
+    void ShowRedMsg(const std::string& content);
+    void ShowGetPropMsg(const std::string& propName, int count);
+    std::unique_ptr<RedMessageComp> redMessageComp;
+    std::shared_ptr<GetPropMsgComp> getPropMsgComp;
+
     // The box shown, or null (a closed box counts as none at once).
     UIMsgBox* CurrentMsgBox() const;
     // A shown box whose title or text contains `fragment` (the driver's "box" condition).
@@ -57,6 +67,7 @@ public:
 
 protected:
     void Awake() override;
+    void Update() override;  // the gained-prop queue
     void OnDestroy() override;
 
 private:
@@ -65,7 +76,8 @@ private:
     bool inert = false;
 };
 
-// Registers "MsgBoxManager", "MsgBox", "MsgOkCancelBox", "UIMsgBox" and "Waitting" for
+// Registers "MsgBoxManager", "MsgBox", "MsgOkCancelBox", "UIMsgBox", "Waitting", "RedText"
+// and "GetPropMsgBox" for
 // templates (and the platform UI types). Repeats do nothing.
 void RegisterMsgBoxTypes(Engine& engine);
 

@@ -90,6 +90,14 @@ RoutineId Component::StartCoroutine(Routine routine, std::string name) {
     return GetScheduler().StartCoroutine(*this, std::move(routine), std::move(name));
 }
 
+RoutineId Component::StartCoroutine(std::function<Routine()> body, std::string name) {
+    if (!IsAlive() || !gameObject->ActiveInHierarchy()) {
+        Log::Error("StartCoroutine '" + name + "': '" + gameObject->GetName() + "' is inactive");
+        return {};
+    }
+    return GetScheduler().StartCoroutine(*this, std::move(body), std::move(name));
+}
+
 void Component::StopCoroutine(std::string_view name) { GetScheduler().StopCoroutine(*this, name); }
 
 void Component::StopCoroutine(RoutineId id) { GetScheduler().StopCoroutine(id); }

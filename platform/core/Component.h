@@ -83,6 +83,9 @@ public:
     bool IsInvoking(std::string_view name) const;
 
     RoutineId StartCoroutine(Routine routine, std::string name = {});
+    // A lambda routine: StartCoroutine([this, count]() -> Routine { ... }). The lambda is kept
+    // alive while the routine runs, so its captures stay valid.
+    RoutineId StartCoroutine(std::function<Routine()> body, std::string name = {});
     void StopCoroutine(std::string_view name);
     void StopCoroutine(RoutineId id);
     void StopAllCoroutines();

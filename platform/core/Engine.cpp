@@ -8,15 +8,18 @@
 namespace sw {
 
 namespace {
-Engine* current = nullptr;
+// Live engines, oldest first; Current() is the newest. Main thread only.
+std::vector<Engine*>& LiveEngines() {
+    static std::vector<Engine*> engines;
+    return engines;
 }
+}  // namespace
 
 Engine::Engine(EngineOptions options)
     : resources(std::make_unique<Resources>(options.AssetDir.empty() ? Resources::DefaultRoot() : options.AssetDir)),
       scheduler(std::make_unique<Scheduler>(time)),
       world(std::make_unique<World>(*this)),
-      scenes(std::make_unique<SceneManager>(*this)),
-      previous(current) {
+      scenes(std::make_unique<SceneManager>(*this)) {
     time.SetFixedDeltaTime(options.FixedDeltaTime);
     resources->RegisterKind<Template>({".json"}, [](const Bytes& bytes, const std::string& path) {
         std::string error;
@@ -28,16 +31,16 @@ Engine::Engine(EngineOptions options)
         }
         return std::make_shared<const Template>(std::move(*parsed));
     });
-    current = this;
+    LiveEngines().push_back(this);
 }
 
 Engine::~Engine() {
     // Components may use the scheduler and resources in OnDestroy: end the objects first.
     world->DestroyAll();
-    if (current == this) current = previous;
+    std::erase(LiveEngines(), this);
 }
 
-Engine* Engine::Current() { return current; }
+Engine* Engine::Current() { return LiveEngines().empty() ? nullptr : LiveEngines().back(); }
 
 SystemId Engine::AddSystem(EFramePhase phase, std::string name, std::function<void()> run) {
     SystemId id{nextSystemId++};

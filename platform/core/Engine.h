@@ -99,7 +99,6 @@ private:
     std::vector<System> systems;
     std::uint64_t nextSystemId = 1;
     bool quitRequested = false;
-    Engine* previous = nullptr;
 };
 
 }  // namespace sw

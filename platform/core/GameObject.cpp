@@ -6,6 +6,8 @@
 
 #include <glm/common.hpp>
 
+#include <algorithm>
+
 namespace sw {
 
 GameObject::GameObject(World& owner, std::string objectName) : world(owner), name(std::move(objectName)) {}
@@ -66,6 +68,23 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
         world.Wake(*this);
     else if (was && !now)
         world.Sleep(*this);
+}
+
+std::size_t GameObject::GetSiblingIndex() const {
+    if (!parent) return 0;
+    const auto& siblings = parent->children;
+    return static_cast<std::size_t>(std::find(siblings.begin(), siblings.end(), this) - siblings.begin());
+}
+
+void GameObject::SetSiblingIndex(std::size_t index) {
+    if (!parent) return;
+    auto& siblings = parent->children;
+    siblings.erase(std::find(siblings.begin(), siblings.end(), this));
+    siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(std::min(index, siblings.size())), this);
+}
+
+void GameObject::SetAsLastSibling() {
+    if (parent) SetSiblingIndex(parent->children.size());
 }
 
 GameObject* GameObject::Find(std::string_view path) const {

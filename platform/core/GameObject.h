@@ -53,6 +53,12 @@ public:
     const std::vector<GameObject*>& GetChildren() const { return children; }
     std::size_t ChildCount() const { return children.size(); }
     GameObject* GetChild(std::size_t index) const { return index < children.size() ? children[index] : nullptr; }
+    // Place among the parent's children (drawing order of screen elements follows it).
+    // Root objects have index 0.
+    std::size_t GetSiblingIndex() const;
+    void SetSiblingIndex(std::size_t index);
+    void SetAsFirstSibling() { SetSiblingIndex(0); }
+    void SetAsLastSibling();
     // A descendant by a path of names separated by '/', e.g. "Panel/BtnOk"; null when absent.
     GameObject* Find(std::string_view path) const;
     GameObject& GetRoot();

@@ -16,8 +16,9 @@
 // t seconds later (never the same frame); Until{p} goes on at once when p() already holds,
 // otherwise in the first later frame where it holds. A routine stops when it ends, when
 // stopped by name or handle, when its component is destroyed or its object is deactivated.
-// Prefer member functions as routines: a lambda's captures die with the lambda object, while
-// `this` of a member routine lives as long as the routine may run.
+// Member functions make good routines (`this` lives as long as the routine may run). A lambda
+// routine must be passed as the lambda itself, StartCoroutine([=]() -> Routine {...}), not
+// called first: the scheduler keeps the lambda, and with it the captures, alive.
 #pragma once
 
 #include <coroutine>

@@ -81,7 +81,7 @@ void SceneManager::Switch(const std::string& name) {
     auto builder = builders.find(name);
     if (builder == builders.end()) return;
     World& world = engine.GetWorld();
-    world.DestroySceneObjects(world.GetActiveScene().Handle);
+    world.DestroySceneObjects();
     world.SetActiveScene(Scene{name, nextHandle++});
     try {
         builder->second(engine);

@@ -29,6 +29,7 @@ struct Scheduler::Task {
     const Component* Owner = nullptr;
     std::weak_ptr<const void> OwnerLife;
     std::string Name;
+    std::function<Routine()> Body;  // kept for a routine made by a lambda: its captures live here
     Routine Root;
     RoutineState State;
     bool Cancelled = false;
@@ -62,7 +63,8 @@ void Routine::promise_type::WaitAwaiter::await_suspend(std::coroutine_handle<> s
     State->Wait = Wait;
     const Time& time = State->Owner->GetTime();
     State->ResumeFrame = time.FrameCount() + 1;
-    State->ResumeTime = time.TimeSinceStart() + Seconds;
+    // A wait that is not a positive number (zero, negative, NaN) lasts until the next frame.
+    State->ResumeTime = time.TimeSinceStart() + (Seconds > 0.0 ? Seconds : 0.0);
     State->Predicate = std::move(Predicate);
 }
 
@@ -70,7 +72,10 @@ Scheduler::Scheduler(const Time& clock) : time(clock) {}
 
 Scheduler::~Scheduler() {
     // Destroy routine frames before anything they reference goes away.
-    for (auto& task : tasks) task->Root = Routine{};
+    for (auto& task : tasks) {
+        task->Root = Routine{};
+        task->Body = nullptr;
+    }
 }
 
 void Scheduler::Invoke(Component& owner, std::string name, std::function<void()> fn, double delay) {
@@ -114,9 +119,20 @@ bool Scheduler::IsInvoking(const Component& owner, std::string_view name) const 
     });
 }
 
-RoutineId Scheduler::StartCoroutine(Component& owner, Routine routine, std::string name) {
-    if (!routine.Valid()) return {};
+RoutineId Scheduler::StartCoroutine(Component& owner, std::function<Routine()> body, std::string name) {
+    if (!body) return {};
     auto task = std::make_shared<Task>();
+    task->Body = std::move(body);
+    Routine routine = task->Body();
+    return Launch(owner, std::move(task), std::move(routine), std::move(name));
+}
+
+RoutineId Scheduler::StartCoroutine(Component& owner, Routine routine, std::string name) {
+    return Launch(owner, std::make_shared<Task>(), std::move(routine), std::move(name));
+}
+
+RoutineId Scheduler::Launch(Component& owner, std::shared_ptr<Task> task, Routine routine, std::string name) {
+    if (!routine.Valid()) return {};
     task->Id = RoutineId{nextTaskId++};
     task->Owner = &owner;
     task->OwnerLife = owner.LifeToken();
@@ -184,6 +200,7 @@ void Scheduler::Finish(Task& task) {
     // A routine that stops itself keeps its frame until its current step has returned.
     if (task.Executing) return;
     task.Root = Routine{};
+    task.Body = nullptr;
     task.State.Predicate = nullptr;
 }
 
@@ -243,6 +260,7 @@ void Scheduler::Prune() {
     std::erase_if(tasks, [](const auto& task) {
         if (task->Live() || task->Executing) return false;
         task->Root = Routine{};
+        task->Body = nullptr;
         return true;
     });
 }

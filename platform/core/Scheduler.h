@@ -46,6 +46,9 @@ public:
 
     // Runs the routine's first step now; returns none if it ended within that step.
     RoutineId StartCoroutine(Component& owner, Routine routine, std::string name = {});
+    // Calls `body` and runs the routine it makes, keeping `body` (and what a lambda captured)
+    // alive as long as the routine runs.
+    RoutineId StartCoroutine(Component& owner, std::function<Routine()> body, std::string name = {});
     void StopCoroutine(const Component& owner, std::string_view name);
     void StopCoroutine(RoutineId id);
     void StopAllCoroutines(const Component& owner);
@@ -63,6 +66,7 @@ private:
     struct Call;
     struct Task;
 
+    RoutineId Launch(Component& owner, std::shared_ptr<Task> task, Routine routine, std::string name);
     void Resume(Task& task);
     void Finish(Task& task);
     void Prune();

@@ -396,9 +396,17 @@ void World::Collect() {
     for (std::size_t i = 0; i < live.size(); ++i) live[i]->liveIndex = i;
 }
 
-void World::DestroySceneObjects(int sceneHandle) {
-    for (GameObject* root : RootObjects())
-        if (root->IsAlive() && root->sceneHandle == sceneHandle && !root->persistent) Teardown(*root);
+void World::DestroySceneObjects() {
+    // Objects made by OnDestroy during the teardown would belong to no live scene: take them too.
+    for (int round = 0; round < 8; ++round) {
+        bool any = false;
+        for (GameObject* root : RootObjects())
+            if (root->IsAlive() && !root->persistent) {
+                Teardown(*root);
+                any = true;
+            }
+        if (!any) break;
+    }
 }
 
 void World::DestroyAll() {

@@ -82,7 +82,8 @@ public:
     void ProcessDestroys();
     void Collect();
     // Engine use: scene switches.
-    void DestroySceneObjects(int sceneHandle);
+    // Every object but the persistent ones (there is one scene at a time).
+    void DestroySceneObjects();
     void SetActiveScene(Scene scene) { activeScene = std::move(scene); }
     const Scene& GetActiveScene() const { return activeScene; }
     void DestroyAll();

@@ -77,9 +77,19 @@ bool TextInsideContains(const GameObject& object, std::string_view fragment) {
     return false;
 }
 
-UiElement Describe(GameObject& o, int layer) {
+// The object's name with its index among same-named earlier siblings ("Item[2]").
+std::string Segment(const GameObject& node, const std::vector<GameObject*>& siblings) {
+    int index = 0;
+    for (GameObject* s : siblings) {
+        if (s == &node) break;
+        if (s->IsAlive() && s->GetName() == node.GetName()) ++index;
+    }
+    return index == 0 ? node.GetName() : node.GetName() + "[" + std::to_string(index) + "]";
+}
+
+UiElement Describe(GameObject& o, int layer, std::string path) {
     UiElement e;
-    e.Path = PathOf(o);
+    e.Path = std::move(path);
     e.Kind = KindOf(o);
     e.Object = Handle<GameObject>(&o);
     e.Layer = layer;
@@ -103,10 +113,12 @@ UiElement Describe(GameObject& o, int layer) {
     return e;
 }
 
-void Walk(GameObject& o, int layer, bool includeHidden, std::vector<UiElement>& out) {
+// Paths are built on the way down, so a walk costs one sibling scan per element.
+void Walk(GameObject& o, int layer, bool includeHidden, std::string path, std::vector<UiElement>& out) {
     if (!o.IsAlive() || (!includeHidden && !o.ActiveInHierarchy())) return;
-    out.push_back(Describe(o, layer));
-    for (GameObject* child : o.GetChildren()) Walk(*child, layer, includeHidden, out);
+    out.push_back(Describe(o, layer, path));
+    const auto& children = o.GetChildren();
+    for (GameObject* child : children) Walk(*child, layer, includeHidden, path + "/" + Segment(*child, children), out);
 }
 
 bool CatchesTaps(const GameObject& o) {
@@ -129,12 +141,7 @@ std::string PathOf(const GameObject& object) {
             for (GameObject* root : node->GetWorld().RootObjects())
                 if (root->GetScene() == scene) siblings.push_back(root);
         }
-        int index = 0;
-        for (GameObject* s : siblings) {
-            if (s == node) break;
-            if (s->IsAlive() && s->GetName() == node->GetName()) ++index;
-        }
-        parts.push_back(index == 0 ? node->GetName() : node->GetName() + "[" + std::to_string(index) + "]");
+        parts.push_back(Segment(*node, siblings));
     }
     std::string scene = object.GetScene().Name;
     std::string path = scene.empty() ? "Scene" : scene;
@@ -146,7 +153,8 @@ std::vector<UiElement> Elements(const World& world, bool includeHidden) {
     std::vector<GameObject*> layers = LayersInOrder(world, includeHidden);
     for (GameObject* layer : layers) ApplyGrids(*layer);
     std::vector<UiElement> out;
-    for (GameObject* layer : layers) Walk(*layer, layer->GetComponent<Canvas>()->SortingOrder, includeHidden, out);
+    for (GameObject* layer : layers)
+        Walk(*layer, layer->GetComponent<Canvas>()->SortingOrder, includeHidden, PathOf(*layer), out);
     return out;
 }
 

@@ -1,7 +1,6 @@
 // Clip decoding and the headless backend's play state over virtual time.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -9,13 +8,13 @@
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/HeadlessAudioBackend.h"
 #include "platform/audio/SoundLog.h"
+#include "platform/core/Resources.h"
 
 namespace sw {
 namespace {
 
 std::vector<std::uint8_t> ReadAsset(const std::string& relative) {
-    const char* root = std::getenv("SHOREWILD_ASSETS");
-    std::ifstream in(std::filesystem::path(root ? root : "") / relative, std::ios::binary);
+    std::ifstream in(Resources::DefaultRoot() / relative, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
 

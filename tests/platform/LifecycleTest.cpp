@@ -131,6 +131,25 @@ TEST_F(EngineTest, GetComponentLookups) {
     EXPECT_EQ(world().Find("Grand"), nullptr);
 }
 
+TEST_F(EngineTest, SiblingOrderCanBeChanged) {
+    auto& parent = world().CreateGameObject("Parent");
+    for (const char* name : {"A", "B", "C"}) world().CreateGameObject(name, &parent);
+    auto names = [&] {
+        std::string out;
+        for (GameObject* child : parent.GetChildren()) out += child->GetName();
+        return out;
+    };
+    parent.Find("A")->SetAsLastSibling();
+    EXPECT_EQ(names(), "BCA");
+    parent.Find("A")->SetSiblingIndex(1);
+    EXPECT_EQ(names(), "BAC");
+    EXPECT_EQ(parent.Find("C")->GetSiblingIndex(), 2u);
+    parent.Find("C")->SetAsFirstSibling();
+    EXPECT_EQ(names(), "CBA");
+    parent.Find("B")->SetSiblingIndex(99);
+    EXPECT_EQ(names(), "CAB");
+}
+
 TEST_F(EngineTest, SetParentRefusesCyclesAndKeepsWorldPosition) {
     auto& a = world().CreateGameObject("A");
     auto& b = world().CreateGameObject("B", &a);

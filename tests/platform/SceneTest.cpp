@@ -66,6 +66,19 @@ TEST_F(SceneTest, PersistentObjectSurvivesSwitchesAndOthersGo) {
     EXPECT_EQ(built, (std::vector<std::string>{"Init", "Island", "Lobby"}));
 }
 
+TEST_F(SceneTest, ObjectMadeWhileTheOldSceneIsTornDownGoesWithIt) {
+    struct LeavesDebris : Component {
+        void OnDestroy() override { GetWorld().CreateGameObject("Debris"); }
+    };
+    scenes().LoadScene("Init");
+    Frames(1);
+    world().CreateGameObject("Spawner").AddComponent<LeavesDebris>();
+    scenes().LoadScene("Lobby");
+    Frames(1);
+    EXPECT_EQ(world().Find("Debris"), nullptr);
+    EXPECT_EQ(world().ObjectCount(), 1u);
+}
+
 TEST_F(SceneTest, AliasLoadsTheSameSceneUnderItsOwnName) {
     scenes().LoadScene("lobby");
     Frames(1);
@@ -157,6 +170,13 @@ TEST_F(SceneTest, CurrentEngineIsTheLiveOne) {
         Engine inner(EngineOptions{.AssetDir = assetDir});
         EXPECT_EQ(Engine::Current(), &inner);
     }
+    EXPECT_EQ(Engine::Current(), engine.get());
+    // Ended out of order: the newest live engine is still the current one.
+    auto first = std::make_unique<Engine>(EngineOptions{.AssetDir = assetDir});
+    auto second = std::make_unique<Engine>(EngineOptions{.AssetDir = assetDir});
+    first.reset();
+    EXPECT_EQ(Engine::Current(), second.get());
+    second.reset();
     EXPECT_EQ(Engine::Current(), engine.get());
 }
 

@@ -161,6 +161,24 @@ TEST_F(ScheduleTest, RoutineThatStopsItselfOrThrowsEndsCleanly) {
     EXPECT_EQ(engine->GetScheduler().RoutineCount(r), 0u);
 }
 
+TEST_F(ScheduleTest, LambdaRoutineKeepsItsCapturesAlive) {
+    auto& r = MakeRecorder();
+    Frames(1);
+    {
+        std::string label = "captured text that outlives this block";
+        const int repeats = 3;
+        r.StartCoroutine([&r, label, repeats]() -> Routine {
+            for (int i = 0; i < repeats; ++i) {
+                co_await NextFrame{};
+                r.Mark(label);
+            }
+        });
+    }
+    Frames(4);
+    EXPECT_EQ(r.Steps, std::vector<std::string>(3, "captured text that outlives this block"));
+    EXPECT_EQ(engine->GetScheduler().RoutineCount(r), 0u);
+}
+
 TEST_F(ScheduleTest, RoutineOnInactiveObjectDoesNotStart) {
     auto& r = MakeRecorder();
     r.GetGameObject().SetActive(false);
