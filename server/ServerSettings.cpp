@@ -32,6 +32,19 @@ std::optional<pbcomm::EGameType> GameTypeOf(const nlohmann::json& value) {
 
 }  // namespace
 
+ServerSettings ServerSettings::Integrated(const std::filesystem::path& profileDir,
+                                         const std::filesystem::path& assetsDir) {
+    ServerSettings settings;
+    settings.BindAddress = "127.0.0.1";
+    settings.PublicHost = "127.0.0.1";
+    settings.HttpPort = 0;
+    settings.TcpPort = 0;
+    settings.DatabasePath = profileDir / "server" / "accounts.db";
+    settings.BugLogPath = profileDir / "server" / "bugs.log";
+    settings.AssetsDir = assetsDir;
+    return settings;
+}
+
 std::optional<std::vector<RoomSetting>> ServerSettings::LoadRoomsFile(
     const std::filesystem::path& file) {
     std::ifstream in(file);

@@ -55,6 +55,11 @@ struct ServerSettings {
     // The lobby's rooms; empty: one room per room type of room_cfg, numbered from 1.
     std::vector<RoomSetting> Rooms;
 
+    // The settings of a server run inside the client: loopback, any free ports, its database
+    // and bug log in `profileDir`/server, the tables of `assetsDir`.
+    static ServerSettings Integrated(const std::filesystem::path& profileDir,
+                                     const std::filesystem::path& assetsDir);
+
     // Reads a rooms file: {"rooms": [{"id": 1, "type": "GTMelee" or 1, "maxPlayers": 20}]}.
     // nullopt, with the reason logged, when the file cannot be read or a room is invalid.
     static std::optional<std::vector<RoomSetting>> LoadRoomsFile(const std::filesystem::path& file);

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <sodium.h>
 
+#include <cstdlib>
 #include <fstream>
 
 namespace sw::test {
@@ -127,6 +128,25 @@ TEST_F(HttpGateTest, AServerCanStopAndStartAgainOnFreshPorts) {
     Server().Stop();  // twice is harmless
     ASSERT_TRUE(Server().Start());
     EXPECT_TRUE(Get("/gate?game=shorewild&ver=1.0"));
+}
+
+
+TEST(IntegratedServerTest, RunsFromAProfileOnFreeLoopbackPortsWithTheBuiltTables) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "sw-profile-XXXXXX").string();
+    ASSERT_TRUE(::mkdtemp(pattern.data()));
+    const std::filesystem::path profile = pattern;
+    const char* assets = std::getenv("SHOREWILD_ASSETS");
+    {
+        LocalServer server(ServerSettings::Integrated(profile, assets ? assets : ""));
+        ASSERT_TRUE(server.Start());
+        EXPECT_NE(server.HttpPort(), 0);
+        EXPECT_NE(server.TcpPort(), 0);
+        EXPECT_EQ(server.WebServiceBase(), "http://127.0.0.1:" + std::to_string(server.HttpPort()));
+        EXPECT_TRUE(std::filesystem::exists(profile / "server" / "accounts.db"));
+        TestPeer peer(server.TcpPort());
+        EXPECT_TRUE(peer.Barrier().empty());
+    }
+    std::filesystem::remove_all(profile);
 }
 
 }  // namespace
