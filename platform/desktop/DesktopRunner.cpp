@@ -44,6 +44,7 @@ struct DesktopRunner::Impl {
 
     void PumpEvents();
     void RenderFrame();
+    void WriteScreenshot(const Screenshot& shot);
 
     Engine& engine;
     DesktopOptions options;
@@ -54,6 +55,7 @@ struct DesktopRunner::Impl {
     std::function<void(std::string_view, bool)> keySink;
     SystemId inputSystem, renderSystem;
     std::int64_t frames = 0;
+    bool screenshotWritten = false;
     bool screenshotFailed = false;
 };
 
@@ -132,15 +134,20 @@ void DesktopRunner::Impl::RenderFrame() {
     renderer.RenderFrame(view);
     ++frames;
     if (options.Frames && frames == *options.Frames && !options.Screenshot.empty()) {
-        std::string error;
-        if (Screenshot::Capture(view.DrawableSize).SavePng(options.Screenshot.string(), error)) {
-            Log::Info("screenshot " + options.Screenshot.string());
-        } else {
-            Log::Error("screenshot failed: " + error);
-            screenshotFailed = true;
-        }
+        WriteScreenshot(Screenshot::Capture(view.DrawableSize));
     }
     window->Swap();
+}
+
+void DesktopRunner::Impl::WriteScreenshot(const Screenshot& shot) {
+    screenshotWritten = true;
+    std::string error;
+    if (shot.SavePng(options.Screenshot.string(), error)) {
+        Log::Info("screenshot " + options.Screenshot.string());
+    } else {
+        Log::Error("screenshot failed: " + error);
+        screenshotFailed = true;
+    }
 }
 
 bool DesktopRunner::Frame(double dt) {
@@ -168,6 +175,9 @@ int DesktopRunner::Run() {
             SDL_Delay(16);  // minimised: no vsync to wait on
         }
     }
+    // Quit before the last frame (the close button, the game itself): the picture is of the
+    // window as it was left.
+    if (!d.options.Screenshot.empty() && !d.screenshotWritten) d.WriteScreenshot(CaptureFrame());
     Log::Info("Stopped after " + std::to_string(d.frames) + " frames");
     return d.screenshotFailed ? 1 : 0;
 }

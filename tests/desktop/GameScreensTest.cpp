@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/App.h"
@@ -95,6 +96,105 @@ TEST(GameScreens, ProgramWritesTheScreenshotOfItsWindowAndExits) {
     EXPECT_EQ(App::Main(static_cast<int>(argv.size()), argv.data()), 2);
     EXPECT_FALSE(fs::exists(file));
     setenv("DISPLAY", display.c_str(), 1);
+    fs::remove_all(dir);
+}
+
+// Runs the program in its window until `target` ("Register" or "Lobby") has shown for a
+// second, registering a name on the way to the lobby, then quits; the screenshot is of that
+// screen. Returns the visible elements of the last frame (what the screenshot shows), or none
+// when the program has no registration scene.
+struct ScreenRun {
+    std::optional<std::vector<UiElement>> Elements;
+    bool Reached = false;
+    std::string LastScene;
+};
+
+ScreenRun RunUntilShown(const std::string& target, const fs::path& dir) {
+    AppOptions options;
+    options.ProfileDir = dir / "profile";
+    options.Frames = 1200;  // a bound: 20 s of frames
+    options.Screenshot = dir / (target + ".png");
+    App app(options);
+    Engine& engine = app.GetEngine();
+    ScreenRun run;
+    bool checked = false, typed = false;
+    int shownFrames = 0;
+    engine.AddSystem(EFramePhase::EndOfFrame, "ScreenProbe", [&] {
+        if (!checked) {
+            checked = true;
+            if (!engine.GetScenes().HasScene("Register")) {
+                engine.Quit();
+                return;
+            }
+            run.Elements.emplace();
+        }
+        World& world = engine.GetWorld();
+        run.LastScene = engine.GetScenes().GetActiveScene().Name;
+        if (run.LastScene == "Register" && target == "Lobby" && !typed) {
+            std::optional<UiElement> field, button;
+            for (const UiElement& e : UiTree::Elements(world)) {
+                if (e.Kind == "input" && !field) field = e;
+                if (e.Kind == "button" && e.Interactable && !button) button = e;
+            }
+            if (field && button && UiTree::SetInput(world, field->Path, "岛民一号").Ok) {
+                typed = UiTree::ClickPath(world, button->Path).Ok;
+            }
+        }
+        if (run.LastScene != target) return;
+        if (++shownFrames < 60) return;  // the screen settles: replies arrive, boxes pop
+        run.Reached = true;
+        *run.Elements = UiTree::Elements(world);
+        engine.Quit();
+    });
+    EXPECT_EQ(app.Run(), 0);
+    return run;
+}
+
+// Every visible text with Chinese in it is drawn: inked, anti-aliased pixels in its rectangle.
+void ExpectChineseTextsDrawn(const std::vector<UiElement>& elements, const Screenshot& shot, std::size_t atLeast) {
+    std::size_t checked = 0;
+    for (const UiElement& e : elements) {
+        if ((e.Kind != "text" && e.Kind != "input") || e.Label.empty()) continue;
+        if (std::none_of(e.Label.begin(), e.Label.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xE0; }))
+            continue;
+        const Rect r = e.ScreenRect;
+        const int x = static_cast<int>(r.X), y = static_cast<int>(r.Y);
+        const auto stats = test::Measure(shot, x, y, static_cast<int>(r.W), static_cast<int>(r.H), shot.Pixel(x, y));
+        EXPECT_GT(stats.Distinct, 4u) << e.Path << " \"" << e.Label << "\"";
+        EXPECT_GT(stats.Differing, 30u) << e.Path << " \"" << e.Label << "\"";
+        ++checked;
+    }
+    EXPECT_GE(checked, atLeast);
+}
+
+TEST(GameScreens, RegistrationAndLobbyShowTheirChineseTexts) {
+    const fs::path dir = fs::temp_directory_path() / ("screens-" + std::to_string(::getpid()));
+    ScreenRun registration = RunUntilShown("Register", dir);
+    if (!registration.Elements) {
+        fs::remove_all(dir);
+        GTEST_SKIP() << "this build has no registration scene yet";
+    }
+    ASSERT_TRUE(registration.Reached) << "stuck in " << registration.LastScene;
+    std::string error;
+    auto shot = Screenshot::LoadPng((dir / "Register.png").string(), error);
+    ASSERT_TRUE(shot) << error;
+    test::KeepShot(*shot, "register");
+    ExpectChineseTextsDrawn(*registration.Elements, *shot, 1);
+
+    ScreenRun lobby = RunUntilShown("Lobby", dir);
+    ASSERT_TRUE(lobby.Reached) << "stuck in " << lobby.LastScene;
+    shot = Screenshot::LoadPng((dir / "Lobby.png").string(), error);
+    ASSERT_TRUE(shot) << error;
+    test::KeepShot(*shot, "lobby");
+    ExpectChineseTextsDrawn(*lobby.Elements, *shot, 2);
+    // The rooms of the content's room table are listed by name.
+    const bool roomShown = std::any_of(lobby.Elements->begin(), lobby.Elements->end(), [](const UiElement& e) {
+        for (const char* room : {"大乱斗", "团队战", "夺帽赛", "测试房"}) {
+            if (e.Label.find(room) != std::string::npos) return true;
+        }
+        return false;
+    });
+    EXPECT_TRUE(roomShown);
     fs::remove_all(dir);
 }
 
