@@ -1,13 +1,18 @@
 #include "app/App.h"
 
+#include "app/IntegratedServer.h"
+#include "app/driver/Driver.h"
 #include "audio/SoundTypes.h"
-#include "ui/MsgBoxManager.h"
+#include "net/BuildSettings.h"
 #include "platform/core/Log.h"
 #include "platform/headless/HeadlessRunner.h"
+#include "platform/store/Profile.h"
+#include "ui/MsgBoxManager.h"
 
 #include <atomic>
 #include <csignal>
 #include <filesystem>
+#include <iostream>
 #include <system_error>
 
 namespace sw {
@@ -45,6 +50,14 @@ void App::RegisterFacilities() {
 void App::RegisterScenes() {
     SceneManager& scenes = engine->GetScenes();
     if (!scenes.HasScene(StartScene)) scenes.RegisterScene(StartScene, [](Engine&) {});
+    // Shown instead of the start-up scene when the integrated server cannot run: the player
+    // learns why, and OK ends the program (there is nothing to connect to).
+    scenes.RegisterScene(ServerFailedScene, [](Engine& e) {
+        MsgBoxManager* boxes = MsgBoxManager::Instance();
+        if (!boxes) return;
+        boxes->ShowMsgBox(EMsgBoxType::Info,
+                          MsgParam("提示", "本地服务器启动失败,请查看日志后重启游戏", [&e] { e.Quit(); }), false);
+    });
 }
 
 int App::Run() {
@@ -56,18 +69,49 @@ int App::Run() {
     }
     std::filesystem::permissions(options.ProfileDir, std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::replace, ec);
+    Profile::Select(options.ProfileDir);
 
     std::signal(SIGINT, OnStopSignal);
     std::signal(SIGTERM, OnStopSignal);
 
     RegisterFacilities();
     RegisterScenes();
-    engine->GetScenes().LoadScene(StartScene);
-    return options.Headless ? RunHeadless() : RunDesktop();
+    std::string startScene = StartScene;
+    if (!UseServer()) startScene = ServerFailedScene;
+    engine->GetScenes().LoadScene(startScene);
+    int exitCode = options.Headless ? RunHeadless() : RunDesktop();
+    // The scenes go first, so the hub closes its connection before the server stops.
+    engine.reset();
+    if (integratedServer) integratedServer->Stop();
+    return exitCode;
+}
+
+bool App::UseServer() {
+    BuildSettingsOverrides overrides;
+    if (!options.WebBase.empty()) {
+        overrides.WebServiceBase = options.WebBase;
+    } else {
+        integratedServer = std::make_unique<IntegratedServer>();
+        if (auto failure = integratedServer->Start(options.ProfileDir, engine->GetResources().Root())) {
+            integratedServer.reset();
+            return false;
+        }
+        // Discovery and the built-in gate both name the server of this run.
+        overrides.WebServiceBase = integratedServer->WebServiceBase();
+        overrides.DefaultGateAddress = integratedServer->GateAddress();
+    }
+    std::optional<std::filesystem::path> settingsFile;
+    if (!options.SettingsFile.empty()) settingsFile = options.SettingsFile;
+    BuildSettings::Use(BuildSettings::Load(overrides, settingsFile, options.ProfileDir));
+    return true;
 }
 
 int App::RunHeadless() {
     HeadlessRunner runner(*engine, options.FrameDt, !options.Fast);
+    if (options.Driver) {
+        Driver driver(*engine, runner);
+        return driver.Run(std::cin, std::cout);
+    }
     const std::int64_t frames = runner.Run(options.Frames);
     Log::Info("Stopped after " + std::to_string(frames) + " frames");
     return 0;

@@ -11,6 +11,8 @@
 
 #include <memory>
 
+#include "app/IntegratedServer.h"
+
 namespace sw {
 
 class App {
@@ -26,14 +28,19 @@ public:
     const AppOptions& GetOptions() const { return options; }
 
     static constexpr const char* StartScene = "Init";
+    static constexpr const char* ServerFailedScene = "ServerFailed";
 
 private:
     void RegisterFacilities();
     void RegisterScenes();
+    // Starts the integrated server unless --web-base names a deployment, and publishes the
+    // build settings. False when the integrated server failed to start.
+    bool UseServer();
     int RunHeadless();
     int RunDesktop();
 
     AppOptions options;
+    std::unique_ptr<IntegratedServer> integratedServer;  // outlives the engine (see Run)
     std::unique_ptr<Engine> engine;
 };
 

@@ -28,6 +28,9 @@ std::optional<int> AppOptions::Parse(int argc, char** argv, AppOptions& out) {
         ->type_name("S")
         ->capture_default_str();
     cli.add_flag("--fast", out.Fast, "Headless: run frames back to back instead of pacing them to the wall clock");
+    cli.add_flag("--driver", out.Driver,
+                 "Headless: take JSON-line requests on stdin and answer on stdout (see docs/driver.md)")
+        ->needs("--headless");
     cli.add_option("--frames", frames, "Run this many frames, then exit (default: until quit)")
         ->check(CLI::NonNegativeNumber)
         ->type_name("N");

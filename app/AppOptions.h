@@ -12,9 +12,11 @@ namespace sw {
 struct AppOptions {
     bool Headless = false;
     std::filesystem::path ProfileDir;  // all stored state; made if missing
-    std::string WebBase;               // the web service's base address; empty: built-in
+    std::string WebBase;               // the web service's base address; empty: the integrated server
+    std::filesystem::path SettingsFile;  // build settings (JSON); empty: the profile's settings.json
     double FrameDt = 1.0 / 60.0;       // virtual frame length of the headless clock
     bool Fast = false;                 // headless: do not pace frames to the wall clock
+    bool Driver = false;               // headless: the JSON-lines automation interface
     std::optional<std::int64_t> Frames;  // run this many frames, then exit
 
     // Parses the command line. On --help or an error, returns the exit code to end with

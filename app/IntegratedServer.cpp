@@ -1,0 +1,43 @@
+#include "app/IntegratedServer.h"
+
+#include "platform/core/Log.h"
+#include "server/LocalServer.h"
+#include "server/ServerSettings.h"
+
+namespace sw {
+
+IntegratedServer::IntegratedServer() = default;
+IntegratedServer::~IntegratedServer() { Stop(); }
+
+std::optional<std::string> IntegratedServer::Start(const std::filesystem::path& profileDir,
+                                                   const std::filesystem::path& assetsDir) {
+    ServerSettings settings;
+    settings.BindAddress = "127.0.0.1";
+    settings.PublicHost = "127.0.0.1";
+    // Free ports every run, so several clients on one machine never collide.
+    settings.HttpPort = 0;
+    settings.TcpPort = 0;
+    settings.DatabasePath = profileDir / "server.db";
+    settings.BugLogPath = profileDir / "server-bugs.log";
+    settings.AssetsDir = assetsDir;
+
+    auto candidate = std::make_unique<LocalServer>(settings);
+    if (!candidate->Start()) {
+        std::string reason = "the integrated server did not start (see the log above)";
+        Log::Error("Integrated server: " + reason);
+        return reason;
+    }
+    server = std::move(candidate);
+    Log::Info("Integrated server: gate " + server->GateAddress());
+    return std::nullopt;
+}
+
+void IntegratedServer::Stop() {
+    if (server) server->Stop();
+    server.reset();
+}
+
+std::string IntegratedServer::WebServiceBase() const { return server ? server->WebServiceBase() : std::string(); }
+std::string IntegratedServer::GateAddress() const { return server ? server->GateAddress() : std::string(); }
+
+}  // namespace sw

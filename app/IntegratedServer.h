@@ -1,0 +1,35 @@
+// The local server run inside the client, the way single-player games run an integrated
+// server: started on free loopback ports with its database in the player's profile, stopped
+// when the client ends. The client then discovers it like any deployment.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace sw {
+
+class LocalServer;
+
+class IntegratedServer {
+public:
+    IntegratedServer();
+    ~IntegratedServer();
+    IntegratedServer(const IntegratedServer&) = delete;
+    IntegratedServer& operator=(const IntegratedServer&) = delete;
+
+    // Starts the server; on failure the reason (also logged) and nothing left running.
+    std::optional<std::string> Start(const std::filesystem::path& profileDir, const std::filesystem::path& assetsDir);
+    void Stop();
+
+    // "http://127.0.0.1:port": where discovery and error reports go. Empty while stopped.
+    std::string WebServiceBase() const;
+    // "127.0.0.1:port": the gate's address. Empty while stopped.
+    std::string GateAddress() const;
+
+private:
+    std::unique_ptr<LocalServer> server;
+};
+
+}  // namespace sw

@@ -1,0 +1,309 @@
+#include "app/driver/Driver.h"
+
+#include "platform/audio/AudioSystem.h"
+#include "platform/core/Engine.h"
+#include "platform/headless/HeadlessRunner.h"
+#include "platform/input/Keyboard.h"
+#include "platform/ui/Bar.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/UiTree.h"
+#include "ui/MsgBoxManager.h"
+
+#include <cmath>
+#include <istream>
+#include <ostream>
+
+namespace sw {
+
+namespace {
+
+using Json = nlohmann::json;
+
+// Upper bounds for one request, so a typo cannot freeze an automation run for hours.
+constexpr std::int64_t MaxStepFrames = 1'000'000;
+constexpr double MaxWaitSeconds = 3600.0;
+
+const Json& Require(const Json& request, const char* key) {
+    auto it = request.find(key);
+    if (it == request.end()) throw DriverError(std::string("missing \"") + key + "\"");
+    return *it;
+}
+
+std::string RequireString(const Json& request, const char* key) {
+    const Json& value = Require(request, key);
+    if (!value.is_string()) throw DriverError(std::string("\"") + key + "\" must be a string");
+    return value.get<std::string>();
+}
+
+double RequireNumber(const Json& request, const char* key) {
+    const Json& value = Require(request, key);
+    if (!value.is_number()) throw DriverError(std::string("\"") + key + "\" must be a number");
+    double number = value.get<double>();
+    if (!std::isfinite(number)) throw DriverError(std::string("\"") + key + "\" must be finite");
+    return number;
+}
+
+Json ElementJson(const UiElement& element) {
+    Json out{{"path", element.Path},
+             {"kind", element.Kind},
+             {"text", element.Label},
+             {"interactable", element.Interactable},
+             {"visible", element.Visible},
+             {"layer", element.Layer},
+             {"rect", {element.ScreenRect.X, element.ScreenRect.Y, element.ScreenRect.W, element.ScreenRect.H}}};
+    if (element.ImagePart) out["fill"] = element.ImagePart->FillAmount;
+    if (element.BarPart) out["value"] = element.BarPart->Value();
+    return out;
+}
+
+}  // namespace
+
+Driver::Driver(Engine& engineRef, HeadlessRunner& runnerRef) : engine(engineRef), runner(runnerRef) {
+    // The operations, by name. Each answers one request; "id" and "ok" are added by Handle.
+    operations = {
+        {"step", [this](const Json& r) { return Step(r); }},
+        {"wait", [this](const Json& r) { return Wait(r); }},
+        {"scene", [this](const Json& r) { return SceneState(r); }},
+        {"ui", [this](const Json& r) { return Ui(r); }},
+        {"click", [this](const Json& r) { return Click(r); }},
+        {"input", [this](const Json& r) { return Input(r); }},
+        {"pointer", [this](const Json& r) { return Pointer(r); }},
+        {"key", [this](const Json& r) { return Key(r); }},
+        {"logs", [this](const Json& r) { return Logs(r); }},
+        {"sounds", [this](const Json& r) { return Sounds(r); }},
+        {"quit", [this](const Json& r) { return Quit(r); }},
+        // Before a room exists there is no player state and no world: empty structures.
+        {"player", [](const Json&) { return Json{{"player", nullptr}}; }},
+        {"world", [](const Json&) {
+             return Json{{"entities", Json::array()}, {"resources", Json::array()}, {"flyProps", Json::array()}};
+         }},
+    };
+
+    // The conditions of `wait`, by key. "log" is handled in MakeCondition (it needs the start).
+    conditions = {
+        {"scene",
+         [this](const Json& value) {
+             if (!value.is_string()) throw DriverError("\"scene\" must be a string");
+             auto active = engine.GetScenes().GetActiveScene();
+             return active.Name == value.get<std::string>() && !engine.GetScenes().IsSwitchPending();
+         }},
+        {"text",
+         [this](const Json& value) {
+             if (!value.is_string()) throw DriverError("\"text\" must be a string");
+             return UiTree::AnyTextContains(engine.GetWorld(), value.get<std::string>());
+         }},
+        {"box",
+         [this](const Json& value) {
+             if (!value.is_string()) throw DriverError("\"box\" must be a string");
+             // Looked up, never made: asking must not create the manager.
+             auto* boxes = engine.GetWorld().FindObjectOfType<MsgBoxManager>(true);
+             return boxes && boxes->IsShowingBoxWith(value.get<std::string>());
+         }},
+        {"entity", [](const Json& value) {
+             if (!value.is_number_integer()) throw DriverError("\"entity\" must be an integer");
+             return false;  // no room: no entity is registered
+         }},
+    };
+}
+
+void Driver::SetQuery(const std::string& op, std::function<Json()> query) {
+    operations[op] = [query = std::move(query)](const Json&) { return query(); };
+}
+
+void Driver::SetCondition(const std::string& kind, Condition condition) { conditions[kind] = std::move(condition); }
+
+int Driver::Run(std::istream& in, std::ostream& out) {
+    std::string line;
+    while (!quit && !engine.IsQuitRequested() && std::getline(in, line)) {
+        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        out << Handle(line).dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
+        out.flush();
+    }
+    return 0;
+}
+
+Json Driver::Handle(const std::string& line) {
+    Json request = Json::parse(line, nullptr, false);
+    if (request.is_discarded()) return {{"id", nullptr}, {"ok", false}, {"error", "the line is not JSON"}};
+    if (!request.is_object()) return {{"id", nullptr}, {"ok", false}, {"error", "a request is a JSON object"}};
+    Json id = request.contains("id") ? request["id"] : Json(nullptr);
+    auto fail = [&](const std::string& reason) { return Json{{"id", id}, {"ok", false}, {"error", reason}}; };
+
+    auto op = request.find("op");
+    if (op == request.end() || !op->is_string()) return fail("missing \"op\"");
+    auto it = operations.find(op->get<std::string>());
+    if (it == operations.end()) return fail("unknown op \"" + op->get<std::string>() + "\"");
+    try {
+        Json answer = it->second(request);
+        answer["id"] = id;
+        answer["ok"] = true;
+        return answer;
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
+}
+
+Json Driver::FrameInfo() const {
+    return {{"frame", engine.GetTime().FrameCount()},
+            {"time", engine.GetTime().TimeSinceStart()},
+            {"scene", engine.GetScenes().GetActiveScene().Name}};
+}
+
+Json Driver::Step(const Json& request) {
+    std::int64_t frames = 1;
+    if (request.contains("frames")) {
+        const Json& value = request["frames"];
+        if (!value.is_number_integer()) throw DriverError("\"frames\" must be an integer");
+        frames = value.get<std::int64_t>();
+        if (frames < 0 || frames > MaxStepFrames)
+            throw DriverError("\"frames\" must be between 0 and " + std::to_string(MaxStepFrames));
+    }
+    runner.Step(frames);
+    return FrameInfo();
+}
+
+Driver::Condition Driver::MakeCondition(const Json& until, std::size_t logStart) {
+    if (!until.is_object() || until.size() != 1)
+        throw DriverError("\"until\" must be an object with one key (scene, text, log, entity or box)");
+    const std::string kind = until.begin().key();
+    const Json value = until.begin().value();
+    if (kind == "log") {
+        if (!value.is_string()) throw DriverError("\"log\" must be a string");
+        return [this, logStart, fragment = value.get<std::string>()](const Json&) {
+            for (const auto& line : logCapture.Lines(logStart))
+                if (line.Text.find(fragment) != std::string::npos) return true;
+            return false;
+        };
+    }
+    auto it = conditions.find(kind);
+    if (it == conditions.end()) throw DriverError("unknown condition \"" + kind + "\"");
+    it->second(value);  // checks the argument's type before any frame runs
+    return it->second;
+}
+
+Json Driver::Wait(const Json& request) {
+    const Json& until = Require(request, "until");
+    double timeout = request.contains("timeout_s") ? RequireNumber(request, "timeout_s") : 10.0;
+    if (timeout < 0 || timeout > MaxWaitSeconds)
+        throw DriverError("\"timeout_s\" must be between 0 and " + std::to_string(static_cast<int>(MaxWaitSeconds)));
+    Condition condition = MakeCondition(until, logCapture.Count());
+    const Json value = until.begin().value();
+    bool held = runner.StepUntil([&] { return condition(value); }, timeout);
+    Json answer = FrameInfo();
+    answer["held"] = held;
+    return answer;
+}
+
+Json Driver::SceneState(const Json&) {
+    SceneManager& scenes = engine.GetScenes();
+    Json answer = FrameInfo();
+    answer["name"] = scenes.GetActiveScene().Name;
+    answer["loading"] = scenes.LoadingCount() > 0 || scenes.IsSwitchPending();
+    return answer;
+}
+
+Json Driver::Ui(const Json& request) {
+    bool includeHidden = request.value("hidden", false);
+    Json elements = Json::array();
+    for (const auto& element : UiTree::Elements(engine.GetWorld(), includeHidden)) elements.push_back(ElementJson(element));
+    return {{"elements", std::move(elements)}};
+}
+
+Json Driver::Click(const Json& request) {
+    UiResult result;
+    if (request.contains("path"))
+        result = UiTree::ClickPath(engine.GetWorld(), RequireString(request, "path"));
+    else if (request.contains("text"))
+        result = UiTree::ClickText(engine.GetWorld(), RequireString(request, "text"));
+    else
+        throw DriverError("click needs \"path\" or \"text\"");
+    if (!result.Ok) throw DriverError(result.Error);
+    return Json::object();
+}
+
+Json Driver::Input(const Json& request) {
+    UiResult result =
+        UiTree::SetInput(engine.GetWorld(), RequireString(request, "path"), RequireString(request, "text"));
+    if (!result.Ok) throw DriverError(result.Error);
+    return Json::object();
+}
+
+Json Driver::Pointer(const Json& request) {
+    std::string phase = RequireString(request, "phase");
+    glm::vec2 point(static_cast<float>(RequireNumber(request, "x")), static_cast<float>(RequireNumber(request, "y")));
+    int pointer = request.value("pointer", 0);
+    World& world = engine.GetWorld();
+    bool taken;
+    if (phase == "down")
+        taken = UiInput::PointerDown(world, point, pointer);
+    else if (phase == "move" || phase == "drag")
+        taken = UiInput::PointerMove(world, point, pointer);
+    else if (phase == "up")
+        taken = UiInput::PointerUp(world, point, pointer);
+    else
+        throw DriverError("\"phase\" must be down, move (or drag) or up");
+    if (!taken) throw DriverError("the scene takes no pointer input (no input dispatcher)");
+    GameObject* hit = UiTree::HitTest(world, point);
+    return {{"hit", hit ? Json(UiTree::PathOf(*hit)) : Json(nullptr)}};
+}
+
+Json Driver::Key(const Json& request) {
+    std::string key = RequireString(request, "key");
+    if (key.empty()) throw DriverError("\"key\" must not be empty");
+    std::string phase = request.value("phase", std::string("tap"));
+    Keyboard& keyboard = Keyboard::Of(engine);
+    if (phase == "tap")
+        keyboard.Tap(key);
+    else if (phase == "down")
+        keyboard.Press(key);
+    else if (phase == "up")
+        keyboard.Release(key);
+    else
+        throw DriverError("\"phase\" must be tap, down or up");
+    // Typing into the focused field: Backspace and Return edit it as a keyboard would.
+    if (phase != "up") {
+        if (key == "Backspace") UiInput::Backspace(engine.GetWorld());
+        if (key == "Return") UiInput::Submit(engine.GetWorld());
+    }
+    return Json::object();
+}
+
+Json Driver::Logs(const Json& request) {
+    std::size_t since = 0;
+    if (request.contains("since")) {
+        const Json& value = request["since"];
+        if (!value.is_number_integer() || value.get<std::int64_t>() < 0)
+            throw DriverError("\"since\" must be a non-negative integer");
+        since = value.get<std::size_t>();
+    }
+    Json lines = Json::array();
+    for (const auto& line : logCapture.Lines(since))
+        lines.push_back({{"level", line.Level == ELogLevel::Error ? "error" : "info"}, {"text", line.Text}});
+    return {{"lines", std::move(lines)}, {"next", logCapture.Count()}};
+}
+
+Json Driver::Sounds(const Json& request) {
+    std::size_t since = 0;
+    if (request.contains("since")) {
+        const Json& value = request["since"];
+        if (!value.is_number_integer() || value.get<std::int64_t>() < 0)
+            throw DriverError("\"since\" must be a non-negative integer");
+        since = value.get<std::size_t>();
+    }
+    const SoundLog& log = AudioSystem::Of(engine).Sounds();
+    Json sounds = Json::array();
+    for (const auto& record : log.Since(since)) {
+        Json position = record.Position ? Json{record.Position->x, record.Position->y, record.Position->z} : Json(nullptr);
+        sounds.push_back({{"name", record.Name}, {"kind", record.Kind}, {"position", position}, {"time", record.Time}});
+    }
+    return {{"sounds", std::move(sounds)}, {"next", log.Count()}};
+}
+
+Json Driver::Quit(const Json&) {
+    quit = true;
+    engine.Quit();
+    return FrameInfo();
+}
+
+}  // namespace sw

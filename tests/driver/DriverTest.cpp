@@ -1,0 +1,231 @@
+// The driver in-process: requests in, answers out, on a headless engine with a small UI.
+#include "app/driver/Driver.h"
+
+#include "audio/SoundTypes.h"
+#include "platform/core/Engine.h"
+#include "platform/headless/HeadlessRunner.h"
+#include "platform/input/Keyboard.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/Text.h"
+#include "ui/MsgBoxManager.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace sw {
+namespace {
+
+using Json = nlohmann::json;
+
+class DriverTest : public ::testing::Test {
+protected:
+    DriverTest() : runner(engine, 1.0 / 60.0, false), driver(engine, runner) {
+        RegisterSoundTypes(engine);
+        RegisterMsgBoxTypes(engine);
+        engine.GetScenes().RegisterScene("Form", [this](Engine& e) { BuildForm(e); });
+        engine.GetScenes().RegisterScene("Other", [](Engine& e) { e.GetWorld().CreateGameObject("Empty"); });
+        engine.GetScenes().LoadScene("Form");
+        runner.Step(1);
+    }
+
+    void BuildForm(Engine& e) {
+        World& world = e.GetWorld();
+        auto form = Template::ParseText(R"({
+            "name": "Canvas",
+            "components": [{"type": "Canvas"}],
+            "children": [
+              {"name": "Name", "components": [{"type": "RectTransform", "sizeDelta": [200, 40]},
+                                              {"type": "UIInputField"}]},
+              {"name": "Go", "components": [{"type": "RectTransform", "anchoredPosition": [0, -100],
+                                             "sizeDelta": [120, 50]}, {"type": "UIImage"}, {"type": "UIButton"}],
+               "children": [{"name": "Label", "components": [{"type": "RectTransform"},
+                                                             {"type": "UIText", "text": "注册"}]}]},
+              {"name": "Off", "components": [{"type": "RectTransform"}, {"type": "UIButton", "interactable": false}],
+               "children": [{"name": "Label", "components": [{"type": "RectTransform"},
+                                                             {"type": "UIText", "text": "禁用"}]}]}
+            ]})", "Test/Form");
+        auto* canvas = world.Instantiate(*form);
+        world.Instantiate("UI/EventSystem");
+        auto* go = canvas->Find("Go")->GetComponent<Button>();
+        go->OnClick.AddListener([this] {
+            ++clicks;
+            Log::Info("pressed with " + typed);
+        });
+        auto* field = canvas->Find("Name")->GetComponent<InputField>();
+        field->OnValueChanged.AddListener([this](const std::string& text) { typed = text; });
+    }
+
+    Json Ask(const Json& request) { return driver.Handle(request.dump()); }
+
+    Engine engine;
+    HeadlessRunner runner;
+    Driver driver;
+    int clicks = 0;
+    std::string typed;
+};
+
+TEST_F(DriverTest, MalformedRequestsAreRefusedWithAReason) {
+    struct Case {
+        std::string line;
+        std::string errorContains;
+    };
+    const Case cases[] = {
+        {"not json", "not JSON"},
+        {"[1,2]", "JSON object"},
+        {R"({"id":1})", "missing \"op\""},
+        {R"({"id":1,"op":"fly"})", "unknown op"},
+        {R"({"id":1,"op":"step","frames":-1})", "frames"},
+        {R"({"id":1,"op":"step","frames":"ten"})", "frames"},
+        {R"({"id":1,"op":"wait","until":{"scene":"Form","text":"x"}})", "one key"},
+        {R"({"id":1,"op":"wait","until":{"weather":"rain"}})", "unknown condition"},
+        {R"({"id":1,"op":"wait","until":{"scene":3}})", "must be a string"},
+        {R"({"id":1,"op":"wait","until":{"scene":"Form"},"timeout_s":1e9})", "timeout_s"},
+        {R"({"id":1,"op":"click"})", "path"},
+        {R"({"id":1,"op":"click","path":"Form/Canvas/Nowhere"})", ""},
+        {R"({"id":1,"op":"input","path":"Form/Canvas/Name"})", "text"},
+        {R"({"id":1,"op":"pointer","phase":"hover","x":1,"y":1})", "phase"},
+        {R"({"id":1,"op":"key","key":""})", "empty"},
+        {R"({"id":1,"op":"logs","since":-4})", "since"},
+    };
+    for (const auto& c : cases) {
+        Json answer = driver.Handle(c.line);
+        SCOPED_TRACE(c.line);
+        EXPECT_FALSE(answer["ok"].get<bool>());
+        EXPECT_NE(answer["error"].get<std::string>().find(c.errorContains), std::string::npos) << answer.dump();
+    }
+    // The client is still there and answers.
+    EXPECT_TRUE(Ask({{"id", 2}, {"op", "scene"}})["ok"].get<bool>());
+}
+
+TEST_F(DriverTest, AnswersEchoTheIdAndStepAdvancesTheVirtualClock) {
+    Json answer = Ask({{"id", "a-7"}, {"op", "step"}, {"frames", 60}});
+    EXPECT_EQ(answer["id"], "a-7");
+    EXPECT_TRUE(answer["ok"].get<bool>());
+    EXPECT_EQ(answer["frame"].get<int>(), 61);
+    EXPECT_NEAR(answer["time"].get<double>(), 61.0 / 60.0, 1e-9);
+    EXPECT_EQ(answer["scene"], "Form");
+}
+
+TEST_F(DriverTest, UiListsVisibleElementsAndClickFollowsTheRules) {
+    Json ui = Ask({{"id", 1}, {"op", "ui"}});
+    std::map<std::string, Json> byPath;
+    for (const auto& element : ui["elements"]) byPath[element["path"].get<std::string>()] = element;
+    ASSERT_TRUE(byPath.count("Form/Canvas/Go"));
+    EXPECT_EQ(byPath["Form/Canvas/Go"]["kind"], "button");
+    EXPECT_EQ(byPath["Form/Canvas/Go"]["text"], "注册");
+    EXPECT_TRUE(byPath["Form/Canvas/Go"]["interactable"].get<bool>());
+    EXPECT_FALSE(byPath["Form/Canvas/Off"]["interactable"].get<bool>());
+    EXPECT_EQ(byPath["Form/Canvas/Go"]["rect"].size(), 4u);
+
+    EXPECT_TRUE(Ask({{"id", 2}, {"op", "click"}, {"text", "注册"}})["ok"].get<bool>());
+    EXPECT_TRUE(Ask({{"id", 3}, {"op", "click"}, {"path", "Form/Canvas/Go"}})["ok"].get<bool>());
+    EXPECT_EQ(clicks, 2);
+    // A disabled button is refused, by path and by text, and nothing runs.
+    EXPECT_FALSE(Ask({{"id", 4}, {"op", "click"}, {"path", "Form/Canvas/Off"}})["ok"].get<bool>());
+    EXPECT_FALSE(Ask({{"id", 5}, {"op", "click"}, {"text", "禁用"}})["ok"].get<bool>());
+    // A hidden button is refused too.
+    engine.GetWorld().Find("Canvas/Go")->SetActive(false);
+    EXPECT_FALSE(Ask({{"id", 6}, {"op", "click"}, {"path", "Form/Canvas/Go"}})["ok"].get<bool>());
+    EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(DriverTest, InputFiresTheChangeNoticeAndLogsAreReadIncrementally) {
+    Json first = Ask({{"id", 1}, {"op", "logs"}});
+    std::size_t next = first["next"].get<std::size_t>();
+    EXPECT_TRUE(Ask({{"id", 2}, {"op", "input"}, {"path", "Form/Canvas/Name"}, {"text", "小岛"}})["ok"].get<bool>());
+    EXPECT_EQ(typed, "小岛");
+    Ask({{"id", 3}, {"op", "click"}, {"text", "注册"}});
+    Json logs = Ask({{"id", 4}, {"op", "logs"}, {"since", next}});
+    ASSERT_EQ(logs["lines"].size(), 1u);
+    EXPECT_EQ(logs["lines"][0]["text"], "pressed with 小岛");
+    EXPECT_EQ(logs["lines"][0]["level"], "info");
+    EXPECT_TRUE(Ask({{"id", 5}, {"op", "logs"}, {"since", logs["next"]}})["lines"].empty());
+}
+
+TEST_F(DriverTest, WaitStepsUntilItsConditionHoldsOrTheTimeOutPasses) {
+    // The scene switches at the end of the frame that asked for it.
+    engine.GetScenes().LoadScene("Other");
+    Json held = Ask({{"id", 1}, {"op", "wait"}, {"until", {{"scene", "Other"}}}, {"timeout_s", 1}});
+    EXPECT_TRUE(held["held"].get<bool>());
+    EXPECT_EQ(held["frame"].get<int>(), 2);
+
+    Json missed = Ask({{"id", 2}, {"op", "wait"}, {"until", {{"text", "never shown"}}}, {"timeout_s", 0.5}});
+    EXPECT_FALSE(missed["held"].get<bool>());
+    EXPECT_NEAR(missed["time"].get<double>() - held["time"].get<double>(), 0.5, 1.0 / 60 + 1e-9);
+
+    // A log line counts only when written after the wait began.
+    Log::Info("written before");
+    auto& probe = engine.GetWorld().CreateGameObject("Probe");
+    struct Later : Component {
+        void Start() override { Invoke("line", [] { Log::Info("written later"); }, 0.25); }
+    };
+    probe.AddComponent<Later>();
+    EXPECT_FALSE(Ask({{"id", 3}, {"op", "wait"}, {"until", {{"log", "written before"}}}, {"timeout_s", 0.1}})["held"]
+                     .get<bool>());
+    EXPECT_TRUE(Ask({{"id", 4}, {"op", "wait"}, {"until", {{"log", "written later"}}}, {"timeout_s", 1}})["held"]
+                    .get<bool>());
+}
+
+TEST_F(DriverTest, BoxConditionSeesAShownMessageBoxWithoutMakingTheManager) {
+    Json request = {{"id", 1}, {"op", "wait"}, {"until", {{"box", "断开"}}}, {"timeout_s", 0.1}};
+    EXPECT_FALSE(Ask(request)["held"].get<bool>());
+    EXPECT_EQ(engine.GetWorld().FindObjectOfType<MsgBoxManager>(true), nullptr);
+
+    MsgBoxManager::Instance()->ShowMsgBox(EMsgBoxType::Info, MsgParam("提示", "与服务器断开连接", {}), false);
+    EXPECT_TRUE(Ask(request)["held"].get<bool>());
+    EXPECT_TRUE(Ask({{"id", 2}, {"op", "click"}, {"text", "确定"}})["ok"].get<bool>());
+    runner.Step(2);
+    EXPECT_FALSE(Ask(request)["held"].get<bool>());
+}
+
+TEST_F(DriverTest, KeyTapIsDownForOneFrameThenUp) {
+    Keyboard& keyboard = Keyboard::Of(engine);
+    EXPECT_TRUE(Ask({{"id", 1}, {"op", "key"}, {"key", "F1"}})["ok"].get<bool>());
+    runner.Step(1);
+    EXPECT_TRUE(keyboard.GetKeyDown("F1"));
+    EXPECT_TRUE(keyboard.GetKey("F1"));
+    runner.Step(1);
+    EXPECT_FALSE(keyboard.GetKeyDown("F1"));
+    EXPECT_TRUE(keyboard.GetKeyUp("F1"));
+    EXPECT_FALSE(keyboard.GetKey("F1"));
+}
+
+TEST_F(DriverTest, PointerTapOnAButtonPressesIt) {
+    Json ui = Ask({{"id", 1}, {"op", "ui"}});
+    Json rect;
+    for (const auto& element : ui["elements"])
+        if (element["path"] == "Form/Canvas/Go") rect = element["rect"];
+    ASSERT_FALSE(rect.is_null());
+    double x = rect[0].get<double>() + rect[2].get<double>() / 2, y = rect[1].get<double>() + rect[3].get<double>() / 2;
+    Json down = Ask({{"id", 2}, {"op", "pointer"}, {"phase", "down"}, {"x", x}, {"y", y}});
+    EXPECT_TRUE(down["ok"].get<bool>()) << down.dump();
+    Ask({{"id", 3}, {"op", "pointer"}, {"phase", "up"}, {"x", x}, {"y", y}});
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(DriverTest, RoomQueriesAreEmptyBeforeARoomExists) {
+    Json world = Ask({{"id", 1}, {"op", "world"}});
+    EXPECT_TRUE(world["entities"].empty());
+    EXPECT_TRUE(world["resources"].empty());
+    EXPECT_TRUE(world["flyProps"].empty());
+    EXPECT_TRUE(Ask({{"id", 2}, {"op", "player"}})["player"].is_null());
+    EXPECT_FALSE(Ask({{"id", 3}, {"op", "wait"}, {"until", {{"entity", 5}}}, {"timeout_s", 0.05}})["held"].get<bool>());
+}
+
+TEST_F(DriverTest, RunAnswersLineByLineUntilQuit) {
+    std::istringstream in("{\"id\":1,\"op\":\"step\"}\n\n{\"id\":2,\"op\":\"quit\"}\n{\"id\":3,\"op\":\"step\"}\n");
+    std::ostringstream out;
+    EXPECT_EQ(driver.Run(in, out), 0);
+    std::istringstream lines(out.str());
+    std::string line;
+    std::vector<Json> answers;
+    while (std::getline(lines, line)) answers.push_back(Json::parse(line));
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[1]["id"], 2);
+    EXPECT_TRUE(driver.QuitRequested());
+}
+
+}  // namespace
+}  // namespace sw
