@@ -15,6 +15,7 @@
 #include "platform/desktop/Renderer.h"
 #include "platform/desktop/Screenshot.h"
 #include "platform/desktop/UiPass.h"
+#include "platform/input/Keyboard.h"
 #include "platform/ui/RectTransform.h"
 
 namespace sw {
@@ -30,6 +31,14 @@ constexpr double kMaxFrameDt = 0.25;
 struct DesktopRunner::Impl {
     Impl(Engine& engine, DesktopOptions options)
         : engine(engine), options(std::move(options)), input([this](std::string_view key, bool down) {
+              // Developer keys: the engine's keyboard first (game code asks GetKeyDown), then
+              // whoever listens to the window.
+              Keyboard& keyboard = Keyboard::Of(this->engine);
+              if (down) {
+                  keyboard.Press(key);
+              } else {
+                  keyboard.Release(key);
+              }
               if (keySink) keySink(key, down);
           }) {}
 
@@ -88,6 +97,9 @@ bool DesktopRunner::Open(std::string& error) {
     AudioSystem::Of(d.engine).SetBackend(OpenAlAudioBackend::CreateOrSilent(d.options.AudioDevice));
 
     d.inputSystem = d.engine.AddSystem(EFramePhase::Input, "DesktopEvents", [&d] { d.PumpEvents(); });
+    // Made after the event pump, so its frame turn (which publishes the keys reported since
+    // the last frame) runs after the pump: a key pressed is seen down in the same frame.
+    Keyboard::Of(d.engine);
     d.renderSystem = d.engine.AddSystem(EFramePhase::Render, "DesktopRender", [&d] { d.RenderFrame(); });
     const glm::ivec2 pixels = d.window->DrawableSize();
     Log::Info("window " + std::to_string(pixels.x) + "x" + std::to_string(pixels.y) + ", font " +

@@ -61,7 +61,8 @@ public:
     DesktopWindow& GetWindow();
     std::int64_t FrameCount() const;
 
-    // Developer keys reach this sink too (after the engine's keyboard, when there is one).
+    // Keys pressed outside input fields go to the engine's Keyboard (SDL key names) and
+    // then to this sink.
     void SetKeySink(std::function<void(std::string_view key, bool down)> sink);
 
 private:
