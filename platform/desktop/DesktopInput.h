@@ -7,10 +7,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <glm/vec2.hpp>
 #include <map>
 #include <string_view>
-
-#include <glm/vec2.hpp>
 
 #include "platform/core/Handle.h"
 

@@ -190,10 +190,18 @@ Screenshot DesktopRunner::CaptureFrame() {
     return Screenshot::Capture(view.DrawableSize);
 }
 
-Renderer& DesktopRunner::GetRenderer() { return impl->renderer; }
-DesktopWindow& DesktopRunner::GetWindow() { return *impl->window; }
-std::int64_t DesktopRunner::FrameCount() const { return impl->frames; }
+Renderer& DesktopRunner::GetRenderer() {
+    return impl->renderer;
+}
+DesktopWindow& DesktopRunner::GetWindow() {
+    return *impl->window;
+}
+std::int64_t DesktopRunner::FrameCount() const {
+    return impl->frames;
+}
 
-void DesktopRunner::SetKeySink(std::function<void(std::string_view, bool)> sink) { impl->keySink = std::move(sink); }
+void DesktopRunner::SetKeySink(std::function<void(std::string_view, bool)> sink) {
+    impl->keySink = std::move(sink);
+}
 
 }  // namespace sw

@@ -25,11 +25,11 @@ class Renderer;
 
 struct DesktopOptions {
     WindowOptions Window;
-    std::string FontPath;                   // empty: a CJK font found on the system
-    std::string AudioDevice;                // empty: the default device
-    std::optional<std::int64_t> Frames;     // run this many frames, then exit
-    std::filesystem::path Screenshot;       // a PNG of the last frame (the Frames-th, or the
-                                            // one shown when the run quit before)
+    std::string FontPath;                // empty: a CJK font found on the system
+    std::string AudioDevice;             // empty: the default device
+    std::optional<std::int64_t> Frames;  // run this many frames, then exit
+    std::filesystem::path Screenshot;    // a PNG of the last frame (the Frames-th, or the
+                                         // one shown when the run quit before)
     // Frame length while taking a screenshot: fixed, paced to the wall clock, so what the
     // picture shows does not depend on the machine's speed. Otherwise frames measure real time.
     double ScreenshotFrameDt = 1.0 / 60.0;

@@ -28,9 +28,9 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(const WindowOptions& options,
 
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     flags |= options.Hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
-    SDL_Window* window = SDL_CreateWindow(options.Title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                          SDL_WINDOWPOS_CENTERED, std::max(options.Width, 1),
-                                          std::max(options.Height, 1), flags);
+    SDL_Window* window =
+        SDL_CreateWindow(options.Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         std::max(options.Width, 1), std::max(options.Height, 1), flags);
     if (!window) {
         error = std::string("cannot create the window: ") + SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -89,8 +89,12 @@ float DesktopWindow::PixelScale() const {
     return points.x > 0 ? static_cast<float>(pixels.x) / static_cast<float>(points.x) : 1.0f;
 }
 
-void DesktopWindow::MakeCurrent() { SDL_GL_MakeCurrent(window, context); }
+void DesktopWindow::MakeCurrent() {
+    SDL_GL_MakeCurrent(window, context);
+}
 
-void DesktopWindow::Swap() { SDL_GL_SwapWindow(window); }
+void DesktopWindow::Swap() {
+    SDL_GL_SwapWindow(window);
+}
 
 }  // namespace sw

@@ -4,10 +4,9 @@
 #pragma once
 
 #include <functional>
+#include <glm/vec2.hpp>
 #include <memory>
 #include <string>
-
-#include <glm/vec2.hpp>
 
 struct SDL_Window;
 union SDL_Event;
@@ -16,7 +15,7 @@ namespace sw {
 
 struct WindowOptions {
     std::string Title = "Shorewild";
-    int Width = 1280;   // logical size (points); the drawable may be larger on high-DPI screens
+    int Width = 1280;  // logical size (points); the drawable may be larger on high-DPI screens
     int Height = 720;
     bool Hidden = false;
     bool VSync = true;  // off for screenshot runs, which should not wait for the display

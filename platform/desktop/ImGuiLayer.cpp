@@ -14,7 +14,8 @@
 
 namespace sw {
 
-ImGuiLayer::ImGuiLayer(DesktopWindow& window, const FontOptions& options) : window(window), options(options) {}
+ImGuiLayer::ImGuiLayer(DesktopWindow& window, const FontOptions& options)
+    : window(window), options(options) {}
 
 std::unique_ptr<ImGuiLayer> ImGuiLayer::Create(DesktopWindow& window, const FontOptions& options,
                                                std::string& error) {
@@ -44,10 +45,12 @@ std::unique_ptr<ImGuiLayer> ImGuiLayer::Create(DesktopWindow& window, const Font
         layer->fontPath = *path;
     }
     if (layer->fontBytes.empty()) {
-        Log::Error("no CJK font found (install fonts-wqy-microhei or pass --font): Chinese texts will not show");
+        Log::Error(
+            "no CJK font found (install fonts-wqy-microhei or pass --font): Chinese texts will not show");
         layer->fontPath.clear();
     }
-    layer->glyphs.AddRanges(reinterpret_cast<const std::uint16_t*>(io.Fonts->GetGlyphRangesChineseSimplifiedCommon()));
+    layer->glyphs.AddRanges(
+        reinterpret_cast<const std::uint16_t*>(io.Fonts->GetGlyphRangesChineseSimplifiedCommon()));
     if (!options.ContentFolder.empty()) layer->glyphs.AddFolderTexts(options.ContentFolder);
     return layer;
 }
@@ -72,8 +75,6 @@ bool ImGuiLayer::ProcessEvent(const SDL_Event& event) {
 void ImGuiLayer::RequestGlyphs(std::string_view utf8) {
     if (glyphs.AddText(utf8)) atlasDirty = true;
 }
-
-bool ImGuiLayer::HasGlyph(char32_t c) const { return glyphs.Contains(c) && !atlasDirty && font; }
 
 void ImGuiLayer::RebuildAtlas() {
     ImGuiIO& io = ImGui::GetIO();

@@ -21,9 +21,9 @@ namespace sw {
 class DesktopWindow;
 
 struct FontOptions {
-    std::string Path;          // empty: find a CJK font on the system
-    float PixelSize = 24.0f;   // the size the atlas is baked at, in points
-    std::string ContentFolder; // when set, the content's text files seed the glyph set
+    std::string Path;           // empty: find a CJK font on the system
+    float PixelSize = 24.0f;    // the size the atlas is baked at, in points
+    std::string ContentFolder;  // when set, the content's text files seed the glyph set
 };
 
 class ImGuiLayer {
@@ -41,7 +41,6 @@ public:
 
     // Asks for every character of a text; the atlas holds them from the next BeginFrame.
     void RequestGlyphs(std::string_view utf8);
-    bool HasGlyph(char32_t c) const;
 
     void BeginFrame();  // rebuilds the atlas when glyphs were requested, then starts a frame
     void EndFrame();    // renders the frame's draw lists into the current framebuffer
@@ -60,7 +59,7 @@ private:
     ImGuiContext* context = nullptr;
     ImFont* font = nullptr;
     std::string fontPath;
-    std::vector<std::uint8_t> fontBytes;     // the font file, kept so rebuilds need no disk read
+    std::vector<std::uint8_t> fontBytes;  // the font file, kept so rebuilds need no disk read
     GlyphSet glyphs;
     std::vector<std::uint16_t> glyphRanges;  // must outlive the atlas build that reads them
     bool atlasDirty = true;

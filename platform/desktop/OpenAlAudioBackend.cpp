@@ -14,11 +14,17 @@ namespace sw {
 
 namespace {
 
-ALCdevice* Device(void* d) { return static_cast<ALCdevice*>(d); }
-ALCcontext* Context(void* c) { return static_cast<ALCcontext*>(c); }
+ALCdevice* Device(void* d) {
+    return static_cast<ALCdevice*>(d);
+}
+ALCcontext* Context(void* c) {
+    return static_cast<ALCcontext*>(c);
+}
 
 // Left-handed world to right-handed OpenAL.
-glm::vec3 ToAl(glm::vec3 v) { return {v.x, v.y, -v.z}; }
+glm::vec3 ToAl(glm::vec3 v) {
+    return {v.x, v.y, -v.z};
+}
 
 // Positional sources at full volume within this distance, fading with 1/distance beyond,
 // no quieter past the maximum (world units are metres).
@@ -37,7 +43,8 @@ std::unique_ptr<IAudioBackend> OpenAlAudioBackend::CreateOrSilent(const std::str
     return std::make_unique<HeadlessAudioBackend>();
 }
 
-std::unique_ptr<OpenAlAudioBackend> OpenAlAudioBackend::Open(const std::string& deviceName, std::string& error) {
+std::unique_ptr<OpenAlAudioBackend> OpenAlAudioBackend::Open(const std::string& deviceName,
+                                                             std::string& error) {
     ALCdevice* device = alcOpenDevice(deviceName.empty() ? nullptr : deviceName.c_str());
     if (!device) {
         error = deviceName.empty() ? "no default device opens" : "device " + deviceName + " does not open";

@@ -3,9 +3,8 @@
 // that the next pass relies on (depth test, blending, bound program).
 #pragma once
 
-#include <string_view>
-
 #include <glm/vec2.hpp>
+#include <string_view>
 
 namespace sw {
 

@@ -8,7 +8,9 @@ void Renderer::SetPass(ERenderStage stage, std::unique_ptr<IRenderPass> pass) {
     passes[static_cast<std::size_t>(stage)] = std::move(pass);
 }
 
-IRenderPass* Renderer::Pass(ERenderStage stage) const { return passes[static_cast<std::size_t>(stage)].get(); }
+IRenderPass* Renderer::Pass(ERenderStage stage) const {
+    return passes[static_cast<std::size_t>(stage)].get();
+}
 
 void Renderer::RenderFrame(const FrameView& view) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

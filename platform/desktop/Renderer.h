@@ -4,9 +4,8 @@
 #pragma once
 
 #include <array>
-#include <memory>
-
 #include <glm/vec4.hpp>
+#include <memory>
 
 #include "platform/desktop/RenderPass.h"
 

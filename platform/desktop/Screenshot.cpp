@@ -48,9 +48,10 @@ std::optional<Screenshot> Screenshot::LoadPng(const std::string& path, std::stri
     }
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(surface->w) * surface->h * 4);
     for (int y = 0; y < surface->h; ++y) {
-        std::memcpy(pixels.data() + static_cast<std::size_t>(y) * surface->w * 4,
-                    static_cast<const std::uint8_t*>(surface->pixels) + static_cast<std::size_t>(y) * surface->pitch,
-                    static_cast<std::size_t>(surface->w) * 4);
+        std::memcpy(
+            pixels.data() + static_cast<std::size_t>(y) * surface->w * 4,
+            static_cast<const std::uint8_t*>(surface->pixels) + static_cast<std::size_t>(y) * surface->pitch,
+            static_cast<std::size_t>(surface->w) * 4);
     }
     Screenshot shot(surface->w, surface->h, std::move(pixels));
     SDL_FreeSurface(surface);
@@ -63,8 +64,8 @@ bool Screenshot::SavePng(const std::string& path, std::string& error) const {
         return false;
     }
     // RGBA32 is the byte order R, G, B, A whatever the machine's endianness.
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<std::uint8_t*>(rgba.data()), width, height, 32, width * 4, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(rgba.data()), width,
+                                                              height, 32, width * 4, SDL_PIXELFORMAT_RGBA32);
     if (!surface) {
         error = std::string("cannot wrap the pixels: ") + SDL_GetError();
         return false;

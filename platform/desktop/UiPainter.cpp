@@ -35,7 +35,8 @@ void UiPainter::Fill(ImDrawList* list, const PaintRect& rect, std::uint32_t colo
         if (!texture.Id) return uvWhite;
         const float fx = (p.x - rect.X) / rect.W;
         const float fy = (p.y - rect.Y) / rect.H;
-        return ImVec2(texture.U0 + (texture.U1 - texture.U0) * fx, texture.V0 + (texture.V1 - texture.V0) * fy);
+        return ImVec2(texture.U0 + (texture.U1 - texture.U0) * fx,
+                      texture.V0 + (texture.V1 - texture.V0) * fy);
     };
     if (texture.Id) list->PushTextureID(texture.Id);
 
@@ -43,9 +44,15 @@ void UiPainter::Fill(ImDrawList* list, const PaintRect& rect, std::uint32_t colo
         ImVec2 a(rect.X, rect.Y);
         ImVec2 b(rect.X + rect.W, rect.Y + rect.H);
         if (fill.Method == EPaintFill::Horizontal) {
-            if (fill.Origin == 1) a.x = b.x - rect.W * amount; else b.x = a.x + rect.W * amount;
+            if (fill.Origin == 1)
+                a.x = b.x - rect.W * amount;
+            else
+                b.x = a.x + rect.W * amount;
         } else if (fill.Method == EPaintFill::Vertical) {
-            if (fill.Origin == 1) b.y = a.y + rect.H * amount; else a.y = b.y - rect.H * amount;
+            if (fill.Origin == 1)
+                b.y = a.y + rect.H * amount;
+            else
+                a.y = b.y - rect.H * amount;
         }
         list->PrimReserve(6, 4);
         list->PrimRectUV(a, b, uvAt(a), uvAt(b), color);
@@ -73,7 +80,8 @@ void UiPainter::Fill(ImDrawList* list, const PaintRect& rect, std::uint32_t colo
                 if (rel < 0 && rel > sweep) angles.push_back(rel);
             }
         }
-        std::sort(angles.begin(), angles.end(), [&](float x, float y) { return fill.Clockwise ? x < y : x > y; });
+        std::sort(angles.begin(), angles.end(),
+                  [&](float x, float y) { return fill.Clockwise ? x < y : x > y; });
         const int triangles = static_cast<int>(angles.size()) - 1;
         list->PrimReserve(triangles * 3, triangles * 3);
         for (int i = 0; i < triangles; ++i) {
@@ -88,7 +96,8 @@ void UiPainter::Fill(ImDrawList* list, const PaintRect& rect, std::uint32_t colo
 }
 
 void UiPainter::Frame(ImDrawList* list, const PaintRect& rect, std::uint32_t color, float thickness) const {
-    list->AddRect(ImVec2(rect.X, rect.Y), ImVec2(rect.X + rect.W, rect.Y + rect.H), color, 0.0f, 0, thickness);
+    list->AddRect(ImVec2(rect.X, rect.Y), ImVec2(rect.X + rect.W, rect.Y + rect.H), color, 0.0f, 0,
+                  thickness);
 }
 
 void UiPainter::RequestGlyphs(const std::vector<PaintRun>& runs) const {

@@ -23,14 +23,14 @@ enum class EPaintFill { Horizontal, Vertical, Radial360 };
 
 struct FillStyle {
     EPaintFill Method = EPaintFill::Horizontal;
-    float Amount = 1.0f;   // 0..1 of the rectangle shown
-    int Origin = 0;        // Horizontal: 0 left, 1 right. Vertical: 0 bottom, 1 top.
-                           // Radial360: 0 bottom, 1 right, 2 top, 3 left
-    bool Clockwise = true; // Radial360 only
+    float Amount = 1.0f;    // 0..1 of the rectangle shown
+    int Origin = 0;         // Horizontal: 0 left, 1 right. Vertical: 0 bottom, 1 top.
+                            // Radial360: 0 bottom, 1 right, 2 top, 3 left
+    bool Clockwise = true;  // Radial360 only
 };
 
 struct PaintTexture {
-    void* Id = nullptr;    // an ImGui texture id; none paints the plain colour
+    void* Id = nullptr;  // an ImGui texture id; none paints the plain colour
     float U0 = 0, V0 = 0, U1 = 1, V1 = 1;
 };
 
@@ -45,7 +45,7 @@ struct TextStyle {
     float Size = 24.0f;  // points
     EPaintAlign Horizontal = EPaintAlign::Begin;
     EPaintAlign Vertical = EPaintAlign::Center;
-    bool Wrap = true;    // break lines at the rectangle's width (at a space when there is one)
+    bool Wrap = true;  // break lines at the rectangle's width (at a space when there is one)
 };
 
 class UiPainter {

@@ -31,14 +31,20 @@ constexpr Color kDisabledTint{0.78f, 0.78f, 0.78f, 0.5f};
 constexpr float kFieldPadding = 8.0f;
 constexpr float kPlaceholderAlpha = 0.5f;
 
-Color Times(Color a, Color b) { return {a.R * b.R, a.G * b.G, a.B * b.B, a.A * b.A}; }
+Color Times(Color a, Color b) {
+    return {a.R * b.R, a.G * b.G, a.B * b.B, a.A * b.A};
+}
 
 std::uint32_t Packed(Color c) {
-    const auto channel = [](float v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+    const auto channel = [](float v) {
+        return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+    };
     return IM_COL32(channel(c.R), channel(c.G), channel(c.B), channel(c.A));
 }
 
-PaintRect ToPaint(const Rect& r) { return {r.X, r.Y, r.W, r.H}; }
+PaintRect ToPaint(const Rect& r) {
+    return {r.X, r.Y, r.W, r.H};
+}
 
 std::vector<PaintRun> RunsOf(const std::vector<TextRun>& runs, Color tint) {
     std::vector<PaintRun> out;
@@ -56,9 +62,12 @@ TextStyle StyleOf(ETextAlign align, float size) {
 
 EPaintFill FillOf(EFillMethod method) {
     switch (method) {
-        case EFillMethod::Vertical: return EPaintFill::Vertical;
-        case EFillMethod::Radial360: return EPaintFill::Radial360;
-        case EFillMethod::Horizontal: break;
+        case EFillMethod::Vertical:
+            return EPaintFill::Vertical;
+        case EFillMethod::Radial360:
+            return EPaintFill::Radial360;
+        case EFillMethod::Horizontal:
+            break;
     }
     return EPaintFill::Horizontal;
 }
@@ -66,7 +75,10 @@ EPaintFill FillOf(EFillMethod method) {
 }  // namespace
 
 UiPass::UiPass(Engine& engine, ImGuiLayer& layer, const DesktopInput* input)
-    : engine(engine), layer(layer), input(input), painter(layer),
+    : engine(engine),
+      layer(layer),
+      input(input),
+      painter(layer),
       textures(std::make_unique<TextureCache>(engine.GetResources())) {}
 
 UiPass::~UiPass() = default;
@@ -125,7 +137,8 @@ void UiPass::Render(const FrameView& view) {
             Color color = field.TextColor;
             if (field.ShowsPlaceholder()) color.A *= kPlaceholderAlpha;
             if (!field.Interactable) color = Times(color, kDisabledTint);
-            const PaintRect inner{rect.X + kFieldPadding, rect.Y, std::max(rect.W - 2 * kFieldPadding, 0.0f), rect.H};
+            const PaintRect inner{rect.X + kFieldPadding, rect.Y, std::max(rect.W - 2 * kFieldPadding, 0.0f),
+                                  rect.H};
             const std::vector<PaintRun> runs = {{field.Shown(), Packed(color)}};
             TextStyle style{field.FontSize, EPaintAlign::Begin, EPaintAlign::Center, false};
             painter.Text(list, inner, runs, style);

@@ -1,13 +1,12 @@
 // The whole desktop backend on the private display: the UI tree painted into the window,
 // pointer, touch, text and key input through pushed SDL events, resizing and closing.
-#include "platform/desktop/DesktopRunner.h"
-
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "platform/core/Log.h"
+#include "platform/desktop/DesktopRunner.h"
 #include "platform/desktop/Renderer.h"
 #include "platform/input/Keyboard.h"
 #include "platform/ui/UiTree.h"
@@ -103,11 +102,12 @@ TEST_F(DesktopRunnerTest, ScreenshotRunPaintsTheUiTreeWithItsChineseTexts) {
     // Texts: inked, with the many shades of anti-aliased glyphs, in their rectangles.
     for (const char* path : {"Prompt", "Mail", "Ok/Text", "Cancel/Text"}) {
         const Rect r = RectOf(path);
-        const std::uint32_t background = path == std::string("Prompt") || path == std::string("Mail")
-                                             ? panel
-                                             : shot->Pixel(static_cast<int>(r.X) + 2, static_cast<int>(r.Y) + 2);
-        const auto stats = test::Measure(*shot, static_cast<int>(r.X), static_cast<int>(r.Y), static_cast<int>(r.W),
-                                         static_cast<int>(r.H), background);
+        const std::uint32_t background =
+            path == std::string("Prompt") || path == std::string("Mail")
+                ? panel
+                : shot->Pixel(static_cast<int>(r.X) + 2, static_cast<int>(r.Y) + 2);
+        const auto stats = test::Measure(*shot, static_cast<int>(r.X), static_cast<int>(r.Y),
+                                         static_cast<int>(r.W), static_cast<int>(r.H), background);
         EXPECT_GT(stats.Distinct, 8u) << path;
         EXPECT_GT(stats.Differing, 100u) << path;
     }
@@ -135,19 +135,26 @@ TEST_F(DesktopRunnerTest, ScreenshotRunPaintsTheUiTreeWithItsChineseTexts) {
     EXPECT_EQ(shot->Pixel(static_cast<int>(bar.X + bar.W * 0.8f), barY), 0x000000FFu);
     // Cooldown: a quarter, clockwise from the top: the top-right quadrant only.
     const Rect cd = RectOf("Cooldown");
-    EXPECT_EQ(shot->Pixel(static_cast<int>(cd.X + cd.W * 0.75f), static_cast<int>(cd.Y + cd.H * 0.25f)), 0xFFFFFFFFu);
-    EXPECT_EQ(shot->Pixel(static_cast<int>(cd.X + cd.W * 0.25f), static_cast<int>(cd.Y + cd.H * 0.25f)), panel);
+    EXPECT_EQ(shot->Pixel(static_cast<int>(cd.X + cd.W * 0.75f), static_cast<int>(cd.Y + cd.H * 0.25f)),
+              0xFFFFFFFFu);
+    EXPECT_EQ(shot->Pixel(static_cast<int>(cd.X + cd.W * 0.25f), static_cast<int>(cd.Y + cd.H * 0.25f)),
+              panel);
     // Grid: five cells of 50 with 10 between, laid out by the grid.
     const Rect grid = RectOf("Grid");
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(shot->Pixel(static_cast<int>(grid.X) + 25 + 60 * i, static_cast<int>(grid.Y) + 25), 0xE6B31AFFu) << i;
+        EXPECT_EQ(shot->Pixel(static_cast<int>(grid.X) + 25 + 60 * i, static_cast<int>(grid.Y) + 25),
+                  0xE6B31AFFu)
+            << i;
         if (i < 4) {
-            EXPECT_EQ(shot->Pixel(static_cast<int>(grid.X) + 55 + 60 * i, static_cast<int>(grid.Y) + 25), panel) << i;
+            EXPECT_EQ(shot->Pixel(static_cast<int>(grid.X) + 55 + 60 * i, static_cast<int>(grid.Y) + 25),
+                      panel)
+                << i;
         }
     }
     // The disabled button is faded towards the panel; the enabled one is not.
     const Rect ok = RectOf("Ok"), cancel = RectOf("Cancel");
-    EXPECT_EQ(shot->Pixel(static_cast<int>(ok.X) + 3, static_cast<int>(ok.Y) + 3), Pixel8(test::UiFixture::kGreen));
+    EXPECT_EQ(shot->Pixel(static_cast<int>(ok.X) + 3, static_cast<int>(ok.Y) + 3),
+              Pixel8(test::UiFixture::kGreen));
     const std::uint32_t faded = shot->Pixel(static_cast<int>(cancel.X) + 3, static_cast<int>(cancel.Y) + 3);
     EXPECT_NE(faded, Pixel8(test::UiFixture::kGreen));
     EXPECT_LT(faded >> 16 & 0xFF, 0x99u) << "green fades towards the grey panel";
@@ -162,10 +169,12 @@ TEST_F(DesktopRunnerTest, PointerTouchTextAndKeysReachTheUi) {
     // Mouse: held on the button it looks pressed (darker), released over it it clicks.
     const glm::vec2 okCentre = Centre("Ok");
     const Rect ok = RectOf("Ok");
-    const std::uint32_t normal = runner->CaptureFrame().Pixel(static_cast<int>(ok.X) + 3, static_cast<int>(ok.Y) + 3);
+    const std::uint32_t normal =
+        runner->CaptureFrame().Pixel(static_cast<int>(ok.X) + 3, static_cast<int>(ok.Y) + 3);
     Mouse(SDL_MOUSEBUTTONDOWN, okCentre);
     ASSERT_TRUE(Frame());
-    const std::uint32_t pressed = runner->CaptureFrame().Pixel(static_cast<int>(ok.X) + 3, static_cast<int>(ok.Y) + 3);
+    const std::uint32_t pressed =
+        runner->CaptureFrame().Pixel(static_cast<int>(ok.X) + 3, static_cast<int>(ok.Y) + 3);
     EXPECT_LT(pressed >> 16 & 0xFF, normal >> 16 & 0xFF) << "pressed look is darker";
     EXPECT_EQ(ui.clicks, 0);
     Mouse(SDL_MOUSEBUTTONUP, okCentre);
@@ -203,8 +212,9 @@ TEST_F(DesktopRunnerTest, PointerTouchTextAndKeysReachTheUi) {
     EXPECT_EQ(keys.size(), 2u);
     // The typed text is painted in the field.
     const Rect field = RectOf("Name");
-    const auto stats = test::Measure(runner->CaptureFrame(), static_cast<int>(field.X), static_cast<int>(field.Y),
-                                     static_cast<int>(field.W), static_cast<int>(field.H), 0xFFFFFFFF);
+    const auto stats =
+        test::Measure(runner->CaptureFrame(), static_cast<int>(field.X), static_cast<int>(field.Y),
+                      static_cast<int>(field.W), static_cast<int>(field.H), 0xFFFFFFFF);
     EXPECT_GT(stats.Differing, 100u);
     Key(SDLK_RETURN);
     ASSERT_TRUE(Frame());

@@ -13,6 +13,7 @@ public:
 
 [[maybe_unused]] ::testing::Environment* const display =
     ::testing::AddGlobalTestEnvironment(new sw::test::XvfbDisplay);
-[[maybe_unused]] ::testing::Environment* const audio = ::testing::AddGlobalTestEnvironment(new NullAudioDevice);
+[[maybe_unused]] ::testing::Environment* const audio =
+    ::testing::AddGlobalTestEnvironment(new NullAudioDevice);
 
 }  // namespace

@@ -44,8 +44,8 @@ TEST(GameScreens, MessageBoxShowsItsChineseTextsAndClosesOnOk) {
     MsgBoxManager* boxes = MsgBoxManager::Instance();
     ASSERT_NE(boxes, nullptr);
     bool confirmed = false;
-    boxes->ShowMsgBox(EMsgBoxType::Info, MsgParam("消  息", "网络连接失败,请检查网络", [&] { confirmed = true; }),
-                      false);
+    boxes->ShowMsgBox(EMsgBoxType::Info,
+                      MsgParam("消  息", "网络连接失败,请检查网络", [&] { confirmed = true; }), false);
     for (int i = 0; i < 60; ++i) ASSERT_TRUE(runner.Frame(1.0 / 60));  // the pop animation settles
 
     const Screenshot shot = runner.CaptureFrame();
@@ -55,7 +55,8 @@ TEST(GameScreens, MessageBoxShowsItsChineseTextsAndClosesOnOk) {
         ASSERT_TRUE(element) << text;
         const Rect r = element->ScreenRect;
         const int x = static_cast<int>(r.X), y = static_cast<int>(r.Y);
-        const auto stats = test::Measure(shot, x, y, static_cast<int>(r.W), static_cast<int>(r.H), shot.Pixel(x + 1, y + 1));
+        const auto stats =
+            test::Measure(shot, x, y, static_cast<int>(r.W), static_cast<int>(r.H), shot.Pixel(x + 1, y + 1));
         EXPECT_GT(stats.Distinct, 8u) << text;
         EXPECT_GT(stats.Differing, 150u) << text;
     }
@@ -79,7 +80,8 @@ TEST(GameScreens, ProgramWritesTheScreenshotOfItsWindowAndExits) {
     const fs::path dir = fs::temp_directory_path() / ("shot-run-" + std::to_string(::getpid()));
     const std::string file = (dir / "window.png").string();
     const std::string profile = (dir / "profile").string();
-    std::vector<std::string> args = {"shorewild", "--profile", profile, "--screenshot", file, "--frames", "5"};
+    std::vector<std::string> args = {"shorewild", "--profile", profile, "--screenshot",
+                                     file,        "--frames",  "5"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     EXPECT_EQ(App::Main(static_cast<int>(argv.size()), argv.data()), 0);
@@ -151,15 +153,18 @@ ScreenRun RunUntilShown(const std::string& target, const fs::path& dir) {
 }
 
 // Every visible text with Chinese in it is drawn: inked, anti-aliased pixels in its rectangle.
-void ExpectChineseTextsDrawn(const std::vector<UiElement>& elements, const Screenshot& shot, std::size_t atLeast) {
+void ExpectChineseTextsDrawn(const std::vector<UiElement>& elements, const Screenshot& shot,
+                             std::size_t atLeast) {
     std::size_t checked = 0;
     for (const UiElement& e : elements) {
         if ((e.Kind != "text" && e.Kind != "input") || e.Label.empty()) continue;
-        if (std::none_of(e.Label.begin(), e.Label.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xE0; }))
+        if (std::none_of(e.Label.begin(), e.Label.end(),
+                         [](char c) { return static_cast<unsigned char>(c) >= 0xE0; }))
             continue;
         const Rect r = e.ScreenRect;
         const int x = static_cast<int>(r.X), y = static_cast<int>(r.Y);
-        const auto stats = test::Measure(shot, x, y, static_cast<int>(r.W), static_cast<int>(r.H), shot.Pixel(x, y));
+        const auto stats =
+            test::Measure(shot, x, y, static_cast<int>(r.W), static_cast<int>(r.H), shot.Pixel(x, y));
         EXPECT_GT(stats.Distinct, 4u) << e.Path << " \"" << e.Label << "\"";
         EXPECT_GT(stats.Differing, 30u) << e.Path << " \"" << e.Label << "\"";
         ++checked;
@@ -188,12 +193,13 @@ TEST(GameScreens, RegistrationAndLobbyShowTheirChineseTexts) {
     test::KeepShot(*shot, "lobby");
     ExpectChineseTextsDrawn(*lobby.Elements, *shot, 2);
     // The rooms of the content's room table are listed by name.
-    const bool roomShown = std::any_of(lobby.Elements->begin(), lobby.Elements->end(), [](const UiElement& e) {
-        for (const char* room : {"大乱斗", "团队战", "夺帽赛", "测试房"}) {
-            if (e.Label.find(room) != std::string::npos) return true;
-        }
-        return false;
-    });
+    const bool roomShown =
+        std::any_of(lobby.Elements->begin(), lobby.Elements->end(), [](const UiElement& e) {
+            for (const char* room : {"大乱斗", "团队战", "夺帽赛", "测试房"}) {
+                if (e.Label.find(room) != std::string::npos) return true;
+            }
+            return false;
+        });
     EXPECT_TRUE(roomShown);
     fs::remove_all(dir);
 }

@@ -1,5 +1,3 @@
-#include "platform/desktop/GlyphSet.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,6 +5,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/desktop/FontLocator.h"
+#include "platform/desktop/GlyphSet.h"
 
 namespace sw {
 namespace {

@@ -1,17 +1,18 @@
 // The OpenAL backend on OpenAL Soft's null device (ALSOFT_DRIVERS=null: a real device and
 // mixer that outputs nothing), the silent fallback, and a device lost while playing.
-#include "platform/desktop/OpenAlAudioBackend.h"
-
 #include <gtest/gtest.h>
 
 #include "platform/audio/HeadlessAudioBackend.h"
 #include "platform/core/Log.h"
+#include "platform/desktop/OpenAlAudioBackend.h"
 
 namespace sw {
 namespace {
 
 // Long enough that the null device's real-time mixer never finishes it during a test.
-AudioClipPtr LongClip(const std::string& name) { return AudioClip::Silent(name, 30.0); }
+AudioClipPtr LongClip(const std::string& name) {
+    return AudioClip::Silent(name, 30.0);
+}
 
 std::unique_ptr<OpenAlAudioBackend> OpenNull() {
     std::string error;

@@ -13,8 +13,8 @@
 namespace sw::test {
 
 struct PixelStats {
-    std::size_t Distinct = 0;       // distinct colours in the rectangle
-    std::size_t Differing = 0;      // pixels whose colour is not `background`
+    std::size_t Distinct = 0;   // distinct colours in the rectangle
+    std::size_t Differing = 0;  // pixels whose colour is not `background`
     std::size_t Total = 0;
 };
 

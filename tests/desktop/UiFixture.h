@@ -22,14 +22,16 @@ struct UiFixture {
     static constexpr Color kPanel{0.25f, 0.25f, 0.25f, 1};
     static constexpr Color kGreen{0.1f, 0.6f, 0.2f, 1};
     static constexpr const char* kPrompt = "请输入名字";
-    static constexpr const char* kMail = "你的 <color=red>木头</color>已经出售 获得  <color=red>30</color>金币";
+    static constexpr const char* kMail =
+        "你的 <color=red>木头</color>已经出售 获得  <color=red>30</color>金币";
 
     explicit UiFixture(Engine& engine) : engine(engine) {}
 
     // Places a y-down screen rectangle inside the top-left of its parent.
     GameObject& Node(GameObject& parent, const char* name, Rect screen) {
         auto& o = engine.GetWorld().CreateGameObject(name, &parent);
-        o.AddComponent<RectTransform>().Layout = {{0, 1}, {0, 1}, {0, 1}, {screen.X, -screen.Y}, {screen.W, screen.H}};
+        o.AddComponent<RectTransform>().Layout = {
+            {0, 1}, {0, 1}, {0, 1}, {screen.X, -screen.Y}, {screen.W, screen.H}};
         return o;
     }
     Text& TextAt(GameObject& parent, const char* name, Rect screen, const std::string& value, float size) {

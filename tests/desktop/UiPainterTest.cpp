@@ -1,10 +1,9 @@
 // The UI pass's drawing primitives, checked on the pixels they leave.
-#include "platform/desktop/UiPainter.h"
-
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "platform/desktop/UiPainter.h"
 #include "tests/desktop/DesktopFixture.h"
 #include "tests/desktop/PixelStats.h"
 
@@ -25,8 +24,14 @@ TEST_F(UiPainterTest, FillsTheShownPartOfARectangle) {
     };
     // Probe points sit well inside the halves and quadrants, away from the cut lines.
     const std::vector<Case> cases = {
-        {"horizontal half from the left", {EPaintFill::Horizontal, 0.5f, 0}, {{0.25f, 0.5f}}, {{0.75f, 0.5f}}},
-        {"horizontal quarter from the right", {EPaintFill::Horizontal, 0.25f, 1}, {{0.9f, 0.5f}}, {{0.6f, 0.5f}}},
+        {"horizontal half from the left",
+         {EPaintFill::Horizontal, 0.5f, 0},
+         {{0.25f, 0.5f}},
+         {{0.75f, 0.5f}}},
+        {"horizontal quarter from the right",
+         {EPaintFill::Horizontal, 0.25f, 1},
+         {{0.9f, 0.5f}},
+         {{0.6f, 0.5f}}},
         {"vertical half from the bottom", {EPaintFill::Vertical, 0.5f, 0}, {{0.5f, 0.75f}}, {{0.5f, 0.25f}}},
         {"radial quarter clockwise from the top",
          {EPaintFill::Radial360, 0.25f, 2, true},
@@ -37,11 +42,15 @@ TEST_F(UiPainterTest, FillsTheShownPartOfARectangle) {
          {{0.25f, 0.25f}, {0.25f, 0.75f}, {0.75f, 0.75f}},
          {{0.75f, 0.25f}}},
         {"radial fill of zero shows nothing", {EPaintFill::Radial360, 0.0f, 2, true}, {}, {{0.5f, 0.5f}}},
-        {"full fill shows all corners", {EPaintFill::Radial360, 1.0f, 0, true}, {{0.02f, 0.02f}, {0.98f, 0.98f}}, {}},
+        {"full fill shows all corners",
+         {EPaintFill::Radial360, 1.0f, 0, true},
+         {{0.02f, 0.02f}, {0.98f, 0.98f}},
+         {}},
     };
     UiPainter painter(*layer);
     const auto cell = [](std::size_t i) {
-        return PaintRect{10.0f + 210.0f * static_cast<float>(i % 3), 10.0f + 115.0f * static_cast<float>(i / 3), 200, 100};
+        return PaintRect{10.0f + 210.0f * static_cast<float>(i % 3),
+                         10.0f + 115.0f * static_cast<float>(i / 3), 200, 100};
     };
     Screenshot shot = RenderFrames([&] {
         for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -53,8 +62,10 @@ TEST_F(UiPainterTest, FillsTheShownPartOfARectangle) {
         const auto at = [&](std::pair<float, float> f) {
             return shot.Pixel(static_cast<int>(r.X + r.W * f.first), static_cast<int>(r.Y + r.H * f.second));
         };
-        for (auto f : cases[i].Inked) EXPECT_EQ(at(f), kRedPixel) << cases[i].Name << " at " << f.first << "," << f.second;
-        for (auto f : cases[i].Empty) EXPECT_EQ(at(f), test::kBackground) << cases[i].Name << " at " << f.first << "," << f.second;
+        for (auto f : cases[i].Inked)
+            EXPECT_EQ(at(f), kRedPixel) << cases[i].Name << " at " << f.first << "," << f.second;
+        for (auto f : cases[i].Empty)
+            EXPECT_EQ(at(f), test::kBackground) << cases[i].Name << " at " << f.first << "," << f.second;
     }
     test::KeepShot(shot, "fills");
 }
@@ -65,7 +76,8 @@ TEST_F(UiPainterTest, TextRunsKeepTheirColoursAndAlignment) {
     painter.RequestGlyphs(runs);
     const PaintRect rect{100, 100, 440, 80};
     Screenshot shot = RenderFrames([&] {
-        painter.Text(ImGui::GetForegroundDrawList(), rect, runs, {40.0f, EPaintAlign::Center, EPaintAlign::Center});
+        painter.Text(ImGui::GetForegroundDrawList(), rect, runs,
+                     {40.0f, EPaintAlign::Center, EPaintAlign::Center});
     });
     test::KeepShot(shot, "text-runs");
     const test::InkBox ink = test::FindInk(shot, test::kBackground);

@@ -25,18 +25,24 @@ TEST_F(WindowTest, DrawsChineseGlyphsIntoTheSavedScreenshot) {
     Renderer renderer;
     renderer.SetClearColor({0.2f, 0.4f, 0.6f, 1});
     renderer.SetPass(ERenderStage::Ui, std::make_unique<test::ImGuiTestPass>(*layer, [&] {
-        ImGui::GetForegroundDrawList()->AddText(layer->Font(), 40.0f, ImVec2(40, 100), IM_COL32(255, 255, 255, 255),
-                                                text.c_str());
-    }));
+                         ImGui::GetForegroundDrawList()->AddText(layer->Font(), 40.0f, ImVec2(40, 100),
+                                                                 IM_COL32(255, 255, 255, 255), text.c_str());
+                     }));
     std::optional<Screenshot> shot;
     for (int frame = 0; frame < 3; ++frame) {
         renderer.RenderFrame(test::ViewOf(*window));
         if (frame == 2) shot = Screenshot::Capture(window->DrawableSize());
         window->Swap();
     }
+    // Built once for the requested glyphs; asking again for known characters rebuilds nothing.
+    EXPECT_EQ(layer->AtlasRebuilds(), 1u);
+    layer->RequestGlyphs("请输入");
+    layer->BeginFrame();
+    layer->EndFrame();
+    EXPECT_EQ(layer->AtlasRebuilds(), 1u);
     for (char32_t c : {U'请', U'名', U'鳕', U'鲷'}) {
-        EXPECT_NE(layer->Font()->FindGlyphNoFallback(static_cast<ImWchar>(c)), nullptr) << "U+" << std::hex
-                                                                                          << static_cast<int>(c);
+        EXPECT_NE(layer->Font()->FindGlyphNoFallback(static_cast<ImWchar>(c)), nullptr)
+            << "U+" << std::hex << static_cast<int>(c);
     }
 
     const fs::path file = fs::temp_directory_path() / ("shot-" + std::to_string(::getpid()) + ".png");
@@ -66,7 +72,8 @@ TEST_F(WindowTest, ResizeChangesTheFramebufferAndTheScreenshot) {
     bool resized = false;
     SDL_Event event;
     for (int i = 0; i < 100 && !resized && SDL_WaitEventTimeout(&event, 20) >= 0; ++i) {
-        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) resized = true;
+        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            resized = true;
         event = {};
     }
     ASSERT_TRUE(resized);
