@@ -8,9 +8,8 @@
 
 #include <map>
 #include <memory>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "platform/core/Component.h"
 #include "platform/core/Scene.h"
@@ -72,7 +71,7 @@ protected:
 
 private:
     Handle<UIMsgBox> curMsgBox;
-    Scene savedScene;
+    Scene savedScene{"", -2};  // no scene has this handle: the first box always checks
     bool inert = false;
 };
 

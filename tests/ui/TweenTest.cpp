@@ -1,7 +1,11 @@
 // Easing curves and tweens stepped by frame.
-#include "platform/tween/Tweener.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Transform.h"
+#include "platform/tween/TweenSystem.h"
+#include "platform/tween/Tweener.h"
+#include "platform/ui/RectTransform.h"
 
 namespace sw {
 namespace {
@@ -25,8 +29,8 @@ TEST(Tweener, MovesFromCurrentValueAndCompletesOnce) {
     Tweener tweens;
     float value = 10;
     int completed = 0;
-    tweens.To<float>([&] { return value; }, [&](const float& v) { value = v; }, 20.0f, 1.0f, EEase::Linear, {},
-                     [&] { ++completed; });
+    tweens.To<float>([&] { return value; }, [&](const float& v) { value = v; }, 20.0f, 1.0f, EEase::Linear,
+                     {}, [&] { ++completed; });
     value = 0;  // the start is read on the first step, not when the tween is made
     tweens.Update(0.25f);
     EXPECT_FLOAT_EQ(value, 5);
@@ -76,14 +80,44 @@ TEST(Tweener, EndsQuietlyWhenTheTargetIsGone) {
 TEST(Tweener, TweenStartedInACallbackStepsNextFrame) {
     Tweener tweens;
     float a = 0, b = 0;
-    tweens.To<float>([&] { return a; }, [&](const float& v) { a = v; }, 1.0f, 0.0f, EEase::Linear, {}, [&] {
-        tweens.To<float>([&] { return b; }, [&](const float& v) { b = v; }, 1.0f, 0.0f, EEase::Linear);
-    });
+    tweens.To<float>([&] { return a; }, [&](const float& v) { a = v; }, 1.0f, 0.0f, EEase::Linear, {},
+                     [&] {
+                         tweens.To<float>([&] { return b; }, [&](const float& v) { b = v; }, 1.0f, 0.0f,
+                                          EEase::Linear);
+                     });
     tweens.Update(0.1f);
     EXPECT_FLOAT_EQ(a, 1);
     EXPECT_FLOAT_EQ(b, 0);
     tweens.Update(0.1f);
     EXPECT_FLOAT_EQ(b, 1);
+}
+
+}  // namespace
+}  // namespace sw
+
+namespace sw {
+namespace {
+
+// Tweens in the engine's frame: the panel slide of the bag (1 s up, then 0.5 s down).
+TEST(TweenSystem, SlidesAPanelInTheFrameAndStopsWithIt) {
+    Engine engine;
+    auto& panel = engine.GetWorld().CreateGameObject("Panel").AddComponent<RectTransform>();
+    panel.Layout.AnchoredPosition = {0, -300};
+    bool up = false;
+    Tween::AnchorMoveY(panel, 0, 1.0f, EEase::Linear, [&] { up = true; });
+    for (int i = 0; i < 30; ++i) engine.Step(1.0 / 60);
+    EXPECT_NEAR(panel.Layout.AnchoredPosition.y, -150, 1e-3);
+    for (int i = 0; i < 30; ++i) engine.Step(1.0 / 60);
+    EXPECT_TRUE(up);
+    EXPECT_FLOAT_EQ(panel.Layout.AnchoredPosition.y, 0);
+
+    auto& box = engine.GetWorld().CreateGameObject("Box");
+    Tween::LocalMove(box.GetTransform(), {10, 0, 0}, 0.5f);
+    engine.Step(1.0 / 60);
+    engine.GetWorld().Destroy(&box);
+    engine.Step(1.0 / 60);
+    engine.Step(1.0 / 60);  // the tween of a destroyed object ends without touching it
+    EXPECT_EQ(TweenSystem::Of(engine).Tweens().ActiveCount(), 0u);
 }
 
 }  // namespace
