@@ -18,6 +18,8 @@ struct AppOptions {
     bool Fast = false;                 // headless: do not pace frames to the wall clock
     bool Driver = false;               // headless: the JSON-lines automation interface
     std::optional<std::int64_t> Frames;  // run this many frames, then exit
+    std::filesystem::path Screenshot;  // window: a PNG of the last of --frames frames
+    std::string FontPath;              // window: the CJK font; empty: found on the system
 
     // Parses the command line. On --help or an error, returns the exit code to end with
     // (after printing help or the error); otherwise none and `out` is filled.
