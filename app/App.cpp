@@ -2,6 +2,7 @@
 
 #include "app/IntegratedServer.h"
 #include "app/driver/Driver.h"
+#include "app/driver/GameQueries.h"
 #include "audio/SoundTypes.h"
 #include "net/BuildSettings.h"
 #include "platform/core/Log.h"
@@ -110,6 +111,7 @@ int App::RunHeadless() {
     HeadlessRunner runner(*engine, options.FrameDt, !options.Fast);
     if (options.Driver) {
         Driver driver(*engine, runner);
+        AddGameQueries(driver);
         return driver.Run(std::cin, std::cout);
     }
     const std::int64_t frames = runner.Run(options.Frames);
