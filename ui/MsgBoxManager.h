@@ -72,7 +72,7 @@ protected:
 
 private:
     Handle<UIMsgBox> curMsgBox;
-    Scene savedScene;
+    Scene savedScene{"", -2};  // no scene has this handle: the first box always checks
     bool inert = false;
 };
 

@@ -66,9 +66,9 @@ void AudioSource::Stop() {
 }
 
 bool AudioSource::IsPlaying() const {
-    auto* self = const_cast<AudioSource*>(this);
-    IAudioBackend* backend = self->Voice(false);
-    return backend && backend->IsPlaying(voice);
+    AudioSystem* audio = system.Get();
+    if (!audio || voice == 0 || generation != audio->BackendGeneration()) return false;
+    return audio->Backend().IsPlaying(voice);
 }
 
 void AudioSource::Awake() {

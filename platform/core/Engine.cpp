@@ -68,6 +68,11 @@ void Engine::RunSystems(EFramePhase phase) {
 
 // One frame, in the order of FramePhase.h.
 void Engine::Step(double dt) {
+    if (stepping) {
+        Log::Error("Engine::Step: called from inside a frame; ignored");
+        return;
+    }
+    stepping = true;
     const int fixedSteps = time.BeginFrame(dt);
 
     RunSystems(EFramePhase::Input);
@@ -98,6 +103,7 @@ void Engine::Step(double dt) {
 
     world->Collect();
     std::erase_if(systems, [](const System& system) { return system.Removed; });
+    stepping = false;
 }
 
 }  // namespace sw

@@ -51,7 +51,8 @@ public:
     // The engine most recently made that still exists, or null. See the file comment.
     static Engine* Current();
 
-    // Runs one frame of `dt` seconds of frame clock.
+    // Runs one frame of `dt` seconds of frame clock (a negative delta counts as zero). A call from
+    // inside a frame is refused with an error line.
     void Step(double dt);
 
     World& GetWorld() { return *world; }
@@ -99,6 +100,7 @@ private:
     std::vector<System> systems;
     std::uint64_t nextSystemId = 1;
     bool quitRequested = false;
+    bool stepping = false;
 };
 
 }  // namespace sw

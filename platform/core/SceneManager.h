@@ -49,6 +49,7 @@ public:
     bool IsSwitchPending() const;
     // The background loads not yet done.
     std::size_t LoadingCount() const { return loading.size(); }
+    const std::vector<std::shared_ptr<AsyncOperation>>& Loading() const { return loading; }
 
     // Engine use: the frame's end.
     void EndOfFrame();

@@ -16,7 +16,7 @@ TweenSystem& TweenSystem::Of(Engine& engine) {
 
 void TweenSystem::Awake() {
     system = GetEngine().AddSystem(EFramePhase::Tweens, "Tweens",
-                                   [this] { tweener.Update(static_cast<float>(GetTime().DeltaTime())); });
+                                   [this] { tweener.Update(GetTime().DeltaTime()); });
 }
 
 void TweenSystem::OnDestroy() { GetEngine().RemoveSystem(system); }

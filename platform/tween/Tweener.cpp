@@ -44,7 +44,7 @@ std::size_t Tweener::ActiveCount() const {
         std::count_if(tweens.begin(), tweens.end(), [](const auto& t) { return !t->Done; }));
 }
 
-void Tweener::Update(float dt) {
+void Tweener::Update(double dt) {
     // Only the tweens present now step; callbacks may start or kill tweens meanwhile.
     std::size_t count = tweens.size();
     for (std::size_t i = 0; i < count; ++i) {
@@ -59,7 +59,10 @@ void Tweener::Update(float dt) {
             if (t.Spec.Begin) t.Spec.Begin();
         }
         t.Elapsed += dt;
-        float progress = t.Spec.Duration <= 0 ? 1.0f : std::min(1.0f, t.Elapsed / t.Spec.Duration);
+        constexpr double kEpsilon = 1e-6;
+        float progress = t.Spec.Duration <= 0 || t.Elapsed + kEpsilon >= t.Spec.Duration
+                             ? 1.0f
+                             : static_cast<float>(t.Elapsed / t.Spec.Duration);
         if (t.Spec.Apply) t.Spec.Apply(Evaluate(t.Spec.Ease, progress));
         if (progress >= 1.0f) {
             t.Done = true;

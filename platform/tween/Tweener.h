@@ -52,14 +52,15 @@ public:
     std::size_t ActiveCount() const;
 
     // Advances every running tween by `dt` seconds. Tweens started during the step take their
-    // first step in the next frame.
-    void Update(float dt);
+    // first step in the next frame. A tween within 1e-6 s of its end counts as at its end, so
+    // 60 frames of 1/60 s finish a 1 s tween.
+    void Update(double dt);
 
 private:
     struct Running {
         TweenId Id;
         TweenSpec Spec;
-        float Elapsed = 0;
+        double Elapsed = 0;
         bool Begun = false;
         bool Done = false;
     };

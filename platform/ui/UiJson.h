@@ -1,4 +1,4 @@
-// Reading of template settings shared by the UI components. A key that is absent leaves the
+// Reading of template settings shared by the UI components (enumerations: UiEnum.h). A key that is absent leaves the
 // field as it was; a key of the wrong shape is reported once in the log and ignored.
 #pragma once
 

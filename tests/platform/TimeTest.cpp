@@ -111,6 +111,17 @@ TEST_F(EngineTest, SystemsCanBeRemovedAndFaultsAreLogged) {
     EXPECT_TRUE(capture.Contains("System 'Faulty' (Tweens): tween broke"));
 }
 
+TEST_F(EngineTest, StepFromInsideAFrameIsRefused) {
+    struct Nested : Component {
+        void Update() override { GetEngine().Step(1.0); }
+    };
+    world().CreateGameObject("N").AddComponent<Nested>();
+    LogCapture capture;
+    Frames(2);
+    EXPECT_EQ(engine->GetTime().FrameCount(), 2);
+    EXPECT_EQ(capture.CountContaining("called from inside a frame"), 2u);
+}
+
 TEST(HeadlessRunner, StepsTheVirtualClockAndStopsOnQuit) {
     Engine engine(EngineOptions{.AssetDir = "."});
     HeadlessRunner runner(engine, 0.1);

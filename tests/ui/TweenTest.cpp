@@ -1,5 +1,9 @@
 // Easing curves and tweens stepped by frame.
+#include "platform/core/Engine.h"
+#include "platform/core/Transform.h"
+#include "platform/tween/TweenSystem.h"
 #include "platform/tween/Tweener.h"
+#include "platform/ui/RectTransform.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +88,34 @@ TEST(Tweener, TweenStartedInACallbackStepsNextFrame) {
     EXPECT_FLOAT_EQ(b, 0);
     tweens.Update(0.1f);
     EXPECT_FLOAT_EQ(b, 1);
+}
+
+}  // namespace
+}  // namespace sw
+
+namespace sw {
+namespace {
+
+// Tweens in the engine's frame: the panel slide of the bag (1 s up, then 0.5 s down).
+TEST(TweenSystem, SlidesAPanelInTheFrameAndStopsWithIt) {
+    Engine engine;
+    auto& panel = engine.GetWorld().CreateGameObject("Panel").AddComponent<RectTransform>();
+    panel.Layout.AnchoredPosition = {0, -300};
+    bool up = false;
+    Tween::AnchorMoveY(panel, 0, 1.0f, EEase::Linear, [&] { up = true; });
+    for (int i = 0; i < 30; ++i) engine.Step(1.0 / 60);
+    EXPECT_NEAR(panel.Layout.AnchoredPosition.y, -150, 1e-3);
+    for (int i = 0; i < 30; ++i) engine.Step(1.0 / 60);
+    EXPECT_TRUE(up);
+    EXPECT_FLOAT_EQ(panel.Layout.AnchoredPosition.y, 0);
+
+    auto& box = engine.GetWorld().CreateGameObject("Box");
+    Tween::LocalMove(box.GetTransform(), {10, 0, 0}, 0.5f);
+    engine.Step(1.0 / 60);
+    engine.GetWorld().Destroy(&box);
+    engine.Step(1.0 / 60);
+    engine.Step(1.0 / 60);  // the tween of a destroyed object ends without touching it
+    EXPECT_EQ(TweenSystem::Of(engine).Tweens().ActiveCount(), 0u);
 }
 
 }  // namespace

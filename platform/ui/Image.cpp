@@ -1,0 +1,30 @@
+// Image settings and fill.
+#include "platform/ui/Image.h"
+
+#include <algorithm>
+
+#include "platform/ui/UiEnum.h"
+
+namespace sw {
+namespace {
+
+constexpr std::array<std::pair<std::string_view, EFillMethod>, 3> kFillNames = {{
+    {"Horizontal", EFillMethod::Horizontal}, {"Vertical", EFillMethod::Vertical},
+    {"Radial360", EFillMethod::Radial360},
+}};
+
+}  // namespace
+
+void Image::Configure(const nlohmann::json& settings) {
+    UiJson::Read(settings, "sprite", Sprite);
+    UiJson::Read(settings, "color", Color);
+    UiJson::Read(settings, "filled", Filled);
+    UiJson::ReadEnum(settings, "fillMethod", kFillNames, FillMethod);
+    float amount = FillAmount;
+    if (UiJson::Read(settings, "fillAmount", amount)) SetFillAmount(amount);
+    UiJson::Read(settings, "raycastTarget", RaycastTarget);
+}
+
+void Image::SetFillAmount(float amount) { FillAmount = std::clamp(amount, 0.0f, 1.0f); }
+
+}  // namespace sw
