@@ -1,5 +1,6 @@
 #include "app/App.h"
 
+#include "app/Autoplay.h"
 #include "app/IntegratedServer.h"
 #include "app/driver/Driver.h"
 #include "app/driver/GameQueries.h"
@@ -113,6 +114,13 @@ int App::RunHeadless() {
         Driver driver(*engine, runner);
         AddGameQueries(driver);
         return driver.Run(std::cin, std::cout);
+    }
+    if (options.Autoplay) {
+        Autoplay player(*engine, std::cout);
+        // A bounded tour: a stalled flow ends with an error instead of running forever.
+        runner.Run(options.Frames.value_or(static_cast<std::int64_t>(180.0 / options.FrameDt)));
+        if (!player.Finished()) Log::Error("Autoplay did not finish the tour");
+        return player.ExitCode();
     }
     const std::int64_t frames = runner.Run(options.Frames);
     Log::Info("Stopped after " + std::to_string(frames) + " frames");
