@@ -30,8 +30,8 @@ enum class ESound {
 
 struct SoundKindInfo {
     ESound Kind;
-    std::string_view Name;   // the kind's name, as logs write it
-    std::string_view File;   // under "Sounds/"
+    std::string_view Name;  // the kind's name, as logs write it
+    std::string_view File;  // under "Sounds/"
 };
 
 inline constexpr std::array<SoundKindInfo, 18> kSoundKinds = {{

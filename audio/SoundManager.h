@@ -4,11 +4,10 @@
 // own audio source plays the background track.
 #pragma once
 
-#include <string>
-#include <string_view>
-
 #include <glm/vec3.hpp>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
 
 #include "audio/ESound.h"
 #include "audio/SoundData.h"

@@ -7,8 +7,10 @@
 namespace sw {
 
 void WalkSoundComponent::Configure(const nlohmann::json& settings) {
-    if (auto it = settings.find("walkClip"); it != settings.end() && it->is_string()) walkPath = it->get<std::string>();
-    if (auto it = settings.find("runClip"); it != settings.end() && it->is_string()) runPath = it->get<std::string>();
+    if (auto it = settings.find("walkClip"); it != settings.end() && it->is_string())
+        walkPath = it->get<std::string>();
+    if (auto it = settings.find("runClip"); it != settings.end() && it->is_string())
+        runPath = it->get<std::string>();
 }
 
 void WalkSoundComponent::Awake() {
@@ -27,8 +29,12 @@ void WalkSoundComponent::StartSound(const AudioClipPtr& clip, float speed) {
     if (!source->IsPlaying()) source->Play();
 }
 
-void WalkSoundComponent::StartWalkSound(float speed) { StartSound(walkClip, speed); }
-void WalkSoundComponent::StartRunSound(float speed) { StartSound(runClip, speed); }
+void WalkSoundComponent::StartWalkSound(float speed) {
+    StartSound(walkClip, speed);
+}
+void WalkSoundComponent::StartRunSound(float speed) {
+    StartSound(runClip, speed);
+}
 
 void WalkSoundComponent::StopMoveSound() {
     if (AudioSource* source = walkSound.Get()) source->Stop();

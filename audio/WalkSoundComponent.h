@@ -3,9 +3,8 @@
 // Called on every physics step; a playing source is not restarted.
 #pragma once
 
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Component.h"

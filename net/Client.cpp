@@ -5,6 +5,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/device/Device.h"
+#include "ui/MsgBoxManager.h"
 
 #include "Protocol.pb.h"
 
@@ -230,7 +231,14 @@ bool Client::SetLocalRoleData(const gatemsg::LoginResponse& data) {
 
 void Client::ShowBox(const std::string& title, const std::string& text, std::function<void()> onOk) {
     Log::Info("MsgBox " + title + ": " + text);
-    shownBoxes.push_back({title, text, std::move(onOk)});
+    shownBoxes.push_back({title, text, onOk});
+    MsgBoxManager* boxes = MsgBoxManager::Instance();
+    if (boxes == nullptr) {
+        Log::Error("MsgBox " + title + ": no message-box manager to show it");
+        return;
+    }
+    // Info boxes of the hub are not closed by a click on the mask.
+    boxes->ShowMsgBox(EMsgBoxType::Info, MsgParam(title, text, std::move(onOk)), false);
 }
 
 void Client::ShowConnectionLost() {

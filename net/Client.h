@@ -38,8 +38,8 @@ public:
     // Makes the hub object of the start-up scene.
     static Client& Create(World& world);
 
-    // A message box the hub asked for. Shown through the message-box manager once it exists;
-    // kept here so the driver and tests can read and confirm it.
+    // A message box the hub asked the message-box manager for. The manager shows one box at a
+    // time (a newer one replaces it); this record keeps every request of this hub.
     struct BoxRequest {
         std::string Title;
         std::string Text;

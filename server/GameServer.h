@@ -55,6 +55,11 @@ public:
     // set to the account, so a connection that changes accounts gives up the old one.
     void BindAccount(Session& session, std::int64_t accountId);
 
+    // Hands one received command to its handler as if `session` had sent it: the access check,
+    // the handler and its error handling. Network thread only (the fuzz target calls it
+    // directly on its own thread, with no network thread running).
+    void Dispatch(Session& session, std::int16_t cmd, std::span<const std::uint8_t> payload);
+
     // Runs `task` on the network thread (for callers outside it).
     void Post(std::function<void()> task);
     // The network thread's context, for timers of room logic.
@@ -69,7 +74,6 @@ private:
     };
 
     void Accept();
-    void Dispatch(Session& session, std::int16_t cmd, std::span<const std::uint8_t> payload);
     void Forget(Session& session);
 
     asio::io_context io;

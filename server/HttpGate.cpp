@@ -7,6 +7,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 #include <sodium.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <vector>
@@ -68,6 +69,12 @@ std::optional<std::uint16_t> HttpGate::Start(const std::string& bindAddress, std
     }
     http = std::make_unique<httplib::Server>();
     http->set_payload_max_length(MaxRequestBody);
+    // cpp-httplib's default is SO_REUSEPORT, which lets a second server bind the same port and
+    // share its requests without an error. SO_REUSEADDR alone still allows a quick restart.
+    http->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
 
     http->Get("/api/ServerAddress.php", [this](const httplib::Request& request,
                                                httplib::Response& response) {

@@ -3,12 +3,15 @@
 
 namespace sw {
 
-void GetPropMsgBox::Awake() { ContentLab = GetComponentInChildren<Text>(true); }
+void GetPropMsgBox::Awake() {
+    ContentLab = GetComponentInChildren<Text>(true);
+}
 
 void GetPropMsgBox::Show(const std::string& str, std::function<void()> onClosed) {
     callback = std::move(onClosed);
     if (Text* text = ContentLab.Get()) text->Value = "获得 " + str;
-    Invoke("Close", [this] { Close(); }, visibleTime);
+    Invoke(
+        "Close", [this] { Close(); }, visibleTime);
 }
 
 void GetPropMsgBox::Close() {

@@ -44,7 +44,8 @@ MsgBoxManager* MsgBoxManager::Instance() {
 
 void MsgBoxManager::Configure(const nlohmann::json& settings) {
     auto read = [&](const char* key, std::string& field) {
-        if (auto it = settings.find(key); it != settings.end() && it->is_string()) field = it->get<std::string>();
+        if (auto it = settings.find(key); it != settings.end() && it->is_string())
+            field = it->get<std::string>();
     };
     read("msgBoxPrefab", msgBoxPrefab);
     read("resultBoxPrefab", resultBoxPrefab);
@@ -70,7 +71,8 @@ void MsgBoxManager::Awake() {
 
     if (GameObject* mask = GetGameObject().Find("Mask")) {
         Mask = mask;
-        if (auto* tap = mask->GetComponent<Button>()) tap->OnClick.AddListener([this] { OnClickCloseCurMsgBox(); });
+        if (auto* tap = mask->GetComponent<Button>())
+            tap->OnClick.AddListener([this] { OnClickCloseCurMsgBox(); });
         mask->SetActive(false);
     } else {
         Log::Error("MsgBoxManager: the template has no Mask");
@@ -137,7 +139,9 @@ void MsgBoxManager::CheckSceneChange() {
     savedScene = active;
 }
 
-bool MsgBoxManager::HasEventSystems() const { return FindObjectOfType<EventSystem>() != nullptr; }
+bool MsgBoxManager::HasEventSystems() const {
+    return FindObjectOfType<EventSystem>() != nullptr;
+}
 
 void MsgBoxManager::OnClickCloseCurMsgBox() {
     if (!bOnClickMask) return;

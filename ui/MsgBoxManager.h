@@ -8,9 +8,8 @@
 
 #include <map>
 #include <memory>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "platform/core/Component.h"
 #include "platform/core/Scene.h"

@@ -17,9 +17,9 @@ class GameObject;
 struct MsgParam {
     std::string Title;
     std::string Content;
-    std::any ExtensionData;              // no box reads it
-    std::function<void()> OkCallBack;    // may be empty
-    Handle<GameObject> Mask;             // set by the manager
+    std::any ExtensionData;            // no box reads it
+    std::function<void()> OkCallBack;  // may be empty
+    Handle<GameObject> Mask;           // set by the manager
 
     MsgParam() = default;
     MsgParam(std::string title, std::string content, std::function<void()> okCallBack)
@@ -28,9 +28,8 @@ struct MsgParam {
         : Title(std::move(title)), OkCallBack(std::move(okCallBack)) {}
     // Extension data: anything that is neither text nor a callback (those pick the others).
     template <class T>
-        requires(!std::is_convertible_v<T, std::string> && !std::is_invocable_v<T> &&
-                 !std::is_same_v<std::remove_cvref_t<T>, MsgParam>)
-    MsgParam(std::string title, T&& extensionData)
+    requires(!std::is_convertible_v<T, std::string> && !std::is_invocable_v<T> &&
+             !std::is_same_v<std::remove_cvref_t<T>, MsgParam>) MsgParam(std::string title, T&& extensionData)
         : Title(std::move(title)), ExtensionData(std::forward<T>(extensionData)) {}
 };
 

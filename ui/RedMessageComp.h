@@ -3,10 +3,9 @@
 // lines up by one part; lines fade by themselves (RedText).
 #pragma once
 
+#include <glm/vec2.hpp>
 #include <string>
 #include <vector>
-
-#include <glm/vec2.hpp>
 
 #include "platform/core/Handle.h"
 #include "ui/RedText.h"

@@ -5,7 +5,9 @@
 
 namespace sw {
 
-void RedText::Awake() { contentTxt = GetComponentInChildren<Text>(true); }
+void RedText::Awake() {
+    contentTxt = GetComponentInChildren<Text>(true);
+}
 
 void RedText::Show(const std::string& content) {
     Text* text = contentTxt.Get();

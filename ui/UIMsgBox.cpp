@@ -2,7 +2,6 @@
 #include "ui/UIMsgBox.h"
 
 #include <algorithm>
-
 #include <glm/glm.hpp>
 
 #include "audio/SoundManager.h"
@@ -13,7 +12,9 @@
 namespace sw {
 namespace {
 
-glm::vec3 Lerp(glm::vec3 a, glm::vec3 b, float t) { return a + (b - a) * std::clamp(t, 0.0f, 1.0f); }
+glm::vec3 Lerp(glm::vec3 a, glm::vec3 b, float t) {
+    return a + (b - a) * std::clamp(t, 0.0f, 1.0f);
+}
 
 }  // namespace
 

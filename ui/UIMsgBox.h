@@ -2,9 +2,8 @@
 // animation (0.3 -> 1.2 at 5 per second, then 1.2 -> 1.0 at 8 per second, one step a frame).
 #pragma once
 
-#include <string>
-
 #include <glm/vec3.hpp>
+#include <string>
 
 #include "platform/core/Component.h"
 #include "platform/ui/Button.h"

@@ -3,15 +3,20 @@
 
 namespace sw {
 
-void Waitting::Awake() { waitTxt = GetComponentInChildren<Text>(true); }
+void Waitting::Awake() {
+    waitTxt = GetComponentInChildren<Text>(true);
+}
 
 void Waitting::OnEnable() {
     curLoopNum = 0;
     Step();  // the first step at once, then every 0.5 s
-    InvokeRepeating("Step", [this] { Step(); }, 0.5, 0.5);
+    InvokeRepeating(
+        "Step", [this] { Step(); }, 0.5, 0.5);
 }
 
-void Waitting::OnDisable() { CancelInvoke("Step"); }
+void Waitting::OnDisable() {
+    CancelInvoke("Step");
+}
 
 void Waitting::Step() {
     sb = "请稍等";

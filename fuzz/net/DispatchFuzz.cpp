@@ -1,16 +1,19 @@
-// Arbitrary frames through the whole receive side: cut, queued, drained and dispatched to a
-// callback for every server-to-client command of the catalogue, each parsing its payload with
-// its message (and the nested message of the envelopes) the way the handlers do. A payload that
-// does not parse makes its callback throw, which the dispatcher must catch and log. One callback
-// removes and re-registers itself while it runs.
+// Arbitrary frames through the whole receive side of a real hub: cut, queued, drained and
+// dispatched to every registered callback - the hub's own handlers (connect and disconnect
+// notices, version check, ping) and, for every other server-to-client command of the catalogue,
+// a callback that parses the payload with its message (and the nested message of the envelopes)
+// the way the scene handlers do. A payload that does not parse makes its callback throw, which
+// the dispatcher must catch and log. One callback removes and re-registers itself while it runs.
 #include "GateMsg.pb.h"
 #include "PbCfg.pb.h"
 #include "Protocol.pb.h"
 #include "RoomMsg.pb.h"
-#include "net/CmdNotify.h"
+#include "net/Client.h"
 #include "net/PackageQueue.h"
 #include "net/StateObject.h"
+#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/device/Device.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -34,16 +37,14 @@ void ParseNested(const std::string& bytes) {
     if (!inner.ParseFromString(bytes)) throw std::runtime_error("nested payload is not a " + inner.GetTypeName());
 }
 
-std::unique_ptr<sw::CmdNotify> MakeDispatcher() {
-    auto notify = std::make_unique<sw::CmdNotify>();
-    sw::CmdNotify& n = *notify;
+// Callbacks for the commands that the scenes and panels own.
+void RegisterSceneCallbacks(sw::CmdNotify& n) {
     n.RegisterCallBack(protocol::ReqLogin, [](const sw::Package& p) {
         auto reply = Parse<gatemsg::LoginResponse>(p);
         ParseNested<pbcfg::Bag>(reply.roleinfo().bagdata());
         for (const auto& mail : reply.mails()) ParseNested<gatemsg::GoldTransactionMsg>(mail.content());
     });
     n.RegisterCallBack(protocol::ReqRegister, [](const sw::Package& p) { Parse<gatemsg::ResponseRegister>(p); });
-    n.RegisterCallBack(protocol::CheckVersion, [](const sw::Package& p) { Parse<gatemsg::CheckViersionRes>(p); });
     n.RegisterCallBack(protocol::IntoRoom, [](const sw::Package& p) { Parse<roommsg::IntoRoomResponse>(p); });
     n.RegisterCallBack(protocol::ReqRoomInfos, [](const sw::Package& p) { Parse<roommsg::LobbyInfo>(p); });
     n.RegisterCallBack(protocol::ReqOperate, [](const sw::Package& p) {
@@ -69,30 +70,45 @@ std::unique_ptr<sw::CmdNotify> MakeDispatcher() {
     n.RegisterCallBack(protocol::PostGoods, [](const sw::Package& p) { Parse<protocol::PublishGoodsResp>(p); });
     n.RegisterCallBack(protocol::MallBuy, [](const sw::Package& p) { Parse<protocol::MallBuyResp>(p); });
     n.RegisterCallBack(protocol::DropPropResult, [](const sw::Package& p) { Parse<protocol::DropPropResp>(p); });
-    n.RegisterCallBack(protocol::Ping, [&n](const sw::Package&) {
+    n.RegisterCallBack(protocol::ExitRoom, [&n](const sw::Package&) {
         // Removing itself mid-call must not destroy the running callback.
         auto self = [](const sw::Package&) {};
-        n.UnRegisterCallBack(protocol::Ping);
-        n.RegisterCallBack(protocol::Ping, self);
+        n.UnRegisterCallBack(protocol::ExitRoom);
+        n.RegisterCallBack(protocol::ExitRoom, self);
     });
-    n.RegisterCallBack(protocol::GameCenterLogin, [](const sw::Package&) { throw 42; });  // not an exception type
-    return notify;
+    n.RegisterCallBack(protocol::Debug, [](const sw::Package&) { throw 42; });  // not an exception type
+}
+
+sw::Engine& TheEngine() {
+    static sw::Engine* engine = new sw::Engine();  // lives for the whole process
+    return *engine;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static sw::LogCapture* quiet = [] {
-        // Dispatch failures are logged; keep them out of the fuzzer's output.
-        return new sw::LogCapture();
-    }();
-    quiet->Clear();
-    auto notify = MakeDispatcher();
+    // Dispatch failures and boxes are logged; the capture keeps them, cleared per input.
+    static sw::LogCapture* lines = new sw::LogCapture();
+    lines->Clear();
+    sw::Engine& engine = TheEngine();
+    sw::Client& hub = sw::Client::Create(engine.GetWorld());
+    RegisterSceneCallbacks(hub.cmdNotify);
+
     auto state = std::make_unique<sw::StateObject>();
     sw::PackageQueue queue;
     state->Feed(std::span(data, size),
                 [&](std::span<const std::uint8_t> body) { queue.Push(sw::Package::FromBody(body)); });
-    notify->DoCallBack(nullptr);
-    while (auto pkg = queue.TryPop()) notify->DoCallBack(&*pkg);
+    hub.cmdNotify.DoCallBack(nullptr);
+    while (auto pkg = queue.TryPop()) hub.cmdNotify.DoCallBack(&*pkg);
+    // The timed actions, in whatever state the frames left the hub.
+    hub.ConnectTimeOut();
+    hub.PingToServer();
+    for (const auto& box : hub.ShownBoxes()) {
+        if (box.Title != "网络异常" && box.OnOk) box.OnOk();  // the download page, never a restart here
+    }
+
+    engine.GetWorld().DestroyImmediate(&hub.GetGameObject());
+    engine.Step(0.0);  // frees the hub
+    sw::Device::ClearOpenedUrls();
     return 0;
 }

@@ -14,11 +14,15 @@ struct MemoryFile {
     sf_count_t pos = 0;
 };
 
-sf_count_t VioLength(void* user) { return static_cast<sf_count_t>(static_cast<MemoryFile*>(user)->bytes.size()); }
+sf_count_t VioLength(void* user) {
+    return static_cast<sf_count_t>(static_cast<MemoryFile*>(user)->bytes.size());
+}
 
 sf_count_t VioSeek(sf_count_t offset, int whence, void* user) {
     auto* f = static_cast<MemoryFile*>(user);
-    sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? f->pos : static_cast<sf_count_t>(f->bytes.size());
+    sf_count_t base = whence == SEEK_SET   ? 0
+                      : whence == SEEK_CUR ? f->pos
+                                           : static_cast<sf_count_t>(f->bytes.size());
     sf_count_t next = base + offset;
     if (next < 0 || next > static_cast<sf_count_t>(f->bytes.size())) return -1;
     f->pos = next;
@@ -34,13 +38,19 @@ sf_count_t VioRead(void* ptr, sf_count_t count, void* user) {
     return n;
 }
 
-sf_count_t VioWrite(const void*, sf_count_t, void*) { return 0; }
-sf_count_t VioTell(void* user) { return static_cast<MemoryFile*>(user)->pos; }
+sf_count_t VioWrite(const void*, sf_count_t, void*) {
+    return 0;
+}
+sf_count_t VioTell(void* user) {
+    return static_cast<MemoryFile*>(user)->pos;
+}
 
 }  // namespace
 
 AudioClip::AudioClip(std::string name_, int sampleRate_, int channels_, std::vector<std::int16_t> samples_)
-    : name(std::move(name_)), sampleRate(sampleRate_ > 0 ? sampleRate_ : 1), channels(channels_ > 0 ? channels_ : 1),
+    : name(std::move(name_)),
+      sampleRate(sampleRate_ > 0 ? sampleRate_ : 1),
+      channels(channels_ > 0 ? channels_ : 1),
       samples(std::move(samples_)) {}
 
 std::optional<AudioClip> AudioClip::Decode(std::string name, std::span<const std::uint8_t> bytes) {
@@ -65,7 +75,8 @@ std::optional<AudioClip> AudioClip::Decode(std::string name, std::span<const std
 
 std::shared_ptr<const AudioClip> AudioClip::Silent(std::string name, double seconds, int sampleRate) {
     auto frames = static_cast<std::size_t>(std::max(0.0, seconds) * sampleRate + 0.5);
-    return std::make_shared<const AudioClip>(std::move(name), sampleRate, 1, std::vector<std::int16_t>(frames, 0));
+    return std::make_shared<const AudioClip>(std::move(name), sampleRate, 1,
+                                             std::vector<std::int16_t>(frames, 0));
 }
 
 }  // namespace sw

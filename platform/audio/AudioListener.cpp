@@ -6,7 +6,9 @@
 
 namespace sw {
 
-void AudioListener::OnEnable() { LateUpdate(); }
+void AudioListener::OnEnable() {
+    LateUpdate();
+}
 
 void AudioListener::LateUpdate() {
     const Transform& t = GetTransform();

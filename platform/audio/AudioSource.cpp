@@ -2,14 +2,25 @@
 #include "platform/audio/AudioSource.h"
 
 #include "platform/audio/AudioSystem.h"
+#include "platform/core/Log.h"
 #include "platform/core/Transform.h"
 
 namespace sw {
 
 void AudioSource::Configure(const nlohmann::json& settings) {
+    // A value of the wrong type is reported and leaves the field as it was.
     auto read = [&](const char* key, auto& field) {
-        if (auto it = settings.find(key); it != settings.end() && !it->is_null())
-            field = it->get<std::decay_t<decltype(field)>>();
+        auto it = settings.find(key);
+        if (it == settings.end() || it->is_null()) return;
+        using T = std::decay_t<decltype(field)>;
+        bool fits = std::is_same_v<T, std::string> ? it->is_string()
+                    : std::is_same_v<T, bool>      ? it->is_boolean()
+                                                   : it->is_number();
+        if (!fits) {
+            Log::Error(std::string("AudioSource template: setting '") + key + "' has the wrong type");
+            return;
+        }
+        field = it->get<T>();
     };
     read("clip", clipPath);
     read("pitch", Pitch);
@@ -84,7 +95,9 @@ void AudioSource::LateUpdate() {
         backend->SetParams(voice, Params());
 }
 
-void AudioSource::OnDisable() { Stop(); }
+void AudioSource::OnDisable() {
+    Stop();
+}
 
 void AudioSource::OnDestroy() {
     if (IAudioBackend* backend = Voice(false)) backend->DestroyVoice(voice);

@@ -4,9 +4,8 @@
 // position changes reach a playing voice at the end of the frame.
 #pragma once
 
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/IAudioBackend.h"
@@ -23,7 +22,7 @@ public:
     bool Loop = false;
     bool Positional = true;
     bool PlayOnAwake = false;
-    std::string Label;   // what the sound log calls this sound ("Click"); empty for none
+    std::string Label;  // what the sound log calls this sound ("Click"); empty for none
 
     const AudioClipPtr& Clip() const { return clip; }
     // Putting another clip on a playing source stops it; the same clip changes nothing.
@@ -38,10 +37,10 @@ public:
     void Configure(const nlohmann::json& settings);
 
 protected:
-    void Awake() override;        // loads the template's clip
-    void Start() override;        // PlayOnAwake
-    void LateUpdate() override;   // keeps a positional voice at the object, pitch and volume current
-    void OnDisable() override;    // a disabled or destroyed source falls silent
+    void Awake() override;       // loads the template's clip
+    void Start() override;       // PlayOnAwake
+    void LateUpdate() override;  // keeps a positional voice at the object, pitch and volume current
+    void OnDisable() override;   // a disabled or destroyed source falls silent
     void OnDestroy() override;
 
 private:

@@ -19,10 +19,13 @@ AudioSystem& AudioSystem::Of(Engine& engine) {
 
 void AudioSystem::Awake() {
     if (!backend) backend = std::make_unique<HeadlessAudioBackend>();
-    system = GetEngine().AddSystem(EFramePhase::Input, "Audio", [this] { backend->Update(GetTime().DeltaTime()); });
+    system = GetEngine().AddSystem(EFramePhase::Input, "Audio",
+                                   [this] { backend->Update(GetTime().DeltaTime()); });
 }
 
-void AudioSystem::OnDestroy() { GetEngine().RemoveSystem(system); }
+void AudioSystem::OnDestroy() {
+    GetEngine().RemoveSystem(system);
+}
 
 void AudioSystem::SetBackend(std::unique_ptr<IAudioBackend> next) {
     if (!next) return;
@@ -30,7 +33,9 @@ void AudioSystem::SetBackend(std::unique_ptr<IAudioBackend> next) {
     ++generation;
 }
 
-AudioClipPtr AudioSystem::LoadClip(std::string_view path) { return GetEngine().GetResources().Load<AudioClip>(path); }
+AudioClipPtr AudioSystem::LoadClip(std::string_view path) {
+    return GetEngine().GetResources().Load<AudioClip>(path);
+}
 
 void RegisterAudio(Engine& engine) {
     if (engine.GetComponentTypes().Has("AudioSource")) return;

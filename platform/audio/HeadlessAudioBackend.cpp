@@ -12,7 +12,9 @@ VoiceId HeadlessAudioBackend::CreateVoice() {
     return id;
 }
 
-void HeadlessAudioBackend::DestroyVoice(VoiceId voice) { voices.erase(voice); }
+void HeadlessAudioBackend::DestroyVoice(VoiceId voice) {
+    voices.erase(voice);
+}
 
 void HeadlessAudioBackend::Play(VoiceId voice, const AudioClipPtr& clip, const VoiceParams& params) {
     auto it = voices.find(voice);
@@ -36,7 +38,9 @@ bool HeadlessAudioBackend::IsPlaying(VoiceId voice) const {
     return it != voices.end() && it->second.Playing;
 }
 
-void HeadlessAudioBackend::SetListener(const ListenerState& state) { listener = state; }
+void HeadlessAudioBackend::SetListener(const ListenerState& state) {
+    listener = state;
+}
 
 void HeadlessAudioBackend::Update(double dt) {
     for (auto& [id, v] : voices) {

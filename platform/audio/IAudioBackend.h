@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-
 #include <glm/glm.hpp>
 
 #include "platform/audio/AudioClip.h"
@@ -15,8 +14,8 @@ namespace sw {
 using VoiceId = std::uint32_t;
 
 struct VoiceParams {
-    float Pitch = 1.0f;       // playback speed factor; a clip lasts Length / Pitch
-    float Volume = 1.0f;      // 0..1
+    float Pitch = 1.0f;   // playback speed factor; a clip lasts Length / Pitch
+    float Volume = 1.0f;  // 0..1
     bool Loop = false;
     bool Positional = false;  // false: heard the same everywhere (interface sounds, music)
     glm::vec3 Position{0};    // world position when Positional

@@ -2,19 +2,18 @@
 #pragma once
 
 #include <cstddef>
+#include <glm/glm.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <glm/glm.hpp>
-
 namespace sw {
 
 struct SoundRecord {
-    std::string Name;                    // the clip's name ("btn_click")
-    std::string Kind;                    // the label the player gave it ("Click"); may be empty
-    std::optional<glm::vec3> Position;   // world position, or none for a non-positional sound
-    double Time = 0;                     // frame clock when it started
+    std::string Name;                   // the clip's name ("btn_click")
+    std::string Kind;                   // the label the player gave it ("Click"); may be empty
+    std::optional<glm::vec3> Position;  // world position, or none for a non-positional sound
+    double Time = 0;                    // frame clock when it started
 };
 
 // Indices are absolute over the run; only the newest `kKeep` records are kept, so a long

@@ -19,7 +19,9 @@ void TweenSystem::Awake() {
                                    [this] { tweener.Update(GetTime().DeltaTime()); });
 }
 
-void TweenSystem::OnDestroy() { GetEngine().RemoveSystem(system); }
+void TweenSystem::OnDestroy() {
+    GetEngine().RemoveSystem(system);
+}
 
 namespace Tween {
 namespace {
@@ -31,22 +33,25 @@ std::function<bool()> AliveWhile(const Object* owner) {
 
 }  // namespace
 
-TweenId Value(Engine& engine, std::function<float()> get, std::function<void(float)> set, float end, float duration,
-              EEase ease, const Object* owner, std::function<void()> complete) {
+TweenId Value(Engine& engine, std::function<float()> get, std::function<void(float)> set, float end,
+              float duration, EEase ease, const Object* owner, std::function<void()> complete) {
     return TweenSystem::Of(engine).Tweens().To<float>(
-        std::move(get), [set = std::move(set)](const float& v) { set(v); }, end, duration, ease, AliveWhile(owner),
-        std::move(complete));
+        std::move(get), [set = std::move(set)](const float& v) { set(v); }, end, duration, ease,
+        AliveWhile(owner), std::move(complete));
 }
 
-TweenId LocalMove(Transform& target, glm::vec3 end, float duration, EEase ease, std::function<void()> complete) {
+TweenId LocalMove(Transform& target, glm::vec3 end, float duration, EEase ease,
+                  std::function<void()> complete) {
     Handle<Transform> t(&target);
     return TweenSystem::Of(target.GetEngine())
         .Tweens()
-        .To<glm::vec3>([t] { return t->LocalPosition(); }, [t](const glm::vec3& v) { t->SetLocalPosition(v); }, end,
-                       duration, ease, AliveWhile(&target), std::move(complete));
+        .To<glm::vec3>([t] { return t->LocalPosition(); },
+                       [t](const glm::vec3& v) { t->SetLocalPosition(v); }, end, duration, ease,
+                       AliveWhile(&target), std::move(complete));
 }
 
-TweenId AnchorMove(RectTransform& target, glm::vec2 end, float duration, EEase ease, std::function<void()> complete) {
+TweenId AnchorMove(RectTransform& target, glm::vec2 end, float duration, EEase ease,
+                   std::function<void()> complete) {
     Handle<RectTransform> r(&target);
     return TweenSystem::Of(target.GetEngine())
         .Tweens()
@@ -55,7 +60,8 @@ TweenId AnchorMove(RectTransform& target, glm::vec2 end, float duration, EEase e
                        AliveWhile(&target), std::move(complete));
 }
 
-TweenId AnchorMoveY(RectTransform& target, float endY, float duration, EEase ease, std::function<void()> complete) {
+TweenId AnchorMoveY(RectTransform& target, float endY, float duration, EEase ease,
+                    std::function<void()> complete) {
     Handle<RectTransform> r(&target);
     return TweenSystem::Of(target.GetEngine())
         .Tweens()
@@ -64,7 +70,9 @@ TweenId AnchorMoveY(RectTransform& target, float endY, float duration, EEase eas
                    AliveWhile(&target), std::move(complete));
 }
 
-bool Kill(Engine& engine, TweenId id, bool complete) { return TweenSystem::Of(engine).Tweens().Kill(id, complete); }
+bool Kill(Engine& engine, TweenId id, bool complete) {
+    return TweenSystem::Of(engine).Tweens().Kill(id, complete);
+}
 
 }  // namespace Tween
 }  // namespace sw

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <functional>
-
 #include <glm/glm.hpp>
 
 #include "platform/core/Component.h"
@@ -34,8 +33,9 @@ private:
 namespace Tween {
 
 // A float between its current reading and `end`; `owner` (may be null) bounds its life.
-TweenId Value(Engine& engine, std::function<float()> get, std::function<void(float)> set, float end, float duration,
-              EEase ease = EEase::OutQuad, const Object* owner = nullptr, std::function<void()> complete = {});
+TweenId Value(Engine& engine, std::function<float()> get, std::function<void(float)> set, float end,
+              float duration, EEase ease = EEase::OutQuad, const Object* owner = nullptr,
+              std::function<void()> complete = {});
 // The object's local position to `end`.
 TweenId LocalMove(Transform& target, glm::vec3 end, float duration, EEase ease = EEase::OutQuad,
                   std::function<void()> complete = {});

@@ -6,10 +6,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <glm/glm.hpp>
 #include <memory>
 #include <vector>
-
-#include <glm/glm.hpp>
 
 #include "platform/tween/Ease.h"
 
@@ -18,12 +17,12 @@ namespace sw {
 using TweenId = std::uint64_t;
 
 struct TweenSpec {
-    float Duration = 0;                  // seconds; 0 jumps to the end on the first step
+    float Duration = 0;  // seconds; 0 jumps to the end on the first step
     EEase Ease = EEase::OutQuad;
-    std::function<void()> Begin;         // first step, before the first Apply: capture the start
-    std::function<void(float)> Apply;    // eased progress in [0, 1] (OutBack may pass 1 briefly)
-    std::function<void()> Complete;      // after the final Apply
-    std::function<bool()> Alive;         // false once the target is gone: the tween just ends
+    std::function<void()> Begin;       // first step, before the first Apply: capture the start
+    std::function<void(float)> Apply;  // eased progress in [0, 1] (OutBack may pass 1 briefly)
+    std::function<void()> Complete;    // after the final Apply
+    std::function<bool()> Alive;       // false once the target is gone: the tween just ends
 };
 
 class Tweener {
@@ -33,7 +32,8 @@ public:
     // Moves a value between its current reading and `end`.
     template <class T>
     TweenId To(std::function<T()> get, std::function<void(const T&)> set, T end, float duration,
-               EEase ease = EEase::OutQuad, std::function<bool()> alive = {}, std::function<void()> complete = {}) {
+               EEase ease = EEase::OutQuad, std::function<bool()> alive = {},
+               std::function<void()> complete = {}) {
         auto from = std::make_shared<T>();
         TweenSpec spec;
         spec.Duration = duration;

@@ -23,8 +23,8 @@ public:
     void Configure(const nlohmann::json& settings);
 
     float Value() const { return value; }
-    void SetValue(float v);          // clamped; notifies only on a change
-    float Normalized() const;        // 0..1
+    void SetValue(float v);    // clamped; notifies only on a change
+    float Normalized() const;  // 0..1
 
 private:
     float value = 0;

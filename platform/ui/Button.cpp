@@ -5,9 +5,13 @@
 
 namespace sw {
 
-void Button::Configure(const nlohmann::json& settings) { UiJson::Read(settings, "interactable", Interactable); }
+void Button::Configure(const nlohmann::json& settings) {
+    UiJson::Read(settings, "interactable", Interactable);
+}
 
-bool Button::CanPress() const { return Interactable && GetGameObject().ActiveInHierarchy(); }
+bool Button::CanPress() const {
+    return Interactable && GetGameObject().ActiveInHierarchy();
+}
 
 bool Button::Press() {
     if (!CanPress()) return false;

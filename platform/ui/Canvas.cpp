@@ -5,6 +5,8 @@
 
 namespace sw {
 
-void Canvas::Configure(const nlohmann::json& settings) { UiJson::Read(settings, "sortingOrder", SortingOrder); }
+void Canvas::Configure(const nlohmann::json& settings) {
+    UiJson::Read(settings, "sortingOrder", SortingOrder);
+}
 
 }  // namespace sw

@@ -12,7 +12,9 @@
 namespace sw {
 namespace {
 
-glm::vec2 ToLayout(glm::vec2 screenTopLeft) { return {screenTopLeft.x, Screen::Height() - screenTopLeft.y}; }
+glm::vec2 ToLayout(glm::vec2 screenTopLeft) {
+    return {screenTopLeft.x, Screen::Height() - screenTopLeft.y};
+}
 
 template <class T>
 T* FindUp(GameObject* object) {
@@ -56,7 +58,8 @@ void EventSystem::PointerMove(glm::vec2 screenTopLeft, int pointerId) {
     glm::vec2 delta = p - press.LastPosition;
     press.LastPosition = p;
     if (auto* owner = press.Handler.Get(); owner && owner->IsActiveAndEnabled())
-        dynamic_cast<IPointerHandler*>(owner)->OnDrag(PointerEventData{p, press.PressPosition, delta, pointerId});
+        dynamic_cast<IPointerHandler*>(owner)->OnDrag(
+            PointerEventData{p, press.PressPosition, delta, pointerId});
 }
 
 void EventSystem::PointerUp(glm::vec2 screenTopLeft, int pointerId) {

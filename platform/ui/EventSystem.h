@@ -7,10 +7,9 @@
 // EventSystem; positions there are screen pixels, top-left origin, y down.
 #pragma once
 
+#include <glm/vec2.hpp>
 #include <map>
 #include <string_view>
-
-#include <glm/vec2.hpp>
 
 #include "platform/core/Component.h"
 #include "platform/core/Handle.h"
@@ -38,8 +37,8 @@ protected:
 
 private:
     struct Press {
-        Handle<Component> Handler;   // the IPointerHandler that took the down, if any
-        Handle<sw::Button> Target;   // the button under the down, clicked on an up over it
+        Handle<Component> Handler;  // the IPointerHandler that took the down, if any
+        Handle<sw::Button> Target;  // the button under the down, clicked on an up over it
         glm::vec2 PressPosition{0, 0};
         glm::vec2 LastPosition{0, 0};
     };

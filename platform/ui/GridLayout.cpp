@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/core/Log.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/UiJson.h"
 
@@ -13,9 +14,14 @@ void GridLayout::Configure(const nlohmann::json& settings) {
     UiJson::Read(settings, "spacing", Spacing);
     UiJson::Read(settings, "cellsPerRow", CellsPerRow);
     UiJson::Read(settings, "fitHeight", FitHeight);
-    if (auto it = settings.find("padding"); it != settings.end() && it->is_array() && it->size() == 4) {
-        Padding = {(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>(), (*it)[3].get<float>()};
+    auto it = settings.find("padding");
+    if (it == settings.end()) return;
+    if (!it->is_array() || it->size() != 4 ||
+        !std::all_of(it->begin(), it->end(), [](const nlohmann::json& v) { return v.is_number(); })) {
+        Log::Error("UI template: setting 'padding' has the wrong shape");
+        return;
     }
+    Padding = {(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>(), (*it)[3].get<float>()};
 }
 
 glm::vec2 GridLayout::CellOffset(int index) const {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <glm/vec2.hpp>
-
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Component.h"
@@ -19,7 +18,7 @@ class GridLayout : public Component {
 public:
     glm::vec2 CellSize{100, 100};
     glm::vec2 Spacing{0, 0};
-    int CellsPerRow = 1;             // at least 1
+    int CellsPerRow = 1;  // at least 1
     sw::Padding Padding;
     bool FitHeight = false;
 

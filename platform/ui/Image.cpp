@@ -9,7 +9,8 @@ namespace sw {
 namespace {
 
 constexpr std::array<std::pair<std::string_view, EFillMethod>, 3> kFillNames = {{
-    {"Horizontal", EFillMethod::Horizontal}, {"Vertical", EFillMethod::Vertical},
+    {"Horizontal", EFillMethod::Horizontal},
+    {"Vertical", EFillMethod::Vertical},
     {"Radial360", EFillMethod::Radial360},
 }};
 
@@ -25,6 +26,8 @@ void Image::Configure(const nlohmann::json& settings) {
     UiJson::Read(settings, "raycastTarget", RaycastTarget);
 }
 
-void Image::SetFillAmount(float amount) { FillAmount = std::clamp(amount, 0.0f, 1.0f); }
+void Image::SetFillAmount(float amount) {
+    FillAmount = std::clamp(amount, 0.0f, 1.0f);
+}
 
 }  // namespace sw

@@ -3,9 +3,8 @@
 // RaycastTarget is cleared: a full-screen image is how a mask blocks what lies behind it.
 #pragma once
 
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "platform/core/Component.h"
 #include "platform/ui/Color.h"
@@ -16,11 +15,11 @@ enum class EFillMethod { Horizontal, Vertical, Radial360 };
 
 class Image : public Component {
 public:
-    std::string Sprite;             // e.g. "Props/Texture/stone"; empty paints a plain rect
+    std::string Sprite;  // e.g. "Props/Texture/stone"; empty paints a plain rect
     sw::Color Color = Color::White();
-    bool Filled = false;            // false: the whole rect; true: FillAmount of it
+    bool Filled = false;  // false: the whole rect; true: FillAmount of it
     EFillMethod FillMethod = EFillMethod::Horizontal;
-    float FillAmount = 1.0f;        // 0..1, clamped when set through SetFillAmount
+    float FillAmount = 1.0f;  // 0..1, clamped when set through SetFillAmount
     bool RaycastTarget = true;
 
     // Settings: "sprite", "color", "filled", "fillMethod" ("Horizontal", "Vertical", "Radial360"),

@@ -17,7 +17,8 @@ std::size_t SequenceLength(unsigned char lead) {
 }
 
 constexpr std::array<std::pair<std::string_view, EInputContent>, 3> kContentNames = {{
-    {"Standard", EInputContent::Standard}, {"Integer", EInputContent::Integer},
+    {"Standard", EInputContent::Standard},
+    {"Integer", EInputContent::Integer},
     {"Password", EInputContent::Password},
 }};
 
@@ -69,13 +70,16 @@ void InputField::Backspace() {
     SetText(std::string_view(text).substr(0, end));
 }
 
-void InputField::EndEdit() { OnEndEdit.Invoke(text); }
+void InputField::EndEdit() {
+    OnEndEdit.Invoke(text);
+}
 
 std::string InputField::Shown() const {
     if (text.empty()) return Placeholder;
     if (Content != EInputContent::Password) return text;
     std::size_t count = 0;
-    for (std::size_t i = 0; i < text.size(); i += SequenceLength(static_cast<unsigned char>(text[i]))) ++count;
+    for (std::size_t i = 0; i < text.size(); i += SequenceLength(static_cast<unsigned char>(text[i])))
+        ++count;
     return std::string(count, '*');
 }
 

@@ -3,10 +3,9 @@
 // the new text, whoever made it; OnEndEdit fires when typing ends (focus lost, Enter).
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/core/Component.h"
 #include "platform/ui/Color.h"
@@ -20,7 +19,7 @@ class InputField : public Component {
 public:
     std::string Placeholder;
     EInputContent Content = EInputContent::Standard;
-    int CharacterLimit = 0;          // in UTF-16 code units (how names are counted); 0 = none
+    int CharacterLimit = 0;  // in UTF-16 code units (how names are counted); 0 = none
     bool Interactable = true;
     sw::Color TextColor = Color::Black();
     float FontSize = 24;
@@ -36,7 +35,7 @@ public:
     void SetText(std::string_view value);
     // Typed input: filtered by the content type and cut at the character limit.
     void Type(std::string_view utf8);
-    void Backspace();   // removes the last code point
+    void Backspace();  // removes the last code point
     void EndEdit();
 
     // What a backend paints: the text, dots for a password, or the placeholder when empty.

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <functional>
-
 #include <glm/vec2.hpp>
 
 #include "platform/core/Component.h"
@@ -12,9 +11,9 @@
 namespace sw {
 
 struct PointerEventData {
-    glm::vec2 Position{0, 0};        // where the pointer is now
-    glm::vec2 PressPosition{0, 0};   // where it went down
-    glm::vec2 Delta{0, 0};           // movement since the last notice
+    glm::vec2 Position{0, 0};       // where the pointer is now
+    glm::vec2 PressPosition{0, 0};  // where it went down
+    glm::vec2 Delta{0, 0};          // movement since the last notice
     int PointerId = 0;
 };
 

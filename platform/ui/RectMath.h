@@ -20,9 +20,9 @@ struct Rect {
 struct RectLayout {
     glm::vec2 AnchorMin{0.5f, 0.5f};  // fractions of the parent's rectangle
     glm::vec2 AnchorMax{0.5f, 0.5f};
-    glm::vec2 Pivot{0.5f, 0.5f};      // fraction of the element's own rectangle
-    glm::vec2 AnchoredPosition{0, 0}; // pivot relative to the anchors' reference point
-    glm::vec2 SizeDelta{100, 100};    // size beyond the anchors' span
+    glm::vec2 Pivot{0.5f, 0.5f};       // fraction of the element's own rectangle
+    glm::vec2 AnchoredPosition{0, 0};  // pivot relative to the anchors' reference point
+    glm::vec2 SizeDelta{100, 100};     // size beyond the anchors' span
 
     // Edge offsets: lower-left and upper-right corners relative to their anchors.
     glm::vec2 OffsetMin() const { return AnchoredPosition - SizeDelta * Pivot; }

@@ -13,10 +13,18 @@ glm::vec2 screenSize{1280, 720};
 }  // namespace
 
 namespace Screen {
-glm::vec2 Size() { return screenSize; }
-float Width() { return screenSize.x; }
-float Height() { return screenSize.y; }
-void SetSize(glm::vec2 size) { screenSize = glm::max(size, glm::vec2(1, 1)); }
+glm::vec2 Size() {
+    return screenSize;
+}
+float Width() {
+    return screenSize.x;
+}
+float Height() {
+    return screenSize.y;
+}
+void SetSize(glm::vec2 size) {
+    screenSize = glm::max(size, glm::vec2(1, 1));
+}
 }  // namespace Screen
 
 void RectTransform::Configure(const nlohmann::json& settings) {
@@ -43,7 +51,8 @@ RectTransform::Placement RectTransform::Place() const {
     if (GetComponent<Canvas>()) return Placement{Screen::Size() * 0.5f, {1, 1}, Screen::Size(), {0.5f, 0.5f}};
     Placement parent = ParentPlacement();
     glm::vec2 local = RectMath::PivotInParent(Layout, parent.Size, parent.Pivot);
-    return Placement{parent.PivotOnScreen + parent.Scale * local, parent.Scale * glm::vec2(GetTransform().LocalScale()),
+    return Placement{parent.PivotOnScreen + parent.Scale * local,
+                     parent.Scale * glm::vec2(GetTransform().LocalScale()),
                      RectMath::Size(Layout, parent.Size), Layout.Pivot};
 }
 
@@ -59,11 +68,14 @@ glm::vec3 RectTransform::LocalPosition() const {
 
 void RectTransform::SetLocalPosition(glm::vec3 local) {
     Placement parent = ParentPlacement();
-    Layout.AnchoredPosition = RectMath::AnchoredFromLocal(Layout, glm::vec2(local), parent.Size, parent.Pivot);
+    Layout.AnchoredPosition =
+        RectMath::AnchoredFromLocal(Layout, glm::vec2(local), parent.Size, parent.Pivot);
     localZ = local.z;
 }
 
-glm::vec2 RectTransform::ScreenPosition() const { return Place().PivotOnScreen; }
+glm::vec2 RectTransform::ScreenPosition() const {
+    return Place().PivotOnScreen;
+}
 
 void RectTransform::SetScreenPosition(glm::vec2 screen) {
     Placement parent = ParentPlacement();

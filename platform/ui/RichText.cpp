@@ -8,16 +8,18 @@
 namespace sw {
 namespace {
 
-constexpr Color Rgb(int r, int g, int b) { return {r / 255.0f, g / 255.0f, b / 255.0f, 1.0f}; }
+constexpr Color Rgb(int r, int g, int b) {
+    return {r / 255.0f, g / 255.0f, b / 255.0f, 1.0f};
+}
 
 constexpr std::array<std::pair<std::string_view, Color>, 22> kNamed = {{
-    {"aqua", Rgb(0, 255, 255)},    {"black", Rgb(0, 0, 0)},         {"blue", Rgb(0, 0, 255)},
-    {"brown", Rgb(165, 42, 42)},   {"cyan", Rgb(0, 255, 255)},      {"darkblue", Rgb(0, 0, 160)},
-    {"fuchsia", Rgb(255, 0, 255)}, {"green", Rgb(0, 128, 0)},       {"grey", Rgb(128, 128, 128)},
-    {"lightblue", Rgb(173, 216, 230)}, {"lime", Rgb(0, 255, 0)},    {"magenta", Rgb(255, 0, 255)},
-    {"maroon", Rgb(128, 0, 0)},    {"navy", Rgb(0, 0, 128)},        {"olive", Rgb(128, 128, 0)},
-    {"orange", Rgb(255, 165, 0)},  {"purple", Rgb(128, 0, 128)},    {"red", Rgb(255, 0, 0)},
-    {"silver", Rgb(192, 192, 192)}, {"teal", Rgb(0, 128, 128)},     {"white", Rgb(255, 255, 255)},
+    {"aqua", Rgb(0, 255, 255)},        {"black", Rgb(0, 0, 0)},      {"blue", Rgb(0, 0, 255)},
+    {"brown", Rgb(165, 42, 42)},       {"cyan", Rgb(0, 255, 255)},   {"darkblue", Rgb(0, 0, 160)},
+    {"fuchsia", Rgb(255, 0, 255)},     {"green", Rgb(0, 128, 0)},    {"grey", Rgb(128, 128, 128)},
+    {"lightblue", Rgb(173, 216, 230)}, {"lime", Rgb(0, 255, 0)},     {"magenta", Rgb(255, 0, 255)},
+    {"maroon", Rgb(128, 0, 0)},        {"navy", Rgb(0, 0, 128)},     {"olive", Rgb(128, 128, 0)},
+    {"orange", Rgb(255, 165, 0)},      {"purple", Rgb(128, 0, 128)}, {"red", Rgb(255, 0, 0)},
+    {"silver", Rgb(192, 192, 192)},    {"teal", Rgb(0, 128, 128)},   {"white", Rgb(255, 255, 255)},
     {"yellow", Rgb(255, 255, 0)},
 }};
 

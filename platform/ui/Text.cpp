@@ -7,10 +7,14 @@ namespace sw {
 namespace {
 
 constexpr std::array<std::pair<std::string_view, ETextAlign>, 9> kAlignNames = {{
-    {"UpperLeft", ETextAlign::UpperLeft}, {"UpperCenter", ETextAlign::UpperCenter},
-    {"UpperRight", ETextAlign::UpperRight}, {"MiddleLeft", ETextAlign::MiddleLeft},
-    {"MiddleCenter", ETextAlign::MiddleCenter}, {"MiddleRight", ETextAlign::MiddleRight},
-    {"LowerLeft", ETextAlign::LowerLeft}, {"LowerCenter", ETextAlign::LowerCenter},
+    {"UpperLeft", ETextAlign::UpperLeft},
+    {"UpperCenter", ETextAlign::UpperCenter},
+    {"UpperRight", ETextAlign::UpperRight},
+    {"MiddleLeft", ETextAlign::MiddleLeft},
+    {"MiddleCenter", ETextAlign::MiddleCenter},
+    {"MiddleRight", ETextAlign::MiddleRight},
+    {"LowerLeft", ETextAlign::LowerLeft},
+    {"LowerCenter", ETextAlign::LowerCenter},
     {"LowerRight", ETextAlign::LowerRight},
 }};
 
@@ -30,6 +34,8 @@ std::vector<TextRun> Text::Runs() const {
     return ParseRichText(Value, Color);
 }
 
-std::string Text::Shown() const { return RichText ? StripRichText(Value) : Value; }
+std::string Text::Shown() const {
+    return RichText ? StripRichText(Value) : Value;
+}
 
 }  // namespace sw

@@ -2,10 +2,9 @@
 // font size and alignment inside its rect. Backends paint Runs(); tests read Value().
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/core/Component.h"
 #include "platform/ui/Color.h"
@@ -13,17 +12,26 @@
 
 namespace sw {
 
-enum class ETextAlign { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight,
-                        LowerLeft, LowerCenter, LowerRight };
+enum class ETextAlign {
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
+};
 
 class Text : public Component {
 public:
-    std::string Value;              // as set, markup included
+    std::string Value;  // as set, markup included
     sw::Color Color = Color::Black();
     float FontSize = 24;
     ETextAlign Alignment = ETextAlign::MiddleCenter;
     bool RichText = true;
-    bool RaycastTarget = false;     // texts do not catch taps unless asked to
+    bool RaycastTarget = false;  // texts do not catch taps unless asked to
 
     // Settings: "text", "color", "fontSize", "alignment" (e.g. "MiddleCenter"), "richText", "raycastTarget".
     void Configure(const nlohmann::json& settings);

@@ -2,11 +2,10 @@
 #pragma once
 
 #include <array>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <utility>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/core/Log.h"
 #include "platform/ui/UiJson.h"
@@ -15,8 +14,8 @@ namespace sw::UiJson {
 
 // Reads an enumeration setting by name; unknown names are reported and ignored.
 template <class E, std::size_t N>
-void ReadEnum(const nlohmann::json& settings, const char* key, const std::array<std::pair<std::string_view, E>, N>& names,
-              E& out) {
+void ReadEnum(const nlohmann::json& settings, const char* key,
+              const std::array<std::pair<std::string_view, E>, N>& names, E& out) {
     std::string name;
     if (!UiJson::Read(settings, key, name)) return;
     for (const auto& [n, value] : names)

@@ -1,11 +1,10 @@
-// Reading of template settings shared by the UI components (enumerations: UiEnum.h). A key that is absent leaves the
-// field as it was; a key of the wrong shape is reported once in the log and ignored.
+// Reading of template settings shared by the UI components (enumerations: UiEnum.h). A key that is absent
+// leaves the field as it was; a key of the wrong shape is reported once in the log and ignored.
 #pragma once
-
-#include <string>
 
 #include <glm/vec2.hpp>
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "platform/ui/Color.h"
 

@@ -99,8 +99,10 @@ UiElement Describe(GameObject& o, int layer, std::string path) {
     e.ButtonPart = o.GetComponent<Button>();
     e.BarPart = o.GetComponent<Bar>();
     e.InputPart = o.GetComponent<InputField>();
-    if (auto* rect = o.GetComponent<RectTransform>()) e.ScreenRect = rect->ScreenRect();
-    else if (o.GetComponent<Canvas>()) e.ScreenRect = Rect{0, 0, Screen::Width(), Screen::Height()};
+    if (auto* rect = o.GetComponent<RectTransform>())
+        e.ScreenRect = rect->ScreenRect();
+    else if (o.GetComponent<Canvas>())
+        e.ScreenRect = Rect{0, 0, Screen::Width(), Screen::Height()};
     if (e.InputPart) {
         e.Interactable = e.Visible && e.InputPart->Interactable;
         e.Label = e.InputPart->Text();
@@ -118,7 +120,8 @@ void Walk(GameObject& o, int layer, bool includeHidden, std::string path, std::v
     if (!o.IsAlive() || (!includeHidden && !o.ActiveInHierarchy())) return;
     out.push_back(Describe(o, layer, path));
     const auto& children = o.GetChildren();
-    for (GameObject* child : children) Walk(*child, layer, includeHidden, path + "/" + Segment(*child, children), out);
+    for (GameObject* child : children)
+        Walk(*child, layer, includeHidden, path + "/" + Segment(*child, children), out);
 }
 
 bool CatchesTaps(const GameObject& o) {

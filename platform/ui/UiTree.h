@@ -12,12 +12,11 @@
 // children, siblings in order. Later elements are drawn above earlier ones.
 #pragma once
 
+#include <glm/vec2.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <glm/vec2.hpp>
 
 #include "platform/core/Handle.h"
 #include "platform/ui/RectMath.h"
@@ -34,12 +33,12 @@ class World;
 
 struct UiElement {
     std::string Path;
-    std::string Kind;          // "canvas", "input", "button", "bar", "text", "image", "grid", "rect"
+    std::string Kind;  // "canvas", "input", "button", "bar", "text", "image", "grid", "rect"
     Handle<GameObject> Object;
-    Rect ScreenRect;           // pixels, top-left origin, y down, scales applied
-    int Layer = 0;             // SortingOrder of its canvas
-    bool Visible = false;      // active in the hierarchy
-    bool Interactable = false; // a visible button or input field that takes presses
+    Rect ScreenRect;            // pixels, top-left origin, y down, scales applied
+    int Layer = 0;              // SortingOrder of its canvas
+    bool Visible = false;       // active in the hierarchy
+    bool Interactable = false;  // a visible button or input field that takes presses
     // The parts on the object, null when absent. Valid until the tree changes (this frame).
     const Text* TextPart = nullptr;
     const Image* ImagePart = nullptr;

@@ -9,10 +9,10 @@
 #include "audio/SoundTypes.h"
 #include "audio/WalkSoundComponent.h"
 #include "platform/audio/AudioSystem.h"
-#include "platform/core/Template.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
+#include "platform/core/Template.h"
 #include "platform/core/Transform.h"
 #include "platform/headless/HeadlessRunner.h"
 

@@ -165,7 +165,7 @@ TEST_F(HubTest, RefusedVersionOffersTheConfiguredDownloadPage) {
     ConnectAndCheck(false);
     ASSERT_TRUE(Pump([&] { return BoxesWith("提示", "客户端版本过低,请下载最新的客户端") == 1; }));
     EXPECT_FALSE(Hub().IsNetVerChecked());
-    Hub().ShownBoxes().back().OnOk();
+    ASSERT_TRUE(PressOk());
     EXPECT_EQ(Device::OpenedUrls(), std::vector<std::string>{"http://127.0.0.1/download"});
 }
 
@@ -191,10 +191,12 @@ TEST_P(HubReplyTest, ShowsOneBoxAndDoesNotConnect) {
     const auto& box = Hub().ShownBoxes()[0];
     EXPECT_EQ(box.Title, c.Title);
     EXPECT_EQ(box.Text, c.Text);
+    ASSERT_NE(CurrentBox(), nullptr);
+    EXPECT_EQ(CurrentBox()->ShownTitle(), c.Title);
+    EXPECT_EQ(CurrentBox()->ShownContent(), c.Text);
     EXPECT_FALSE(peer.Accept(0)) << "no connection may be attempted";
     if (!c.OpenedOnOk.empty() || std::string(c.Title) == "版本过低") {
-        ASSERT_TRUE(box.OnOk);
-        box.OnOk();
+        ASSERT_TRUE(PressOk());
         EXPECT_EQ(Device::OpenedUrls(), c.OpenedOnOk);
     }
     if (c.Logged) {
@@ -230,7 +232,9 @@ TEST_F(HubTest, RestartClosesTheConnectionAndBuildsANewHubThatConnectsAgain) {
     peer.CloseConnection();
     ASSERT_TRUE(Pump([&] { return BoxesWith(NetError, Lost) == 1; }));
 
-    Hub().ShownBoxes().back().OnOk();  // the restart action
+    ASSERT_NE(CurrentBox(), nullptr);
+    EXPECT_EQ(CurrentBox()->ShownContent(), Lost);
+    ASSERT_TRUE(PressOk());  // the restart action
     EXPECT_EQ(Client::Instance(), nullptr);
     engine->Step(0.0);  // the switch to "Init" takes effect at the end of the frame
     ASSERT_NE(Client::Instance(), nullptr);

@@ -12,6 +12,7 @@
 #include "platform/store/ScopedProfile.h"
 #include "tests/net/LoopbackPeer.h"
 #include "tests/storage/TestWebServer.h"
+#include "ui/MsgBoxManager.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -145,6 +146,18 @@ protected:
         std::size_t count = 0;
         for (const auto& box : Hub().ShownBoxes()) count += box.Title == title && box.Text == text;
         return count;
+    }
+
+    // The box the message-box manager shows now, or null.
+    UIMsgBox* CurrentBox() {
+        MsgBoxManager* boxes = MsgBoxManager::Instance();
+        return boxes ? boxes->CurrentMsgBox() : nullptr;
+    }
+    // Presses the shown box's OK button, as the player does.
+    bool PressOk() {
+        UIMsgBox* box = CurrentBox();
+        Button* ok = box ? box->btnOk.Get() : nullptr;
+        return ok != nullptr && ok->Press();
     }
 
     LogCapture log;

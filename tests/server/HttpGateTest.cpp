@@ -9,6 +9,7 @@
 #include <sodium.h>
 
 #include <cstdlib>
+#include <functional>
 #include <fstream>
 
 namespace sw::test {
@@ -130,6 +131,34 @@ TEST_F(HttpGateTest, AServerCanStopAndStartAgainOnFreshPorts) {
     EXPECT_TRUE(Get("/gate?game=shorewild&ver=1.0"));
 }
 
+
+TEST_F(HttpGateTest, AStartThatCannotCompleteLeavesNothingRunning) {
+    StartServer();
+    const struct {
+        const char* Why;
+        std::function<void(ServerSettings&)> Spoil;
+    } cases[] = {
+        {"HTTP port taken", [&](ServerSettings& s) { s.HttpPort = Server().HttpPort(); }},
+        {"TCP port taken", [&](ServerSettings& s) { s.TcpPort = Server().TcpPort(); }},
+        {"bad bind address", [](ServerSettings& s) { s.BindAddress = "not an address"; }},
+        {"database cannot be made", [](ServerSettings& s) { s.DatabasePath = "/proc/no/db"; }},
+        {"repeated room id",
+         [](ServerSettings& s) { s.Rooms = {{1, pbcomm::GTMelee, 0}, {1, pbcomm::GTHat, 0}}; }},
+    };
+    for (const auto& c : cases) {
+        ServerSettings spoilt = settings;
+        spoilt.DatabasePath = dir / "other.db";
+        c.Spoil(spoilt);
+        LocalServer other(spoilt);
+        EXPECT_FALSE(other.Start()) << c.Why;
+        EXPECT_FALSE(other.IsRunning()) << c.Why;
+        EXPECT_EQ(other.TcpPort(), 0) << c.Why;
+    }
+    // The first server was not disturbed.
+    TestPeer peer(Server().TcpPort());
+    EXPECT_TRUE(peer.Barrier().empty());
+    EXPECT_TRUE(Get("/gate?game=shorewild&ver=1.0"));
+}
 
 TEST(IntegratedServerTest, RunsFromAProfileOnFreeLoopbackPortsWithTheBuiltTables) {
     std::string pattern = (std::filesystem::temp_directory_path() / "sw-profile-XXXXXX").string();

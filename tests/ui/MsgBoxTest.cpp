@@ -77,11 +77,14 @@ TEST_F(MsgBoxFixture, OkClosesFirstThenRunsTheCallback) {
     bool maskAtCallback = true;
     std::vector<std::string> soundsAtCallback;
     std::size_t mark = AudioSystem::Of(engine).Sounds().Count();
-    manager->ShowMsgBox(EMsgBoxType::Info, MsgParam("消  息", "你已死亡", [&] {
-                            maskAtCallback = MaskShown();
-                            soundsAtCallback = SoundsSince(mark);
-                            manager->ShowMsgBox(EMsgBoxType::Info, MsgParam("提  示", "next", nullptr), false);
-                        }),
+    manager->ShowMsgBox(EMsgBoxType::Info,
+                        MsgParam("消  息", "你已死亡",
+                                 [&] {
+                                     maskAtCallback = MaskShown();
+                                     soundsAtCallback = SoundsSince(mark);
+                                     manager->ShowMsgBox(EMsgBoxType::Info,
+                                                         MsgParam("提  示", "next", nullptr), false);
+                                 }),
                         false);
     runner.Step(30);
     ASSERT_TRUE(UiTree::ClickText(engine.GetWorld(), "确定").Ok);
@@ -146,7 +149,8 @@ TEST_F(MsgBoxFixture, WaitingTextCyclesAndRestarts) {
         runner.Step(30);  // 0.5 s
         seen.push_back(waiting->waitTxt->Value);
     }
-    EXPECT_EQ(seen, (std::vector<std::string>{"请稍等", "请稍等.", "请稍等..", "请稍等...", "请稍等", "请稍等."}));
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"请稍等", "请稍等.", "请稍等..", "请稍等...", "请稍等", "请稍等."}));
     manager->StopWaitting();
     EXPECT_FALSE(MaskShown());
     EXPECT_FALSE(waiting->GetGameObject().ActiveInHierarchy());
@@ -275,9 +279,10 @@ TEST_F(MsgBoxFixture, GainedPropNoticesComeOneASecondWithASoundEach) {
         }
         EXPECT_LE(engine.GetWorld().FindObjectsOfType<GetPropMsgBox>().size(), 1u);
     }
-    EXPECT_EQ(shown, (std::vector<std::string>{"获得 木材 × 1", "获得 木材 × 2", "获得 木材 × 3", "获得 木材 × 4",
-                                               "获得 木材 × 5"}));
-    for (std::size_t i = 1; i < at.size(); ++i) EXPECT_NEAR(at[i] - at[i - 1], 1.0 + 1.0 / 60, 1.0 / 60 + 1e-6);
+    EXPECT_EQ(shown, (std::vector<std::string>{"获得 木材 × 1", "获得 木材 × 2", "获得 木材 × 3",
+                                               "获得 木材 × 4", "获得 木材 × 5"}));
+    for (std::size_t i = 1; i < at.size(); ++i)
+        EXPECT_NEAR(at[i] - at[i - 1], 1.0 + 1.0 / 60, 1.0 / 60 + 1e-6);
     EXPECT_EQ(SoundsSince(mark), std::vector<std::string>(5, "GetProp"));
     EXPECT_TRUE(manager->getPropMsgComp->msgQueue.empty());
 }

@@ -1,7 +1,7 @@
 // Anchor and pivot arithmetic of rect transforms.
-#include "platform/ui/RectMath.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/ui/RectMath.h"
 
 namespace sw {
 namespace {
@@ -16,7 +16,10 @@ TEST(RectMath, PivotAndSizeFromAnchors) {
     };
     const std::vector<Case> cases = {
         {"centred box", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 100}}, {200, 100}, {0, 0}},
-        {"moved box", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {10, -20}, {200, 100}}, {200, 100}, {10, -20}},
+        {"moved box",
+         {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {10, -20}, {200, 100}},
+         {200, 100},
+         {10, -20}},
         {"stretched", {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}}, {800, 600}, {0, 0}},
         {"stretched inset", {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-20, -40}}, {780, 560}, {0, 0}},
         {"top-left corner", {{0, 1}, {0, 1}, {0, 1}, {5, -5}, {50, 50}}, {50, 50}, {-395, 295}},

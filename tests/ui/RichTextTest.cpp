@@ -1,7 +1,7 @@
 // Rich-text colour tags: the runs a backend paints, and the plain text tests search.
-#include "platform/ui/RichText.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/ui/RichText.h"
 
 namespace sw {
 namespace {
@@ -22,9 +22,10 @@ TEST(RichText, SplitsColourRuns) {
         {"你的 <color=red>木材</color>已经出售", {{"你的 ", kBase}, {"木材", kRed}, {"已经出售", kBase}}},
         {"<color=#ff000080>x</color>", {{"x", half}}},
         {"<color=#F00>a</color><COLOR=Red>b</color>", {{"ab", kRed}}},  // equal colours merge
-        {"<color=red>a<color=blue>b</color>c</color>d", {{"a", kRed}, {"b", blue}, {"c", kRed}, {"d", kBase}}},
+        {"<color=red>a<color=blue>b</color>c</color>d",
+         {{"a", kRed}, {"b", blue}, {"c", kRed}, {"d", kBase}}},
         {"<color=red>open to the end", {{"open to the end", kRed}}},
-        {"a</color>b", {{"a</color>b", kBase}}},               // nothing open: shown as written
+        {"a</color>b", {{"a</color>b", kBase}}},  // nothing open: shown as written
         {"<color=nosuch>x</color>", {{"<color=nosuch>x</color>", kBase}}},
         {"<color=red", {{"<color=red", kBase}}},
         {"1 < 2 <b>", {{"1 < 2 <b>", kBase}}},

@@ -1,11 +1,11 @@
 // Easing curves and tweens stepped by frame.
+#include <gtest/gtest.h>
+
 #include "platform/core/Engine.h"
 #include "platform/core/Transform.h"
 #include "platform/tween/TweenSystem.h"
 #include "platform/tween/Tweener.h"
 #include "platform/ui/RectTransform.h"
-
-#include <gtest/gtest.h>
 
 namespace sw {
 namespace {
@@ -29,8 +29,8 @@ TEST(Tweener, MovesFromCurrentValueAndCompletesOnce) {
     Tweener tweens;
     float value = 10;
     int completed = 0;
-    tweens.To<float>([&] { return value; }, [&](const float& v) { value = v; }, 20.0f, 1.0f, EEase::Linear, {},
-                     [&] { ++completed; });
+    tweens.To<float>([&] { return value; }, [&](const float& v) { value = v; }, 20.0f, 1.0f, EEase::Linear,
+                     {}, [&] { ++completed; });
     value = 0;  // the start is read on the first step, not when the tween is made
     tweens.Update(0.25f);
     EXPECT_FLOAT_EQ(value, 5);
@@ -80,9 +80,11 @@ TEST(Tweener, EndsQuietlyWhenTheTargetIsGone) {
 TEST(Tweener, TweenStartedInACallbackStepsNextFrame) {
     Tweener tweens;
     float a = 0, b = 0;
-    tweens.To<float>([&] { return a; }, [&](const float& v) { a = v; }, 1.0f, 0.0f, EEase::Linear, {}, [&] {
-        tweens.To<float>([&] { return b; }, [&](const float& v) { b = v; }, 1.0f, 0.0f, EEase::Linear);
-    });
+    tweens.To<float>([&] { return a; }, [&](const float& v) { a = v; }, 1.0f, 0.0f, EEase::Linear, {},
+                     [&] {
+                         tweens.To<float>([&] { return b; }, [&](const float& v) { b = v; }, 1.0f, 0.0f,
+                                          EEase::Linear);
+                     });
     tweens.Update(0.1f);
     EXPECT_FLOAT_EQ(a, 1);
     EXPECT_FLOAT_EQ(b, 0);

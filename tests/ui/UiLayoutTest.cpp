@@ -1,13 +1,19 @@
 // Rect transforms on real objects: nested anchors and pivots, scales, screen positions, and
-// grid layouts, read back as screen rectangles.
+// grid layouts, read back as screen rectangles; template settings of the wrong shape.
 #include <gtest/gtest.h>
 
+#include "platform/audio/AudioSource.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Template.h"
 #include "platform/core/Transform.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/GridLayout.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UiRegistry.h"
 #include "platform/ui/UiTree.h"
 
 namespace sw {
@@ -59,7 +65,8 @@ TEST_F(UiLayout, NestedAnchorsPivotsAndScale) {
 TEST_F(UiLayout, LocalAndScreenPositionsMoveThePivot) {
     GameObject& canvas = Canvas();
     auto& panel = Element(canvas, "Panel", {{0, 0}, {0, 0}, {0, 0}, {100, 100}, {200, 200}});
-    auto& knob = Element(panel.GetGameObject(), "Knob", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {20, 20}});
+    auto& knob =
+        Element(panel.GetGameObject(), "Knob", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {20, 20}});
     // The panel's pivot (its lower-left corner) sits 300 left of and 200 below the centre.
     EXPECT_EQ(panel.LocalPosition(), glm::vec3(-300, -200, 0));
     panel.SetLocalPosition({0, 0, 0});
@@ -96,6 +103,41 @@ TEST_F(UiLayout, GridPlacesActiveChildrenInRows) {
     EXPECT_EQ(gridRect.ScreenRect(), (Rect{0, 0, 400, 113}));
     EXPECT_FLOAT_EQ(grid.HeightFor(0), 8);
     EXPECT_EQ(grid.CellOffset(7), glm::vec2(114, 61 + 55));
+}
+
+}  // namespace
+}  // namespace sw
+
+namespace sw {
+namespace {
+
+TEST(UiTemplate, SettingsOfTheWrongShapeAreReportedAndSkipped) {
+    Engine engine;
+    RegisterUi(engine);
+    RegisterAudio(engine);
+    LogCapture log;
+    auto tpl = Template::ParseText(R"({"name": "Panel", "components": [
+        {"type": "RectTransform", "sizeDelta": "big", "pivot": [0, 1]},
+        {"type": "UIText", "text": "ok", "color": "#zz0000", "alignment": "Sideways", "fontSize": 18},
+        {"type": "UIGridLayout", "padding": [1, "x", 2, 3], "cellsPerRow": 4},
+        {"type": "AudioSource", "pitch": "fast", "loop": true}]})",
+                                   "Panel");
+    ASSERT_TRUE(tpl.has_value());
+    GameObject* panel = engine.GetWorld().Instantiate(*tpl);
+    ASSERT_NE(panel, nullptr);
+    auto* rect = panel->GetComponent<RectTransform>();
+    EXPECT_EQ(rect->Layout.SizeDelta, glm::vec2(100, 100));  // kept
+    EXPECT_EQ(rect->Layout.Pivot, glm::vec2(0, 1));
+    auto* text = panel->GetComponent<Text>();
+    EXPECT_EQ(text->Value, "ok");
+    EXPECT_FLOAT_EQ(text->FontSize, 18);
+    EXPECT_EQ(text->Alignment, ETextAlign::MiddleCenter);
+    EXPECT_EQ(panel->GetComponent<GridLayout>()->CellsPerRow, 4);
+    auto* source = panel->GetComponent<AudioSource>();
+    EXPECT_FLOAT_EQ(source->Pitch, 1.0f);
+    EXPECT_TRUE(source->Loop);
+    EXPECT_EQ(log.CountContaining("wrong"), 4u);
+    EXPECT_TRUE(log.Contains("unknown alignment 'Sideways'"));
 }
 
 }  // namespace

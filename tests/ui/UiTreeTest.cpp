@@ -56,7 +56,8 @@ TEST_F(UiTreeFixture, PathsKindsAndDrawingOrder) {
     GameObject& top = Layer("Top", 5);
     GameObject& hud = Layer("Hud", 0);
     GameObject& list = Node(hud, "List", {0, 0, 400, 400});
-    for (int i = 0; i < 3; ++i) Node(list, "Item", {0, i * 50.0f, 100, 40}).AddComponent<Text>().Value = "row";
+    for (int i = 0; i < 3; ++i)
+        Node(list, "Item", {0, i * 50.0f, 100, 40}).AddComponent<Text>().Value = "row";
     Node(top, "Bar", {0, 0, 10, 10});
     GameObject& kept = Layer("Kept", 0);
     World().DontDestroyOnLoad(&kept);

@@ -46,10 +46,10 @@ std::string SetKey(Layer& layer, const std::string& key, const std::string& valu
     auto n = ToNumber(value);
     if (!n) return "bad number '" + value + "' for " + key;
     static const std::map<std::string, double Layer::*> fields = {
-        {"f0", &Layer::F0},     {"f1", &Layer::F1},   {"at", &Layer::At},         {"dur", &Layer::Dur},
-        {"amp", &Layer::Amp},   {"atk", &Layer::Atk}, {"rel", &Layer::Rel},       {"decay", &Layer::Decay},
-        {"lp", &Layer::Lp},     {"hp", &Layer::Hp},   {"vib", &Layer::Vib},       {"vibd", &Layer::VibDepth},
-        {"gap", &Layer::Gap},   {"step", &Layer::Step}, {"gate", &Layer::Gate}};
+        {"f0", &Layer::F0},   {"f1", &Layer::F1},     {"at", &Layer::At},    {"dur", &Layer::Dur},
+        {"amp", &Layer::Amp}, {"atk", &Layer::Atk},   {"rel", &Layer::Rel},  {"decay", &Layer::Decay},
+        {"lp", &Layer::Lp},   {"hp", &Layer::Hp},     {"vib", &Layer::Vib},  {"vibd", &Layer::VibDepth},
+        {"gap", &Layer::Gap}, {"step", &Layer::Step}, {"gate", &Layer::Gate}};
     if (key == "rep") {
         if (*n < 1 || *n > 1000) return "rep out of range";
         layer.Rep = static_cast<int>(*n);
@@ -82,15 +82,20 @@ ParseResult ParseRecipes(const std::string& text) {
         };
         if (!(words >> kind)) return fail("layer kind missing after '" + name + "'");
         Layer layer;
-        if (kind == "tone") layer.Kind = ELayerKind::Tone;
-        else if (kind == "noise") layer.Kind = ELayerKind::Noise;
-        else if (kind == "seq") layer.Kind = ELayerKind::Seq;
-        else return fail("unknown layer kind '" + kind + "'");
+        if (kind == "tone")
+            layer.Kind = ELayerKind::Tone;
+        else if (kind == "noise")
+            layer.Kind = ELayerKind::Noise;
+        else if (kind == "seq")
+            layer.Kind = ELayerKind::Seq;
+        else
+            return fail("unknown layer kind '" + kind + "'");
         std::string pair;
         while (words >> pair) {
             auto eq = pair.find('=');
             if (eq == std::string::npos) return fail("expected key=value, got '" + pair + "'");
-            if (auto err = SetKey(layer, pair.substr(0, eq), pair.substr(eq + 1)); !err.empty()) return fail(err);
+            if (auto err = SetKey(layer, pair.substr(0, eq), pair.substr(eq + 1)); !err.empty())
+                return fail(err);
         }
         if (layer.Kind == ELayerKind::Seq && layer.Notes.empty()) return fail("seq without notes");
         auto [it, added] = index.emplace(name, result.Recipes.size());

@@ -15,10 +15,14 @@ constexpr double kTail = 0.02;  // silence after the last layer, so no clip ends
 double Oscillator(EWave wave, double phase) {  // phase in cycles
     double p = phase - std::floor(phase);
     switch (wave) {
-        case EWave::Sine: return std::sin(2 * std::numbers::pi * p);
-        case EWave::Square: return p < 0.5 ? 1.0 : -1.0;
-        case EWave::Saw: return 2 * p - 1;
-        case EWave::Triangle: return p < 0.5 ? 4 * p - 1 : 3 - 4 * p;
+        case EWave::Sine:
+            return std::sin(2 * std::numbers::pi * p);
+        case EWave::Square:
+            return p < 0.5 ? 1.0 : -1.0;
+        case EWave::Saw:
+            return 2 * p - 1;
+        case EWave::Triangle:
+            return p < 0.5 ? 4 * p - 1 : 3 - 4 * p;
     }
     return 0;
 }

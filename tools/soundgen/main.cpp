@@ -69,17 +69,22 @@ int main(int argc, char** argv) {
     std::vector<std::string> nameSources;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string opt = argv[i];
-        if (opt == "--recipes") recipesPath = argv[i + 1];
-        else if (opt == "--out") outDir = argv[i + 1];
-        else if (opt == "--names-from") nameSources.push_back(argv[i + 1]);
-        else if (opt == "--stamp") stampPath = argv[i + 1];
+        if (opt == "--recipes")
+            recipesPath = argv[i + 1];
+        else if (opt == "--out")
+            outDir = argv[i + 1];
+        else if (opt == "--names-from")
+            nameSources.push_back(argv[i + 1]);
+        else if (opt == "--stamp")
+            stampPath = argv[i + 1];
         else {
             std::fprintf(stderr, "soundgen: unknown option %s\n", opt.c_str());
             return 2;
         }
     }
     if (recipesPath.empty() || outDir.empty()) {
-        std::fprintf(stderr, "usage: soundgen --recipes FILE --out DIR [--names-from FILE]... [--stamp FILE]\n");
+        std::fprintf(stderr,
+                     "usage: soundgen --recipes FILE --out DIR [--names-from FILE]... [--stamp FILE]\n");
         return 2;
     }
     auto text = ReadFile(recipesPath);
@@ -101,7 +106,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         for (const auto& name : SoundNamesIn(*config))
-            if (known.insert(name).second) parsed.Recipes.push_back(sw::soundgen::DefaultCreatureRecipe(name));
+            if (known.insert(name).second)
+                parsed.Recipes.push_back(sw::soundgen::DefaultCreatureRecipe(name));
     }
 
     std::filesystem::create_directories(outDir);
