@@ -11,6 +11,9 @@
 #include "platform/headless/HeadlessRunner.h"
 #include "platform/store/Profile.h"
 #include "ui/MsgBoxManager.h"
+#ifdef SHOREWILD_HAS_DESKTOP
+#include "platform/desktop/DesktopRunner.h"
+#endif
 
 #include <atomic>
 #include <csignal>
@@ -131,8 +134,36 @@ int App::RunHeadless() {
 }
 
 int App::RunDesktop() {
-    Log::Error("This build has no desktop window yet; run with --headless");
-    return 2;
+#ifdef SHOREWILD_HAS_DESKTOP
+    const bool screenshot = !options.Screenshot.empty();
+    if (!DesktopRunner::DisplayAvailable()) {
+        if (screenshot) {
+            Log::Error("--screenshot needs a display (DISPLAY or WAYLAND_DISPLAY; xvfb-run gives one)");
+            return 2;
+        }
+        Log::Info("No display: running headless");
+        return RunHeadless();
+    }
+    DesktopOptions desktop;
+    desktop.FontPath = options.FontPath;
+    desktop.Frames = options.Frames;
+    desktop.Screenshot = options.Screenshot;
+    desktop.ScreenshotFrameDt = options.FrameDt;
+    DesktopRunner runner(*engine, desktop);
+    std::string error;
+    if (!runner.Open(error)) {
+        if (screenshot) {
+            Log::Error("No window: " + error);
+            return 2;
+        }
+        Log::Error("No window (" + error + "): running headless");
+        return RunHeadless();
+    }
+    return runner.Run();
+#else
+    Log::Info("This build has no desktop window: running headless");
+    return RunHeadless();
+#endif
 }
 
 }  // namespace sw

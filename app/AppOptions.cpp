@@ -37,9 +37,16 @@ std::optional<int> AppOptions::Parse(int argc, char** argv, AppOptions& out) {
                  "Headless: play through the game's flow by itself and print what happens")
         ->needs("--headless")
         ->excludes("--driver");
-    cli.add_option("--frames", frames, "Run this many frames, then exit (default: until quit)")
+    CLI::Option* framesOption = cli.add_option("--frames", frames, "Run this many frames, then exit (default: until quit)")
         ->check(CLI::NonNegativeNumber)
         ->type_name("N");
+    std::string screenshot;
+    cli.add_option("--screenshot", screenshot, "Window: write a PNG of the window after the last of --frames frames")
+        ->type_name("FILE")
+        ->needs(framesOption)
+        ->excludes("--headless");
+    cli.add_option("--font", out.FontPath, "Window: the font file for Chinese texts (default: a CJK font of the system)")
+        ->type_name("PATH");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -47,6 +54,7 @@ std::optional<int> AppOptions::Parse(int argc, char** argv, AppOptions& out) {
     }
     out.ProfileDir = profile.empty() ? Profile::DefaultDir() : std::filesystem::path(profile);
     if (frames >= 0) out.Frames = frames;
+    out.Screenshot = screenshot;
     return std::nullopt;
 }
 

@@ -96,6 +96,7 @@ void FrontendScenes::BuildRegister(Engine& engine) {
     events.regBtn = &button;
     events.playerNameInput = &input;
     events.promptText = &prompt;
+    events.Bind();
 }
 
 void FrontendScenes::BuildLogin(Engine& engine) {

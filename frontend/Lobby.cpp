@@ -45,6 +45,16 @@ void Lobby::Start() {
     HubLink::Listen(protocol::ReqRoomInfos, [self](const Package& pkg) {
         if (self) self->SetRoomInfoPanel(pkg);
     });
+    RequestRoomInfos();
+    SetPlayerInfos();
+    // The notices are never cleared by the client, so the panel opens at every visit while any remain.
+    if (const RoleInfoData* player = PlayerData(); player && !player->TransactionMsgs.empty()) {
+        OnClickShowMailPanel();
+    }
+}
+
+void Lobby::Bind() {
+    Handle<Lobby> self(this);
     if (reliveBtn) {
         reliveBtn->OnClick.AddListener([self] {
             if (self) self->OnClickRelive();
@@ -54,12 +64,6 @@ void Lobby::Start() {
         mailBtn->OnClick.AddListener([self] {
             if (self) self->OnClickShowMailPanel();
         });
-    }
-    RequestRoomInfos();
-    SetPlayerInfos();
-    // The notices are never cleared by the client, so the panel opens at every visit while any remain.
-    if (const RoleInfoData* player = PlayerData(); player && !player->TransactionMsgs.empty()) {
-        OnClickShowMailPanel();
     }
 }
 

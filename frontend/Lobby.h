@@ -27,6 +27,8 @@ public:
     // The rooms of a reply in list order: by ID, ascending.
     static std::vector<roommsg::LobbyRoom> SortedRooms(const roommsg::LobbyInfo& info);
 
+    // Hooks the relive and mail buttons; the builder calls it once the fields are set.
+    void Bind();
     void RequestRoomInfos();
     void SetRoomInfoPanel(const Package& pkg);
     void IntoRoom(RoomItem& rItem, int id);

@@ -144,6 +144,7 @@ void LobbyLayout::BuildLobby(Engine& engine) {
     lobby.mailPanel = &mail;
 
     lobby.rightPanelList = {Handle<GameObject>(&relive), Handle<GameObject>(&mail)};
+    lobby.Bind();
 }
 
 }  // namespace sw

@@ -8,8 +8,9 @@
 
 namespace sw {
 
-void RegisterEvent::Start() {
-    registerObj = FindObjectOfType<Register>();
+void RegisterEvent::Start() { registerObj = FindObjectOfType<Register>(); }
+
+void RegisterEvent::Bind() {
     Handle<RegisterEvent> self(this);
     if (regBtn) {
         regBtn->OnClick.AddListener([self] {
@@ -24,6 +25,7 @@ void RegisterEvent::Start() {
 }
 
 void RegisterEvent::RegisterBtnEvent() {
+    if (!registerObj) registerObj = FindObjectOfType<Register>();  // pressed before Start
     if (!registerObj || !playerNameInput) return;
     if (!registerObj->RequestRegister(playerNameInput->Text())) return;
     // One request per visit: the button stays disabled whatever the server answers.

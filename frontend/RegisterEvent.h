@@ -13,6 +13,9 @@ class Text;
 
 class RegisterEvent : public Component {
 public:
+    // Hooks the button and the field to this object; the scene's builder calls it once the
+    // fields are set, so a press in the scene's first frame already counts.
+    void Bind();
     void RegisterBtnEvent();
     void OnInputChange();
 

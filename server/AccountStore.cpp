@@ -59,12 +59,10 @@ public:
     void Bind(int index, std::int64_t value) { sqlite3_bind_int64(stmt, index, value); }
     void Bind(int index, double value) { sqlite3_bind_double(stmt, index, value); }
     void BindText(int index, std::string_view value) {
-        sqlite3_bind_text(stmt, index, value.data(), static_cast<int>(value.size()),
-                          SQLITE_TRANSIENT);
+        sqlite3_bind_text(stmt, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
     }
     void BindBlob(int index, const void* data, std::size_t size) {
-        sqlite3_bind_blob(stmt, index, size ? data : "", static_cast<int>(size),
-                          SQLITE_TRANSIENT);
+        sqlite3_bind_blob(stmt, index, size ? data : "", static_cast<int>(size), SQLITE_TRANSIENT);
     }
     // SQLITE_ROW, SQLITE_DONE or an error code (logged).
     int Step() {
@@ -140,9 +138,8 @@ using CookieHash = std::array<unsigned char, crypto_generichash_BYTES>;
 
 CookieHash HashCookie(std::string_view cookie) {
     CookieHash hash{};
-    crypto_generichash(hash.data(), hash.size(),
-                       reinterpret_cast<const unsigned char*>(cookie.data()), cookie.size(),
-                       nullptr, 0);
+    crypto_generichash(hash.data(), hash.size(), reinterpret_cast<const unsigned char*>(cookie.data()),
+                       cookie.size(), nullptr, 0);
     return hash;
 }
 
@@ -173,17 +170,16 @@ std::unique_ptr<AccountStore> AccountStore::Open(const std::filesystem::path& fi
         std::filesystem::create_directories(file.parent_path(), error);
     }
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
         ServerLog::Error("cannot open account database " + file.string() + ": " +
                          (db ? sqlite3_errmsg(db) : "out of memory"));
         sqlite3_close(db);
         return nullptr;
     }
     sqlite3_busy_timeout(db, 5000);
-    std::filesystem::permissions(file, std::filesystem::perms::owner_read |
-                                           std::filesystem::perms::owner_write,
-                                 error);
+    std::filesystem::permissions(
+        file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, error);
     if (!Exec(db, "PRAGMA journal_mode=WAL") || !Exec(db, "PRAGMA foreign_keys=ON") ||
         !Exec(db, "PRAGMA synchronous=FULL") || !Exec(db, Schema)) {
         ServerLog::Error("cannot prepare account database " + file.string());
@@ -195,7 +191,9 @@ std::unique_ptr<AccountStore> AccountStore::Open(const std::filesystem::path& fi
 
 AccountStore::AccountStore(sqlite3* db) : db(db) {}
 
-AccountStore::~AccountStore() { sqlite3_close(db); }
+AccountStore::~AccountStore() {
+    sqlite3_close(db);
+}
 
 std::string AccountStore::NewCookie() {
     std::array<unsigned char, 16> bits{};
@@ -263,8 +261,8 @@ RegisterResult AccountStore::Register(const PlayerRecord& initial, const DeviceI
 
 std::optional<PlayerRecord> AccountStore::FindByCookie(std::string_view cookie) {
     const CookieHash hash = HashCookie(cookie);
-    Statement query(db, (std::string("SELECT ") + PlayerColumns +
-                         " FROM players WHERE cookie_hash = ?1").c_str());
+    Statement query(
+        db, (std::string("SELECT ") + PlayerColumns + " FROM players WHERE cookie_hash = ?1").c_str());
     if (!query.Ok()) {
         return std::nullopt;
     }
@@ -276,8 +274,7 @@ std::optional<PlayerRecord> AccountStore::FindByCookie(std::string_view cookie) 
 }
 
 std::optional<PlayerRecord> AccountStore::FindById(std::int64_t id) {
-    Statement query(db,
-                    (std::string("SELECT ") + PlayerColumns + " FROM players WHERE id = ?1").c_str());
+    Statement query(db, (std::string("SELECT ") + PlayerColumns + " FROM players WHERE id = ?1").c_str());
     if (!query.Ok()) {
         return std::nullopt;
     }
@@ -343,8 +340,8 @@ std::vector<MailRecord> AccountStore::PendingMails(std::int64_t playerId) {
     }
     query.Bind(1, playerId);
     while (query.Step() == SQLITE_ROW) {
-        mails.push_back({query.Int(0), static_cast<std::int32_t>(query.Int(1)),
-                         static_cast<std::int32_t>(query.Int(2))});
+        mails.push_back(
+            {query.Int(0), static_cast<std::int32_t>(query.Int(1)), static_cast<std::int32_t>(query.Int(2))});
     }
     return mails;
 }

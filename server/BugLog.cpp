@@ -13,9 +13,9 @@ BugLog::BugLog(std::filesystem::path file) : file(std::move(file)) {}
 
 bool BugLog::Append(std::string_view peer, std::string_view game, std::string_view text) {
     nlohmann::json line;
-    line["time"] = std::chrono::duration_cast<std::chrono::seconds>(
-                       std::chrono::system_clock::now().time_since_epoch())
-                       .count();
+    line["time"] =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     line["peer"] = peer;
     line["game"] = game.substr(0, 64);
     line["wlog"] = text.substr(0, MaxReportBytes);

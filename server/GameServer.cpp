@@ -22,8 +22,7 @@ std::string CmdName(std::int16_t cmd) {
 bool ParsePayload(protocol::EClientMsg cmd, std::span<const std::uint8_t> payload,
                   google::protobuf::MessageLite& message) {
     if (!message.ParseFromArray(payload.data(), static_cast<int>(payload.size()))) {
-        ServerLog::Error("payload of " + CmdName(cmd) + " does not parse as " +
-                         message.GetTypeName());
+        ServerLog::Error("payload of " + CmdName(cmd) + " does not parse as " + message.GetTypeName());
         return false;
     }
     return true;
@@ -31,7 +30,9 @@ bool ParsePayload(protocol::EClientMsg cmd, std::span<const std::uint8_t> payloa
 
 GameServer::GameServer() : acceptor(io), acceptRetry(io) {}
 
-GameServer::~GameServer() { Stop(); }
+GameServer::~GameServer() {
+    Stop();
+}
 
 void GameServer::Register(protocol::EClientMsg cmd, EAccess access, Handler handler) {
     routes[static_cast<std::int16_t>(cmd)] = {access, std::move(handler)};
@@ -41,8 +42,7 @@ void GameServer::AddCloseListener(CloseListener listener) {
     closeListeners.push_back(std::move(listener));
 }
 
-std::optional<std::uint16_t> GameServer::Start(const std::string& bindAddress,
-                                               std::uint16_t port) {
+std::optional<std::uint16_t> GameServer::Start(const std::string& bindAddress, std::uint16_t port) {
     std::error_code error;
     const auto address = asio::ip::make_address(bindAddress, error);
     if (error) {
@@ -97,7 +97,9 @@ void GameServer::Stop() {
     sessionOfAccount.clear();
 }
 
-void GameServer::Post(std::function<void()> task) { asio::post(io, std::move(task)); }
+void GameServer::Post(std::function<void()> task) {
+    asio::post(io, std::move(task));
+}
 
 Session* GameServer::FindSession(std::uint64_t id) {
     const auto found = sessions.find(id);
@@ -133,17 +135,15 @@ void GameServer::Accept() {
     });
 }
 
-void GameServer::Dispatch(Session& session, std::int16_t cmd,
-                          std::span<const std::uint8_t> payload) {
+void GameServer::Dispatch(Session& session, std::int16_t cmd, std::span<const std::uint8_t> payload) {
     const auto route = routes.find(cmd);
     if (route == routes.end()) {
         return;  // commands the server does not serve are dropped, as the client drops them
     }
-    const bool allowed =
-        route->second.Access == EAccess::Anyone ||
-        (route->second.Access == EAccess::VersionChecked && session.State.VersionAccepted) ||
-        (route->second.Access == EAccess::LoggedIn && session.State.VersionAccepted &&
-         session.State.Player.has_value());
+    const bool allowed = route->second.Access == EAccess::Anyone ||
+                         (route->second.Access == EAccess::VersionChecked && session.State.VersionAccepted) ||
+                         (route->second.Access == EAccess::LoggedIn && session.State.VersionAccepted &&
+                          session.State.Player.has_value());
     if (!allowed) {
         if (session.State.RefusalsLogged < 8) {
             ++session.State.RefusalsLogged;

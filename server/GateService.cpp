@@ -34,8 +34,8 @@ gatemsg::RoleData ToRoleData(const PlayerRecord& player) {
 
 }  // namespace
 
-GateService::GateService(GameServer& server, AccountStore& store, Lobby& lobby,
-                         const ServerTables& tables, const ServerSettings& settings)
+GateService::GateService(GameServer& server, AccountStore& store, Lobby& lobby, const ServerTables& tables,
+                         const ServerSettings& settings)
     : server(server), store(store), lobby(lobby), tables(tables), settings(settings) {
     server.Register(protocol::Ping, EAccess::Anyone,
                     [](Session& session, std::span<const std::uint8_t> payload) {
@@ -70,8 +70,7 @@ void GateService::OnCheckVersion(Session& session, const std::string& version) {
     session.State.VersionAccepted = response.ischeck();
     if (!response.ischeck()) {
         ServerLog::Info("connection " + std::to_string(session.Id()) + ": client version \"" +
-                        version.substr(0, 32) + "\" refused (minimum " + settings.MinVersion +
-                        ")");
+                        version.substr(0, 32) + "\" refused (minimum " + settings.MinVersion + ")");
     }
     session.Send(protocol::CheckVersion, response);
 }
@@ -95,8 +94,7 @@ void GateService::OnRegister(Session& session, const std::string& payload) {
                        {request.deviceid(), request.devicename(), request.devicemodel()});
     if (!result.Ok) {
         ServerLog::Info("registration of " + request.rolename() + " refused: " +
-                        (result.Error == ERegisterError::NameTaken ? "name taken"
-                                                                   : "store failed"));
+                        (result.Error == ERegisterError::NameTaken ? "name taken" : "store failed"));
         session.Send(protocol::ReqRegister, response);
         return;
     }
@@ -141,8 +139,8 @@ void GateService::OnLogin(Session& session, const std::string& cookie) {
         return;
     }
     store.MarkDelivered(player->Id, delivered);
-    ServerLog::Info("connection " + std::to_string(session.Id()) + ": " + player->Name +
-                    " logged in, " + std::to_string(delivered.size()) + " mail(s) delivered");
+    ServerLog::Info("connection " + std::to_string(session.Id()) + ": " + player->Name + " logged in, " +
+                    std::to_string(delivered.size()) + " mail(s) delivered");
 }
 
 }  // namespace sw

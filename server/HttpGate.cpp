@@ -32,7 +32,9 @@ void ReplyNotHere(httplib::Response& response) {
 HttpGate::HttpGate(const ServerSettings& settings, std::uint16_t tcpPort)
     : settings(settings), tcpPort(tcpPort), bugs(settings.BugLogPath) {}
 
-HttpGate::~HttpGate() { Stop(); }
+HttpGate::~HttpGate() {
+    Stop();
+}
 
 std::string HttpGate::Base64(const std::string& bytes) {
     const std::size_t size = sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL);
@@ -52,8 +54,7 @@ std::string HttpGate::VersionReply(const std::string& clientVersion) const {
     nlohmann::json reply;
     if (!settings.Maintain.empty()) {
         reply["maintain"] = settings.Maintain;
-    } else if (!settings.NewVersionUrl.empty() &&
-               !VersionRule::AtLeast(clientVersion, settings.MinVersion)) {
+    } else if (!settings.NewVersionUrl.empty() && !VersionRule::AtLeast(clientVersion, settings.MinVersion)) {
         reply["newver"] = settings.NewVersionUrl;
     } else {
         reply["server"] = settings.PublicHost;
@@ -76,8 +77,7 @@ std::optional<std::uint16_t> HttpGate::Start(const std::string& bindAddress, std
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
 
-    http->Get("/api/ServerAddress.php", [this](const httplib::Request& request,
-                                               httplib::Response& response) {
+    http->Get("/api/ServerAddress.php", [this](const httplib::Request& request, httplib::Response& response) {
         if (request.get_param_value("game") != GameName) {
             ReplyNotHere(response);
             return;
@@ -91,8 +91,7 @@ std::optional<std::uint16_t> HttpGate::Start(const std::string& bindAddress, std
         }
         ReplyBase64Json(response, VersionReply(request.get_param_value("ver")));
     });
-    http->Post("/api/bugs.php", [this](const httplib::Request& request,
-                                       httplib::Response& response) {
+    http->Post("/api/bugs.php", [this](const httplib::Request& request, httplib::Response& response) {
         if (!request.has_param("wlog")) {
             response.status = 400;
             response.set_content("missing wlog", "text/plain");

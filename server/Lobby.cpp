@@ -60,8 +60,7 @@ roommsg::IntoRoomResponse Lobby::Enter(Session& session, const roommsg::IntoRoom
     PlayerRecord& player = *session.State.Player;
     const auto refuse = [&](roommsg::ERoomErr error, const char* why) {
         response.set_errorcode(error);
-        ServerLog::Info(player.Name + " may not enter room " + std::to_string(request.roomid()) +
-                        ": " + why);
+        ServerLog::Info(player.Name + " may not enter room " + std::to_string(request.roomid()) + ": " + why);
         return response;
     };
 
@@ -74,8 +73,7 @@ roommsg::IntoRoomResponse Lobby::Enter(Session& session, const roommsg::IntoRoom
         return refuse(roommsg::IntoRoomFailed, "no such room");
     }
     if (player.SpaceID != 0 && player.SpaceID != room->ID) {
-        return refuse(roommsg::NotBelongRoom,
-                      ("belongs to room " + std::to_string(player.SpaceID)).c_str());
+        return refuse(roommsg::NotBelongRoom, ("belongs to room " + std::to_string(player.SpaceID)).c_str());
     }
     const bool alreadyInside = session.State.RoomID == room->ID;
     if (room->IsFull() && !alreadyInside) {

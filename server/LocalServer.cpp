@@ -12,7 +12,9 @@ namespace sw {
 
 LocalServer::LocalServer(ServerSettings settings) : settings(std::move(settings)) {}
 
-LocalServer::~LocalServer() { Stop(); }
+LocalServer::~LocalServer() {
+    Stop();
+}
 
 bool LocalServer::Start() {
     if (running) {
@@ -46,9 +48,8 @@ bool LocalServer::Start() {
     tcpPort = *boundTcp;
     httpPort = *boundHttp;
     running = true;
-    ServerLog::Info("started: gate " + GateAddress() + ", game port " + std::to_string(tcpPort) +
-                    ", " + std::to_string(rooms->size()) + " room(s), database " +
-                    settings.DatabasePath.string());
+    ServerLog::Info("started: gate " + GateAddress() + ", game port " + std::to_string(tcpPort) + ", " +
+                    std::to_string(rooms->size()) + " room(s), database " + settings.DatabasePath.string());
     return true;
 }
 
@@ -78,6 +79,8 @@ std::string LocalServer::GateAddress() const {
     return settings.PublicHost + ":" + std::to_string(httpPort);
 }
 
-std::string LocalServer::WebServiceBase() const { return "http://" + GateAddress(); }
+std::string LocalServer::WebServiceBase() const {
+    return "http://" + GateAddress();
+}
 
 }  // namespace sw

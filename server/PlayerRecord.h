@@ -12,8 +12,8 @@ struct PlayerRecord {
     std::string Name;
     std::int32_t Gold = 0;
     std::int32_t Gem = 0;
-    float OnlineTime = 0;  // seconds
-    float CurBlood = 0;    // 0: dead
+    float OnlineTime = 0;      // seconds
+    float CurBlood = 0;        // 0: dead
     std::int32_t SpaceID = 0;  // room the player belongs to, 0: none
     float Hunger = 0;
     float Thirst = 0;

@@ -4,8 +4,7 @@
 
 namespace sw {
 
-PlayerRecord PlayerRules::NewPlayer(const std::string& name, int initialGems,
-                                    const ServerTables& tables) {
+PlayerRecord PlayerRules::NewPlayer(const std::string& name, int initialGems, const ServerTables& tables) {
     PlayerRecord player;
     player.Name = name;
     player.Gem = initialGems;

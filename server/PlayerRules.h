@@ -13,8 +13,7 @@ class ServerTables;
 
 class PlayerRules {
 public:
-    static PlayerRecord NewPlayer(const std::string& name, int initialGems,
-                                  const ServerTables& tables);
+    static PlayerRecord NewPlayer(const std::string& name, int initialGems, const ServerTables& tables);
     // Gems, name, room and id stay as they are.
     static void StartOver(PlayerRecord& player, const ServerTables& tables);
 };

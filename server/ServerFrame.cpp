@@ -25,16 +25,15 @@ std::vector<std::uint8_t> Frame(std::int32_t lengthField, std::int16_t cmd,
     PutInt32(frame.data(), lengthField);
     PutInt16(frame.data() + ServerFrame::LengthSize, cmd);
     if (!payload.empty()) {
-        std::memcpy(frame.data() + ServerFrame::LengthSize + ServerFrame::CmdSize,
-                    payload.data(), payload.size());
+        std::memcpy(frame.data() + ServerFrame::LengthSize + ServerFrame::CmdSize, payload.data(),
+                    payload.size());
     }
     return frame;
 }
 
 }  // namespace
 
-std::optional<std::size_t> ServerFrame::BodyLength(
-    std::span<const std::uint8_t, LengthSize> field) {
+std::optional<std::size_t> ServerFrame::BodyLength(std::span<const std::uint8_t, LengthSize> field) {
     std::uint32_t bits = 0;
     for (int i = 0; i < 4; ++i) {
         bits |= static_cast<std::uint32_t>(field[i]) << (8 * i);
@@ -48,12 +47,12 @@ std::optional<std::size_t> ServerFrame::BodyLength(
 }
 
 std::int16_t ServerFrame::Cmd(std::span<const std::uint8_t> body) {
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(body[0]) |
-                                     static_cast<std::uint16_t>(body[1]) << 8);
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(body[0]) | static_cast<std::uint16_t>(body[1])
+                                                                               << 8);
 }
 
-std::optional<std::vector<std::uint8_t>> ServerFrame::Build(
-    std::int16_t cmd, std::span<const std::uint8_t> payload) {
+std::optional<std::vector<std::uint8_t>> ServerFrame::Build(std::int16_t cmd,
+                                                            std::span<const std::uint8_t> payload) {
     if (payload.size() > MaxPayload) {
         return std::nullopt;
     }

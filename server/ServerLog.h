@@ -9,7 +9,11 @@
 
 namespace sw::ServerLog {
 
-inline void Info(std::string_view text) { Log::Info(std::string("server: ").append(text)); }
-inline void Error(std::string_view text) { Log::Error(std::string("server: ").append(text)); }
+inline void Info(std::string_view text) {
+    Log::Info(std::string("server: ").append(text));
+}
+inline void Error(std::string_view text) {
+    Log::Error(std::string("server: ").append(text));
+}
 
 }  // namespace sw::ServerLog

@@ -33,7 +33,7 @@ std::optional<pbcomm::EGameType> GameTypeOf(const nlohmann::json& value) {
 }  // namespace
 
 ServerSettings ServerSettings::Integrated(const std::filesystem::path& profileDir,
-                                         const std::filesystem::path& assetsDir) {
+                                          const std::filesystem::path& assetsDir) {
     ServerSettings settings;
     settings.BindAddress = "127.0.0.1";
     settings.PublicHost = "127.0.0.1";
@@ -45,16 +45,14 @@ ServerSettings ServerSettings::Integrated(const std::filesystem::path& profileDi
     return settings;
 }
 
-std::optional<std::vector<RoomSetting>> ServerSettings::LoadRoomsFile(
-    const std::filesystem::path& file) {
+std::optional<std::vector<RoomSetting>> ServerSettings::LoadRoomsFile(const std::filesystem::path& file) {
     std::ifstream in(file);
     if (!in) {
         ServerLog::Error("cannot read rooms file " + file.string());
         return std::nullopt;
     }
     const auto json = nlohmann::json::parse(in, nullptr, false);
-    if (json.is_discarded() || !json.is_object() || !json.contains("rooms") ||
-        !json["rooms"].is_array()) {
+    if (json.is_discarded() || !json.is_object() || !json.contains("rooms") || !json["rooms"].is_array()) {
         ServerLog::Error("rooms file " + file.string() + " is not {\"rooms\": [...]}");
         return std::nullopt;
     }
@@ -88,8 +86,7 @@ std::optional<std::vector<RoomSetting>> ServerSettings::LoadRoomsFile(
     return rooms;
 }
 
-std::optional<std::vector<RoomSetting>> ServerSettings::ResolveRooms(
-    const ServerTables& tables) const {
+std::optional<std::vector<RoomSetting>> ServerSettings::ResolveRooms(const ServerTables& tables) const {
     std::vector<RoomSetting> rooms = Rooms;
     if (rooms.empty()) {
         std::int32_t id = 1;
@@ -120,8 +117,8 @@ std::optional<std::vector<RoomSetting>> ServerSettings::ResolveRooms(
         }
         if (room.MaxPlayers == 0) {
             const int configured = tables.RoomType(room.Type)->maxcount();
-            room.MaxPlayers = configured > 0 && configured <= MaxRoomPlayers ? configured
-                                                                             : DefaultRoomPlayers;
+            room.MaxPlayers =
+                configured > 0 && configured <= MaxRoomPlayers ? configured : DefaultRoomPlayers;
         }
     }
     return rooms;

@@ -9,8 +9,7 @@ namespace sw {
 
 Session::Session(std::uint64_t id, asio::ip::tcp::socket socket, PackageHandler onPackage,
                  CloseHandler onClose)
-    : id(id), socket(std::move(socket)), onPackage(std::move(onPackage)),
-      onClose(std::move(onClose)) {
+    : id(id), socket(std::move(socket)), onPackage(std::move(onPackage)), onClose(std::move(onClose)) {
     std::error_code error;
     const auto remote = this->socket.remote_endpoint(error);
     peer = error ? std::string("unknown peer")
@@ -18,7 +17,9 @@ Session::Session(std::uint64_t id, asio::ip::tcp::socket socket, PackageHandler 
     this->socket.set_option(asio::ip::tcp::no_delay(true), error);
 }
 
-void Session::Start() { ReadLength(); }
+void Session::Start() {
+    ReadLength();
+}
 
 void Session::ReadLength() {
     asio::async_read(socket, asio::buffer(lengthField),
@@ -27,8 +28,7 @@ void Session::ReadLength() {
                              return;
                          }
                          if (error) {
-                             self->Close(error == asio::error::eof ? "closed by peer"
-                                                                   : error.message());
+                             self->Close(error == asio::error::eof ? "closed by peer" : error.message());
                              return;
                          }
                          const auto size = ServerFrame::BodyLength(self->lengthField);
@@ -47,8 +47,7 @@ void Session::ReadBody(std::size_t size) {
                              return;
                          }
                          if (error) {
-                             self->Close(error == asio::error::eof ? "closed by peer"
-                                                                   : error.message());
+                             self->Close(error == asio::error::eof ? "closed by peer" : error.message());
                              return;
                          }
                          const std::span<const std::uint8_t> frameBody(self->body.data(), size);
@@ -119,8 +118,7 @@ void Session::Close(std::string_view reason) {
     std::error_code ignored;
     socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     socket.close(ignored);
-    ServerLog::Info("connection " + std::to_string(id) + " (" + peer + ") closed: " +
-                    std::string(reason));
+    ServerLog::Info("connection " + std::to_string(id) + " (" + peer + ") closed: " + std::string(reason));
     if (onClose) {
         onClose(*this);
     }

@@ -32,8 +32,7 @@ public:
     // Frames queued for a client that does not read; beyond this the connection is dropped.
     static constexpr std::size_t MaxQueuedFrames = 1024;
 
-    Session(std::uint64_t id, asio::ip::tcp::socket socket, PackageHandler onPackage,
-            CloseHandler onClose);
+    Session(std::uint64_t id, asio::ip::tcp::socket socket, PackageHandler onPackage, CloseHandler onClose);
 
     void Start();
     // Queues one frame; false (logged) when the payload does not fit a frame or the connection

@@ -13,8 +13,7 @@ std::optional<std::vector<unsigned long>> VersionRule::Parse(std::string_view ve
     while (true) {
         const std::size_t dot = version.find('.', start);
         const std::string_view part =
-            version.substr(start, dot == std::string_view::npos ? std::string_view::npos
-                                                                : dot - start);
+            version.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
         if (part.empty() || part.size() > 9 || parts.size() == MaxParts) {
             return std::nullopt;
         }

@@ -16,10 +16,10 @@ int main(int argc, char** argv) {
     settings.AssetsDir = SHOREWILD_DEFAULT_ASSETS;
     std::string roomsFile;
 
-    CLI::App app{"Shorewild local server: HTTP gate (discovery, version query, error reports) "
-                 "and the TCP game server (accounts, lobby, rooms)."};
-    app.add_option("--bind", settings.BindAddress, "Address both listeners bind to")
-        ->capture_default_str();
+    CLI::App app{
+        "Shorewild local server: HTTP gate (discovery, version query, error reports) "
+        "and the TCP game server (accounts, lobby, rooms)."};
+    app.add_option("--bind", settings.BindAddress, "Address both listeners bind to")->capture_default_str();
     app.add_option("--public-host", settings.PublicHost,
                    "Host named in gate replies (what clients connect to)")
         ->capture_default_str();

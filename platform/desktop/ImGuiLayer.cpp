@@ -14,16 +14,6 @@
 
 namespace sw {
 
-namespace {
-
-// ImGui tells where the caret of the focused field is; the IME puts its candidate list there.
-void PlaceImeCandidates(int x, int y) {
-    SDL_Rect rect{x, y, 1, 1};
-    SDL_SetTextInputRect(&rect);
-}
-
-}  // namespace
-
 ImGuiLayer::ImGuiLayer(DesktopWindow& window, const FontOptions& options) : window(window), options(options) {}
 
 std::unique_ptr<ImGuiLayer> ImGuiLayer::Create(DesktopWindow& window, const FontOptions& options,
@@ -35,7 +25,6 @@ std::unique_ptr<ImGuiLayer> ImGuiLayer::Create(DesktopWindow& window, const Font
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;  // no imgui.ini beside the game
     io.LogFilename = nullptr;
-    io.ImeSetInputScreenPosFn = PlaceImeCandidates;
     ImGui::StyleColorsDark();
 
     window.MakeCurrent();
@@ -48,10 +37,6 @@ std::unique_ptr<ImGuiLayer> ImGuiLayer::Create(DesktopWindow& window, const Font
         error = "the ImGui OpenGL3 backend did not start";
         return nullptr;
     }
-    // Text input (and with it the IME) runs only while a field has focus, so developer
-    // keys are not swallowed by an input method.
-    SDL_StopTextInput();
-
     std::optional<std::string> path = FontLocator::FindCjkFont(options.Path);
     if (path) {
         std::ifstream in(*path, std::ios::binary);
@@ -80,15 +65,8 @@ bool ImGuiLayer::ProcessEvent(const SDL_Event& event) {
     ImGui::SetCurrentContext(context);
     ImGui_ImplSDL2_ProcessEvent(&event);
     const ImGuiIO& io = ImGui::GetIO();
-    switch (event.type) {
-        case SDL_KEYDOWN:
-        case SDL_KEYUP:
-        case SDL_TEXTINPUT:
-        case SDL_TEXTEDITING:
-            return io.WantTextInput;
-        default:
-            return false;
-    }
+    return (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP || event.type == SDL_TEXTINPUT) &&
+           io.WantTextInput;
 }
 
 void ImGuiLayer::RequestGlyphs(std::string_view utf8) {
@@ -96,11 +74,6 @@ void ImGuiLayer::RequestGlyphs(std::string_view utf8) {
 }
 
 bool ImGuiLayer::HasGlyph(char32_t c) const { return glyphs.Contains(c) && !atlasDirty && font; }
-
-bool ImGuiLayer::WantsTextInput() const {
-    ImGui::SetCurrentContext(context);
-    return ImGui::GetIO().WantTextInput;
-}
 
 void ImGuiLayer::RebuildAtlas() {
     ImGuiIO& io = ImGui::GetIO();
@@ -151,15 +124,6 @@ void ImGuiLayer::EndFrame() {
     ImGui::SetCurrentContext(context);
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-    const bool want = ImGui::GetIO().WantTextInput;
-    if (want != textInputOn) {
-        textInputOn = want;
-        if (want) {
-            SDL_StartTextInput();
-        } else {
-            SDL_StopTextInput();
-        }
-    }
 }
 
 }  // namespace sw

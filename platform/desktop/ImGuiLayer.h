@@ -36,7 +36,7 @@ public:
     ImGuiLayer(const ImGuiLayer&) = delete;
     ImGuiLayer& operator=(const ImGuiLayer&) = delete;
 
-    // True when ImGui took the event for itself (a focused input field takes keys).
+    // Feeds ImGui's own widgets (developer overlays); true when one of them has the keyboard.
     bool ProcessEvent(const SDL_Event& event);
 
     // Asks for every character of a text; the atlas holds them from the next BeginFrame.
@@ -50,7 +50,6 @@ public:
     float BakedSize() const { return options.PixelSize; }
     const std::string& FontPath() const { return fontPath; }  // empty: the built-in font
     std::size_t AtlasRebuilds() const { return rebuilds; }
-    bool WantsTextInput() const;
 
 private:
     ImGuiLayer(DesktopWindow& window, const FontOptions& options);
@@ -66,7 +65,6 @@ private:
     std::vector<std::uint16_t> glyphRanges;  // must outlive the atlas build that reads them
     bool atlasDirty = true;
     bool deviceReady = false;
-    bool textInputOn = false;
     float bakedScale = 1.0f;
     std::size_t rebuilds = 0;
 };

@@ -33,8 +33,31 @@ inline PixelStats Measure(const Screenshot& shot, int x, int y, int w, int h, st
     return stats;
 }
 
-// Moves a test's screenshot into SHOREWILD_TEST_SHOT_DIR when set (to look at it), else
-// deletes it.
+// The smallest rectangle holding every pixel that is not `background` (W = 0 when none).
+struct InkBox {
+    int X = 0, Y = 0, W = 0, H = 0;
+};
+inline InkBox FindInk(const Screenshot& shot, std::uint32_t background) {
+    int x0 = shot.Width(), y0 = shot.Height(), x1 = -1, y1 = -1;
+    for (int y = 0; y < shot.Height(); ++y) {
+        for (int x = 0; x < shot.Width(); ++x) {
+            if (shot.Pixel(x, y) == background) continue;
+            x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+        }
+    }
+    if (x1 < 0) return {};
+    return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+// Writes a test's screenshot into SHOREWILD_TEST_SHOT_DIR when set, to look at it.
+inline void KeepShot(const Screenshot& shot, const std::string& name) {
+    std::string error;
+    if (const char* dir = std::getenv("SHOREWILD_TEST_SHOT_DIR")) {
+        shot.SavePng((std::filesystem::path(dir) / (name + ".png")).string(), error);
+    }
+}
+
+// Moves a saved screenshot into SHOREWILD_TEST_SHOT_DIR when set, else deletes it.
 inline void KeepShot(const std::filesystem::path& file, const std::string& name) {
     std::error_code ec;
     if (const char* dir = std::getenv("SHOREWILD_TEST_SHOT_DIR")) {

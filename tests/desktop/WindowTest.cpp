@@ -6,10 +6,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "platform/desktop/DesktopWindow.h"
-#include "platform/desktop/ImGuiLayer.h"
-#include "platform/desktop/Renderer.h"
-#include "platform/desktop/Screenshot.h"
+#include "tests/desktop/DesktopFixture.h"
 #include "tests/desktop/PixelStats.h"
 
 namespace sw {
@@ -17,42 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A pass that paints whatever the test asks inside one ImGui frame.
-class ImGuiTestPass final : public IRenderPass {
-public:
-    ImGuiTestPass(ImGuiLayer& layer, std::function<void()> paint) : layer(layer), paint(std::move(paint)) {}
-    std::string_view Name() const override { return "test"; }
-    void Render(const FrameView&) override {
-        layer.BeginFrame();
-        paint();
-        layer.EndFrame();
-    }
-
-private:
-    ImGuiLayer& layer;
-    std::function<void()> paint;
-};
-
-FrameView ViewOf(const DesktopWindow& window) {
-    return {window.Size(), window.DrawableSize(), window.PixelScale(), 0};
-}
-
-class WindowTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string error;
-        window = DesktopWindow::Open({"test", 640, 360, false, false}, error);
-        ASSERT_TRUE(window) << error;
-        layer = ImGuiLayer::Create(*window, {}, error);
-        ASSERT_TRUE(layer) << error;
-    }
-    void TearDown() override {
-        layer.reset();
-        window.reset();
-    }
-    std::unique_ptr<DesktopWindow> window;
-    std::unique_ptr<ImGuiLayer> layer;
-};
+using WindowTest = test::WindowFixture;
 
 TEST_F(WindowTest, DrawsChineseGlyphsIntoTheSavedScreenshot) {
     ASSERT_FALSE(layer->FontPath().empty()) << "fonts-wqy-microhei is not installed";
@@ -62,13 +24,13 @@ TEST_F(WindowTest, DrawsChineseGlyphsIntoTheSavedScreenshot) {
 
     Renderer renderer;
     renderer.SetClearColor({0.2f, 0.4f, 0.6f, 1});
-    renderer.SetPass(ERenderStage::Ui, std::make_unique<ImGuiTestPass>(*layer, [&] {
+    renderer.SetPass(ERenderStage::Ui, std::make_unique<test::ImGuiTestPass>(*layer, [&] {
         ImGui::GetForegroundDrawList()->AddText(layer->Font(), 40.0f, ImVec2(40, 100), IM_COL32(255, 255, 255, 255),
                                                 text.c_str());
     }));
     std::optional<Screenshot> shot;
     for (int frame = 0; frame < 3; ++frame) {
-        renderer.RenderFrame(ViewOf(*window));
+        renderer.RenderFrame(test::ViewOf(*window));
         if (frame == 2) shot = Screenshot::Capture(window->DrawableSize());
         window->Swap();
     }
@@ -110,8 +72,8 @@ TEST_F(WindowTest, ResizeChangesTheFramebufferAndTheScreenshot) {
     ASSERT_TRUE(resized);
     EXPECT_EQ(window->Size(), glm::ivec2(500, 300));
     Renderer renderer;
-    renderer.SetPass(ERenderStage::Ui, std::make_unique<ImGuiTestPass>(*layer, [] {}));
-    renderer.RenderFrame(ViewOf(*window));
+    renderer.SetPass(ERenderStage::Ui, std::make_unique<test::ImGuiTestPass>(*layer, [] {}));
+    renderer.RenderFrame(test::ViewOf(*window));
     Screenshot shot = Screenshot::Capture(window->DrawableSize());
     EXPECT_EQ(shot.Width(), 500);
     EXPECT_EQ(shot.Height(), 300);

@@ -59,7 +59,8 @@ public:
     // Paths of the visible elements of a kind whose path contains `fragment`, in drawing order.
     std::vector<Json> Elements(const std::string& kind, const std::string& fragment = "") {
         std::vector<Json> found;
-        for (const auto& element : Ask({{"op", "ui"}})["elements"])
+        const Json ui = Ask({{"op", "ui"}});
+        for (const auto& element : ui["elements"])
             if (element["kind"] == kind && element["path"].get<std::string>().find(fragment) != std::string::npos)
                 found.push_back(element);
         return found;
@@ -70,7 +71,7 @@ public:
     void Register(const std::string& name) {
         ASSERT_TRUE(WaitFor({{"scene", "Register"}})) << "scene " << Scene() << "\n" << Log();
         auto inputs = Elements("input");
-        ASSERT_EQ(inputs.size(), 1u);
+        ASSERT_EQ(inputs.size(), 1u) << Ask({{"op", "ui"}}).dump();
         ASSERT_TRUE(Ask({{"op", "input"}, {"path", inputs[0]["path"]}, {"text", name}})["ok"].get<bool>());
         Json click = Ask({{"op", "click"}, {"text", "注册"}});
         ASSERT_TRUE(click["ok"].get<bool>()) << click.dump();
@@ -90,7 +91,7 @@ TEST(EndToEnd, FreshProfileRegistersEntersARoomAndLaterLogsInDirectly) {
     fs::path profile = FreshDir("fresh");
     {
         Player player(profile);
-        player.Register("海风01");
+        ASSERT_NO_FATAL_FAILURE(player.Register("海风01"));
 
         Json me = player.Ask({{"op", "player"}});
         ASSERT_FALSE(me["player"].is_null()) << me.dump();
@@ -140,13 +141,14 @@ TEST(EndToEnd, StoppedServerShowsTheBoxAndItsOkReconnectsFromTheStart) {
     auto server = std::make_unique<ServerProcess>(dir, httpPort, tcpPort);
 
     Player player(dir / "profile", {"--web-base", "http://127.0.0.1:" + std::to_string(httpPort)});
-    player.Register("潮汐");
+    ASSERT_NO_FATAL_FAILURE(player.Register("潮汐"));
 
     server.reset();  // the server goes away mid-session
     ASSERT_TRUE(player.WaitFor({{"box", DisconnectText}}, 30)) << player.Log();
     // One box, not two: the lost connection is told once.
     std::size_t boxes = 0;
-    for (const auto& line : player.Ask({{"op", "logs"}})["lines"])
+    const Json logs = player.Ask({{"op", "logs"}});
+    for (const auto& line : logs["lines"])
         boxes += line["text"].get<std::string>().find(DisconnectText) != std::string::npos;
     EXPECT_LE(boxes, 1u);
 

@@ -50,12 +50,7 @@ bool FrontendFixture::StepUntil(const std::function<bool()>& condition, int maxF
 }
 
 bool FrontendFixture::StepUntilScene(std::string_view scene, int maxFrames) {
-    if (!StepUntil([&] { return SceneName() == scene && !engine->GetScenes().IsSwitchPending(); }, maxFrames)) {
-        return false;
-    }
-    // A scene is built at the end of a frame; its components start in the next one.
-    Step();
-    return SceneName() == scene;
+    return StepUntil([&] { return SceneName() == scene && !engine->GetScenes().IsSwitchPending(); }, maxFrames);
 }
 
 std::optional<PeerFrame> FrontendFixture::Expect(protocol::EClientMsg cmd, int maxFrames) {

@@ -35,7 +35,8 @@ protected:
     void Step(int frames = 1);
     // Steps (polling the peer) until `condition` holds; false after `maxFrames`.
     bool StepUntil(const std::function<bool()>& condition, int maxFrames = 1200);
-    // Steps until `scene` is active and its components have started.
+    // Steps until `scene` is active (built; its components start in the next frame, and its
+    // buttons already answer).
     bool StepUntilScene(std::string_view scene, int maxFrames = 1200);
     // Steps until the peer has a frame of `cmd`, then takes it.
     std::optional<PeerFrame> Expect(protocol::EClientMsg cmd, int maxFrames = 1200);

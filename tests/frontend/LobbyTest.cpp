@@ -83,12 +83,12 @@ TEST_F(LobbyTest, ShowsThePlayerAndListsRoomsByNumber) {
 TEST_F(LobbyTest, APlayerInARoomCanOnlyGoBackIntoIt) {
     struct Case {
         int RoomId;
-        std::string Label;
-        std::vector<bool> Pressable;  // rooms 2, 5, 9
+        std::optional<pbcomm::EGameType> LabelType;  // the in-room label names this type
+        std::vector<bool> Pressable;                 // rooms 2, 5, 9
     };
     const Case cases[] = {
-        {5, "所在区域:" + TypeName(pbcomm::GTTeam), {false, true, false}},
-        {0, "所在区域:", {true, true, true}},
+        {5, pbcomm::GTTeam, {false, true, false}},
+        {0, std::nullopt, {true, true, true}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("RoomID " + std::to_string(c.RoomId));
@@ -96,7 +96,7 @@ TEST_F(LobbyTest, APlayerInARoomCanOnlyGoBackIntoIt) {
         SetUp();
         EnterLobby(Alive(c.RoomId));
         ListRooms({{5, pbcomm::GTTeam}, {2, pbcomm::GTMelee}, {9, pbcomm::GTHat}});
-        EXPECT_EQ(TextAt(At(Player, "InRoomName")), c.Label);
+        EXPECT_EQ(TextAt(At(Player, "InRoomName")), "所在区域:" + (c.LabelType ? TypeName(*c.LabelType) : ""));
         const int ids[] = {2, 5, 9};
         for (int i = 0; i < 3; ++i) EXPECT_EQ(Interactable(Room(ids[i])), c.Pressable[i]) << "room " << ids[i];
     }

@@ -34,8 +34,8 @@ TEST_F(ConnectionTest, VersionCheckAgainstTheConfiguredMinimum) {
     const struct {
         const char* Version;
         bool Accepted;
-    } cases[] = {{"1.2", true}, {"1.10", true}, {"2.0", true},
-                 {"1.1", false}, {"1.0", false}, {"", false}, {"latest", false}};
+    } cases[] = {{"1.2", true},  {"1.10", true}, {"2.0", true},    {"1.1", false},
+                 {"1.0", false}, {"", false},    {"latest", false}};
     for (const auto& c : cases) {
         TestPeer peer(Server().TcpPort());
         EXPECT_EQ(CheckVersion(peer, c.Version), c.Accepted) << c.Version;
@@ -121,8 +121,7 @@ TEST_F(ConnectionTest, FramesInPiecesAndSeveralInOneWriteAreCutAlike) {
         ping.set_time(time);
         const std::string bytes = ping.SerializeAsString();
         const auto frame = ServerFrame::BuildClientFrame(
-            protocol::Ping,
-            std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+            protocol::Ping, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
         stream.insert(stream.end(), frame.begin(), frame.end());
     }
     // The first frame a byte at a time, the other two in one write.
@@ -138,25 +137,34 @@ TEST_F(ConnectionTest, FramesInPiecesAndSeveralInOneWriteAreCutAlike) {
     }
 }
 
-
 TEST_F(ConnectionTest, RandomTrafficOnEveryServedCommandLeavesTheServerServing) {
     std::string cookie;
     auto noisy = Player("noisy", &cookie);
     auto bystander = Player("calm");
     std::mt19937 random(20261223);
-    const std::int16_t commands[] = {
-        protocol::ReqLogin,     protocol::ReqRegister, protocol::CheckVersion,
-        protocol::ExitRoom,     protocol::IntoRoom,    protocol::ReqRoomInfos,
-        protocol::ReqOperate,   protocol::ReqGameData, protocol::MakeProp,
-        protocol::MallRequest,  protocol::PostGoods,   protocol::MallBuy,
-        protocol::Ping,         protocol::Debug,       0, -1, 12345};
+    const std::int16_t commands[] = {protocol::ReqLogin,
+                                     protocol::ReqRegister,
+                                     protocol::CheckVersion,
+                                     protocol::ExitRoom,
+                                     protocol::IntoRoom,
+                                     protocol::ReqRoomInfos,
+                                     protocol::ReqOperate,
+                                     protocol::ReqGameData,
+                                     protocol::MakeProp,
+                                     protocol::MallRequest,
+                                     protocol::PostGoods,
+                                     protocol::MallBuy,
+                                     protocol::Ping,
+                                     protocol::Debug,
+                                     0,
+                                     -1,
+                                     12345};
     for (int i = 0; i < 400; ++i) {
         std::vector<std::uint8_t> payload(random() % 64);
         for (auto& byte : payload) {
             byte = static_cast<std::uint8_t>(random());
         }
-        noisy->SendRaw(ServerFrame::BuildClientFrame(
-            commands[random() % std::size(commands)], payload));
+        noisy->SendRaw(ServerFrame::BuildClientFrame(commands[random() % std::size(commands)], payload));
     }
     // Whatever the noise did to its own account, the connection still answers in order ...
     noisy->Barrier();

@@ -28,8 +28,8 @@ protected:
     static nlohmann::json Decode(const std::string& body) {
         std::vector<unsigned char> bytes(body.size());
         std::size_t size = 0;
-        if (sodium_base642bin(bytes.data(), bytes.size(), body.data(), body.size(), nullptr, &size,
-                              nullptr, sodium_base64_VARIANT_ORIGINAL) != 0) {
+        if (sodium_base642bin(bytes.data(), bytes.size(), body.data(), body.size(), nullptr, &size, nullptr,
+                              sodium_base64_VARIANT_ORIGINAL) != 0) {
             ADD_FAILURE() << "not Base64: " << body;
             return nullptr;
         }
@@ -59,8 +59,8 @@ TEST_F(HttpGateTest, DiscoveryAndVersionQueryNameTheGateAndTheGameServer) {
     TestPeer peer(reply["port"].get<std::uint16_t>());
     EXPECT_TRUE(peer.Barrier().empty());
 
-    for (const char* other : {"/api/ServerAddress.php?game=tilefuse", "/api/ServerAddress.php",
-                              "/gate?game=other&ver=1.0"}) {
+    for (const char* other :
+         {"/api/ServerAddress.php?game=tilefuse", "/api/ServerAddress.php", "/gate?game=other&ver=1.0"}) {
         const auto notHere = Get(other);
         ASSERT_TRUE(notHere) << other;
         EXPECT_EQ(notHere->body, "404") << other;
@@ -90,13 +90,11 @@ TEST_F(HttpGateTest, ErrorReportsAreAppendedAsJsonLines) {
     StartServer();
     httplib::Client client("127.0.0.1", Server().HttpPort());
     const std::string report = "NullReference at Lobby\nline 2 & more=" + std::string(4000, 'x');
-    const auto posted = client.Post("/api/bugs.php", httplib::Params{{"game", "tilefuse"},
-                                                                      {"wlog", report}});
+    const auto posted = client.Post("/api/bugs.php", httplib::Params{{"game", "tilefuse"}, {"wlog", report}});
     ASSERT_TRUE(posted);
     EXPECT_EQ(posted->status, 200);
     // Forms beyond the HTTP layer's limit and forms without a text are refused, not stored.
-    const auto huge = client.Post("/api/bugs.php",
-                                  httplib::Params{{"wlog", std::string(20000, 'x')}});
+    const auto huge = client.Post("/api/bugs.php", httplib::Params{{"wlog", std::string(20000, 'x')}});
     ASSERT_TRUE(huge);
     EXPECT_EQ(huge->status, 413);
     const auto missing = client.Post("/api/bugs.php", httplib::Params{{"game", "tilefuse"}});
@@ -131,7 +129,6 @@ TEST_F(HttpGateTest, AServerCanStopAndStartAgainOnFreshPorts) {
     EXPECT_TRUE(Get("/gate?game=shorewild&ver=1.0"));
 }
 
-
 TEST_F(HttpGateTest, AStartThatCannotCompleteLeavesNothingRunning) {
     StartServer();
     const struct {
@@ -143,7 +140,9 @@ TEST_F(HttpGateTest, AStartThatCannotCompleteLeavesNothingRunning) {
         {"bad bind address", [](ServerSettings& s) { s.BindAddress = "not an address"; }},
         {"database cannot be made", [](ServerSettings& s) { s.DatabasePath = "/proc/no/db"; }},
         {"repeated room id",
-         [](ServerSettings& s) { s.Rooms = {{1, pbcomm::GTMelee, 0}, {1, pbcomm::GTHat, 0}}; }},
+         [](ServerSettings& s) {
+             s.Rooms = {{1, pbcomm::GTMelee, 0}, {1, pbcomm::GTHat, 0}};
+         }},
     };
     for (const auto& c : cases) {
         ServerSettings spoilt = settings;

@@ -188,7 +188,6 @@ TEST_F(LobbyTest, LobbyCommandsNeedALogin) {
     EXPECT_TRUE(peer->Barrier().empty());
 }
 
-
 // Room logic plugs into the lobby through its enter and leave listeners; this assembles the
 // pieces by hand, the way LocalServer does, and listens in.
 TEST_F(LobbyTest, RoomLogicHearsEveryEntryAndEveryLeave) {
@@ -229,7 +228,7 @@ TEST_F(LobbyTest, RoomLogicHearsEveryEntryAndEveryLeave) {
         const int third = Enter(peer, 9, roommsg::Restart).idinroom();
         EXPECT_EQ(third, 0) << "room 9 is not the player's room";
         Enter(peer, 2, roommsg::Normal);  // refused as well: no event
-        peer.Barrier();  // every listener of the requests above has run
+        peer.Barrier();                   // every listener of the requests above has run
         {
             std::lock_guard lock(eventsMutex);
             EXPECT_EQ(events, (std::vector<std::string>{

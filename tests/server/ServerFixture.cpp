@@ -87,8 +87,7 @@ std::unique_ptr<TestPeer> ServerFixture::Player(const std::string& name, std::st
     return peer;
 }
 
-roommsg::IntoRoomResponse ServerFixture::Enter(TestPeer& peer, int room,
-                                               roommsg::EIntoRoomType type) {
+roommsg::IntoRoomResponse ServerFixture::Enter(TestPeer& peer, int room, roommsg::EIntoRoomType type) {
     roommsg::IntoRoomRequest request;
     request.set_roomid(room);
     request.set_intotype(type);

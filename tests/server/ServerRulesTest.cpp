@@ -61,10 +61,9 @@ TEST(VersionRuleTest, DottedNumbersCompareByComponent) {
         const char* Minimum;
         bool Accepted;
     } cases[] = {
-        {"1.0", "1.0", true},     {"1.0.1", "1.0", true},  {"1", "1.0", true},
-        {"1.10", "1.9", true},    {"0.9", "1.0", false},   {"1.0", "1.0.1", false},
-        {"", "1.0", false},       {"abc", "1.0", false},   {"1..0", "1.0", false},
-        {"1.0.", "1.0", false},   {"-1", "0", false},      {"1.0 ", "1.0", false},
+        {"1.0", "1.0", true},        {"1.0.1", "1.0", true},  {"1", "1.0", true}, {"1.10", "1.9", true},
+        {"0.9", "1.0", false},       {"1.0", "1.0.1", false}, {"", "1.0", false}, {"abc", "1.0", false},
+        {"1..0", "1.0", false},      {"1.0.", "1.0", false},  {"-1", "0", false}, {"1.0 ", "1.0", false},
         {"99999999999", "1", false},  // beyond the digits a component may have
     };
     for (const auto& c : cases) {
@@ -86,11 +85,11 @@ TEST(NameRuleTest, LengthIsCountedInUtf16Units) {
         {"小明", true},
         {"一二三四五六七八", true},
         {"一二三四五六七八九", false},
-        {"😀😀😀😀", true},      // four characters outside the basic plane: 8 units
-        {"😀😀😀😀a", false},    // 9 units
-        {"\xC3\x28", false},     // broken sequence
-        {"ab\xE4\xB8", false},   // cut short
-        {"\xC0\xAFxx", false},   // overlong slash
+        {"😀😀😀😀", true},             // four characters outside the basic plane: 8 units
+        {"😀😀😀😀a", false},           // 9 units
+        {"\xC3\x28", false},        // broken sequence
+        {"ab\xE4\xB8", false},      // cut short
+        {"\xC0\xAFxx", false},      // overlong slash
         {"\xED\xA0\x80xx", false},  // a surrogate written as UTF-8
     };
     for (const auto& c : cases) {
@@ -142,9 +141,9 @@ TEST(ServerTablesTest, MissingContentPackGivesDefaultsAndTheBuiltPackIsRead) {
 class RoomsSettingTest : public ::testing::Test {
 protected:
     std::filesystem::path Write(const std::string& text) {
-        const auto file = std::filesystem::temp_directory_path() /
-                          ("sw-rooms-" + std::to_string(::getpid()) + "-" +
-                           std::to_string(counter++) + ".json");
+        const auto file =
+            std::filesystem::temp_directory_path() /
+            ("sw-rooms-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".json");
         std::ofstream(file) << text;
         files.push_back(file);
         return file;

@@ -59,7 +59,9 @@ void TestPeer::Send(std::int16_t cmd, const google::protobuf::MessageLite& messa
         cmd, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())));
 }
 
-void TestPeer::SendEmpty(std::int16_t cmd) { SendRaw(ServerFrame::BuildClientFrame(cmd, {})); }
+void TestPeer::SendEmpty(std::int16_t cmd) {
+    SendRaw(ServerFrame::BuildClientFrame(cmd, {}));
+}
 
 bool TestPeer::ReadExact(std::uint8_t* out, std::size_t size) {
     std::size_t got = 0;

@@ -1,0 +1,154 @@
+#include "platform/desktop/UiPass.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/desktop/DesktopInput.h"
+#include "platform/desktop/ImGuiLayer.h"
+#include "platform/desktop/TextureCache.h"
+#include "platform/ui/Bar.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UiTree.h"
+
+namespace sw {
+
+namespace {
+
+// Tints of a button's picture (multiplied into its colour), the usual UI kit's defaults.
+constexpr Color kHoverTint{0.96f, 0.96f, 0.96f, 1.0f};
+constexpr Color kPressedTint{0.78f, 0.78f, 0.78f, 1.0f};
+constexpr Color kDisabledTint{0.78f, 0.78f, 0.78f, 0.5f};
+// Input fields: room between the frame and the text, and the placeholder's fade.
+constexpr float kFieldPadding = 8.0f;
+constexpr float kPlaceholderAlpha = 0.5f;
+
+Color Times(Color a, Color b) { return {a.R * b.R, a.G * b.G, a.B * b.B, a.A * b.A}; }
+
+std::uint32_t Packed(Color c) {
+    const auto channel = [](float v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+    return IM_COL32(channel(c.R), channel(c.G), channel(c.B), channel(c.A));
+}
+
+PaintRect ToPaint(const Rect& r) { return {r.X, r.Y, r.W, r.H}; }
+
+std::vector<PaintRun> RunsOf(const std::vector<TextRun>& runs, Color tint) {
+    std::vector<PaintRun> out;
+    out.reserve(runs.size());
+    for (const TextRun& run : runs) out.push_back({run.Text, Packed(Times(run.Color, tint))});
+    return out;
+}
+
+TextStyle StyleOf(ETextAlign align, float size) {
+    static constexpr EPaintAlign kH[] = {EPaintAlign::Begin, EPaintAlign::Center, EPaintAlign::End};
+    static constexpr EPaintAlign kV[] = {EPaintAlign::Begin, EPaintAlign::Center, EPaintAlign::End};
+    const int index = static_cast<int>(align);
+    return {size, kH[index % 3], kV[index / 3], true};
+}
+
+EPaintFill FillOf(EFillMethod method) {
+    switch (method) {
+        case EFillMethod::Vertical: return EPaintFill::Vertical;
+        case EFillMethod::Radial360: return EPaintFill::Radial360;
+        case EFillMethod::Horizontal: break;
+    }
+    return EPaintFill::Horizontal;
+}
+
+}  // namespace
+
+UiPass::UiPass(Engine& engine, ImGuiLayer& layer, const DesktopInput* input)
+    : engine(engine), layer(layer), input(input), painter(layer),
+      textures(std::make_unique<TextureCache>(engine.GetResources())) {}
+
+UiPass::~UiPass() = default;
+
+void UiPass::Render(const FrameView& view) {
+    World& world = engine.GetWorld();
+    const std::vector<UiElement> elements = UiTree::Elements(world);
+    // Characters first: a text shown for the first time gets its glyphs in this very frame.
+    for (const UiElement& e : elements) {
+        if (e.TextPart) layer.RequestGlyphs(e.TextPart->Value);
+        if (e.InputPart) layer.RequestGlyphs(e.InputPart->Shown());
+    }
+    layer.BeginFrame();
+    ImDrawList* list = ImGui::GetBackgroundDrawList();
+    const EventSystem* events = UiInput::Current(world);
+    const InputField* focused = events ? events->Focused() : nullptr;
+
+    for (const UiElement& e : elements) {
+        const PaintRect rect = ToPaint(e.ScreenRect);
+        GameObject* object = e.Object.Get();
+        // A button tints its own picture and fades everything it shows when disabled.
+        Color tint = Color::White();
+        if (e.ButtonPart && object) {
+            if (!e.ButtonPart->Interactable) {
+                tint = kDisabledTint;
+            } else if (input && input->IsPressed(*object)) {
+                tint = kPressedTint;
+            } else if (input && e.ScreenRect.Contains(input->MousePosition())) {
+                tint = kHoverTint;
+            }
+        }
+        if (e.ImagePart) {
+            const Image& image = *e.ImagePart;
+            FillStyle fill;
+            if (image.Filled) {
+                fill.Method = FillOf(image.FillMethod);
+                fill.Amount = image.FillAmount;
+                fill.Origin = fill.Method == EPaintFill::Radial360 ? 2 : 0;  // radial from the top, clockwise
+            }
+            PaintTexture texture;
+            if (!image.Sprite.empty()) {
+                if (unsigned id = textures->Get(image.Sprite)) {
+                    texture.Id = reinterpret_cast<void*>(static_cast<std::uintptr_t>(id));
+                }
+            }
+            painter.Fill(list, rect, Packed(Times(image.Color, tint)), fill, texture);
+        }
+        if (e.BarPart) {
+            const Bar& bar = *e.BarPart;
+            painter.Fill(list, rect, Packed(Times(bar.BackColor, tint)));
+            FillStyle fill{bar.Vertical ? EPaintFill::Vertical : EPaintFill::Horizontal, bar.Normalized(), 0};
+            painter.Fill(list, rect, Packed(Times(bar.FillColor, tint)), fill);
+        }
+        if (e.InputPart) {
+            const InputField& field = *e.InputPart;
+            Color color = field.TextColor;
+            if (field.ShowsPlaceholder()) color.A *= kPlaceholderAlpha;
+            if (!field.Interactable) color = Times(color, kDisabledTint);
+            const PaintRect inner{rect.X + kFieldPadding, rect.Y, std::max(rect.W - 2 * kFieldPadding, 0.0f), rect.H};
+            const std::vector<PaintRun> runs = {{field.Shown(), Packed(color)}};
+            TextStyle style{field.FontSize, EPaintAlign::Begin, EPaintAlign::Center, false};
+            painter.Text(list, inner, runs, style);
+            // The caret after the typed text, blinking twice a second, while the field has the keyboard.
+            if (&field == focused && std::fmod(view.Time, 1.0) < 0.5) {
+                const float x = field.ShowsPlaceholder() ? 0.0f : painter.Layout(runs, style, 0)[0].Width;
+                const float h = painter.LineHeight(field.FontSize);
+                const float top = rect.Y + (rect.H - h) / 2;
+                list->AddLine(ImVec2(inner.X + x + 1, top), ImVec2(inner.X + x + 1, top + h),
+                              Packed(field.TextColor), 2.0f);
+            }
+        }
+        if (e.TextPart) {
+            const Text& text = *e.TextPart;
+            // A text inside a disabled button fades with it.
+            Color textTint = Color::White();
+            if (const Button* owner = object ? object->GetComponentInParent<Button>() : nullptr) {
+                if (!owner->Interactable) textTint = kDisabledTint;
+            }
+            painter.Text(list, rect, RunsOf(text.Runs(), textTint), StyleOf(text.Alignment, text.FontSize));
+        }
+    }
+    layer.EndFrame();
+}
+
+}  // namespace sw
