@@ -88,7 +88,7 @@ void Autoplay::Act(const std::string& name, double inScene) {
     } else if (name == "Lobby") {
         for (const auto& element : UiTree::Elements(world)) {
             if (element.Kind != "button" || !element.Interactable) continue;
-            if (element.Path.find("/RoomItem") == std::string::npos) continue;
+            if (element.Path.find("/RoomList/Content/") == std::string::npos) continue;
             Say("entering room: " + element.Label);
             UiTree::ClickPath(world, element.Path);
             acted = true;

@@ -99,8 +99,13 @@ TEST(EndToEnd, FreshProfileRegistersEntersARoomAndLaterLogsInDirectly) {
         EXPECT_TRUE(me["connected"].get<bool>());
         EXPECT_EQ(me.dump().find("ookie"), std::string::npos) << "the cookie must never reach an answer";
 
-        // The room list is sorted by room id; every room of the integrated server is listed.
-        auto rooms = player.Elements("button", "/RoomItem");
+        // The room list arrives after the lobby opens; it is sorted by room id and holds every
+        // room of the integrated server (one per room type of the content pack).
+        std::vector<Json> rooms;
+        for (int tries = 0; tries < 100 && rooms.size() < 3; ++tries) {
+            player.Ask({{"op", "step"}, {"frames", 6}});
+            rooms = player.Elements("button", "/RoomList/Content/");
+        }
         ASSERT_GE(rooms.size(), 3u) << player.Log();
         std::vector<std::string> labels;
         for (const auto& room : rooms) labels.push_back(room["text"].get<std::string>());
