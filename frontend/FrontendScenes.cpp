@@ -116,8 +116,7 @@ void FrontendScenes::BuildIsland(Engine& engine) {
     SoundManager::Create(world);
     GameObject& layer = LayoutKit::Layer(world, "Canvas");
     GameObject& back = Background(world, layer);
-    LayoutKit::Label(world, "Title", back, Anchors::Row(0.6f, 80), "岛屿", 48, Color::White());
-    Button& exit = LayoutKit::TextButton(world, "BackBtn", back, Anchors::At({0.5f, 0.35f}, {300, 90}), "返回大厅");
+    Button& exit = LayoutKit::TextButton(world, "BackBtn", back, Anchors::At({0.5f, 0.5f}, {300, 90}), "返回大厅");
     exit.OnClick.AddListener([] {
         HubLink::SendEmpty(protocol::ExitRoom);
         Loading::LoadScene(std::string(LobbyAliasName));

@@ -124,7 +124,10 @@ void Client::OnDestroy() {
 }
 
 void Client::ClientTick() {
-    while (auto pkg = recvPackageQueue.TryPop()) cmdNotify.DoCallBack(&*pkg);
+    while (auto pkg = recvPackageQueue.TryPop()) {
+        cmdNotify.DoCallBack(&*pkg);
+        if (!IsAlive()) return;  // a callback restarted: this hub is gone, the new one takes over
+    }
     if (!net->IsConnected()) return;
     std::vector<Package> outgoing;
     outgoing.swap(sendPackageQueue);

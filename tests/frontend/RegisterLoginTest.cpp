@@ -129,6 +129,20 @@ TEST_F(LoginTest, RefusedLoginOpensRegistrationAndStoresNothing) {
     EXPECT_EQ(Client::Instance()->PlayerData(), nullptr);
 }
 
+TEST_F(LoginTest, AnAcceptedLoginWhoseBagDoesNotParseStaysAndIsLogged) {
+    LocalStorage::SetInitFlag("old", "ck-old");
+    StartAndAcceptVersion(FrontendScenes::LoginName);
+    ASSERT_TRUE(Expect(protocol::ReqLogin));
+    gatemsg::LoginResponse broken;
+    broken.set_state(true);
+    broken.mutable_roleinfo()->set_bagdata("\xff\xff\xff");
+    Reply(protocol::ReqLogin, broken);
+    ASSERT_TRUE(StepUntil([&] { return logs.Contains("ReqLogin: login reply gives no player state"); }, 120));
+    Step(10);
+    EXPECT_EQ(SceneName(), "Login");
+    EXPECT_EQ(Client::Instance()->PlayerData(), nullptr);
+}
+
 TEST_F(LoginTest, AcceptedLoginBuildsThePlayerStateAndOpensTheLobby) {
     gatemsg::RoleData role;
     role.set_playername("阿强");

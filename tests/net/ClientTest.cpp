@@ -255,5 +255,23 @@ TEST_F(HubTest, RestartWhileConnectedClosesTheOldConnectionFirst) {
     ASSERT_NE(Client::Instance(), nullptr);
 }
 
+TEST_F(HubTest, RestartFromACallbackEndsTheOldHubsDrain) {
+    Start();
+    ConnectAndCheck();
+    bool restarted = false, laterRan = false;
+    Hub().cmdNotify.RegisterCallBack(protocol::ReqLogin, [&](const Package&) {
+        restarted = true;
+        Restart::ReLoadInitScene();
+    });
+    Hub().cmdNotify.RegisterCallBack(protocol::ReqRoomInfos, [&](const Package&) { laterRan = true; });
+    Bytes both = ServerFrame(protocol::ReqLogin, {});
+    Bytes rooms = ServerFrame(protocol::ReqRoomInfos, {});
+    both.insert(both.end(), rooms.begin(), rooms.end());
+    peer.Send(both);
+    ASSERT_TRUE(Pump([&] { return restarted; }));
+    EXPECT_FALSE(laterRan);
+    EXPECT_TRUE(peer.SeesClientClose());
+}
+
 }  // namespace
 }  // namespace sw

@@ -84,12 +84,15 @@ public:
         return ::poll(&pfd, 1, 0) == 1;
     }
 
-    // True once the client has closed its side (a read of zero bytes or a reset).
+    // True once the client has closed its side (a read of zero bytes or a reset); bytes the
+    // client wrote before closing are read and dropped on the way.
     bool SeesClientClose() {
-        std::uint8_t byte;
-        pollfd pfd{conn, POLLIN, 0};
-        if (::poll(&pfd, 1, WaitMs) != 1) return false;
-        return ::recv(conn, &byte, 1, 0) <= 0;
+        std::uint8_t bytes[4096];
+        while (true) {
+            pollfd pfd{conn, POLLIN, 0};
+            if (::poll(&pfd, 1, WaitMs) != 1) return false;
+            if (::recv(conn, bytes, sizeof bytes, 0) <= 0) return true;
+        }
     }
 
     void CloseConnection() {
