@@ -3,6 +3,7 @@
 #include "app/IntegratedServer.h"
 #include "app/driver/Driver.h"
 #include "audio/SoundTypes.h"
+#include "frontend/FrontendScenes.h"
 #include "net/BuildSettings.h"
 #include "platform/core/Log.h"
 #include "platform/headless/HeadlessRunner.h"
@@ -52,6 +53,8 @@ void App::RegisterFacilities() {
 
 void App::RegisterScenes() {
     SceneManager& scenes = engine->GetScenes();
+    // Start-up, loading, registration, login, lobby and the island.
+    FrontendScenes::RegisterAll(*engine);
     if (!scenes.HasScene(StartScene)) scenes.RegisterScene(StartScene, [](Engine&) {});
     // Shown instead of the start-up scene when the integrated server cannot run: the player
     // learns why, and OK ends the program (there is nothing to connect to).

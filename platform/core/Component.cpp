@@ -81,20 +81,20 @@ bool Component::IsInvoking() const { return GetScheduler().IsInvoking(*this); }
 
 bool Component::IsInvoking(std::string_view name) const { return GetScheduler().IsInvoking(*this, name); }
 
-RoutineId Component::StartCoroutine(Routine routine, std::string name) {
+bool Component::CanStartRoutine(const std::string& name) const {
     // An inactive object cannot run routines (they would be stopped at once anyway).
-    if (!IsAlive() || !gameObject->ActiveInHierarchy()) {
-        Log::Error("StartCoroutine '" + name + "': '" + gameObject->GetName() + "' is inactive");
-        return {};
-    }
+    if (IsAlive() && gameObject->ActiveInHierarchy()) return true;
+    Log::Error("StartCoroutine '" + name + "': '" + gameObject->GetName() + "' is inactive");
+    return false;
+}
+
+RoutineId Component::StartCoroutine(Routine routine, std::string name) {
+    if (!CanStartRoutine(name)) return {};
     return GetScheduler().StartCoroutine(*this, std::move(routine), std::move(name));
 }
 
 RoutineId Component::StartCoroutine(std::function<Routine()> body, std::string name) {
-    if (!IsAlive() || !gameObject->ActiveInHierarchy()) {
-        Log::Error("StartCoroutine '" + name + "': '" + gameObject->GetName() + "' is inactive");
-        return {};
-    }
+    if (!CanStartRoutine(name)) return {};
     return GetScheduler().StartCoroutine(*this, std::move(body), std::move(name));
 }
 

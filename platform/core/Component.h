@@ -108,6 +108,7 @@ private:
     friend class GameObject;
 
     Scheduler& GetScheduler() const;
+    bool CanStartRoutine(const std::string& name) const;
 
     static constexpr std::size_t NotListed = static_cast<std::size_t>(-1);
 

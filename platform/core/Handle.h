@@ -53,7 +53,8 @@ public:
     // Two handles are equal when they show the same live target, or are both empty.
     template <class U>
     bool operator==(const Handle<U>& other) const {
-        return static_cast<const void*>(Get()) == static_cast<const void*>(other.Get());
+        // Compared as Object pointers, so a class with several bases compares right.
+        return static_cast<const Object*>(Get()) == static_cast<const Object*>(other.Get());
     }
     bool operator==(std::nullptr_t) const { return Get() == nullptr; }
 

@@ -146,28 +146,25 @@ RoutineId Scheduler::Launch(Component& owner, std::shared_ptr<Task> task, Routin
     return task->Live() ? task->Id : RoutineId{};
 }
 
-void Scheduler::StopCoroutine(const Component& owner, std::string_view name) {
+template <class Match>
+void Scheduler::StopWhere(Match match) {
     for (auto& task : tasks)
-        if (task->Owner == &owner && task->Name == name && task->Live()) {
+        if (task->Live() && match(*task)) {
             task->Cancelled = true;
             Finish(*task);
         }
+}
+
+void Scheduler::StopCoroutine(const Component& owner, std::string_view name) {
+    StopWhere([&](const Task& task) { return task.Owner == &owner && task.Name == name; });
 }
 
 void Scheduler::StopCoroutine(RoutineId id) {
-    for (auto& task : tasks)
-        if (task->Id == id && task->Live()) {
-            task->Cancelled = true;
-            Finish(*task);
-        }
+    StopWhere([&](const Task& task) { return task.Id == id; });
 }
 
 void Scheduler::StopAllCoroutines(const Component& owner) {
-    for (auto& task : tasks)
-        if (task->Owner == &owner && task->Live()) {
-            task->Cancelled = true;
-            Finish(*task);
-        }
+    StopWhere([&](const Task& task) { return task.Owner == &owner; });
 }
 
 bool Scheduler::IsRunning(RoutineId id) const {

@@ -67,6 +67,8 @@ private:
     struct Task;
 
     RoutineId Launch(Component& owner, std::shared_ptr<Task> task, Routine routine, std::string name);
+    template <class Match>
+    void StopWhere(Match match);
     void Resume(Task& task);
     void Finish(Task& task);
     void Prune();

@@ -138,6 +138,13 @@ void World::Register(Component& component) {
     live.push_back(&component);
 }
 
+// The component's calls and routines end, it leaves the frame list and its handles read empty.
+void World::EndComponent(Component& component) {
+    engine.GetScheduler().Forget(component);
+    Unregister(component);
+    component.EndLife();
+}
+
 void World::Unregister(Component& component) {
     if (component.liveIndex < live.size() && live[component.liveIndex] == &component) live[component.liveIndex] = nullptr;
     component.liveIndex = Component::NotListed;
@@ -268,11 +275,7 @@ void World::Teardown(GameObject& object) {
         if (Component* component = part.Get(); component && component->awoken)
             Call(*component, &Component::OnDestroy, "OnDestroy");
     for (auto& part : parts)
-        if (Component* component = part.Get()) {
-            engine.GetScheduler().Forget(*component);
-            Unregister(*component);
-            component->EndLife();
-        }
+        if (Component* component = part.Get()) EndComponent(*component);
     if (object.IsAlive()) Detach(object);
     for (GameObject* node : subtree) node->EndLife();
     collectPending = true;
@@ -286,9 +289,7 @@ void World::TeardownComponent(Component& component) {
     }
     if (part && component.awoken) Call(component, &Component::OnDestroy, "OnDestroy");
     if (!part) return;
-    engine.GetScheduler().Forget(component);
-    Unregister(component);
-    component.EndLife();
+    EndComponent(component);
     collectPending = true;
     auto& owned = component.GetGameObject().components;
     auto slot = std::find_if(owned.begin(), owned.end(), [&](const auto& c) { return c.get() == &component; });
@@ -386,9 +387,7 @@ void World::Collect() {
         if (!object->IsAlive())
             for (auto& component : object->components)
                 if (component->IsAlive() || component->liveIndex != Component::NotListed) {
-                    engine.GetScheduler().Forget(*component);
-                    Unregister(*component);
-                    component->EndLife();
+                    EndComponent(*component);
                 }
     deadComponents.clear();
     std::erase_if(objects, [](const auto& object) { return !object->IsAlive(); });

@@ -100,6 +100,7 @@ private:
     void FinishBuild(GameObject& root);
     void Register(Component& component);
     void Unregister(Component& component);
+    void EndComponent(Component& component);
     void Wake(GameObject& object);
     void WakeComponent(Component& component);
     void Sleep(GameObject& object);

@@ -15,6 +15,7 @@
 #include "platform/desktop/Renderer.h"
 #include "platform/desktop/Screenshot.h"
 #include "platform/desktop/UiPass.h"
+#include "platform/input/Keyboard.h"
 #include "platform/ui/RectTransform.h"
 
 namespace sw {
@@ -30,11 +31,20 @@ constexpr double kMaxFrameDt = 0.25;
 struct DesktopRunner::Impl {
     Impl(Engine& engine, DesktopOptions options)
         : engine(engine), options(std::move(options)), input([this](std::string_view key, bool down) {
+              // Developer keys: the engine's keyboard first (game code asks GetKeyDown), then
+              // whoever listens to the window.
+              Keyboard& keyboard = Keyboard::Of(this->engine);
+              if (down) {
+                  keyboard.Press(key);
+              } else {
+                  keyboard.Release(key);
+              }
               if (keySink) keySink(key, down);
           }) {}
 
     void PumpEvents();
     void RenderFrame();
+    void WriteScreenshot(const Screenshot& shot);
 
     Engine& engine;
     DesktopOptions options;
@@ -45,6 +55,7 @@ struct DesktopRunner::Impl {
     std::function<void(std::string_view, bool)> keySink;
     SystemId inputSystem, renderSystem;
     std::int64_t frames = 0;
+    bool screenshotWritten = false;
     bool screenshotFailed = false;
 };
 
@@ -88,6 +99,9 @@ bool DesktopRunner::Open(std::string& error) {
     AudioSystem::Of(d.engine).SetBackend(OpenAlAudioBackend::CreateOrSilent(d.options.AudioDevice));
 
     d.inputSystem = d.engine.AddSystem(EFramePhase::Input, "DesktopEvents", [&d] { d.PumpEvents(); });
+    // Made after the event pump, so its frame turn (which publishes the keys reported since
+    // the last frame) runs after the pump: a key pressed is seen down in the same frame.
+    Keyboard::Of(d.engine);
     d.renderSystem = d.engine.AddSystem(EFramePhase::Render, "DesktopRender", [&d] { d.RenderFrame(); });
     const glm::ivec2 pixels = d.window->DrawableSize();
     Log::Info("window " + std::to_string(pixels.x) + "x" + std::to_string(pixels.y) + ", font " +
@@ -120,15 +134,20 @@ void DesktopRunner::Impl::RenderFrame() {
     renderer.RenderFrame(view);
     ++frames;
     if (options.Frames && frames == *options.Frames && !options.Screenshot.empty()) {
-        std::string error;
-        if (Screenshot::Capture(view.DrawableSize).SavePng(options.Screenshot.string(), error)) {
-            Log::Info("screenshot " + options.Screenshot.string());
-        } else {
-            Log::Error("screenshot failed: " + error);
-            screenshotFailed = true;
-        }
+        WriteScreenshot(Screenshot::Capture(view.DrawableSize));
     }
     window->Swap();
+}
+
+void DesktopRunner::Impl::WriteScreenshot(const Screenshot& shot) {
+    screenshotWritten = true;
+    std::string error;
+    if (shot.SavePng(options.Screenshot.string(), error)) {
+        Log::Info("screenshot " + options.Screenshot.string());
+    } else {
+        Log::Error("screenshot failed: " + error);
+        screenshotFailed = true;
+    }
 }
 
 bool DesktopRunner::Frame(double dt) {
@@ -156,6 +175,9 @@ int DesktopRunner::Run() {
             SDL_Delay(16);  // minimised: no vsync to wait on
         }
     }
+    // Quit before the last frame (the close button, the game itself): the picture is of the
+    // window as it was left.
+    if (!d.options.Screenshot.empty() && !d.screenshotWritten) d.WriteScreenshot(CaptureFrame());
     Log::Info("Stopped after " + std::to_string(d.frames) + " frames");
     return d.screenshotFailed ? 1 : 0;
 }

@@ -28,7 +28,8 @@ struct DesktopOptions {
     std::string FontPath;                   // empty: a CJK font found on the system
     std::string AudioDevice;                // empty: the default device
     std::optional<std::int64_t> Frames;     // run this many frames, then exit
-    std::filesystem::path Screenshot;       // with Frames: a PNG of the last frame
+    std::filesystem::path Screenshot;       // a PNG of the last frame (the Frames-th, or the
+                                            // one shown when the run quit before)
     // Frame length while taking a screenshot: fixed, paced to the wall clock, so what the
     // picture shows does not depend on the machine's speed. Otherwise frames measure real time.
     double ScreenshotFrameDt = 1.0 / 60.0;
@@ -61,7 +62,8 @@ public:
     DesktopWindow& GetWindow();
     std::int64_t FrameCount() const;
 
-    // Developer keys reach this sink too (after the engine's keyboard, when there is one).
+    // Keys pressed outside input fields go to the engine's Keyboard (SDL key names) and
+    // then to this sink.
     void SetKeySink(std::function<void(std::string_view key, bool down)> sink);
 
 private:

@@ -9,6 +9,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/desktop/Renderer.h"
+#include "platform/input/Keyboard.h"
 #include "platform/ui/UiTree.h"
 #include "tests/desktop/PixelStats.h"
 #include "tests/desktop/UiFixture.h"
@@ -183,6 +184,7 @@ TEST_F(DesktopRunnerTest, PointerTouchTextAndKeysReachTheUi) {
     Key(SDLK_F1);
     ASSERT_TRUE(Frame());
     EXPECT_EQ(keys, (std::vector<std::pair<std::string, bool>>{{"F1", true}, {"F1", false}}));
+    EXPECT_TRUE(Keyboard::Of(engine).GetKeyUp("F1")) << "the engine's keyboard saw the press and the release";
 
     // A tap on the field focuses it and starts text input (the IME); typed Chinese lands in it.
     std::vector<std::string> changes;

@@ -131,6 +131,13 @@ TEST_F(EngineTest, ComponentsAddedToADyingObjectNeverRun) {
     EXPECT_EQ(world().ObjectCount(), 0u);
 }
 
+struct Listener {
+    virtual ~Listener() = default;
+    int Heard = 0;
+};
+// Component is not the first base: its address differs from the object's.
+struct ListeningPart : Listener, Component {};
+
 TEST(Handle, EmptyAndCastAndCompare) {
     Handle<GameObject> none;
     EXPECT_FALSE(none);
@@ -141,6 +148,12 @@ TEST(Handle, EmptyAndCastAndCompare) {
     EXPECT_TRUE(asComponent.Cast<Transform>());
     Handle<Transform> typed(&object.GetTransform());
     EXPECT_TRUE(asComponent == typed);
+    auto& listening = object.AddComponent<ListeningPart>();
+    Handle<ListeningPart> derived(&listening);
+    Handle<Component> base(&listening);
+    EXPECT_TRUE(derived == base);
+    EXPECT_FALSE(derived == typed);
+    EXPECT_EQ(base.Cast<ListeningPart>().Get(), &listening);
     engine.GetWorld().DestroyImmediate(&object);
     EXPECT_FALSE(typed);
     EXPECT_TRUE(asComponent == none);

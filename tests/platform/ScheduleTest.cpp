@@ -166,7 +166,7 @@ TEST_F(ScheduleTest, LambdaRoutineKeepsItsCapturesAlive) {
     Frames(1);
     {
         std::string label = "captured text that outlives this block";
-        const int repeats = 3;
+        int repeats = 3;
         r.StartCoroutine([&r, label, repeats]() -> Routine {
             for (int i = 0; i < repeats; ++i) {
                 co_await NextFrame{};

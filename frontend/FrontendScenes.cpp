@@ -1,0 +1,127 @@
+#include "frontend/FrontendScenes.h"
+
+#include "audio/SoundManager.h"
+#include "frontend/HubLink.h"
+#include "frontend/InitScene.h"
+#include "frontend/LayoutKit.h"
+#include "frontend/Loading.h"
+#include "frontend/LobbyLayout.h"
+#include "frontend/Login.h"
+#include "frontend/Register.h"
+#include "frontend/RegisterEvent.h"
+#include "net/Client.h"
+#include "platform/core/Engine.h"
+#include "platform/ui/Bar.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/Text.h"
+
+namespace sw {
+
+namespace {
+
+constexpr Color Backdrop{0.16f, 0.36f, 0.42f, 1};
+constexpr Color PanelColor{0.95f, 0.92f, 0.82f, 1};
+constexpr Color PromptColor{0.85f, 0.1f, 0.1f, 1};
+
+GameObject& Background(World& world, GameObject& layer) {
+    return LayoutKit::Panel(world, "Background", layer, Anchors::Span({0, 0}, {1, 1}), Backdrop).GetGameObject();
+}
+
+}  // namespace
+
+void FrontendScenes::RegisterAll(Engine& engine) {
+    SceneManager& scenes = engine.GetScenes();
+    scenes.RegisterScene(std::string(InitName), BuildInit);
+    scenes.RegisterScene(std::string(LoadingName), BuildLoading);
+    scenes.RegisterScene(std::string(RegisterName), BuildRegister);
+    scenes.RegisterScene(std::string(LoginName), BuildLogin);
+    scenes.RegisterScene(std::string(LobbyName), LobbyLayout::BuildLobby);
+    scenes.RegisterAlias(std::string(LobbyAliasName), std::string(LobbyName));
+    scenes.RegisterScene(std::string(IslandName), BuildIsland);
+}
+
+void FrontendScenes::Switch(Engine& engine, std::string_view scene) { engine.GetScenes().LoadScene(scene); }
+
+void FrontendScenes::BuildInit(Engine& engine) {
+    World& world = engine.GetWorld();
+    // The hub is made with this scene and survives every later switch; after the restart action
+    // destroyed it, reloading this scene makes a new one.
+    if (Client::Instance() == nullptr) Client::Create(world);
+    SoundManager::Create(world);
+
+    GameObject& layer = LayoutKit::Layer(world, "Canvas");
+    GameObject& back = Background(world, layer);
+    Image& logo = LayoutKit::Panel(world, "Logo", back, Anchors::At({0.5f, 0.55f}, {480, 240}), PanelColor);
+    LayoutKit::Label(world, "Title", logo.GetGameObject(), Anchors::Span({0, 0}, {1, 1}), "Shorewild", 64);
+
+    InitScene& init = world.CreateGameObject("InitScene").AddComponent<InitScene>();
+    init.logo = &logo;
+}
+
+void FrontendScenes::BuildLoading(Engine& engine) {
+    World& world = engine.GetWorld();
+    SoundManager::Create(world);
+    GameObject& layer = LayoutKit::Layer(world, "Canvas");
+    GameObject& back = Background(world, layer);
+    LayoutKit::Label(world, "Title", back, Anchors::Row(0.5f, 80), "加载中", 40, Color::White());
+    GameObject& barObject = LayoutKit::Rect(world, "Slider", back, Anchors::Row(0.3f, 28, 60));
+    Bar& bar = barObject.AddComponent<Bar>();
+
+    Loading& loading = world.CreateGameObject("Loading").AddComponent<Loading>();
+    loading.slider = &bar;
+}
+
+void FrontendScenes::BuildRegister(Engine& engine) {
+    World& world = engine.GetWorld();
+    SoundManager::Create(world);
+    GameObject& layer = LayoutKit::Layer(world, "Canvas");
+    GameObject& back = Background(world, layer);
+    // 640 wide: fits the 720-pixel width of a phone held upright.
+    GameObject& panel =
+        LayoutKit::Panel(world, "Panel", back, Anchors::At({0.5f, 0.5f}, {640, 420}), PanelColor).GetGameObject();
+    LayoutKit::Label(world, "Title", panel, Anchors::Row(1, 80, 20).WithPosition({0, -60}), "注册角色", 40);
+    GameObject& field = LayoutKit::Panel(world, "NameInput", panel, Anchors::Row(0.62f, 72, 60), Color::White())
+                            .GetGameObject();
+    InputField& input = field.AddComponent<InputField>();
+    input.Placeholder = "输入名字(2-8个字)";
+    Text& prompt = LayoutKit::Label(world, "PromptText", panel, Anchors::Row(0.42f, 48, 40), "", 26, PromptColor);
+    Button& button = LayoutKit::TextButton(world, "RegisterBtn", panel, Anchors::At({0.5f, 0.18f}, {260, 80}), "注册");
+
+    GameObject& controller = world.CreateGameObject("Register");
+    Register& reg = controller.AddComponent<Register>();
+    reg.promptText = &prompt;
+    RegisterEvent& events = controller.AddComponent<RegisterEvent>();
+    events.regBtn = &button;
+    events.playerNameInput = &input;
+    events.promptText = &prompt;
+    events.Bind();
+}
+
+void FrontendScenes::BuildLogin(Engine& engine) {
+    World& world = engine.GetWorld();
+    SoundManager::Create(world);
+    GameObject& layer = LayoutKit::Layer(world, "Canvas");
+    GameObject& back = Background(world, layer);
+    LayoutKit::Label(world, "Title", back, Anchors::Row(0.5f, 80), "正在登录", 40, Color::White());
+    world.CreateGameObject("Login").AddComponent<Login>();
+}
+
+void FrontendScenes::BuildIsland(Engine& engine) {
+    // Placeholder of the game scene: the island's controller, world and HUD are built here
+    // once they exist. Until then the scene only offers the way back to the lobby, leaving
+    // the room the way the game scene's exit does.
+    World& world = engine.GetWorld();
+    SoundManager::Create(world);
+    GameObject& layer = LayoutKit::Layer(world, "Canvas");
+    GameObject& back = Background(world, layer);
+    LayoutKit::Label(world, "Title", back, Anchors::Row(0.6f, 80), "岛屿", 48, Color::White());
+    Button& exit = LayoutKit::TextButton(world, "BackBtn", back, Anchors::At({0.5f, 0.35f}, {300, 90}), "返回大厅");
+    exit.OnClick.AddListener([] {
+        HubLink::SendEmpty(protocol::ExitRoom);
+        Loading::LoadScene(std::string(LobbyAliasName));
+    });
+}
+
+}  // namespace sw

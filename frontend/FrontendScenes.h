@@ -1,0 +1,35 @@
+// The front-end scenes and how they are reached: start-up, loading, registration, login and
+// lobby (also under the name "lobby"), plus the island scene's placeholder. Each builder
+// creates its scene's screen layer and controller; RegisterAll hands them to the engine.
+#pragma once
+
+#include <string_view>
+
+namespace sw {
+
+class Engine;
+
+class FrontendScenes {
+public:
+    static constexpr std::string_view InitName = "Init";
+    static constexpr std::string_view LoadingName = "Loading";
+    static constexpr std::string_view RegisterName = "Register";
+    static constexpr std::string_view LoginName = "Login";
+    static constexpr std::string_view LobbyName = "Lobby";
+    static constexpr std::string_view LobbyAliasName = "lobby";
+    static constexpr std::string_view IslandName = "Island";
+
+    static void RegisterAll(Engine& engine);
+
+    // A direct switch (at the end of the frame), without the loading scene.
+    static void Switch(Engine& engine, std::string_view scene);
+
+    static void BuildInit(Engine& engine);
+    static void BuildLoading(Engine& engine);
+    static void BuildRegister(Engine& engine);
+    static void BuildLogin(Engine& engine);
+    // The game scene goes here; until it exists the island is a screen with a way back.
+    static void BuildIsland(Engine& engine);
+};
+
+}  // namespace sw

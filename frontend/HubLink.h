@@ -1,0 +1,24 @@
+// How the front-end scenes reach the hub: register and remove their reply callbacks, send a
+// message, and read a reply's payload. Every scene does these the same way, so it is written
+// once; without a hub (it is being rebuilt) a send or a registration does nothing.
+#pragma once
+
+#include "net/CmdNotify.h"
+#include "net/Package.h"
+
+#include <google/protobuf/message_lite.h>
+
+namespace sw {
+
+class HubLink {
+public:
+    static void Listen(protocol::EClientMsg cmd, CmdNotify::CallBack callBack);
+    static void Unlisten(protocol::EClientMsg cmd);
+    static void Send(protocol::EClientMsg cmd, const google::protobuf::MessageLite& message);
+    static void SendEmpty(protocol::EClientMsg cmd);
+    // Reads the payload into `message` (merge); a payload that does not parse throws, so the
+    // hub's dispatch logs it under the command's name.
+    static void Merge(const Package& pkg, google::protobuf::MessageLite& message);
+};
+
+}  // namespace sw

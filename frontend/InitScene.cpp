@@ -1,0 +1,40 @@
+#include "frontend/InitScene.h"
+
+#include "config/Global.h"
+#include "frontend/FrontendScenes.h"
+#include "config/ResourceConfigSource.h"
+#include "net/Client.h"
+#include "net/LocalStorage.h"
+#include "platform/core/Engine.h"
+#include "platform/device/Device.h"
+
+namespace sw {
+
+void InitScene::Start() {
+    // Nothing reads configuration before this; a table that fails to load (already logged)
+    // leaves the start-up screen where it is.
+    // Tables load once per process: a restart builds a new hub but keeps the tables, whose
+    // records other objects hold by reference.
+    static bool configLoaded = false;
+    if (!configLoaded) {
+        ResourceConfigSource source(GetEngine().GetResources());
+        if (!Global::Instance().InitGlobalData(source)) return;
+        configLoaded = true;
+    }
+    Device::SetKeepAwake(true);
+    started = true;
+    StartCoroutine(StartUp(), "StartUp");
+}
+
+Routine InitScene::StartUp() {
+    bLogoAnimeDone = true;
+    co_await Until{[this] {
+        // The hub records the accepted version check; the flag here follows it.
+        if (const Client* hub = Client::Instance(); hub && hub->IsNetVerChecked()) NetVerChecked();
+        return bNetVerChecked && bLogoAnimeDone;
+    }};
+    FrontendScenes::Switch(GetEngine(),
+                           LocalStorage::IsInited() ? FrontendScenes::LoginName : FrontendScenes::RegisterName);
+}
+
+}  // namespace sw

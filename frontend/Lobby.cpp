@@ -1,0 +1,173 @@
+#include "frontend/Lobby.h"
+
+#include "config/EnumName.h"
+#include "config/Global.h"
+#include "frontend/FrontendScenes.h"
+#include "frontend/HubLink.h"
+#include "frontend/LobbyLayout.h"
+#include "frontend/Loading.h"
+#include "frontend/RoomItem.h"
+#include "frontend/UIRelivePanel.h"
+#include "frontend/UISound.h"
+#include "net/Client.h"
+#include "platform/core/Log.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Text.h"
+
+#include <algorithm>
+
+namespace sw {
+
+namespace {
+
+constexpr Color LiveColor{0, 1, 0, 1};
+constexpr Color DeadColor{1, 0, 0, 1};
+
+const RoleInfoData* PlayerData() {
+    const Client* hub = Client::Instance();
+    return hub ? hub->PlayerData() : nullptr;
+}
+
+}  // namespace
+
+std::vector<roommsg::LobbyRoom> Lobby::SortedRooms(const roommsg::LobbyInfo& info) {
+    std::vector<roommsg::LobbyRoom> rooms(info.rooms().begin(), info.rooms().end());
+    std::stable_sort(rooms.begin(), rooms.end(),
+                     [](const roommsg::LobbyRoom& a, const roommsg::LobbyRoom& b) { return a.id() < b.id(); });
+    return rooms;
+}
+
+void Lobby::Start() {
+    Handle<Lobby> self(this);
+    HubLink::Listen(protocol::IntoRoom, [self](const Package& pkg) {
+        if (self) self->IntoRoomSuccess(pkg);
+    });
+    HubLink::Listen(protocol::ReqRoomInfos, [self](const Package& pkg) {
+        if (self) self->SetRoomInfoPanel(pkg);
+    });
+    RequestRoomInfos();
+    SetPlayerInfos();
+    // The notices are never cleared by the client, so the panel opens at every visit while any remain.
+    if (const RoleInfoData* player = PlayerData(); player && !player->TransactionMsgs.empty()) {
+        OnClickShowMailPanel();
+    }
+}
+
+void Lobby::Bind() {
+    Handle<Lobby> self(this);
+    if (reliveBtn) {
+        reliveBtn->OnClick.AddListener([self] {
+            if (self) self->OnClickRelive();
+        });
+    }
+    if (mailBtn) {
+        mailBtn->OnClick.AddListener([self] {
+            if (self) self->OnClickShowMailPanel();
+        });
+    }
+}
+
+void Lobby::OnDestroy() {
+    HubLink::Unlisten(protocol::IntoRoom);
+    HubLink::Unlisten(protocol::ReqRoomInfos);
+}
+
+void Lobby::RequestRoomInfos() { HubLink::SendEmpty(protocol::ReqRoomInfos); }
+
+void Lobby::SetPlayerInfos() {
+    const RoleInfoData* player = PlayerData();
+    if (player == nullptr) return;
+    if (gemCount) gemCount->Value = std::to_string(player->Gem());
+    if (playerName) playerName->Value = player->PlayerName();
+    const bool alive = player->Health() != 0.0f;
+    if (IsDead) {
+        IsDead->Value = std::string(alive ? LIVE : DEAD);
+        IsDead->Color = alive ? LiveColor : DeadColor;
+    }
+    if (reliveBtn) reliveBtn->Interactable = !alive;
+}
+
+void Lobby::SetInRoomName(std::string_view roomName) {
+    if (inRoomName) inRoomName->Value = std::string(InRoomLabel) + std::string(roomName);
+}
+
+void Lobby::SetRoomInfoPanel(const Package& pkg) {
+    roommsg::LobbyInfo info;
+    HubLink::Merge(pkg, info);
+    const RoleInfoData* player = PlayerData();
+    const int roomId = player ? player->RoomID() : 0;
+    for (const roommsg::LobbyRoom& room : SortedRooms(info)) {
+        Log::Info("room " + std::to_string(room.id()) + " game type " + EnumName(room.type()));
+        if (!roomContent) break;
+        RoomItem& item = LobbyLayout::BuildRoomItem(*roomContent).Init(room, *this);
+        item.GetGameObject().SetName("Room" + std::to_string(room.id()));
+        roomItems.emplace_back(&item);
+        if (roomId != 0) {
+            // A player who belongs to a room can only go back into it.
+            if (room.id() == roomId) {
+                SetInRoomName(item.RoomName());
+            } else {
+                item.ButtonDisable();
+            }
+        } else {
+            SetInRoomName("");
+        }
+    }
+    if (roomItemPrefab) roomItemPrefab->SetActive(false);
+}
+
+std::vector<RoomItem*> Lobby::RoomItems() const {
+    std::vector<RoomItem*> out;
+    for (const auto& item : roomItems)
+        if (item) out.push_back(item.Get());
+    return out;
+}
+
+void Lobby::IntoRoom(RoomItem& rItem, int id) {
+    if (IsDead && IsDead->Value == LIVE) {
+        IntoRoomRequest(roommsg::Normal, id);
+        return;
+    }
+    rItem.ButtonEnable();
+    if (relivePanel) relivePanel->Show(id);
+}
+
+void Lobby::IntoRoomRequest(roommsg::EIntoRoomType type, int id) {
+    curIntoType = type;
+    roommsg::IntoRoomRequest request;
+    request.set_roomid(id);
+    request.set_intotype(type);
+    HubLink::Send(protocol::IntoRoom, request);
+}
+
+void Lobby::IntoRoomSuccess(const Package& pkg) {
+    roommsg::IntoRoomResponse response;
+    HubLink::Merge(pkg, response);
+    if (response.errorcode() != roommsg::NonErr) return;
+    Client* hub = Client::Instance();
+    if (hub == nullptr) return;
+    if (curIntoType == roommsg::Restart) {
+        if (RoleInfoData* player = hub->PlayerData()) player->Reset();
+    }
+    hub->SetLocalRole(response.idinroom());
+    Global::Instance().CurGameType = response.gametype();
+    Loading::LoadScene(std::string(FrontendScenes::IslandName));
+}
+
+void Lobby::OnClickShowMailPanel() {
+    UISound::Play(ESound::Click);
+    if (mailPanel) mailPanel->SetActive(true);
+}
+
+void Lobby::HideAllRight() {
+    for (const auto& panel : rightPanelList)
+        if (panel) panel->SetActive(false);
+}
+
+void Lobby::OnClickRelive() {
+    const RoleInfoData* player = PlayerData();
+    if (player == nullptr || player->RoomID() == 0 || !relivePanel) return;
+    relivePanel->Show(player->RoomID());
+}
+
+}  // namespace sw

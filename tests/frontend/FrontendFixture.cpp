@@ -1,0 +1,125 @@
+#include "tests/frontend/FrontendFixture.h"
+
+#include "frontend/FrontendScenes.h"
+#include "net/BuildSettings.h"
+#include "net/LocalStorage.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UiRegistry.h"
+#include "platform/ui/UiTree.h"
+
+#include <chrono>
+
+namespace sw::test {
+
+void FrontendFixture::SetUp() {
+    peer.Reset();
+    gate = std::make_unique<TestGate>(peer.Port());
+    BuildSettings settings;
+    settings.WebServiceBase = gate->Base();
+    settings.DefaultGateAddress = gate->Address();
+    BuildSettings::Use(settings);
+    engine = std::make_unique<Engine>();
+    RegisterUi(*engine);
+    FrontendScenes::RegisterAll(*engine);
+    runner = std::make_unique<HeadlessRunner>(*engine);
+}
+
+void FrontendFixture::TearDown() {
+    runner.reset();
+    engine.reset();  // destroys the hub, which closes its connection
+    gate.reset();
+    BuildSettings::Use(BuildSettings{});
+}
+
+std::string FrontendFixture::SceneName() const { return engine->GetScenes().GetActiveScene().Name; }
+
+void FrontendFixture::Step(int frames) {
+    for (int i = 0; i < frames; ++i) {
+        runner->Step(1);
+        peer.Poll(std::chrono::milliseconds(0));
+    }
+}
+
+bool FrontendFixture::StepUntil(const std::function<bool()>& condition, int maxFrames) {
+    for (int i = 0; i < maxFrames; ++i) {
+        if (condition()) return true;
+        runner->Step(1);
+        peer.Poll(std::chrono::milliseconds(1));
+    }
+    return condition();
+}
+
+bool FrontendFixture::StepUntilScene(std::string_view scene, int maxFrames) {
+    return StepUntil([&] { return SceneName() == scene && !engine->GetScenes().IsSwitchPending(); }, maxFrames);
+}
+
+std::optional<PeerFrame> FrontendFixture::Expect(protocol::EClientMsg cmd, int maxFrames) {
+    const auto wanted = static_cast<std::int16_t>(cmd);
+    const bool arrived = StepUntil(
+        [&] {
+            for (const auto& f : peer.Frames())
+                if (f.Cmd == wanted) return true;
+            return false;
+        },
+        maxFrames);
+    if (!arrived) return std::nullopt;
+    return peer.Take(wanted);
+}
+
+bool FrontendFixture::ArrivesWithin(protocol::EClientMsg cmd, int frames) {
+    for (int i = 0; i < frames; ++i) {
+        runner->Step(1);
+        peer.Poll(std::chrono::milliseconds(2));
+    }
+    return peer.Take(static_cast<std::int16_t>(cmd)).has_value();
+}
+
+void FrontendFixture::StartAndAcceptVersion(std::string_view expectedScene) {
+    engine->GetScenes().LoadScene(FrontendScenes::InitName);
+    const auto check = Expect(protocol::CheckVersion);
+    ASSERT_TRUE(check) << "the hub sent no version check";
+    gatemsg::CheckViersionRes accepted;
+    accepted.set_ischeck(true);
+    Reply(protocol::CheckVersion, accepted);
+    ASSERT_TRUE(StepUntilScene(expectedScene)) << "scene is " << SceneName();
+}
+
+void FrontendFixture::EnterLobby(const gatemsg::RoleData& role, const std::vector<gatemsg::GoldTransactionMsg>& mails) {
+    LocalStorage::SetInitFlag("tester", "cookie-1");
+    StartAndAcceptVersion(FrontendScenes::LoginName);
+    ASSERT_TRUE(Expect(protocol::ReqLogin));
+    gatemsg::LoginResponse login;
+    login.set_state(true);
+    *login.mutable_roleinfo() = role;
+    for (const auto& mail : mails) login.add_mails()->set_content(mail.SerializeAsString());
+    Reply(protocol::ReqLogin, login);
+    ASSERT_TRUE(StepUntilScene(FrontendScenes::LobbyName));
+}
+
+std::string FrontendFixture::TextAt(std::string_view path) {
+    const auto element = UiTree::Find(GetWorld(), path);
+    return element ? element->Label : std::string("<missing ") + std::string(path) + ">";
+}
+
+std::string FrontendFixture::MarkupAt(std::string_view path) {
+    const auto element = UiTree::Find(GetWorld(), path);
+    return element && element->TextPart ? element->TextPart->Value : std::string("<no text at ") + std::string(path) + ">";
+}
+
+bool FrontendFixture::Visible(std::string_view path) {
+    const auto element = UiTree::Find(GetWorld(), path);
+    return element && element->Visible;
+}
+
+bool FrontendFixture::Interactable(std::string_view path) {
+    const auto element = UiTree::Find(GetWorld(), path);
+    return element && element->Interactable;
+}
+
+bool FrontendFixture::Click(std::string_view path) { return UiTree::ClickPath(GetWorld(), path).Ok; }
+
+bool FrontendFixture::Input(std::string_view path, std::string_view text) {
+    return UiTree::SetInput(GetWorld(), path, text).Ok;
+}
+
+}  // namespace sw::test

@@ -1,0 +1,246 @@
+// The lobby against the test server: the player panel, the room list, entering a room or
+// restarting in it, and the mail panel.
+#include "config/Global.h"
+#include "frontend/FrontendScenes.h"
+#include "frontend/UIMailItem.h"
+#include "net/Client.h"
+#include "platform/ui/GridLayout.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UiTree.h"
+#include "tests/frontend/FrontendFixture.h"
+
+#include <utility>
+#include <vector>
+
+namespace sw::test {
+namespace {
+
+constexpr std::string_view Player = "Lobby/Canvas/Background/PlayerPanel/";
+constexpr std::string_view Rooms = "Lobby/Canvas/Background/RoomList/Content/";
+constexpr std::string_view Relive = "Lobby/Canvas/Background/RelivePanel";
+constexpr std::string_view Mail = "Lobby/Canvas/Background/MailPanel";
+constexpr std::string_view MailContent = "Lobby/Canvas/Background/MailPanel/View/Content/";
+
+std::string At(std::string_view base, std::string_view rest) { return std::string(base) + std::string(rest); }
+std::string Room(int id) { return At(Rooms, "Room" + std::to_string(id)); }
+
+gatemsg::RoleData Alive(int roomId = 0) {
+    gatemsg::RoleData role;
+    role.set_playername("阿强");
+    role.set_gem(12);
+    role.set_gold(7);
+    role.set_curblood(80);
+    role.set_hunger(1);
+    role.set_onlinetime(5000);
+    role.set_spaceid(roomId);
+    return role;
+}
+
+gatemsg::RoleData Dead(int roomId) {
+    gatemsg::RoleData role = Alive(roomId);
+    role.set_curblood(0);
+    return role;
+}
+
+std::string TypeName(pbcomm::EGameType type) { return Global::Instance().RoomConfig.GetCfg(type)->name(); }
+
+class LobbyTest : public FrontendFixture {
+protected:
+    // Answers the lobby's room list request.
+    void ListRooms(const std::vector<std::pair<int, int>>& idAndType) {
+        ASSERT_TRUE(Expect(protocol::ReqRoomInfos));
+        roommsg::LobbyInfo info;
+        for (auto [id, type] : idAndType) {
+            auto* room = info.add_rooms();
+            room->set_id(id);
+            room->set_type(static_cast<pbcomm::EGameType>(type));
+        }
+        Reply(protocol::ReqRoomInfos, info);
+        ASSERT_TRUE(StepUntil([&] { return UiTree::Find(GetWorld(), Room(idAndType.front().first)).has_value(); }));
+    }
+    // Room entry buttons in the order they are shown.
+    std::vector<std::string> ShownRooms() {
+        std::vector<std::string> out;
+        for (const auto& e : UiTree::Elements(GetWorld()))
+            if (e.Kind == "button" && e.Path.starts_with(Rooms)) out.push_back(e.Path.substr(Rooms.size()));
+        return out;
+    }
+    Client& Hub() { return *Client::Instance(); }
+};
+
+TEST_F(LobbyTest, ShowsThePlayerAndListsRoomsByNumber) {
+    EnterLobby(Alive());
+    ListRooms({{5, pbcomm::GTTeam}, {2, pbcomm::GTMelee}, {9, pbcomm::GTHat}});
+    EXPECT_EQ(ShownRooms(), (std::vector<std::string>{"Room2", "Room5", "Room9"}));
+    EXPECT_EQ(TextAt(Room(2) + "/RoomName"), TypeName(pbcomm::GTMelee) + " 2区");
+    EXPECT_EQ(TextAt(Room(9) + "/RoomName"), TypeName(pbcomm::GTHat) + " 9区");
+    EXPECT_FALSE(Visible(At(Rooms, "RoomItemTemplate")));
+    EXPECT_EQ(TextAt(At(Player, "PlayerName")), "阿强");
+    EXPECT_EQ(TextAt(At(Player, "GemCount")), "12");
+}
+
+TEST_F(LobbyTest, APlayerInARoomCanOnlyGoBackIntoIt) {
+    struct Case {
+        int RoomId;
+        std::optional<pbcomm::EGameType> LabelType;  // the in-room label names this type
+        std::vector<bool> Pressable;                 // rooms 2, 5, 9
+    };
+    const Case cases[] = {
+        {5, pbcomm::GTTeam, {false, true, false}},
+        {0, std::nullopt, {true, true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("RoomID " + std::to_string(c.RoomId));
+        TearDown();
+        SetUp();
+        EnterLobby(Alive(c.RoomId));
+        ListRooms({{5, pbcomm::GTTeam}, {2, pbcomm::GTMelee}, {9, pbcomm::GTHat}});
+        EXPECT_EQ(TextAt(At(Player, "InRoomName")), "所在区域:" + (c.LabelType ? TypeName(*c.LabelType) : ""));
+        const int ids[] = {2, 5, 9};
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(Interactable(Room(ids[i])), c.Pressable[i]) << "room " << ids[i];
+    }
+}
+
+TEST_F(LobbyTest, ARoomOfAnUnknownGameTypeIsListedByNumberAndTheRestFollow) {
+    EnterLobby(Alive());
+    ListRooms({{3, 77}, {4, pbcomm::GTMelee}});
+    EXPECT_EQ(TextAt(Room(3) + "/RoomName"), "77 3区");
+    EXPECT_EQ(TextAt(Room(4) + "/RoomName"), TypeName(pbcomm::GTMelee) + " 4区");
+    EXPECT_TRUE(logs.Contains("cant find room cfg game type 77"));
+}
+
+TEST_F(LobbyTest, ALivePlayerEntersNormally) {
+    EnterLobby(Alive());
+    ListRooms({{2, pbcomm::GTMelee}});
+    EXPECT_EQ(TextAt(At(Player, "IsDead")), "存活");
+    EXPECT_EQ(UiTree::Find(GetWorld(), At(Player, "IsDead"))->TextPart->Color, (Color{0, 1, 0, 1}));
+    EXPECT_FALSE(Interactable(At(Player, "ReliveBtn")));
+
+    ASSERT_TRUE(Click(Room(2)));
+    EXPECT_FALSE(Interactable(Room(2)));
+    const auto frame = Expect(protocol::IntoRoom);
+    ASSERT_TRUE(frame);
+    const auto request = Parse<roommsg::IntoRoomRequest>(*frame);
+    EXPECT_EQ(request.roomid(), 2);
+    EXPECT_EQ(request.intotype(), roommsg::Normal);
+}
+
+TEST_F(LobbyTest, ADeadPlayerGetsTheRestartPanelAndRestartsInThatRoom) {
+    EnterLobby(Dead(5));
+    ListRooms({{5, pbcomm::GTTeam}});
+    EXPECT_EQ(TextAt(At(Player, "IsDead")), "死亡");
+    EXPECT_EQ(UiTree::Find(GetWorld(), At(Player, "IsDead"))->TextPart->Color, (Color{1, 0, 0, 1}));
+    EXPECT_TRUE(Interactable(At(Player, "ReliveBtn")));
+    EXPECT_FALSE(Visible(Relive));
+
+    ASSERT_TRUE(Click(Room(5)));
+    EXPECT_TRUE(Visible(Relive));
+    EXPECT_TRUE(Interactable(Room(5)));
+    EXPECT_FALSE(ArrivesWithin(protocol::IntoRoom, 10));
+
+    ASSERT_TRUE(Click(At(Relive, "/RestartBtn")));
+    const auto frame = Expect(protocol::IntoRoom);
+    ASSERT_TRUE(frame);
+    const auto request = Parse<roommsg::IntoRoomRequest>(*frame);
+    EXPECT_EQ(request.roomid(), 5);
+    EXPECT_EQ(request.intotype(), roommsg::Restart);
+
+    ASSERT_TRUE(Click(At(Relive, "/CloseBtn")));
+    EXPECT_FALSE(Visible(Relive));
+}
+
+TEST_F(LobbyTest, OnlyARestartEntryResetsThePlayerBeforeTheIsland) {
+    struct Case {
+        const char* Name;
+        bool Dead;
+        const char* Button;  // pressed after the room
+    };
+    const Case cases[] = {{"normal", false, nullptr}, {"restart", true, "/RestartBtn"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TearDown();
+        SetUp();
+        EnterLobby(c.Dead ? Dead(0) : Alive(0));
+        ListRooms({{2, pbcomm::GTTeam}});
+        ASSERT_TRUE(Click(Room(2)));
+        if (c.Button) {
+            ASSERT_TRUE(Click(At(Relive, c.Button)));
+        }
+        ASSERT_TRUE(Expect(protocol::IntoRoom));
+
+        roommsg::IntoRoomResponse accepted;
+        accepted.set_errorcode(roommsg::NonErr);
+        accepted.set_idinroom(42);
+        accepted.set_gametype(pbcomm::GTTeam);
+        Reply(protocol::IntoRoom, accepted);
+        ASSERT_TRUE(StepUntilScene("Loading"));
+        const RoleInfoData& player = *Hub().PlayerData();
+        EXPECT_EQ(Hub().LocalRole(), 42);
+        EXPECT_EQ(Global::Instance().CurGameType, pbcomm::GTTeam);
+        EXPECT_EQ(player.Gem(), 12);
+        if (c.Dead) {
+            EXPECT_EQ(player.Gold(), Global::Instance().GBConfig.initgold());
+            EXPECT_EQ(player.Health(), player.Cfg().maxblood());
+            EXPECT_EQ(player.Infos.onlinetime(), 0);
+        } else {
+            EXPECT_EQ(player.Gold(), 7);
+            EXPECT_EQ(player.Infos.onlinetime(), 5000);
+        }
+        EXPECT_TRUE(StepUntilScene("Island", 100));
+    }
+}
+
+TEST_F(LobbyTest, ARefusedEntryChangesNothing) {
+    EnterLobby(Alive());
+    ListRooms({{2, pbcomm::GTTeam}});
+    ASSERT_TRUE(Click(Room(2)));
+    ASSERT_TRUE(Expect(protocol::IntoRoom));
+    roommsg::IntoRoomResponse refused;
+    refused.set_errorcode(roommsg::NotEnoughGem);
+    refused.set_idinroom(42);
+    Reply(protocol::IntoRoom, refused);
+    Step(30);
+    EXPECT_EQ(SceneName(), "Lobby");
+    EXPECT_EQ(Hub().LocalRole(), -1);
+    EXPECT_FALSE(Interactable(Room(2)));
+}
+
+TEST_F(LobbyTest, WithoutNoticesTheMailPanelSaysSo) {
+    EnterLobby(Alive());
+    Step(2);
+    EXPECT_FALSE(Visible(Mail));
+    ASSERT_TRUE(Click(At(Player, "MailBtn")));
+    Step(2);
+    EXPECT_TRUE(Visible(Mail));
+    EXPECT_EQ(TextAt(At(MailContent, "Item")), "暂无消息");
+    EXPECT_TRUE(Visible(At(MailContent, "Item")));
+    EXPECT_FALSE(UiTree::Find(GetWorld(), At(MailContent, "MailItem")).has_value());
+}
+
+TEST_F(LobbyTest, NoticesOpenTheMailPanelOneLineEach) {
+    gatemsg::GoldTransactionMsg sold;
+    sold.set_prop(7);
+    sold.set_earn(30);
+    gatemsg::GoldTransactionMsg unknown;
+    unknown.set_prop(99999);
+    unknown.set_earn(1);
+    EnterLobby(Alive(), {sold, unknown});
+    Step(2);
+    ASSERT_TRUE(Visible(Mail));
+    const std::string propName = Global::Instance().PropConfig.GetCfg(7)->name();
+    EXPECT_EQ(MarkupAt(At(MailContent, "MailItem")), UIMailItem::FormatText(propName, 30));
+    EXPECT_EQ(MarkupAt(At(MailContent, "MailItem[1]")), "") << "a prop without configuration keeps the template text";
+    EXPECT_FALSE(Visible(At(MailContent, "Item")));
+
+    // Cells as wide as the content, keeping their aspect.
+    const auto content = UiTree::Find(GetWorld(), std::string(MailContent.substr(0, MailContent.size() - 1)));
+    ASSERT_TRUE(content);
+    const auto* grid = content->Object->GetComponent<GridLayout>();
+    const float width = content->Object->GetComponent<RectTransform>()->Size().x;
+    EXPECT_FLOAT_EQ(grid->CellSize.x, width);
+    EXPECT_FLOAT_EQ(grid->CellSize.y, width * 56 / 600);
+}
+
+}  // namespace
+}  // namespace sw::test
