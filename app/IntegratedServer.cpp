@@ -11,15 +11,9 @@ IntegratedServer::~IntegratedServer() { Stop(); }
 
 std::optional<std::string> IntegratedServer::Start(const std::filesystem::path& profileDir,
                                                    const std::filesystem::path& assetsDir) {
-    ServerSettings settings;
-    settings.BindAddress = "127.0.0.1";
-    settings.PublicHost = "127.0.0.1";
-    // Free ports every run, so several clients on one machine never collide.
-    settings.HttpPort = 0;
-    settings.TcpPort = 0;
-    settings.DatabasePath = profileDir / "server.db";
-    settings.BugLogPath = profileDir / "server-bugs.log";
-    settings.AssetsDir = assetsDir;
+    // Free loopback ports every run, so several clients on one machine never collide; the
+    // database lives in the player's profile.
+    ServerSettings settings = ServerSettings::Integrated(profileDir, assetsDir);
 
     auto candidate = std::make_unique<LocalServer>(settings);
     if (!candidate->Start()) {

@@ -6,7 +6,9 @@
 #include "net/HostAddress.h"
 #include "net/LocalStorage.h"
 #include "net/WebReply.h"
+#include "frontend/Restart.h"
 #include "platform/core/Log.h"
+#include "ui/MsgBoxManager.h"
 
 namespace sw {
 
@@ -15,10 +17,12 @@ namespace {
 constexpr const char* FailureTitle = "提示";
 constexpr const char* FailureText = "获取服务地址失败,请尝试重启游戏";
 
-// The discovery-failure box; its OK is the restart action. Until the message boxes exist this
-// only logs the box, so it is the one place to change when they land.
+// The discovery-failure box; its OK is the restart action.
 void ShowServerAddressFailedBox() {
     Log::Error(std::string("MsgBox ") + FailureTitle + ": " + FailureText);
+    MsgBoxManager* boxes = MsgBoxManager::Instance();
+    if (boxes == nullptr) return;  // no running engine (logged above)
+    boxes->ShowMsgBox(EMsgBoxType::Info, MsgParam(FailureTitle, FailureText, [] { Restart::ReLoadInitScene(); }), false);
 }
 
 std::string_view Trimmed(std::string_view text) {

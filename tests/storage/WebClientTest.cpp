@@ -8,6 +8,8 @@
 #include "net/HostAddress.h"
 #include "net/LocalStorage.h"
 #include "net/WebClient.h"
+#include "platform/ui/UiTree.h"
+#include "ui/MsgBoxManager.h"
 #include "platform/core/Log.h"
 #include "platform/headless/HeadlessRunner.h"
 #include "platform/store/ScopedProfile.h"
@@ -285,6 +287,25 @@ TEST_F(WebClientTest, WithAnEngineItMovesItselfOnEveryFrame) {
     EXPECT_EQ(responses.size(), 1u);
     hooked.reset();
     runner.Step(2);  // its per-frame work went with it
+}
+
+TEST_F(WebClientTest, AFailedVersionQueryShowsTheBoxWhoseOkRestarts) {
+    Engine engine;
+    RegisterMsgBoxTypes(engine);
+    int initLoads = 0;
+    engine.GetScenes().RegisterScene("Init", [&](Engine&) { ++initLoads; });
+    HeadlessRunner runner(engine, HeadlessRunner::DefaultFrameDt, true);
+    auto hooked = std::make_unique<WebClient>(engine, "1.0");
+    hooked->CheckVer(test::ClosedAddress(), Record());
+    ASSERT_TRUE(runner.StepUntil([&] { return !hooked->IsRunning(); }, 20.0));
+    runner.Step(1);
+    MsgBoxManager* boxes = MsgBoxManager::Instance();
+    ASSERT_NE(boxes, nullptr);
+    EXPECT_TRUE(boxes->IsShowingBoxWith(FailureBox));
+    ASSERT_TRUE(UiTree::ClickText(engine.GetWorld(), "确定").Ok);
+    runner.Step(2);
+    EXPECT_EQ(initLoads, 1);
+    EXPECT_FALSE(boxes->IsShowingBoxWith(FailureBox));
 }
 
 TEST_F(WebClientTest, AFailingReplyHandlerIsLoggedNotThrown) {
