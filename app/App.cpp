@@ -1,7 +1,9 @@
 #include "app/App.h"
 
+#include "app/Autoplay.h"
 #include "app/IntegratedServer.h"
 #include "app/driver/Driver.h"
+#include "app/driver/GameQueries.h"
 #include "audio/SoundTypes.h"
 #include "frontend/FrontendScenes.h"
 #include "net/BuildSettings.h"
@@ -116,7 +118,15 @@ int App::RunHeadless() {
     HeadlessRunner runner(*engine, options.FrameDt, !options.Fast);
     if (options.Driver) {
         Driver driver(*engine, runner);
+        AddGameQueries(driver);
         return driver.Run(std::cin, std::cout);
+    }
+    if (options.Autoplay) {
+        Autoplay player(*engine, std::cout);
+        // A bounded tour: a stalled flow ends with an error instead of running forever.
+        runner.Run(options.Frames.value_or(static_cast<std::int64_t>(180.0 / options.FrameDt)));
+        if (!player.Finished()) Log::Error("Autoplay did not finish the tour");
+        return player.ExitCode();
     }
     const std::int64_t frames = runner.Run(options.Frames);
     Log::Info("Stopped after " + std::to_string(frames) + " frames");

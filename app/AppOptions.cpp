@@ -1,17 +1,13 @@
 #include "app/AppOptions.h"
 
+#include "platform/store/Profile.h"
+
 #include <CLI/CLI.hpp>
 
 #include <cstdlib>
 
 namespace sw {
 
-std::filesystem::path AppOptions::DefaultProfileDir() {
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data) return std::filesystem::path(data) / "shorewild";
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return std::filesystem::path(home) / ".local" / "share" / "shorewild";
-    return std::filesystem::path(".shorewild");
-}
 
 std::optional<int> AppOptions::Parse(int argc, char** argv, AppOptions& out) {
     CLI::App cli{"Shorewild: the game client"};
@@ -19,10 +15,16 @@ std::optional<int> AppOptions::Parse(int argc, char** argv, AppOptions& out) {
     std::string profile;
     std::int64_t frames = -1;
     cli.add_flag("--headless", out.Headless, "Run without a window, on a virtual clock");
-    cli.add_option("--profile", profile, "Folder of all stored state (default: " + DefaultProfileDir().string() + ")")
+    cli.add_option("--profile", profile, "Folder of all stored state (default: " + Profile::DefaultDir().string() + ")")
         ->type_name("DIR");
-    cli.add_option("--web-base", out.WebBase, "Base address of the web service that names the game server")
+    cli.add_option("--web-base", out.WebBase,
+                   "Base address of the web service that names the game server (default: start the integrated server)")
         ->type_name("URL");
+    cli.add_option("--settings", out.SettingsFile,
+                   "Build settings file (JSON: WebServiceBase, DefaultGateAddress, DownloadPage, VersionVal); "
+                   "default: settings.json in the profile")
+        ->check(CLI::ExistingFile)
+        ->type_name("FILE");
     cli.add_option("--frame-dt", out.FrameDt, "Headless: seconds of virtual time per frame")
         ->check(CLI::Range(1e-6, 1.0))
         ->type_name("S")
@@ -31,6 +33,10 @@ std::optional<int> AppOptions::Parse(int argc, char** argv, AppOptions& out) {
     cli.add_flag("--driver", out.Driver,
                  "Headless: take JSON-line requests on stdin and answer on stdout (see docs/driver.md)")
         ->needs("--headless");
+    cli.add_flag("--autoplay", out.Autoplay,
+                 "Headless: play through the game's flow by itself and print what happens")
+        ->needs("--headless")
+        ->excludes("--driver");
     CLI::Option* framesOption = cli.add_option("--frames", frames, "Run this many frames, then exit (default: until quit)")
         ->check(CLI::NonNegativeNumber)
         ->type_name("N");
@@ -46,7 +52,7 @@ std::optional<int> AppOptions::Parse(int argc, char** argv, AppOptions& out) {
     } catch (const CLI::ParseError& e) {
         return cli.exit(e);
     }
-    out.ProfileDir = profile.empty() ? DefaultProfileDir() : std::filesystem::path(profile);
+    out.ProfileDir = profile.empty() ? Profile::DefaultDir() : std::filesystem::path(profile);
     if (frames >= 0) out.Frames = frames;
     out.Screenshot = screenshot;
     return std::nullopt;

@@ -17,6 +17,7 @@ struct AppOptions {
     double FrameDt = 1.0 / 60.0;       // virtual frame length of the headless clock
     bool Fast = false;                 // headless: do not pace frames to the wall clock
     bool Driver = false;               // headless: the JSON-lines automation interface
+    bool Autoplay = false;             // headless: play the flow by itself and print each step
     std::optional<std::int64_t> Frames;  // run this many frames, then exit
     std::filesystem::path Screenshot;  // window: a PNG of the last of --frames frames
     std::string FontPath;              // window: the CJK font; empty: found on the system
@@ -24,8 +25,6 @@ struct AppOptions {
     // Parses the command line. On --help or an error, returns the exit code to end with
     // (after printing help or the error); otherwise none and `out` is filled.
     static std::optional<int> Parse(int argc, char** argv, AppOptions& out);
-    // Where stored state goes without --profile: $XDG_DATA_HOME/shorewild or ~/.local/share/shorewild.
-    static std::filesystem::path DefaultProfileDir();
 };
 
 }  // namespace sw

@@ -1,0 +1,103 @@
+#include "app/Autoplay.h"
+
+#include "platform/ui/UiTree.h"
+#include "ui/MsgBoxManager.h"
+#include "ui/UIMsgBox.h"
+
+#include <ostream>
+#include <random>
+
+namespace sw {
+
+namespace {
+
+// Seconds the player looks at a scene before acting, so each step is visible in the log.
+constexpr double LookTime = 1.0;
+constexpr double IslandStay = 3.0;
+
+std::string MakeName() {
+    std::random_device seed;
+    return "岛民" + std::to_string(1000 + seed() % 9000);
+}
+
+}  // namespace
+
+Autoplay::Autoplay(Engine& engineRef, std::ostream& outRef) : engine(engineRef), out(outRef) {
+    system = engine.AddSystem(EFramePhase::EndOfFrame, "Autoplay", [this] { Tick(); });
+}
+
+Autoplay::~Autoplay() { engine.RemoveSystem(system); }
+
+void Autoplay::Say(const std::string& line) {
+    out << "[" << static_cast<long>(engine.GetTime().TimeSinceStart() * 10) / 10.0 << "s] " << line << std::endl;
+}
+
+void Autoplay::Tick() {
+    const double now = engine.GetTime().TimeSinceStart();
+    std::string active = engine.GetScenes().GetActiveScene().Name;
+    if (active != scene) {
+        scene = active;
+        sceneSince = now;
+        acted = false;
+        OnSceneEntered(scene);
+    }
+
+    // A message box is read out, and confirmed after a moment (its OK is what a player would press).
+    auto* boxes = engine.GetWorld().FindObjectOfType<MsgBoxManager>(true);
+    UIMsgBox* box = boxes ? boxes->CurrentMsgBox() : nullptr;
+    std::string shown;
+    if (box) {
+        for (const auto& element : UiTree::Elements(engine.GetWorld()))
+            if (element.Kind == "text" && element.Path.rfind("DontDestroyOnLoad/", 0) == 0 && !element.Label.empty())
+                shown += (shown.empty() ? "" : " / ") + element.Label;
+    }
+    if (shown != lastBox) {
+        lastBox = shown;
+        boxSince = now;
+        if (!shown.empty()) Say("message box: " + shown);
+    }
+    if (!shown.empty()) {
+        if (now - boxSince > 2 * LookTime && UiTree::ClickText(engine.GetWorld(), "确定").Ok) Say("pressed 确定");
+        return;
+    }
+    if (!acted && now - sceneSince >= LookTime) Act(scene, now - sceneSince);
+}
+
+void Autoplay::OnSceneEntered(const std::string& name) {
+    Say("scene: " + name);
+    if (name == "Lobby") ++lobbyVisits;
+    if (name == "Lobby" && lobbyVisits >= 2) {
+        Say("back in the lobby: the tour is done");
+        finished = true;
+        engine.Quit();
+    }
+}
+
+void Autoplay::Act(const std::string& name, double inScene) {
+    World& world = engine.GetWorld();
+    if (name == "Register") {
+        for (const auto& element : UiTree::Elements(world)) {
+            if (element.Kind != "input" || !element.Interactable) continue;
+            std::string playerName = MakeName();
+            UiTree::SetInput(world, element.Path, playerName);
+            Say("typed the name " + playerName);
+            if (UiTree::ClickText(world, "注册").Ok) Say("pressed 注册");
+            acted = true;
+            return;
+        }
+    } else if (name == "Lobby") {
+        for (const auto& element : UiTree::Elements(world)) {
+            if (element.Kind != "button" || !element.Interactable) continue;
+            if (element.Path.find("/RoomList/Content/") == std::string::npos) continue;
+            Say("entering room: " + element.Label);
+            UiTree::ClickPath(world, element.Path);
+            acted = true;
+            return;
+        }
+    } else if (name == "Island" && inScene >= IslandStay) {
+        if (UiTree::ClickText(world, "返回大厅").Ok) Say("pressed 返回大厅");
+        acted = true;
+    }
+}
+
+}  // namespace sw

@@ -1,0 +1,49 @@
+#include "app/driver/GameQueries.h"
+
+#include "app/driver/Driver.h"
+#include "config/EnumName.h"
+#include "net/Client.h"
+
+namespace sw {
+
+namespace {
+
+using Json = nlohmann::json;
+
+// The fields a test or bot needs. The login cookie is not part of the player state and never
+// appears here.
+Json PlayerJson(const Client& hub, const RoleInfoData& player) {
+    Json bag = Json::array();
+    for (const auto& [type, item] : player.BagDict()) bag.push_back({{"type", type}, {"count", item.count()}});
+    return {{"name", player.PlayerName()},
+            {"gold", player.Gold()},
+            {"gem", player.Gem()},
+            {"health", player.Health()},
+            {"hunger", player.Hunger()},
+            {"thirst", player.Thirst()},
+            {"healthPercent", player.HealthPrecent()},
+            {"hungerPercent", player.HungerPrecent()},
+            {"thirstPercent", player.ThirstPrecent()},
+            {"onlineTime", player.Infos.onlinetime()},
+            {"level", player.Cfg().level()},
+            {"form", EnumName(player.Form)},
+            {"room", player.RoomID()},
+            {"idInRoom", hub.LocalRole()},
+            {"mails", player.TransactionMsgs.size()},
+            {"bag", std::move(bag)}};
+}
+
+}  // namespace
+
+void AddGameQueries(Driver& driver) {
+    driver.SetQuery("player", [] {
+        const Client* hub = Client::Instance();
+        const RoleInfoData* player = hub ? hub->PlayerData() : nullptr;
+        Json answer{{"player", player ? PlayerJson(*hub, *player) : Json(nullptr)}};
+        answer["netDelay"] = hub ? Json(hub->GetNetDelay()) : Json(nullptr);
+        answer["connected"] = hub && hub->IsConnectSuccess();
+        return answer;
+    });
+}
+
+}  // namespace sw

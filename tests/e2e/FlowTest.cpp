@@ -1,0 +1,171 @@
+// End to end: the real client, driven through its driver as a child process, against the
+// local server (integrated, or a separate shorewild-server process). Waits are on virtual
+// time paced to the wall clock, so network time-outs behave as in play.
+#include "tests/e2e/DriverProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+
+namespace sw::e2e {
+namespace {
+
+using Json = nlohmann::json;
+namespace fs = std::filesystem;
+
+const char* const DisconnectText = "与服务器断开连接,尝试重启客户端";
+
+fs::path FreshDir(const std::string& tag) {
+    std::random_device seed;
+    fs::path dir = fs::temp_directory_path() / ("shorewild-e2e-" + tag + "-" + std::to_string(seed()));
+    fs::create_directories(dir);
+    return dir;
+}
+
+// A free loopback port: bound, read and released (the server binds it right after).
+std::uint16_t FreePort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+class Player {
+public:
+    explicit Player(const fs::path& profile, std::vector<std::string> extra = {}) : process(SHOREWILD_BIN, Args(profile, extra)) {}
+
+    Json Ask(Json request) {
+        Json answer = process.Request(std::move(request));
+        return answer;
+    }
+    bool WaitFor(const Json& until, double seconds = 60) {
+        Json answer = Ask({{"op", "wait"}, {"until", until}, {"timeout_s", seconds}});
+        EXPECT_TRUE(answer["ok"].get<bool>()) << answer.dump();
+        return answer.value("held", false);
+    }
+    std::string Scene() { return Ask({{"op", "scene"}})["name"].get<std::string>(); }
+    // Paths of the visible elements of a kind whose path contains `fragment`, in drawing order.
+    std::vector<Json> Elements(const std::string& kind, const std::string& fragment = "") {
+        std::vector<Json> found;
+        const Json ui = Ask({{"op", "ui"}});
+        for (const auto& element : ui["elements"])
+            if (element["kind"] == kind && element["path"].get<std::string>().find(fragment) != std::string::npos)
+                found.push_back(element);
+        return found;
+    }
+    std::string Log() { return process.Stderr(); }
+    int Quit() { return process.Quit(); }
+
+    void Register(const std::string& name) {
+        ASSERT_TRUE(WaitFor({{"scene", "Register"}})) << "scene " << Scene() << "\n" << Log();
+        auto inputs = Elements("input");
+        ASSERT_EQ(inputs.size(), 1u) << Ask({{"op", "ui"}}).dump();
+        ASSERT_TRUE(Ask({{"op", "input"}, {"path", inputs[0]["path"]}, {"text", name}})["ok"].get<bool>());
+        Json click = Ask({{"op", "click"}, {"text", "注册"}});
+        ASSERT_TRUE(click["ok"].get<bool>()) << click.dump();
+        ASSERT_TRUE(WaitFor({{"scene", "Lobby"}})) << "scene " << Scene() << "\n" << Log();
+    }
+
+private:
+    static std::vector<std::string> Args(const fs::path& profile, const std::vector<std::string>& extra) {
+        std::vector<std::string> args{"--headless", "--driver", "--profile", profile.string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    }
+    DriverProcess process;
+};
+
+TEST(EndToEnd, FreshProfileRegistersEntersARoomAndLaterLogsInDirectly) {
+    fs::path profile = FreshDir("fresh");
+    {
+        Player player(profile);
+        ASSERT_NO_FATAL_FAILURE(player.Register("海风01"));
+
+        Json me = player.Ask({{"op", "player"}});
+        ASSERT_FALSE(me["player"].is_null()) << me.dump();
+        EXPECT_EQ(me["player"]["name"], "海风01");
+        EXPECT_TRUE(me["connected"].get<bool>());
+        EXPECT_EQ(me.dump().find("ookie"), std::string::npos) << "the cookie must never reach an answer";
+
+        // The room list arrives after the lobby opens; it is sorted by room id and holds every
+        // room of the integrated server (one per room type of the content pack).
+        std::vector<Json> rooms;
+        for (int tries = 0; tries < 100 && rooms.size() < 3; ++tries) {
+            player.Ask({{"op", "step"}, {"frames", 6}});
+            rooms = player.Elements("button", "/RoomList/Content/");
+        }
+        ASSERT_GE(rooms.size(), 3u) << player.Log();
+        std::vector<std::string> labels;
+        for (const auto& room : rooms) labels.push_back(room["text"].get<std::string>());
+        for (std::size_t i = 0; i < labels.size(); ++i)
+            EXPECT_NE(labels[i].find(std::to_string(i + 1)), std::string::npos) << labels[i];
+
+        Json enter = player.Ask({{"op", "click"}, {"path", rooms[0]["path"]}});
+        ASSERT_TRUE(enter["ok"].get<bool>()) << enter.dump();
+        ASSERT_TRUE(player.WaitFor({{"scene", "Island"}})) << player.Scene() << "\n" << player.Log();
+        EXPECT_EQ(player.Quit(), 0);
+    }
+    {
+        // The same profile: the stored cookie logs in without a registration.
+        Player player(profile);
+        ASSERT_TRUE(player.WaitFor({{"scene", "Lobby"}})) << player.Scene() << "\n" << player.Log();
+        Json logs = player.Ask({{"op", "logs"}});
+        bool sawRegister = false;
+        for (const auto& line : logs["lines"]) sawRegister |= line["text"].get<std::string>() == "Register";
+        EXPECT_FALSE(sawRegister);
+        EXPECT_EQ(player.Ask({{"op", "player"}})["player"]["name"], "海风01");
+        EXPECT_EQ(player.Quit(), 0);
+    }
+    fs::remove_all(profile);
+}
+
+class ServerProcess {
+public:
+    ServerProcess(const fs::path& dir, std::uint16_t httpPort, std::uint16_t tcpPort)
+        : process(SHOREWILD_SERVER_BIN,
+                  {"--http-port", std::to_string(httpPort), "--tcp-port", std::to_string(tcpPort), "--db",
+                   (dir / "server.db").string(), "--bug-log", (dir / "bugs.log").string()}) {}
+    DriverProcess process;
+};
+
+TEST(EndToEnd, StoppedServerShowsTheBoxAndItsOkReconnectsFromTheStart) {
+    fs::path dir = FreshDir("restart");
+    const std::uint16_t httpPort = FreePort(), tcpPort = FreePort();
+    auto server = std::make_unique<ServerProcess>(dir, httpPort, tcpPort);
+
+    Player player(dir / "profile", {"--web-base", "http://127.0.0.1:" + std::to_string(httpPort)});
+    ASSERT_NO_FATAL_FAILURE(player.Register("潮汐"));
+
+    server.reset();  // the server goes away mid-session
+    ASSERT_TRUE(player.WaitFor({{"box", DisconnectText}}, 30)) << player.Log();
+    // One box, not two: the lost connection is told once.
+    std::size_t boxes = 0;
+    const Json logs = player.Ask({{"op", "logs"}});
+    for (const auto& line : logs["lines"])
+        boxes += line["text"].get<std::string>().find(DisconnectText) != std::string::npos;
+    EXPECT_LE(boxes, 1u);
+
+    server = std::make_unique<ServerProcess>(dir, httpPort, tcpPort);
+    Json ok = player.Ask({{"op", "click"}, {"text", "确定"}});
+    ASSERT_TRUE(ok["ok"].get<bool>()) << ok.dump();
+    ASSERT_TRUE(player.WaitFor({{"scene", "Init"}}, 10));
+    // A new hub, a new connection, the stored cookie: back in the lobby.
+    ASSERT_TRUE(player.WaitFor({{"scene", "Lobby"}})) << player.Scene() << "\n" << player.Log();
+    EXPECT_EQ(player.Quit(), 0);
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace sw::e2e
