@@ -22,7 +22,7 @@ class DesktopWindow;
 
 struct FontOptions {
     std::string Path;           // empty: find a CJK font on the system
-    float PixelSize = 24.0f;    // the size the atlas is baked at, in points
+    float PixelSize = 32.0f;    // the size the atlas is baked at, in points
     std::string ContentFolder;  // when set, the content's text files seed the glyph set
 };
 

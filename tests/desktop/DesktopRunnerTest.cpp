@@ -231,7 +231,10 @@ TEST_F(DesktopRunnerTest, ResizeRelaysTheUiOutAndCloseQuitsCleanly) {
     resized.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
     resized.window.data1 = 800;
     resized.window.data2 = 450;
-    for (int i = 0; i < 100 && runner->GetWindow().Size() != glm::ivec2(800, 450); ++i) SDL_PumpEvents();
+    for (int i = 0; i < 200 && runner->GetWindow().Size() != glm::ivec2(800, 450); ++i) {
+        SDL_PumpEvents();
+        SDL_Delay(5);
+    }
     Push(resized);
     ASSERT_TRUE(Frame());
     EXPECT_EQ(Screen::Size(), glm::vec2(800, 450));
