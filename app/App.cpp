@@ -8,6 +8,7 @@
 #include "frontend/FrontendScenes.h"
 #include "net/BuildSettings.h"
 #include "platform/core/Log.h"
+#include "platform/device/Device.h"
 #include "platform/headless/HeadlessRunner.h"
 #include "platform/store/Profile.h"
 #include "ui/MsgBoxManager.h"
@@ -159,6 +160,9 @@ int App::RunDesktop() {
         Log::Error("No window (" + error + "): running headless");
         return RunHeadless();
     }
+    // A player's window opens the download page in the browser; tests and headless runs only
+    // record the request.
+    if (!screenshot) Device::SetBrowserMode(EBrowserMode::Launch);
     return runner.Run();
 #else
     Log::Info("This build has no desktop window: running headless");

@@ -9,6 +9,7 @@
 
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Log.h"
+#include "platform/device/Device.h"
 #include "platform/desktop/DesktopInput.h"
 #include "platform/desktop/ImGuiLayer.h"
 #include "platform/desktop/OpenAlAudioBackend.h"
@@ -57,6 +58,7 @@ struct DesktopRunner::Impl {
     std::int64_t frames = 0;
     bool screenshotWritten = false;
     bool screenshotFailed = false;
+    bool keepingAwake = false;
 };
 
 bool DesktopRunner::DisplayAvailable() {
@@ -152,6 +154,15 @@ void DesktopRunner::Impl::WriteScreenshot(const Screenshot& shot) {
 
 bool DesktopRunner::Frame(double dt) {
     impl->engine.Step(dt);
+    // The game asks to keep the screen awake (the start-up scene does, for the whole run).
+    const bool awake = Device::KeepAwake();
+    if (awake != impl->keepingAwake) {
+        impl->keepingAwake = awake;
+        if (awake)
+            SDL_DisableScreenSaver();
+        else
+            SDL_EnableScreenSaver();
+    }
     return !impl->engine.IsQuitRequested();
 }
 
