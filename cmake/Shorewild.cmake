@@ -24,3 +24,15 @@ function(sw_test name)
     PROPERTIES ENVIRONMENT "SHOREWILD_ASSETS=${SHOREWILD_ASSET_DIR};ALSOFT_DRIVERS=null"
     DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# Adds every direct subfolder of the current folder that has a CMakeLists.txt, in name order,
+# so a new subsystem folder is picked up without editing its parent.
+function(sw_add_subdirectories)
+  file(GLOB entries LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT entries)
+  foreach(entry IN LISTS entries)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${entry}/CMakeLists.txt)
+      add_subdirectory(${entry})
+    endif()
+  endforeach()
+endfunction()

@@ -44,6 +44,15 @@ double RequireNumber(const Json& request, const char* key) {
     return number;
 }
 
+// The "since" of `logs` and `sounds`: where the caller's last answer left off (default 0).
+std::size_t SinceIndex(const Json& request) {
+    auto it = request.find("since");
+    if (it == request.end()) return 0;
+    if (!it->is_number_integer() || it->get<std::int64_t>() < 0)
+        throw DriverError("\"since\" must be a non-negative integer");
+    return it->get<std::size_t>();
+}
+
 Json ElementJson(const UiElement& element) {
     Json out{{"path", element.Path},
              {"kind", element.Kind},
@@ -270,13 +279,7 @@ Json Driver::Key(const Json& request) {
 }
 
 Json Driver::Logs(const Json& request) {
-    std::size_t since = 0;
-    if (request.contains("since")) {
-        const Json& value = request["since"];
-        if (!value.is_number_integer() || value.get<std::int64_t>() < 0)
-            throw DriverError("\"since\" must be a non-negative integer");
-        since = value.get<std::size_t>();
-    }
+    const std::size_t since = SinceIndex(request);
     Json lines = Json::array();
     for (const auto& line : logCapture.Lines(since))
         lines.push_back({{"level", line.Level == ELogLevel::Error ? "error" : "info"}, {"text", line.Text}});
@@ -284,13 +287,7 @@ Json Driver::Logs(const Json& request) {
 }
 
 Json Driver::Sounds(const Json& request) {
-    std::size_t since = 0;
-    if (request.contains("since")) {
-        const Json& value = request["since"];
-        if (!value.is_number_integer() || value.get<std::int64_t>() < 0)
-            throw DriverError("\"since\" must be a non-negative integer");
-        since = value.get<std::size_t>();
-    }
+    const std::size_t since = SinceIndex(request);
     const SoundLog& log = AudioSystem::Of(engine).Sounds();
     Json sounds = Json::array();
     for (const auto& record : log.Since(since)) {
