@@ -134,6 +134,13 @@ int App::RunHeadless() {
     return 0;
 }
 
+// Without a window the player still sees the game go: the built-in player takes over, unless
+// the command line asked for the driver.
+int App::RunHeadlessFallback() {
+    if (!options.Driver) options.Autoplay = true;
+    return RunHeadless();
+}
+
 int App::RunDesktop() {
 #ifdef SHOREWILD_HAS_DESKTOP
     const bool screenshot = !options.Screenshot.empty();
@@ -142,8 +149,8 @@ int App::RunDesktop() {
             Log::Error("--screenshot needs a display (DISPLAY or WAYLAND_DISPLAY; xvfb-run gives one)");
             return 2;
         }
-        Log::Info("No display: running headless");
-        return RunHeadless();
+        Log::Info("No display: playing headless and printing what happens");
+        return RunHeadlessFallback();
     }
     DesktopOptions desktop;
     desktop.FontPath = options.FontPath;
@@ -157,16 +164,16 @@ int App::RunDesktop() {
             Log::Error("No window: " + error);
             return 2;
         }
-        Log::Error("No window (" + error + "): running headless");
-        return RunHeadless();
+        Log::Error("No window (" + error + "): playing headless and printing what happens");
+        return RunHeadlessFallback();
     }
     // A player's window opens the download page in the browser; tests and headless runs only
     // record the request.
     if (!screenshot) Device::SetBrowserMode(EBrowserMode::Launch);
     return runner.Run();
 #else
-    Log::Info("This build has no desktop window: running headless");
-    return RunHeadless();
+    Log::Info("This build has no desktop window: playing headless and printing what happens");
+    return RunHeadlessFallback();
 #endif
 }
 

@@ -38,6 +38,7 @@ private:
     bool UseServer();
     int RunHeadless();
     int RunDesktop();
+    int RunHeadlessFallback();
 
     AppOptions options;
     std::unique_ptr<IntegratedServer> integratedServer;  // outlives the engine (see Run)
