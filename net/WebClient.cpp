@@ -36,8 +36,10 @@ std::string_view Trimmed(std::string_view text) {
 std::string WithoutCookie(std::string text) {
     std::string cookie = LocalStorage::GetCookie();
     if (cookie.empty()) return text;
-    for (std::size_t at = text.find(cookie); at != std::string::npos; at = text.find(cookie, at)) {
-        text.replace(at, cookie.size(), "***");
+    constexpr std::string_view mask = "***";
+    // Search on behind each mask: a cookie made of asterisks would otherwise be found again in it.
+    for (std::size_t at = text.find(cookie); at != std::string::npos; at = text.find(cookie, at + mask.size())) {
+        text.replace(at, cookie.size(), mask);
     }
     return text;
 }
@@ -184,9 +186,8 @@ void WebClient::SendErrorLog(const std::string& errStr) {
 }
 
 void WebClient::CollectErr(const std::string& errStr) {
-    std::string text = WithoutCookie(errStr);
-    Log::Error(text);
-    SendErrorLog(text);
+    Log::Error(WithoutCookie(errStr));
+    SendErrorLog(errStr);
 }
 
 }  // namespace sw

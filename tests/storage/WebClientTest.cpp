@@ -329,6 +329,17 @@ TEST_F(WebClientTest, ErrorReportIsPostedWithoutTheCookie) {
     EXPECT_FALSE(log.Contains("secret-cookie-123"));
 }
 
+TEST_F(WebClientTest, ACookieOfAsterisksIsMaskedOnceAndTheReportStillGoesOut) {
+    LocalStorage::SetInitFlag("name", "*");
+    LogCapture log;
+    client.CollectErr("a*b");
+    EXPECT_TRUE(log.Contains("a***b"));
+    ASSERT_TRUE(test::PollUntil(http, [&] { return http.ActiveCount() == 0; }));
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].second, "a***b");
+}
+
 TEST(HostAddressTest, OnlyHostsAndPorts) {
     struct Case {
         const char* address;
