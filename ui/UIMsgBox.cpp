@@ -37,8 +37,13 @@ void UIMsgBox::Init(const MsgParam& param) {
 void UIMsgBox::Show(const MsgParam& param) {
     Init(param);
     if (Button* ok = btnOk.Get()) {
-        ok->OnClick.AddListener([this] { Close(); });
-        if (param.OkCallBack) ok->OnClick.AddListener(param.OkCallBack);
+        // The box stays pressable until the end of the frame it closed in; a second press in
+        // that frame must not run the caller's action again (a restart twice, say).
+        ok->OnClick.AddListener([this, onOk = param.OkCallBack] {
+            if (closed) return;
+            Close();
+            if (onOk) onOk();
+        });
     }
     shownTitle = param.Title;
     shownContent = param.Content;

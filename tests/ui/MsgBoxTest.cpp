@@ -99,6 +99,21 @@ TEST_F(MsgBoxFixture, OkClosesFirstThenRunsTheCallback) {
     EXPECT_EQ(SoundsSince(mark), (std::vector<std::string>{"ShowMsgBox", "Click", "ShowMsgBox"}));
 }
 
+TEST_F(MsgBoxFixture, ASecondOkPressInTheClosingFrameDoesNothing) {
+    int actions = 0;
+    manager->ShowMsgBox(EMsgBoxType::Info, MsgParam("提示", "与服务器断开连接", [&] { ++actions; }), false);
+    runner.Step(30);
+    std::string okPath;
+    for (const auto& element : UiTree::Elements(engine.GetWorld()))
+        if (element.Kind == "button" && element.Label == "确定") okPath = element.Path;
+    ASSERT_FALSE(okPath.empty());
+    EXPECT_TRUE(UiTree::ClickPath(engine.GetWorld(), okPath).Ok);
+    UiTree::ClickPath(engine.GetWorld(), okPath);  // the box is still there until the frame ends
+    EXPECT_EQ(actions, 1);
+    runner.Step(1);
+    EXPECT_TRUE(Boxes().empty());
+}
+
 TEST_F(MsgBoxFixture, MaskTapClosesOnlyWhenAllowed) {
     manager->ShowMsgBox(EMsgBoxType::Info, MsgParam("消  息", "stay", nullptr), false);
     runner.Step(30);  // the pop has settled
