@@ -136,6 +136,11 @@ void GameServer::Accept() {
 }
 
 void GameServer::Dispatch(Session& session, std::int16_t cmd, std::span<const std::uint8_t> payload) {
+    // A reply that failed closes the connection mid-input; what it sent after that is not acted
+    // on (a room entry would leave a player behind that no close would remove).
+    if (!session.IsOpen()) {
+        return;
+    }
     const auto route = routes.find(cmd);
     if (route == routes.end()) {
         return;  // commands the server does not serve are dropped, as the client drops them

@@ -1,6 +1,8 @@
 // The pure rules under the server: frame bounds, version order, name length, level lookup
 // and the rooms setting.
+#include "server/GameServer.h"
 #include "server/NameRule.h"
+#include "server/Session.h"
 #include "server/ServerFrame.h"
 #include "server/ServerSettings.h"
 #include "server/ServerTables.h"
@@ -203,6 +205,29 @@ TEST(RoomsResolveTest, DefaultsFollowTheRoomTableAndBadSettingsAreRefused) {
         settings.Rooms[i] = {static_cast<std::int32_t>(i + 1), pbcomm::GTMelee, 0};
     }
     EXPECT_FALSE(settings.ResolveRooms(tables)) << "too many rooms for one lobby frame";
+}
+
+}  // namespace
+}  // namespace sw
+
+namespace sw {
+namespace {
+
+// A connection closed while its input was being handled (a failed reply closes it) takes no
+// further commands: a later room entry would leave a player in the room that nothing removes.
+TEST(GameServerDispatchTest, AClosedConnectionTakesNoFurtherCommands) {
+    asio::io_context io;
+    GameServer server;
+    int handled = 0;
+    server.Register(protocol::Ping, EAccess::Anyone, [&](Session&, std::span<const std::uint8_t>) { ++handled; });
+    asio::ip::tcp::socket socket(io);
+    auto session = std::make_shared<Session>(
+        1, std::move(socket), [](Session&, std::int16_t, std::span<const std::uint8_t>) {}, [](Session&) {});
+    server.Dispatch(*session, protocol::Ping, {});
+    EXPECT_EQ(handled, 1);
+    session->Close("reply failed");
+    server.Dispatch(*session, protocol::Ping, {});
+    EXPECT_EQ(handled, 1);
 }
 
 }  // namespace
