@@ -25,7 +25,11 @@ constexpr Color Backdrop{0.16f, 0.36f, 0.42f, 1};
 constexpr Color PanelColor{0.95f, 0.92f, 0.82f, 1};
 constexpr Color PromptColor{0.85f, 0.1f, 0.1f, 1};
 
-GameObject& Background(World& world, GameObject& layer) {
+// What every front-end screen starts with: its sound manager, a screen layer and a full-screen
+// backdrop, which the screen's elements go on.
+GameObject& ScreenBackground(World& world) {
+    SoundManager::Create(world);
+    GameObject& layer = LayoutKit::Layer(world, "Canvas");
     return LayoutKit::Panel(world, "Background", layer, Anchors::Span({0, 0}, {1, 1}), Backdrop).GetGameObject();
 }
 
@@ -49,10 +53,7 @@ void FrontendScenes::BuildInit(Engine& engine) {
     // The hub is made with this scene and survives every later switch; after the restart action
     // destroyed it, reloading this scene makes a new one.
     if (Client::Instance() == nullptr) Client::Create(world);
-    SoundManager::Create(world);
-
-    GameObject& layer = LayoutKit::Layer(world, "Canvas");
-    GameObject& back = Background(world, layer);
+    GameObject& back = ScreenBackground(world);
     Image& logo = LayoutKit::Panel(world, "Logo", back, Anchors::At({0.5f, 0.55f}, {480, 240}), PanelColor);
     LayoutKit::Label(world, "Title", logo.GetGameObject(), Anchors::Span({0, 0}, {1, 1}), "Shorewild", 64);
 
@@ -62,9 +63,7 @@ void FrontendScenes::BuildInit(Engine& engine) {
 
 void FrontendScenes::BuildLoading(Engine& engine) {
     World& world = engine.GetWorld();
-    SoundManager::Create(world);
-    GameObject& layer = LayoutKit::Layer(world, "Canvas");
-    GameObject& back = Background(world, layer);
+    GameObject& back = ScreenBackground(world);
     LayoutKit::Label(world, "Title", back, Anchors::Row(0.5f, 80), "加载中", 40, Color::White());
     GameObject& barObject = LayoutKit::Rect(world, "Slider", back, Anchors::Row(0.3f, 28, 60));
     Bar& bar = barObject.AddComponent<Bar>();
@@ -75,9 +74,7 @@ void FrontendScenes::BuildLoading(Engine& engine) {
 
 void FrontendScenes::BuildRegister(Engine& engine) {
     World& world = engine.GetWorld();
-    SoundManager::Create(world);
-    GameObject& layer = LayoutKit::Layer(world, "Canvas");
-    GameObject& back = Background(world, layer);
+    GameObject& back = ScreenBackground(world);
     // 640 wide: fits the 720-pixel width of a phone held upright.
     GameObject& panel =
         LayoutKit::Panel(world, "Panel", back, Anchors::At({0.5f, 0.5f}, {640, 420}), PanelColor).GetGameObject();
@@ -101,9 +98,7 @@ void FrontendScenes::BuildRegister(Engine& engine) {
 
 void FrontendScenes::BuildLogin(Engine& engine) {
     World& world = engine.GetWorld();
-    SoundManager::Create(world);
-    GameObject& layer = LayoutKit::Layer(world, "Canvas");
-    GameObject& back = Background(world, layer);
+    GameObject& back = ScreenBackground(world);
     LayoutKit::Label(world, "Title", back, Anchors::Row(0.5f, 80), "正在登录", 40, Color::White());
     world.CreateGameObject("Login").AddComponent<Login>();
 }
@@ -113,9 +108,7 @@ void FrontendScenes::BuildIsland(Engine& engine) {
     // once they exist. Until then the scene only offers the way back to the lobby, leaving
     // the room the way the game scene's exit does.
     World& world = engine.GetWorld();
-    SoundManager::Create(world);
-    GameObject& layer = LayoutKit::Layer(world, "Canvas");
-    GameObject& back = Background(world, layer);
+    GameObject& back = ScreenBackground(world);
     Button& exit = LayoutKit::TextButton(world, "BackBtn", back, Anchors::At({0.5f, 0.5f}, {300, 90}), "返回大厅");
     exit.OnClick.AddListener([] {
         HubLink::SendEmpty(protocol::ExitRoom);
