@@ -6,5 +6,11 @@ bash scripts/install-deps.sh
 BUILD_DIR=${SHOREWILD_BUILD_DIR:-build}
 werror=OFF
 if [ "${CI:-}" = "true" ]; then werror=ON; fi
-cmake -S . -B "$BUILD_DIR" -G Ninja -DSHOREWILD_WERROR=$werror "$@"
-cmake --build "$BUILD_DIR" --parallel "$(nproc)"
+launcher=()
+if command -v ccache >/dev/null; then
+  # Paths below the checkout are hashed relative to it, so worktrees and fresh clones share hits.
+  export CCACHE_BASEDIR="$PWD"
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S . -B "$BUILD_DIR" -G Ninja -DSHOREWILD_WERROR=$werror "${launcher[@]}" "$@"
+cmake --build "$BUILD_DIR" --parallel "${SHOREWILD_JOBS:-$(nproc)}"

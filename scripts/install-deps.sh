@@ -22,6 +22,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth libgl1-mesa-dri
+  libtinygltf-dev
+  ccache clang-tidy zzuf
 )
 
 missing=()
