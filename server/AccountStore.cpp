@@ -42,16 +42,18 @@ CREATE INDEX IF NOT EXISTS mails_by_player ON mails(player_id, delivered);
 constexpr const char* PlayerColumns =
     "id, name, gold, gem, online_time, cur_blood, space_id, hunger, thirst, bag";
 
-// A prepared statement, finalized on scope exit.
+// A statement borrowed from the store's cache for one use: reset and unbound when it goes out
+// of scope, so the next user finds it fresh. Preparing is the costly part of a short query, so
+// each SQL text is prepared once per connection.
 class Statement {
 public:
-    Statement(sqlite3* db, const char* sql) : db(db) {
-        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
-            ServerLog::Error(std::string("sql prepare failed: ") + sqlite3_errmsg(db));
-            stmt = nullptr;
+    Statement(sqlite3* db, sqlite3_stmt* stmt) : db(db), stmt(stmt) {}
+    ~Statement() {
+        if (stmt) {
+            sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
         }
     }
-    ~Statement() { sqlite3_finalize(stmt); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -67,7 +69,7 @@ public:
     // SQLITE_ROW, SQLITE_DONE or an error code (logged).
     int Step() {
         const int rc = sqlite3_step(stmt);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE && rc != SQLITE_CONSTRAINT) {
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE && (rc & 0xff) != SQLITE_CONSTRAINT) {
             ServerLog::Error(std::string("sql step failed: ") + sqlite3_errmsg(db));
         }
         return rc;
@@ -105,13 +107,17 @@ bool Exec(sqlite3* db, const char* sql) {
     return true;
 }
 
-// BEGIN IMMEDIATE on construction; rolls back unless Commit() succeeded.
+// One write, all or nothing. On its own it is a BEGIN IMMEDIATE transaction; inside a batch
+// (AccountStore::BeginBatch) it is a savepoint, so a failed write leaves the batch's other
+// writes standing and the batch's one commit makes them all durable together.
 class Transaction {
 public:
-    explicit Transaction(sqlite3* db) : db(db), open(Exec(db, "BEGIN IMMEDIATE")) {}
+    explicit Transaction(sqlite3* db)
+        : db(db), nested(sqlite3_get_autocommit(db) == 0),
+          open(Exec(db, nested ? "SAVEPOINT account_write" : "BEGIN IMMEDIATE")) {}
     ~Transaction() {
         if (open) {
-            Exec(db, "ROLLBACK");
+            Exec(db, nested ? "ROLLBACK TO account_write; RELEASE account_write" : "ROLLBACK");
         }
     }
     Transaction(const Transaction&) = delete;
@@ -122,8 +128,8 @@ public:
             return false;
         }
         open = false;
-        if (!Exec(db, "COMMIT")) {
-            Exec(db, "ROLLBACK");
+        if (!Exec(db, nested ? "RELEASE account_write" : "COMMIT")) {
+            Exec(db, nested ? "ROLLBACK TO account_write; RELEASE account_write" : "ROLLBACK");
             return false;
         }
         return true;
@@ -131,6 +137,7 @@ public:
 
 private:
     sqlite3* db;
+    bool nested;
     bool open;
 };
 
@@ -160,6 +167,71 @@ PlayerRecord ReadPlayer(const Statement& row) {
 
 }  // namespace
 
+namespace {
+
+struct Opened {
+    sqlite3* Db = nullptr;
+    bool Damaged = false;  // the file is not a database or fails its check: nothing to keep using
+    std::string Error;
+};
+
+// Opens the file, sets the connection up and checks the file's structure.
+Opened OpenDatabase(const std::filesystem::path& file) {
+    Opened result;
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const auto fail = [&](int code, std::string why) {
+        result.Error = std::move(why);
+        const int primary = code & 0xff;
+        result.Damaged = primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+        sqlite3_close(db);
+        return result;
+    };
+    if (rc != SQLITE_OK) {
+        return fail(rc, db ? sqlite3_errmsg(db) : "out of memory");
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, 5000);
+    for (const char* setup : {"PRAGMA journal_mode=WAL", "PRAGMA foreign_keys=ON", "PRAGMA synchronous=FULL"}) {
+        if ((rc = sqlite3_exec(db, setup, nullptr, nullptr, nullptr)) != SQLITE_OK) {
+            return fail(rc, sqlite3_errmsg(db));
+        }
+    }
+    std::string check;
+    rc = sqlite3_exec(
+        db, "PRAGMA quick_check",
+        [](void* out, int, char** values, char**) {
+            auto& text = *static_cast<std::string*>(out);
+            if (values[0] && text.empty()) {
+                text = values[0];
+            }
+            return 0;
+        },
+        &check, nullptr);
+    if (rc != SQLITE_OK) {
+        return fail(rc, sqlite3_errmsg(db));
+    }
+    if (check != "ok") {
+        return fail(SQLITE_CORRUPT, "integrity check failed: " + check);
+    }
+    if ((rc = sqlite3_exec(db, Schema, nullptr, nullptr, nullptr)) != SQLITE_OK) {
+        return fail(rc, sqlite3_errmsg(db));
+    }
+    result.Db = db;
+    return result;
+}
+
+// Keeps a damaged database beside the fresh one for inspection. Its log goes with it and its
+// shared-memory index is dropped, or SQLite would replay the old log into the new file.
+void MoveAside(const std::filesystem::path& file, const std::filesystem::path& aside) {
+    std::error_code ignored;
+    std::filesystem::rename(file, aside, ignored);
+    std::filesystem::rename(file.string() + "-wal", aside.string() + "-wal", ignored);
+    std::filesystem::remove(file.string() + "-shm", ignored);
+}
+
+}  // namespace
+
 std::unique_ptr<AccountStore> AccountStore::Open(const std::filesystem::path& file) {
     if (sodium_init() < 0) {
         ServerLog::Error("libsodium failed to initialise");
@@ -169,30 +241,61 @@ std::unique_ptr<AccountStore> AccountStore::Open(const std::filesystem::path& fi
     if (file.has_parent_path()) {
         std::filesystem::create_directories(file.parent_path(), error);
     }
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK) {
-        ServerLog::Error("cannot open account database " + file.string() + ": " +
-                         (db ? sqlite3_errmsg(db) : "out of memory"));
-        sqlite3_close(db);
+    Opened opened = OpenDatabase(file);
+    if (!opened.Db && opened.Damaged) {
+        const std::filesystem::path aside = file.string() + ".damaged";
+        ServerLog::Error("account database " + file.string() + " is damaged (" + opened.Error +
+                         "); it is kept as " + aside.string() + " and a fresh database is started");
+        MoveAside(file, aside);
+        opened = OpenDatabase(file);
+    }
+    if (!opened.Db) {
+        ServerLog::Error("cannot open account database " + file.string() + ": " + opened.Error);
         return nullptr;
     }
-    sqlite3_busy_timeout(db, 5000);
     std::filesystem::permissions(
         file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, error);
-    if (!Exec(db, "PRAGMA journal_mode=WAL") || !Exec(db, "PRAGMA foreign_keys=ON") ||
-        !Exec(db, "PRAGMA synchronous=FULL") || !Exec(db, Schema)) {
-        ServerLog::Error("cannot prepare account database " + file.string());
-        sqlite3_close(db);
-        return nullptr;
-    }
-    return std::unique_ptr<AccountStore>(new AccountStore(db));
+    return std::unique_ptr<AccountStore>(new AccountStore(opened.Db));
 }
 
 AccountStore::AccountStore(sqlite3* db) : db(db) {}
 
 AccountStore::~AccountStore() {
+    for (auto& [sql, stmt] : statements) {
+        sqlite3_finalize(stmt);
+    }
     sqlite3_close(db);
+}
+
+sqlite3_stmt* AccountStore::Cached(const std::string& sql) {
+    const auto found = statements.find(sql);
+    if (found != statements.end()) {
+        return found->second;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
+        ServerLog::Error(std::string("sql prepare failed: ") + sqlite3_errmsg(db));
+        sqlite3_finalize(stmt);
+        return nullptr;
+    }
+    statements.emplace(sql, stmt);
+    return stmt;
+}
+
+bool AccountStore::BeginBatch() {
+    return sqlite3_get_autocommit(db) != 0 && Exec(db, "BEGIN IMMEDIATE");
+}
+
+bool AccountStore::CommitBatch() {
+    if (sqlite3_get_autocommit(db) != 0) {
+        ServerLog::Error("a batch of account writes was lost before its commit");
+        return false;
+    }
+    if (!Exec(db, "COMMIT")) {
+        Exec(db, "ROLLBACK");
+        return false;
+    }
+    return true;
 }
 
 std::string AccountStore::NewCookie() {
@@ -211,7 +314,7 @@ RegisterResult AccountStore::Register(const PlayerRecord& initial, const DeviceI
         return result;
     }
     {
-        Statement taken(db, "SELECT 1 FROM players WHERE name = ?1");
+        Statement taken(db, Cached("SELECT 1 FROM players WHERE name = ?1"));
         if (!taken.Ok()) {
             return result;
         }
@@ -223,10 +326,9 @@ RegisterResult AccountStore::Register(const PlayerRecord& initial, const DeviceI
     }
     Registration registration{initial, NewCookie()};
     const CookieHash hash = HashCookie(registration.Cookie);
-    Statement insert(db,
-                     "INSERT INTO players (name, cookie_hash, device_id, device_name, "
+    Statement insert(db, Cached("INSERT INTO players (name, cookie_hash, device_id, device_name, "
                      "device_model, gold, gem, online_time, cur_blood, space_id, hunger, "
-                     "thirst, bag) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)");
+                     "thirst, bag) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)"));
     if (!insert.Ok()) {
         return result;
     }
@@ -261,8 +363,7 @@ RegisterResult AccountStore::Register(const PlayerRecord& initial, const DeviceI
 
 std::optional<PlayerRecord> AccountStore::FindByCookie(std::string_view cookie) {
     const CookieHash hash = HashCookie(cookie);
-    Statement query(
-        db, (std::string("SELECT ") + PlayerColumns + " FROM players WHERE cookie_hash = ?1").c_str());
+    Statement query(db, Cached((std::string("SELECT ") + PlayerColumns + " FROM players WHERE cookie_hash = ?1")));
     if (!query.Ok()) {
         return std::nullopt;
     }
@@ -274,7 +375,7 @@ std::optional<PlayerRecord> AccountStore::FindByCookie(std::string_view cookie) 
 }
 
 std::optional<PlayerRecord> AccountStore::FindById(std::int64_t id) {
-    Statement query(db, (std::string("SELECT ") + PlayerColumns + " FROM players WHERE id = ?1").c_str());
+    Statement query(db, Cached((std::string("SELECT ") + PlayerColumns + " FROM players WHERE id = ?1")));
     if (!query.Ok()) {
         return std::nullopt;
     }
@@ -290,9 +391,8 @@ bool AccountStore::SavePlayer(const PlayerRecord& player) {
     if (!transaction.Ok()) {
         return false;
     }
-    Statement update(db,
-                     "UPDATE players SET gold = ?2, gem = ?3, online_time = ?4, cur_blood = ?5, "
-                     "space_id = ?6, hunger = ?7, thirst = ?8, bag = ?9 WHERE id = ?1");
+    Statement update(db, Cached("UPDATE players SET gold = ?2, gem = ?3, online_time = ?4, cur_blood = ?5, "
+                     "space_id = ?6, hunger = ?7, thirst = ?8, bag = ?9 WHERE id = ?1"));
     if (!update.Ok()) {
         return false;
     }
@@ -317,7 +417,7 @@ bool AccountStore::AddMail(std::int64_t playerId, std::int32_t prop, std::int32_
     if (!transaction.Ok()) {
         return false;
     }
-    Statement insert(db, "INSERT INTO mails (player_id, prop, earn) VALUES (?1, ?2, ?3)");
+    Statement insert(db, Cached("INSERT INTO mails (player_id, prop, earn) VALUES (?1, ?2, ?3)"));
     if (!insert.Ok()) {
         return false;
     }
@@ -332,9 +432,8 @@ bool AccountStore::AddMail(std::int64_t playerId, std::int32_t prop, std::int32_
 
 std::vector<MailRecord> AccountStore::PendingMails(std::int64_t playerId) {
     std::vector<MailRecord> mails;
-    Statement query(db,
-                    "SELECT id, prop, earn FROM mails WHERE player_id = ?1 AND delivered = 0 "
-                    "ORDER BY id");
+    Statement query(db, Cached("SELECT id, prop, earn FROM mails WHERE player_id = ?1 AND delivered = 0 "
+                    "ORDER BY id"));
     if (!query.Ok()) {
         return mails;
     }
@@ -354,7 +453,7 @@ bool AccountStore::MarkDelivered(std::int64_t playerId, const std::vector<std::i
     if (!transaction.Ok()) {
         return false;
     }
-    Statement update(db, "UPDATE mails SET delivered = 1 WHERE id = ?1 AND player_id = ?2");
+    Statement update(db, Cached("UPDATE mails SET delivered = 1 WHERE id = ?1 AND player_id = ?2"));
     if (!update.Ok()) {
         return false;
     }

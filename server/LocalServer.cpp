@@ -1,6 +1,7 @@
 #include "server/LocalServer.h"
 
 #include "server/AccountStore.h"
+#include "server/AccountWorker.h"
 #include "server/GameServer.h"
 #include "server/GateService.h"
 #include "server/HttpGate.h"
@@ -32,8 +33,9 @@ bool LocalServer::Start() {
         return false;
     }
     game = std::make_unique<GameServer>();
-    lobby = std::make_unique<Lobby>(*game, *store, *tables, *rooms, settings.RestartGemCost);
-    gate = std::make_unique<GateService>(*game, *store, *lobby, *tables, settings);
+    accounts = std::make_unique<AccountWorker>(*store, game->Io());
+    lobby = std::make_unique<Lobby>(*game, *accounts, *tables, *rooms, settings.RestartGemCost);
+    gate = std::make_unique<GateService>(*game, *accounts, *lobby, *tables, settings);
     const auto boundTcp = game->Start(settings.BindAddress, settings.TcpPort);
     if (!boundTcp) {
         Stop();
@@ -60,11 +62,15 @@ void LocalServer::Stop() {
         http->Stop();
     }
     if (game) {
-        game->Stop();
+        game->Stop();  // waits for the completions of database work in flight
+    }
+    if (accounts) {
+        accounts->Stop();
     }
     http.reset();
     gate.reset();
     lobby.reset();
+    accounts.reset();
     game.reset();
     store.reset();
     tables.reset();

@@ -53,10 +53,22 @@ void Session::ReadBody(std::size_t size) {
                          const std::span<const std::uint8_t> frameBody(self->body.data(), size);
                          self->onPackage(*self, ServerFrame::Cmd(frameBody),
                                          frameBody.subspan(ServerFrame::CmdSize));
-                         if (self->open) {
+                         if (!self->open) {
+                             return;
+                         }
+                         if (self->holds > 0) {
+                             self->readWaiting = true;
+                         } else {
                              self->ReadLength();
                          }
                      });
+}
+
+void Session::ReleaseInput() {
+    if (holds > 0 && --holds == 0 && readWaiting && open) {
+        readWaiting = false;
+        ReadLength();
+    }
 }
 
 bool Session::Send(std::int16_t cmd, std::span<const std::uint8_t> payload) {

@@ -39,6 +39,11 @@ public:
     // is closed.
     bool Send(std::int16_t cmd, std::span<const std::uint8_t> payload);
     bool Send(std::int16_t cmd, const google::protobuf::MessageLite& message);
+    // While held, no further frame is read: a command waiting for the database keeps the
+    // commands behind it waiting too, so a connection's commands act in the order they came.
+    // Holds nest; the last release reads on.
+    void HoldInput() { ++holds; }
+    void ReleaseInput();
     // Closes the socket and tells the owner, once.
     void Close(std::string_view reason);
 
@@ -63,6 +68,8 @@ private:
     std::array<std::uint8_t, 2048> body{};
     std::deque<std::vector<std::uint8_t>> outgoing;
     bool writing = false;
+    int holds = 0;
+    bool readWaiting = false;  // the next length read was put off by a hold
 };
 
 }  // namespace sw
