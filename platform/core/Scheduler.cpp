@@ -163,16 +163,23 @@ void Scheduler::StopWhere(Match match) {
         }
 }
 
-void Scheduler::StopCoroutine(const Component& owner, std::string_view name) {
-    const auto found = byOwner.find(&owner);
-    if (found == byOwner.end()) return;
-    // A copy: a stopped routine's frame may start another routine of the same owner.
-    const auto owned = found->second.Tasks;
-    for (auto& task : owned)
-        if (task->Live() && task->Name == name) {
+template <class Match>
+void Scheduler::StopOwned(Owned& owned, Match match) {
+    // By index, holding each task: a frame that ends may start another routine of the same
+    // owner, which appends to this list (map nodes and their values stay put meanwhile).
+    for (std::size_t i = 0; i < owned.Tasks.size(); ++i) {
+        std::shared_ptr<Task> task = owned.Tasks[i];
+        if (task->Live() && match(*task)) {
             task->Cancelled = true;
             Finish(*task);
         }
+    }
+}
+
+void Scheduler::StopCoroutine(const Component& owner, std::string_view name) {
+    const auto found = byOwner.find(&owner);
+    if (found == byOwner.end()) return;
+    StopOwned(found->second, [&](const Task& task) { return task.Name == name; });
 }
 
 void Scheduler::StopCoroutine(RoutineId id) {
@@ -182,12 +189,7 @@ void Scheduler::StopCoroutine(RoutineId id) {
 void Scheduler::StopAllCoroutines(const Component& owner) {
     const auto found = byOwner.find(&owner);
     if (found == byOwner.end()) return;
-    const auto owned = found->second.Tasks;
-    for (auto& task : owned)
-        if (task->Live()) {
-            task->Cancelled = true;
-            Finish(*task);
-        }
+    StopOwned(found->second, [](const Task&) { return true; });
 }
 
 bool Scheduler::IsRunning(RoutineId id) const {
@@ -202,8 +204,13 @@ std::size_t Scheduler::RoutineCount(const Component& owner) const {
 }
 
 void Scheduler::Forget(const Component& owner) {
-    CancelInvoke(owner);
-    StopAllCoroutines(owner);
+    const auto found = byOwner.find(&owner);
+    if (found == byOwner.end()) return;
+    for (auto& call : found->second.Calls) call->Cancelled = true;
+    StopOwned(found->second, [](const Task&) { return true; });
+    // The entries stay in the run lists until the next prune; the owner's own list goes now, so
+    // a component made later at the same address starts with an empty one.
+    byOwner.erase(&owner);
 }
 
 void Scheduler::Resume(Task& task) {

@@ -76,6 +76,9 @@ private:
     // Removes a finished entry from its owner's lists (and the owner, once it has none left).
     template <class Entry>
     void Unindex(const Entry& entry);
+    struct Owned;
+    template <class Match>
+    void StopOwned(Owned& owned, Match match);
 
     // One owner's entries. Everything asked of one component - above all its destruction -
     // looks only at these, so tearing down many objects stays linear in their number.
