@@ -95,18 +95,18 @@ void GateService::OnRegister(Session& session, const std::string& payload) {
          device = DeviceInfo{request.deviceid(), request.devicename(), request.devicemodel()}](
             AccountStore& store) { return store.Register(initial, device); },
         [name = request.rolename()](Session& registering, std::optional<RegisterResult> result) {
-            gatemsg::ResponseRegister response;
-            response.set_error(gatemsg::UnkonwErr);
+            gatemsg::ResponseRegister reply;
+            reply.set_error(gatemsg::UnkonwErr);
             if (!result || !result->Ok) {
                 const bool taken = result && result->Error == ERegisterError::NameTaken;
                 ServerLog::Info("registration of " + name + " refused: " + (taken ? "name taken" : "store failed"));
-                registering.Send(protocol::ReqRegister, response);
+                registering.Send(protocol::ReqRegister, reply);
                 return;
             }
-            response.set_cookie(result->Ok->Cookie);
-            response.set_error(gatemsg::NonErr);
+            reply.set_cookie(result->Ok->Cookie);
+            reply.set_error(gatemsg::NonErr);
             ServerLog::Info("registered " + name + " as player " + std::to_string(result->Ok->Player.Id));
-            registering.Send(protocol::ReqRegister, response);
+            registering.Send(protocol::ReqRegister, reply);
         });
 }
 
