@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -223,12 +224,18 @@ void BM_TransportRoundTrip(benchmark::State& state) {
         state.SkipWithError("no connection to the echo peer");
         return;
     }
+    // Also kept: the time until the echo was cut on the socket thread, which leaves out how soon
+    // the caller took it off the queue.
+    double cutNanoseconds = 0;
     for (auto _ : state) {
+        const auto sent = std::chrono::steady_clock::now();
         net.Send(sw::Package::BuildSendPackage(protocol::Ping, PingPayload));
         std::optional<sw::Package> echo;
         while (!(echo = queue.TryPop())) std::this_thread::yield();
+        cutNanoseconds += std::chrono::duration<double, std::nano>(echo->ReceivedAt() - sent).count();
         benchmark::DoNotOptimize(echo->GetData().data());
     }
+    state.counters["until_cut_ns"] = cutNanoseconds / static_cast<double>(state.iterations());
 }
 
 // The same echo on a bare blocking socket, from the calling thread.
@@ -275,6 +282,7 @@ public:
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
                 Medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+                if (run.counters.count("until_cut_ns")) UntilCut = run.counters.at("until_cut_ns");
             }
             if (run.run_type != Run::RT_Iteration) continue;
             Times[run.benchmark_name()] = run.GetAdjustedCPUTime();
@@ -286,6 +294,7 @@ public:
     }
     std::map<std::string, double> Times;
     std::map<std::string, double> Medians;
+    double UntilCut = 0;
     double FramesPerSecond = 0;
     double AllocsPerFrame = 0;
 };
@@ -313,6 +322,7 @@ int main(int argc, char** argv) {
     if (transport != reporter.Medians.end() && bare != reporter.Medians.end() && bare->second > 0) {
         std::printf("transport round trip %.1f us / bare socket echo %.1f us (medians): %.2fx (goal <= 1.5x)\n",
                     transport->second / 1e3, bare->second / 1e3, transport->second / bare->second);
+        std::printf("  of which until the echo was cut on the socket thread: %.1f us\n", reporter.UntilCut / 1e3);
     }
     benchmark::Shutdown();
     return 0;
