@@ -216,6 +216,24 @@ TEST_F(TriggerTest, AHandlerThatThrowsIsLoggedAndTheOthersStillHear) {
     EXPECT_EQ(Take(), (Journal{"Res+Role", "Role+Res"}));
 }
 
+TEST_F(TriggerTest, ASceneSwitchEndsThePairsOfTheOldScenesVolumes) {
+    engine->GetScenes().RegisterScene("Island", [this](Engine&) { Volume("tree-1", {0, 0, 0}, 2); });
+    engine->GetScenes().RegisterScene("Lobby", [](Engine&) {});
+    engine->GetScenes().LoadScene("Island");
+    engine->Step(0.02);
+    GameObject& keeper = Volume("Keeper", {0, 0, 0}, 0.5f);
+    engine->GetWorld().DontDestroyOnLoad(&keeper);
+    FixedStep();
+    EXPECT_EQ(Take(), (Journal{"tree-1+Keeper", "Keeper+tree-1"}));
+    engine->GetScenes().LoadScene("Lobby");
+    FixedStep();
+    EXPECT_EQ(Take(), (Journal{"tree-1-Keeper", "Keeper-tree-1"}));
+    // The checks go on after the switch for what was kept.
+    Volume("Lobby thing", {0, 0, 0}, 1);
+    FixedStep();
+    EXPECT_EQ(Take(), (Journal{"Keeper+Lobby thing", "Lobby thing+Keeper"}));
+}
+
 TEST_F(TriggerTest, VolumesOnTheSameObjectDoNotTriggerEachOther) {
     GameObject& both = Volume("Both", {0, 0, 0}, 1);
     both.AddComponent<SphereTrigger>().SetRadius(2);
