@@ -109,14 +109,14 @@ void Animator::BuildBehaviours() {
     AnimatorSystem* animators = System();
     behaviours.resize(controller->States.size());
     for (std::size_t i = 0; i < controller->States.size(); ++i)
-        for (const AnimatorBehaviourSpec& spec : controller->States[i].Behaviours) {
-            std::unique_ptr<StateMachineBehaviour> b = animators ? animators->CreateBehaviour(spec.Type) : nullptr;
+        for (const AnimatorBehaviourEntry& entry : controller->States[i].Behaviours) {
+            std::unique_ptr<StateMachineBehaviour> b = animators ? animators->CreateBehaviour(entry.Type) : nullptr;
             if (!b) {
                 Log::Error("Animator: controller '" + controller->Path + "' state '" + controller->States[i].Name +
-                           "': unknown behaviour type '" + spec.Type + "'");
+                           "': unknown behaviour type '" + entry.Type + "'");
                 continue;
             }
-            b->Configure(spec.Settings);
+            b->Configure(entry.Settings);
             behaviours[i].push_back(std::move(b));
         }
 }
