@@ -256,7 +256,7 @@ TEST_F(DriverTest, ClippedElementsAreReportedRefusedAndScrolledIntoView) {
         bool Visible;
         Json Clip;  // null: no "clip" field
     };
-    for (const Row row : {Row{0, true, nullptr}, Row{1, true, nullptr}, Row{2, true, Json{20, 100, 200, 20}},
+    for (const Row& row : {Row{0, true, nullptr}, Row{1, true, nullptr}, Row{2, true, Json{20, 100, 200, 20}},
                           Row{3, false, nullptr}, Row{9, false, nullptr}}) {
         SCOPED_TRACE(row.Index);
         const Json& e = ui[RowPath(row.Index)];

@@ -221,7 +221,7 @@ TEST_F(ScrollViewTest, EndsStretchWhenElasticAndHoldWhenClamped) {
         EScrollMovement Movement;
         bool Stretches;
     };
-    for (const Case c : {Case{EScrollMovement::Elastic, true}, Case{EScrollMovement::Clamped, false}}) {
+    for (const Case& c : {Case{EScrollMovement::Elastic, true}, Case{EScrollMovement::Clamped, false}}) {
         SCOPED_TRACE(c.Stretches ? "elastic" : "clamped");
         clicks.clear();
         for (GameObject* child : canvas->GetChildren()) World().Destroy(child);
@@ -236,7 +236,7 @@ TEST_F(ScrollViewTest, EndsStretchWhenElasticAndHoldWhenClamped) {
             float PullDown;  // pointer movement, y down
             float Limit;
         };
-        for (const End end : {End{"the start", 0, 100, 0}, End{"the end", max, -100, max}}) {
+        for (const End& end : {End{"the start", 0, 100, 0}, End{"the end", max, -100, max}}) {
             SCOPED_TRACE(end.What);
             view.SetOffset({0, end.Start});
             UiInput::PointerDown(World(), {150, 200});
@@ -493,7 +493,7 @@ TEST_F(ScrollViewTest, ScrollIntoViewMovesTheLeastDistance) {
     };
     // Row 12 ends at 520: shown at the bottom. Row 3 starts at 120: shown at the top.
     // Row 10 is already in view then.
-    for (const Case c : {Case{12, 320}, Case{10, 320}, Case{3, 120}, Case{29, 1000}}) {
+    for (const Case& c : {Case{12, 320}, Case{10, 320}, Case{3, 120}, Case{29, 1000}}) {
         SCOPED_TRACE(c.Item);
         view.ScrollIntoView(*items[static_cast<std::size_t>(c.Item)]);
         EXPECT_NEAR(view.Offset().y, c.Offset, 1e-3);
