@@ -166,7 +166,7 @@ void ExpectChineseTextsDrawn(const std::vector<UiElement>& elements, const Scree
                              std::size_t atLeast) {
     std::size_t checked = 0;
     for (const UiElement& e : elements) {
-        if ((e.Kind != "text" && e.Kind != "input") || e.Label.empty()) continue;
+        if ((e.Kind != "text" && e.Kind != "input") || e.Label.empty() || !e.Visible) continue;
         if (std::none_of(e.Label.begin(), e.Label.end(),
                          [](char c) { return static_cast<unsigned char>(c) >= 0xE0; }))
             continue;
