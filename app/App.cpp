@@ -62,7 +62,7 @@ void App::RegisterScenes() {
     // Shown instead of the start-up scene when the integrated server cannot run: the player
     // learns why, and OK ends the program (there is nothing to connect to).
     scenes.RegisterScene(ServerFailedScene, [](Engine& e) {
-        MsgBoxManager* boxes = MsgBoxManager::Instance();
+        MsgBoxManager* boxes = MsgBoxManager::Instance(e);
         if (!boxes) return;
         boxes->ShowMsgBox(EMsgBoxType::Info,
                           MsgParam("提示", "本地服务器启动失败,请查看日志后重启游戏", [&e] { e.Quit(); }), false);

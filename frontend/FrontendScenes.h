@@ -3,6 +3,8 @@
 // creates its scene's screen layer and controller; RegisterAll hands them to the engine.
 #pragma once
 
+#include "net/HubScreens.h"
+
 #include <string_view>
 
 namespace sw {
@@ -20,6 +22,10 @@ public:
     static constexpr std::string_view IslandName = "Island";
 
     static void RegisterAll(Engine& engine);
+
+    // What the hub of `engine` shows its connection boxes with (the message-box manager) and
+    // the restart action behind their OK.
+    static HubScreens HubScreensFor(Engine& engine);
 
     // A direct switch (at the end of the frame), without the loading scene.
     static void Switch(Engine& engine, std::string_view scene);

@@ -6,9 +6,7 @@
 #include "net/HostAddress.h"
 #include "net/LocalStorage.h"
 #include "net/WebReply.h"
-#include "frontend/Restart.h"
 #include "platform/core/Log.h"
-#include "ui/MsgBoxManager.h"
 
 namespace sw {
 
@@ -16,14 +14,6 @@ namespace {
 
 constexpr const char* FailureTitle = "提示";
 constexpr const char* FailureText = "获取服务地址失败,请尝试重启游戏";
-
-// The discovery-failure box; its OK is the restart action.
-void ShowServerAddressFailedBox() {
-    Log::Error(std::string("MsgBox ") + FailureTitle + ": " + FailureText);
-    MsgBoxManager* boxes = MsgBoxManager::Instance();
-    if (boxes == nullptr) return;  // no running engine (logged above)
-    boxes->ShowMsgBox(EMsgBoxType::Info, MsgParam(FailureTitle, FailureText, [] { Restart::ReLoadInitScene(); }), false);
-}
 
 std::string_view Trimmed(std::string_view text) {
     constexpr std::string_view blanks = " \t\r\n";
@@ -45,6 +35,12 @@ std::string WithoutCookie(std::string text) {
 }
 
 }  // namespace
+
+// The discovery-failure box; its OK is the restart action.
+void WebClient::ShowServerAddressFailedBox() {
+    Log::Error(std::string("MsgBox ") + FailureTitle + ": " + FailureText);
+    if (screens.ShowBox) screens.ShowBox(FailureTitle, FailureText, screens.Restart);
+}
 
 WebClient::WebClient(Engine& owner, std::string clientVersion)
     : ownHttp(std::make_unique<HttpClient>()),

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "net/HubScreens.h"
 #include "platform/core/Engine.h"
 #include "platform/http/HttpClient.h"
 
@@ -40,6 +41,10 @@ public:
     WebClient(const WebClient&) = delete;
     WebClient& operator=(const WebClient&) = delete;
 
+    // Where the server-address failure box goes, with the restart action as its OK (without
+    // screens the failure is only logged).
+    void SetScreens(HubScreens hubScreens) { screens = std::move(hubScreens); }
+
     // Discovery, then the version query with the stored gate address and `onResponse`.
     void GetServer(ResponseAction onResponse);
     // The version query to the gate `server` (host or host:port); `onResponse` gets the reply.
@@ -62,6 +67,7 @@ private:
     void SendDiscovery();
     void OnDiscoveryDone(const HttpResult* result);
     void OnVersionQueryDone(const HttpResult& result);
+    void ShowServerAddressFailedBox();
 
     std::unique_ptr<HttpClient> ownHttp;
     HttpClient& http;
@@ -72,6 +78,7 @@ private:
     int errTryTimes = 0;
     std::shared_ptr<const HttpExchange> pending;
     ResponseAction onResponse;
+    HubScreens screens;
 };
 
 }  // namespace sw

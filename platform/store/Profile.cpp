@@ -15,7 +15,7 @@ namespace {
 
 struct ProfileState {
     std::optional<std::filesystem::path> SelectedDir;
-    std::unique_ptr<SettingsStore> Store;
+    std::shared_ptr<SettingsStore> Store;
 };
 
 ProfileState& State() {
@@ -61,14 +61,14 @@ std::filesystem::path Profile::Dir() {
     return state.SelectedDir ? *state.SelectedDir : DefaultDir();
 }
 
-SettingsStore& Profile::Settings() {
+std::shared_ptr<SettingsStore> Profile::Settings() {
     ProfileState& state = State();
     if (!state.Store) {
         std::filesystem::path dir = Dir();
         Log::Info("profile: " + dir.string());
         state.Store = SettingsStore::Open(dir);
     }
-    return *state.Store;
+    return state.Store;
 }
 
 void Profile::Close() {

@@ -4,6 +4,7 @@
 // the network; time moves only through Advance.
 #pragma once
 
+#include "frontend/FrontendScenes.h"
 #include "net/BuildSettings.h"
 #include "net/Client.h"
 #include "platform/core/Engine.h"
@@ -60,7 +61,8 @@ protected:
         });
 
         engine = std::make_unique<Engine>();
-        engine->GetScenes().RegisterScene("Init", [](Engine& e) { Client::Create(e.GetWorld()); });
+        engine->GetScenes().RegisterScene(
+            "Init", [](Engine& e) { Client::Create(e.GetWorld(), FrontendScenes::HubScreensFor(e)); });
     }
 
     void TearDown() override {
@@ -141,10 +143,14 @@ protected:
         return accepted;
     }
 
+    // Boxes asked for since the capture began: the hub logs each one as "MsgBox title: text"
+    // (the manager shows only the newest, so the log is the record of how many there were).
     std::size_t BoxesWith(const std::string& title, const std::string& text) {
-        if (!Client::Instance()) return 0;
+        return log.CountContaining("MsgBox " + title + ": " + text);
+    }
+    std::size_t BoxCount() {
         std::size_t count = 0;
-        for (const auto& box : Hub().ShownBoxes()) count += box.Title == title && box.Text == text;
+        for (const LogLine& line : log.Lines()) count += line.Text.starts_with("MsgBox ");
         return count;
     }
 

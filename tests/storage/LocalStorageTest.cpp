@@ -68,15 +68,15 @@ TEST_F(LocalStorageTest, RegisteredOnlyWithBothFlagAndCookie) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LocalStorage::Clear();
-        if (c.flag) Profile::Settings().SetInt(LocalStorage::InitFlagKey, 1);
+        if (c.flag) Profile::Settings()->SetInt(LocalStorage::InitFlagKey, 1);
         if (c.cookie) LocalStorage::SetCookie("cookie");
         EXPECT_EQ(LocalStorage::IsInited(), c.inited);
     }
 }
 
 TEST_F(LocalStorageTest, SetInitFlagLeavesExactlyTheRegistration) {
-    Profile::Settings().SetString("Leftover", "x");
-    Profile::Settings().SetInt("Volume", 3);
+    Profile::Settings()->SetString("Leftover", "x");
+    Profile::Settings()->SetInt("Volume", 3);
     LocalStorage::SetDefaultServerAddress("old.gate:1");
     LogCapture log;
     LocalStorage::SetInitFlag("岛民", "cookie-value");
@@ -85,7 +85,7 @@ TEST_F(LocalStorageTest, SetInitFlagLeavesExactlyTheRegistration) {
     EXPECT_TRUE(LocalStorage::IsInited());
     EXPECT_EQ(LocalStorage::GetPlayerName(), "岛民");
     EXPECT_EQ(LocalStorage::GetCookie(), "cookie-value");
-    EXPECT_EQ(Profile::Settings().GetInt(LocalStorage::InitFlagKey), 1);
+    EXPECT_EQ(Profile::Settings()->GetInt(LocalStorage::InitFlagKey), 1);
     EXPECT_EQ(LocalStorage::GetDefalutServerAddress(), "gate.example:8080");
     EXPECT_TRUE(log.Contains("SetServerAddress:gate.example:8080"));
 

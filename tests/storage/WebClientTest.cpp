@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "frontend/FrontendScenes.h"
 #include "net/BuildSettings.h"
 #include "net/HostAddress.h"
 #include "net/LocalStorage.h"
@@ -296,6 +297,7 @@ TEST_F(WebClientTest, AFailedVersionQueryShowsTheBoxWhoseOkRestarts) {
     engine.GetScenes().RegisterScene("Init", [&](Engine&) { ++initLoads; });
     HeadlessRunner runner(engine, HeadlessRunner::DefaultFrameDt, true);
     auto hooked = std::make_unique<WebClient>(engine, "1.0");
+    hooked->SetScreens(FrontendScenes::HubScreensFor(engine));
     hooked->CheckVer(test::ClosedAddress(), Record());
     ASSERT_TRUE(runner.StepUntil([&] { return !hooked->IsRunning(); }, 20.0));
     runner.Step(1);
