@@ -57,7 +57,7 @@ void App::RegisterFacilities() {
 void App::RegisterScenes() {
     SceneManager& scenes = engine->GetScenes();
     // Start-up, loading, registration, login, lobby and the island.
-    FrontendScenes::RegisterAll(*engine);
+    FrontendScenes::RegisterAll(*engine, buildSettings);
     if (!scenes.HasScene(StartScene)) scenes.RegisterScene(StartScene, [](Engine&) {});
     // Shown instead of the start-up scene when the integrated server cannot run: the player
     // learns why, and OK ends the program (there is nothing to connect to).
@@ -84,9 +84,10 @@ int App::Run() {
     std::signal(SIGTERM, OnStopSignal);
 
     RegisterFacilities();
+    // The server first: the scenes are registered with the settings that point at it.
+    const bool serverReady = UseServer();
     RegisterScenes();
-    std::string startScene = StartScene;
-    if (!UseServer()) startScene = ServerFailedScene;
+    std::string startScene = serverReady ? StartScene : ServerFailedScene;
     engine->GetScenes().LoadScene(startScene);
     int exitCode = options.Headless ? RunHeadless() : RunDesktop();
     // The scenes go first, so the hub closes its connection before the server stops.
@@ -111,7 +112,7 @@ bool App::UseServer() {
     }
     std::optional<std::filesystem::path> settingsFile;
     if (!options.SettingsFile.empty()) settingsFile = options.SettingsFile;
-    BuildSettings::Use(BuildSettings::Load(overrides, settingsFile, options.ProfileDir));
+    buildSettings = BuildSettings::Load(overrides, settingsFile, options.ProfileDir);
     return true;
 }
 

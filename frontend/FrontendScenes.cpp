@@ -38,9 +38,10 @@ GameObject& ScreenBackground(World& world) {
 
 }  // namespace
 
-void FrontendScenes::RegisterAll(Engine& engine) {
+void FrontendScenes::RegisterAll(Engine& engine, BuildSettings settings) {
     SceneManager& scenes = engine.GetScenes();
-    scenes.RegisterScene(std::string(InitName), BuildInit);
+    scenes.RegisterScene(std::string(InitName),
+                         [settings = std::move(settings)](Engine& e) { BuildInit(e, settings); });
     scenes.RegisterScene(std::string(LoadingName), BuildLoading);
     scenes.RegisterScene(std::string(RegisterName), BuildRegister);
     scenes.RegisterScene(std::string(LoginName), BuildLogin);
@@ -66,12 +67,12 @@ HubScreens FrontendScenes::HubScreensFor(Engine& engine) {
 
 void FrontendScenes::Switch(Engine& engine, std::string_view scene) { engine.GetScenes().LoadScene(scene); }
 
-void FrontendScenes::BuildInit(Engine& engine) {
+void FrontendScenes::BuildInit(Engine& engine, const BuildSettings& settings) {
     World& world = engine.GetWorld();
     // The message-box manager and the hub are made with this scene and survive every later
     // switch; after the restart action destroyed the hub, reloading this scene makes a new one.
     MsgBoxManager::Instance(engine);
-    if (Client::Instance() == nullptr) Client::Create(world, HubScreensFor(engine));
+    if (Client::Instance() == nullptr) Client::Create(world, settings, HubScreensFor(engine));
     GameObject& back = ScreenBackground(world);
     Image& logo = LayoutKit::Panel(world, "Logo", back, Anchors::At({0.5f, 0.55f}, {480, 240}), PanelColor);
     LayoutKit::Label(world, "Title", logo.GetGameObject(), Anchors::Span({0, 0}, {1, 1}), "Shorewild", 64);

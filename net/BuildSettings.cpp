@@ -12,11 +12,6 @@ namespace {
 
 constexpr std::size_t MaxFileBytes = 64 * 1024;
 
-BuildSettings& CurrentSettings() {
-    static BuildSettings settings;
-    return settings;
-}
-
 bool HasControlOrBlank(std::string_view text) {
     for (char c : text) {
         auto byte = static_cast<unsigned char>(c);
@@ -126,14 +121,6 @@ void BuildSettings::PointAtLocalServer(std::uint16_t httpPort) {
     WebServiceBase = "http://" + address;
     DefaultGateAddress = address;
     DownloadPage = WebServiceBase + "/download";
-}
-
-const BuildSettings& BuildSettings::Current() {
-    return CurrentSettings();
-}
-
-void BuildSettings::Use(BuildSettings settings) {
-    CurrentSettings() = std::move(settings);
 }
 
 }  // namespace sw

@@ -82,17 +82,20 @@ std::string Client::Version = "1.0";
 
 Client* Client::Instance() { return instance; }
 
-Client& Client::Create(World& world, HubScreens screens) {
-    Client& hub = world.CreateGameObject(ObjectName).AddComponent<Client>();
-    // Discovery has started but nothing has answered yet: no box can be due before this.
-    hub.screens = screens;
-    hub.webClient->SetScreens(std::move(screens));
+Client& Client::Create(World& world, BuildSettings settings, HubScreens screens) {
+    // The object wakes only once active: the hub has its settings and screens before Awake.
+    GameObject& object = world.CreateGameObject(ObjectName);
+    object.SetActive(false);
+    Client& hub = object.AddComponent<Client>();
+    hub.settings = std::move(settings);
+    hub.screens = std::move(screens);
+    object.SetActive(true);
     return hub;
 }
 
 void Client::Awake() {
-    VersionVal = BuildSettings::Current().VersionVal;
-    newVerUrl = BuildSettings::Current().DownloadPage;
+    VersionVal = settings.VersionVal;
+    newVerUrl = settings.DownloadPage;
     Version = VersionVal;
     DontDestroyOnLoad(&GetGameObject());
     instance = this;
@@ -106,7 +109,8 @@ void Client::Awake() {
 
     net = std::make_unique<XNet>(recvPackageQueue);
     http = std::make_unique<HttpClient>();
-    webClient = std::make_unique<WebClient>(*http, Version);
+    webClient = std::make_unique<WebClient>(*http, Version, settings.WebServiceBase);
+    webClient->SetScreens(screens);
 }
 
 void Client::OnEnable() {

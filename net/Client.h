@@ -4,6 +4,7 @@
 // dispatches every received package and then writes every queued outgoing one.
 #pragma once
 
+#include "net/BuildSettings.h"
 #include "net/CmdNotify.h"
 #include "net/HubScreens.h"
 #include "net/PackageQueue.h"
@@ -36,9 +37,13 @@ public:
 
     // The live hub, or null (before the start-up scene made one, or right after a restart).
     static Client* Instance();
-    // Makes the hub object of the start-up scene; its failure boxes and their restart action go
-    // through `screens` (without them a box is only logged).
-    static Client& Create(World& world, HubScreens screens = {});
+    // Makes the hub object of the start-up scene with the build's settings (its web service,
+    // download page and version); its failure boxes and their restart action go through
+    // `screens` (without them a box is only logged).
+    static Client& Create(World& world, BuildSettings settings = {}, HubScreens screens = {});
+
+    // The build settings this hub was made with.
+    const BuildSettings& Settings() const { return settings; }
 
     // Queues a package for sending; a lost connection is reported once. Packages queued before
     // the connection is up are written once it is; after it failed or was lost nothing is queued.
@@ -99,6 +104,7 @@ private:
     std::unique_ptr<WebClient> webClient;
     std::unique_ptr<XNet> net;
     std::unique_ptr<RoleInfoData> localRoleData;
+    BuildSettings settings;
     HubScreens screens;
     int idInRoom = -1;
     double pingTime = 0.0;  // frame clock of the last ping

@@ -1,15 +1,13 @@
 #include "net/LocalStorage.h"
 
-#include "net/BuildSettings.h"
 #include "platform/core/Log.h"
 #include "platform/store/Profile.h"
 
 namespace sw {
 
-void LocalStorage::SetInitFlag(const std::string& name, const std::string& cookie) {
+void LocalStorage::SetInitFlag(const std::string& name, const std::string& cookie, const std::string& gate) {
     // Erase and the new registration go in one transaction: a crash in between must not leave a
     // device that has lost its old cookie without having stored the new one.
-    const std::string& gate = BuildSettings::Current().DefaultGateAddress;
     SettingsBatch batch;
     batch.DeleteAll()
         .SetString(PlayerNameKey, name)

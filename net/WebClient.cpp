@@ -2,7 +2,6 @@
 
 #include <exception>
 
-#include "net/BuildSettings.h"
 #include "net/HostAddress.h"
 #include "net/LocalStorage.h"
 #include "net/WebReply.h"
@@ -42,19 +41,20 @@ void WebClient::ShowServerAddressFailedBox() {
     if (screens.ShowBox) screens.ShowBox(FailureTitle, FailureText, screens.Restart);
 }
 
-WebClient::WebClient(Engine& owner, std::string clientVersion)
+WebClient::WebClient(Engine& owner, std::string clientVersion, std::string webBase)
     : ownHttp(std::make_unique<HttpClient>()),
       http(*ownHttp),
       engine(&owner),
-      version(std::move(clientVersion)) {
+      version(std::move(clientVersion)),
+      webServiceBase(std::move(webBase)) {
     pump = engine->AddSystem(EFramePhase::Input, "WebClient", [this] {
         http.Poll();
         Update();
     });
 }
 
-WebClient::WebClient(HttpClient& httpClient, std::string clientVersion)
-    : http(httpClient), version(std::move(clientVersion)) {}
+WebClient::WebClient(HttpClient& httpClient, std::string clientVersion, std::string webBase)
+    : http(httpClient), version(std::move(clientVersion)), webServiceBase(std::move(webBase)) {}
 
 WebClient::~WebClient() {
     if (engine) engine->RemoveSystem(pump);
@@ -77,7 +77,7 @@ void WebClient::GetServer(ResponseAction action) {
 }
 
 void WebClient::SendDiscovery() {
-    std::string url = BuildSettings::Current().WebServiceBase +
+    std::string url = webServiceBase +
                       "/api/ServerAddress.php?game=" + HttpClient::UrlEncode(GameName);
     pending = http.Get(url, HttpTimeouts{DiscoveryTimeout, DiscoveryTimeout});
 }
@@ -177,7 +177,7 @@ void WebClient::OnVersionQueryDone(const HttpResult& result) {
 }
 
 void WebClient::SendErrorLog(const std::string& errStr) {
-    http.PostForm(BuildSettings::Current().WebServiceBase + "/api/bugs.php",
+    http.PostForm(webServiceBase + "/api/bugs.php",
                   {{"game", ErrorReportGame}, {"wlog", WithoutCookie(errStr)}});
 }
 

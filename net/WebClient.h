@@ -32,11 +32,13 @@ public:
     static constexpr HttpTimeouts VersionQueryTimeouts{std::chrono::milliseconds{10000},
                                                        std::chrono::milliseconds{30000}};
 
-    // `version` is the client version sent in the version query (Client.Version). Polls its own
-    // HTTP client and runs Update() every frame of `engine`, until destroyed.
-    WebClient(Engine& engine, std::string version);
+    // `version` is the client version sent in the version query (Client.Version);
+    // `webServiceBase` the maker's web service (scheme, host, port) that discovery and the error
+    // report go to. Polls its own HTTP client and runs Update() every frame of `engine`, until
+    // destroyed.
+    WebClient(Engine& engine, std::string version, std::string webServiceBase);
     // Driven by hand: the caller polls `http` and calls Update() each frame.
-    WebClient(HttpClient& http, std::string version);
+    WebClient(HttpClient& http, std::string version, std::string webServiceBase);
     ~WebClient();
     WebClient(const WebClient&) = delete;
     WebClient& operator=(const WebClient&) = delete;
@@ -74,6 +76,7 @@ private:
     Engine* engine = nullptr;
     SystemId pump;
     std::string version;
+    std::string webServiceBase;
     EStep step = EStep::Idle;
     int errTryTimes = 0;
     std::shared_ptr<const HttpExchange> pending;

@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     screens.ShowBox = [&boxes](const std::string& title, const std::string&, std::function<void()> onOk) {
         boxes.emplace_back(title, std::move(onOk));
     };
-    sw::Client& hub = sw::Client::Create(engine.GetWorld(), screens);
+    sw::Client& hub = sw::Client::Create(engine.GetWorld(), sw::BuildSettings{}, screens);
     RegisterSceneCallbacks(hub.cmdNotify);
 
     auto state = std::make_unique<sw::StateObject>();

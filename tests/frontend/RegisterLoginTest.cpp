@@ -113,7 +113,7 @@ TEST_F(RegisterTest, AcceptedRegistrationStoresTheFourKeysAndLogsIn) {
 using LoginTest = FrontendFixture;
 
 TEST_F(LoginTest, RefusedLoginOpensRegistrationAndStoresNothing) {
-    LocalStorage::SetInitFlag("old", "ck-old");
+    LocalStorage::SetInitFlag("old", "ck-old", gate->Address());
     StartAndAcceptVersion(FrontendScenes::LoginName);
     const auto login = Expect(protocol::ReqLogin);
     ASSERT_TRUE(login);
@@ -130,7 +130,7 @@ TEST_F(LoginTest, RefusedLoginOpensRegistrationAndStoresNothing) {
 }
 
 TEST_F(LoginTest, AnAcceptedLoginWhoseBagDoesNotParseStaysAndIsLogged) {
-    LocalStorage::SetInitFlag("old", "ck-old");
+    LocalStorage::SetInitFlag("old", "ck-old", gate->Address());
     StartAndAcceptVersion(FrontendScenes::LoginName);
     ASSERT_TRUE(Expect(protocol::ReqLogin));
     gatemsg::LoginResponse broken;

@@ -42,12 +42,10 @@ struct ClientFrame {
 class HubTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        BuildSettings settings;
         settings.WebServiceBase = "http://" + web.Address();
         settings.DefaultGateAddress = web.Address();
         settings.DownloadPage = "http://127.0.0.1/download";
         settings.VersionVal = "1.0";
-        BuildSettings::Use(settings);
         Device::ClearOpenedUrls();
         SetGateReply({{"server", "127.0.0.1"}, {"port", std::to_string(peer.Port())}});
 
@@ -62,12 +60,11 @@ protected:
 
         engine = std::make_unique<Engine>();
         engine->GetScenes().RegisterScene(
-            "Init", [](Engine& e) { Client::Create(e.GetWorld(), FrontendScenes::HubScreensFor(e)); });
+            "Init", [this](Engine& e) { Client::Create(e.GetWorld(), settings, FrontendScenes::HubScreensFor(e)); });
     }
 
     void TearDown() override {
         engine.reset();
-        BuildSettings::Use(BuildSettings{});
     }
 
     void SetGateReply(const nlohmann::json& reply) {
@@ -170,6 +167,7 @@ protected:
     ScopedProfile profile;
     TestWebServer web;
     LoopbackPeer peer;
+    BuildSettings settings;  // the hubs' settings, pointing at `web`
     std::unique_ptr<Engine> engine;
     std::mutex mutex;
     std::string gateReply;

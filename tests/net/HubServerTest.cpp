@@ -32,10 +32,9 @@ protected:
         build.WebServiceBase = server->WebServiceBase();
         build.DefaultGateAddress = server->GateAddress();
         build.VersionVal = "1.0";
-        BuildSettings::Use(build);
         engine = std::make_unique<Engine>();
         engine->GetScenes().RegisterScene(
-            "Init", [](Engine& e) { Client::Create(e.GetWorld(), FrontendScenes::HubScreensFor(e)); });
+            "Init", [build](Engine& e) { Client::Create(e.GetWorld(), build, FrontendScenes::HubScreensFor(e)); });
         engine->GetScenes().LoadScene("Init");
         engine->Step(0.0);
         ASSERT_NE(Client::Instance(), nullptr);
@@ -44,7 +43,6 @@ protected:
     void TearDown() override {
         engine.reset();
         if (server) server->Stop();
-        BuildSettings::Use(BuildSettings{});
     }
 
     // Frames of `dt` of frame clock until `done` holds; the wall-clock bound stops a broken test.
