@@ -25,6 +25,7 @@ public:
     std::size_t Count() const { return DataDict.Size(); }
 
 private:
+    // NOLINTNEXTLINE(readability-identifier-naming): the design's name.
     KeyedTable<pbcfg::PropFormualList, int> DataDict;
 };
 

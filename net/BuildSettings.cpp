@@ -10,7 +10,7 @@ namespace sw {
 
 namespace {
 
-constexpr std::size_t MaxFileBytes = 64 * 1024;
+constexpr std::size_t MaxFileBytes = std::size_t{64} * 1024;
 
 bool HasControlOrBlank(std::string_view text) {
     for (char c : text) {

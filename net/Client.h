@@ -97,7 +97,7 @@ private:
     // The OK action of a failure box: the restart action, when one was handed in.
     std::function<void()> RestartAction() const { return screens.Restart; }
 
-    std::string VersionVal;
+    std::string VersionVal;  // NOLINT(readability-identifier-naming): the design's name
     PackageQueue recvPackageQueue;  // before net: the transport fills it until it is gone
     std::vector<Package> sendPackageQueue;
     std::unique_ptr<HttpClient> http;

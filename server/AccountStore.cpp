@@ -158,7 +158,7 @@ std::string AccountStore::NewCookie() {
     std::array<char, 2 * 16 + 1> hex{};
     sodium_bin2hex(hex.data(), hex.size(), bits.data(), bits.size());
     sodium_memzero(bits.data(), bits.size());
-    return std::string(hex.data(), 2 * 16);
+    return std::string(hex.data(), std::size_t{2} * 16);
 }
 
 RegisterResult AccountStore::Register(const PlayerRecord& initial, const DeviceInfo& device) {

@@ -110,6 +110,7 @@ bool MsgBoxManager::IsShowingBoxWith(std::string_view fragment) const {
                    box->ShownContent().find(fragment) != std::string::npos);
 }
 
+// NOLINTNEXTLINE(readability-identifier-naming): the parameter keeps the design's name.
 void MsgBoxManager::ShowMsgBox(EMsgBoxType mbType, MsgParam param, bool IsClickMask) {
     if (inert) return;
     auto it = MsgBoxTypePrefabDict.find(mbType);

@@ -42,6 +42,7 @@ public:
     Handle<GameObject> Mask;
     bool bOnClickMask = false;
 
+    // NOLINTNEXTLINE(readability-identifier-naming): the parameter keeps the design's name.
     void ShowMsgBox(EMsgBoxType mbType, MsgParam param, bool IsClickMask);
     void OnClickCloseCurMsgBox();
     void CloseCurrentMsgBox();

@@ -24,6 +24,7 @@ ProfileState& State() {
 }
 
 std::filesystem::path HomeDir() {
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): main thread; nothing in the process sets the environment.
     if (const char* home = std::getenv("HOME"); home && *home) return home;
     std::vector<char> buffer(16384);
     passwd entry{};
@@ -37,6 +38,7 @@ std::filesystem::path HomeDir() {
 }  // namespace
 
 std::filesystem::path Profile::DefaultDir() {
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): main thread; nothing in the process sets the environment.
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
         std::filesystem::path base(xdg);
         if (base.is_absolute()) return base / "shorewild";
