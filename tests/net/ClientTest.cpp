@@ -230,6 +230,16 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"missingServer", {{"port", "4000"}}, "提示", BadServer, {}, "server"}),
     [](const ::testing::TestParamInfo<ReplyCase>& param) { return std::string(param.param.Name); });
 
+// The hub shows boxes only through the screens it was handed; without them a failure is logged
+// and nothing of the screens is made or reached.
+TEST_F(HubTest, AHubWithoutScreensLogsItsBoxes) {
+    Client& hub = Client::Create(engine->GetWorld(), settings);
+    hub.OnRespose({{"server", "127.0.0.1"}});  // no port
+    EXPECT_EQ(BoxesWith("提示", BadServer), 1u);
+    EXPECT_TRUE(log.Contains("no screen to show it"));
+    EXPECT_EQ(MsgBoxManager::Instance(), nullptr);
+}
+
 TEST_F(HubTest, RestartClosesTheConnectionAndBuildsANewHubThatConnectsAgain) {
     Start();
     ConnectAndCheck();
