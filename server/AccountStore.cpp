@@ -1,5 +1,6 @@
 #include "server/AccountStore.h"
 
+#include "platform/store/SqlStatement.h"
 #include "server/ServerLog.h"
 
 #include <sodium.h>
@@ -42,59 +43,32 @@ CREATE INDEX IF NOT EXISTS mails_by_player ON mails(player_id, delivered);
 constexpr const char* PlayerColumns =
     "id, name, gold, gem, online_time, cur_blood, space_id, hunger, thirst, bag";
 
+void ReportSqlFailure(std::string_view text) { ServerLog::Error("sql " + std::string(text)); }
+
 // A statement borrowed from the store's cache for one use: reset and unbound when it goes out
 // of scope, so the next user finds it fresh. Preparing is the costly part of a short query, so
 // each SQL text is prepared once per connection.
 class Statement {
 public:
-    Statement(sqlite3* db, sqlite3_stmt* stmt) : db(db), stmt(stmt) {}
-    ~Statement() {
-        if (stmt) {
-            sqlite3_reset(stmt);
-            sqlite3_clear_bindings(stmt);
-        }
-    }
+    explicit Statement(SqlStatement& cached) : cached(cached) {}
+    ~Statement() { cached.Reset(); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
-    bool Ok() const { return stmt != nullptr; }
-    void Bind(int index, std::int64_t value) { sqlite3_bind_int64(stmt, index, value); }
-    void Bind(int index, double value) { sqlite3_bind_double(stmt, index, value); }
-    void BindText(int index, std::string_view value) {
-        sqlite3_bind_text(stmt, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
-    }
-    void BindBlob(int index, const void* data, std::size_t size) {
-        sqlite3_bind_blob(stmt, index, size ? data : "", static_cast<int>(size), SQLITE_TRANSIENT);
-    }
-    // SQLITE_ROW, SQLITE_DONE or an error code (logged).
-    int Step() {
-        const int rc = sqlite3_step(stmt);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE && (rc & 0xff) != SQLITE_CONSTRAINT) {
-            ServerLog::Error(std::string("sql step failed: ") + sqlite3_errmsg(db));
-        }
-        return rc;
-    }
-    void Reset() {
-        sqlite3_reset(stmt);
-        sqlite3_clear_bindings(stmt);
-    }
-    std::int64_t Int(int column) const { return sqlite3_column_int64(stmt, column); }
-    double Real(int column) const { return sqlite3_column_double(stmt, column); }
-    std::string Text(int column) const {
-        const auto* text = sqlite3_column_text(stmt, column);
-        return text ? std::string(reinterpret_cast<const char*>(text),
-                                  static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)))
-                    : std::string();
-    }
-    std::string Blob(int column) const {
-        const auto* blob = static_cast<const char*>(sqlite3_column_blob(stmt, column));
-        return blob ? std::string(blob, static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)))
-                    : std::string();
-    }
+    bool Ok() const { return cached.Ok(); }
+    void Bind(int index, std::int64_t value) { cached.Bind(index, value); }
+    void Bind(int index, double value) { cached.Bind(index, value); }
+    void BindText(int index, std::string_view value) { cached.BindText(index, value); }
+    void BindBlob(int index, const void* data, std::size_t size) { cached.BindBlob(index, data, size); }
+    int Step() { return cached.Step(); }
+    void Reset() { cached.Reset(); }
+    std::int64_t Int(int column) const { return cached.Int(column); }
+    double Real(int column) const { return cached.Real(column); }
+    std::string Text(int column) const { return cached.Text(column); }
+    std::string Blob(int column) const { return cached.Blob(column); }
 
 private:
-    sqlite3* db;
-    sqlite3_stmt* stmt = nullptr;
+    SqlStatement& cached;
 };
 
 bool Exec(sqlite3* db, const char* sql) {
@@ -261,25 +235,24 @@ std::unique_ptr<AccountStore> AccountStore::Open(const std::filesystem::path& fi
 AccountStore::AccountStore(sqlite3* db) : db(db) {}
 
 AccountStore::~AccountStore() {
-    for (auto& [sql, stmt] : statements) {
-        sqlite3_finalize(stmt);
-    }
+    statements.clear();  // finalized before the connection closes
+    failedStatement.reset();
     sqlite3_close(db);
 }
 
-sqlite3_stmt* AccountStore::Cached(const std::string& sql) {
+SqlStatement& AccountStore::Cached(const std::string& sql) {
     const auto found = statements.find(sql);
     if (found != statements.end()) {
-        return found->second;
+        return *found->second;
     }
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
-        ServerLog::Error(std::string("sql prepare failed: ") + sqlite3_errmsg(db));
-        sqlite3_finalize(stmt);
-        return nullptr;
+    auto made = std::make_unique<SqlStatement>(db, sql, ReportSqlFailure);
+    SqlStatement& statement = *made;
+    if (made->Ok()) {
+        statements.emplace(sql, std::move(made));
+    } else {
+        failedStatement = std::move(made);  // inert: every step fails; prepared again next time
     }
-    statements.emplace(sql, stmt);
-    return stmt;
+    return statement;
 }
 
 bool AccountStore::BeginBatch() {
@@ -304,7 +277,7 @@ std::string AccountStore::NewCookie() {
     std::array<char, 2 * 16 + 1> hex{};
     sodium_bin2hex(hex.data(), hex.size(), bits.data(), bits.size());
     sodium_memzero(bits.data(), bits.size());
-    return std::string(hex.data(), 2 * 16);
+    return std::string(hex.data(), std::size_t{2} * 16);
 }
 
 RegisterResult AccountStore::Register(const PlayerRecord& initial, const DeviceInfo& device) {
@@ -314,7 +287,7 @@ RegisterResult AccountStore::Register(const PlayerRecord& initial, const DeviceI
         return result;
     }
     {
-        Statement taken(db, Cached("SELECT 1 FROM players WHERE name = ?1"));
+        Statement taken(Cached("SELECT 1 FROM players WHERE name = ?1"));
         if (!taken.Ok()) {
             return result;
         }
@@ -326,7 +299,7 @@ RegisterResult AccountStore::Register(const PlayerRecord& initial, const DeviceI
     }
     Registration registration{initial, NewCookie()};
     const CookieHash hash = HashCookie(registration.Cookie);
-    Statement insert(db, Cached("INSERT INTO players (name, cookie_hash, device_id, device_name, "
+    Statement insert(Cached("INSERT INTO players (name, cookie_hash, device_id, device_name, "
                      "device_model, gold, gem, online_time, cur_blood, space_id, hunger, "
                      "thirst, bag) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)"));
     if (!insert.Ok()) {
@@ -348,7 +321,7 @@ RegisterResult AccountStore::Register(const PlayerRecord& initial, const DeviceI
     const int rc = insert.Step();
     if (rc != SQLITE_DONE) {
         // A racing writer on the same file may have taken the name after the check.
-        if (rc == SQLITE_CONSTRAINT) {
+        if ((rc & 0xff) == SQLITE_CONSTRAINT) {
             result.Error = ERegisterError::NameTaken;
         }
         return result;
@@ -363,7 +336,7 @@ RegisterResult AccountStore::Register(const PlayerRecord& initial, const DeviceI
 
 std::optional<PlayerRecord> AccountStore::FindByCookie(std::string_view cookie) {
     const CookieHash hash = HashCookie(cookie);
-    Statement query(db, Cached((std::string("SELECT ") + PlayerColumns + " FROM players WHERE cookie_hash = ?1")));
+    Statement query(Cached((std::string("SELECT ") + PlayerColumns + " FROM players WHERE cookie_hash = ?1")));
     if (!query.Ok()) {
         return std::nullopt;
     }
@@ -375,7 +348,7 @@ std::optional<PlayerRecord> AccountStore::FindByCookie(std::string_view cookie) 
 }
 
 std::optional<PlayerRecord> AccountStore::FindById(std::int64_t id) {
-    Statement query(db, Cached((std::string("SELECT ") + PlayerColumns + " FROM players WHERE id = ?1")));
+    Statement query(Cached((std::string("SELECT ") + PlayerColumns + " FROM players WHERE id = ?1")));
     if (!query.Ok()) {
         return std::nullopt;
     }
@@ -391,7 +364,7 @@ bool AccountStore::SavePlayer(const PlayerRecord& player) {
     if (!transaction.Ok()) {
         return false;
     }
-    Statement update(db, Cached("UPDATE players SET gold = ?2, gem = ?3, online_time = ?4, cur_blood = ?5, "
+    Statement update(Cached("UPDATE players SET gold = ?2, gem = ?3, online_time = ?4, cur_blood = ?5, "
                      "space_id = ?6, hunger = ?7, thirst = ?8, bag = ?9 WHERE id = ?1"));
     if (!update.Ok()) {
         return false;
@@ -417,7 +390,7 @@ bool AccountStore::AddMail(std::int64_t playerId, std::int32_t prop, std::int32_
     if (!transaction.Ok()) {
         return false;
     }
-    Statement insert(db, Cached("INSERT INTO mails (player_id, prop, earn) VALUES (?1, ?2, ?3)"));
+    Statement insert(Cached("INSERT INTO mails (player_id, prop, earn) VALUES (?1, ?2, ?3)"));
     if (!insert.Ok()) {
         return false;
     }
@@ -432,7 +405,7 @@ bool AccountStore::AddMail(std::int64_t playerId, std::int32_t prop, std::int32_
 
 std::vector<MailRecord> AccountStore::PendingMails(std::int64_t playerId) {
     std::vector<MailRecord> mails;
-    Statement query(db, Cached("SELECT id, prop, earn FROM mails WHERE player_id = ?1 AND delivered = 0 "
+    Statement query(Cached("SELECT id, prop, earn FROM mails WHERE player_id = ?1 AND delivered = 0 "
                     "ORDER BY id"));
     if (!query.Ok()) {
         return mails;
@@ -453,7 +426,7 @@ bool AccountStore::MarkDelivered(std::int64_t playerId, const std::vector<std::i
     if (!transaction.Ok()) {
         return false;
     }
-    Statement update(db, Cached("UPDATE mails SET delivered = 1 WHERE id = ?1 AND player_id = ?2"));
+    Statement update(Cached("UPDATE mails SET delivered = 1 WHERE id = ?1 AND player_id = ?2"));
     if (!update.Ok()) {
         return false;
     }

@@ -19,9 +19,10 @@
 #include <vector>
 
 struct sqlite3;
-struct sqlite3_stmt;
 
 namespace sw {
+
+class SqlStatement;
 
 struct DeviceInfo {
     std::string ID;
@@ -76,12 +77,13 @@ public:
 
 private:
     explicit AccountStore(sqlite3* db);
-    // The prepared statement for `sql`, made on first use; nullptr (logged) when it does not
-    // prepare.
-    sqlite3_stmt* Cached(const std::string& sql);
+    // The prepared statement for `sql`, made on first use; an inert one (logged, Ok() false)
+    // when it does not prepare.
+    SqlStatement& Cached(const std::string& sql);
 
     sqlite3* db;
-    std::unordered_map<std::string, sqlite3_stmt*> statements;
+    std::unordered_map<std::string, std::unique_ptr<SqlStatement>> statements;
+    std::unique_ptr<SqlStatement> failedStatement;  // the last one that did not prepare
 };
 
 }  // namespace sw
