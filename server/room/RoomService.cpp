@@ -39,11 +39,16 @@ RoomService::RoomService(GameServer& server, Lobby& lobby, AccountStore& store, 
     });
     server.Register(protocol::ReqOperate, EAccess::LoggedIn,
                     [this](Session& session, std::span<const std::uint8_t> payload) {
-                        protocol::OpPack pack;
-                        if (session.State.RoomID == 0 || !ParsePayload(protocol::ReqOperate, payload, pack)) {
+                        if (session.State.RoomID == 0) {
                             return;
                         }
-                        RoomOf(session.State.RoomID).World->OnOperate(session.Id(), pack, clock());
+                        RoomWorld& room = *RoomOf(session.State.RoomID).World;
+                        protocol::OpPack pack;
+                        if (!pack.ParseFromArray(payload.data(), static_cast<int>(payload.size()))) {
+                            room.OnUnreadablePack(session.Id(), clock());
+                            return;
+                        }
+                        room.OnOperate(session.Id(), pack, clock());
                     });
 }
 

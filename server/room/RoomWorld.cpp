@@ -1,5 +1,6 @@
 #include "server/room/RoomWorld.h"
 
+#include "server/ServerFrame.h"
 #include "server/ServerLog.h"
 #include "server/ServerTables.h"
 
@@ -245,6 +246,13 @@ void RoomWorld::RefuseOperate(RoomPlayer& player, const std::string& why) {
     SendOp({&player}, protocol::Operate, player.Entity, result);
 }
 
+
+void RoomWorld::OnUnreadablePack(std::uint64_t session, double now) {
+    clock = now;
+    if (RoomPlayer* player = Find(session)) {
+        LogRefusal(*player, "ReqOperate refused: not an operation pack");
+    }
+}
 
 void RoomWorld::OnOperate(std::uint64_t session, const protocol::OpPack& pack, double now) {
     clock = now;
@@ -598,7 +606,8 @@ void RoomWorld::UpdateAreas() {
 
 void RoomWorld::UpdateArea(RoomPlayer& player) {
     const float distance = tables.Global.aoidistance();
-    protocol::EntityDataList change;
+    std::vector<protocol::EntityData> entered;
+    std::vector<std::int32_t> gone;
     std::unordered_set<std::int32_t> stay;
     grid.ForEachWithin(player.X, player.Y, distance * AoiLeaveFactor, [&](std::int32_t entity) {
         if (entity == player.Entity) {
@@ -610,20 +619,41 @@ void RoomWorld::UpdateArea(RoomPlayer& player) {
         }
         const RoomPlayer* other = FindByEntity(entity);
         if (other && !other->Dead && std::hypot(other->X - player.X, other->Y - player.Y) <= distance) {
-            *change.add_list() = Describe(*other);
+            entered.push_back(Describe(*other));
             stay.insert(entity);
         }
     });
     for (const std::int32_t entity : player.Known) {
         if (!stay.contains(entity)) {
-            change.add_removedlist(entity);
+            gone.push_back(entity);
         }
     }
-    if (change.list_size() == 0 && change.removedlist_size() == 0) {
+    if (entered.empty() && gone.empty()) {
         return;
     }
     player.Known = std::move(stay);
-    SendEvent({&player}, protocol::EvtUpdateAOIEntitys, change);
+    // A crowd can outgrow one frame: the change then goes out in as many updates as it needs.
+    constexpr std::size_t Budget = ServerFrame::MaxPayload - 64;  // room for the event envelope
+    protocol::EntityDataList change;
+    const auto flush = [&] {
+        if (change.list_size() > 0 || change.removedlist_size() > 0) {
+            SendEvent({&player}, protocol::EvtUpdateAOIEntitys, change);
+            change.Clear();
+        }
+    };
+    for (const std::int32_t entity : gone) {
+        if (change.ByteSizeLong() + 6 > Budget) {
+            flush();
+        }
+        change.add_removedlist(entity);
+    }
+    for (auto& data : entered) {
+        if (change.ByteSizeLong() + data.ByteSizeLong() + 3 > Budget) {
+            flush();
+        }
+        *change.add_list() = std::move(data);
+    }
+    flush();
 }
 
 void RoomWorld::UpdateNeeds(RoomPlayer& player, double now) {

@@ -94,6 +94,8 @@ public:
 
     void OnGameData(std::uint64_t session, double now);
     void OnOperate(std::uint64_t session, const protocol::OpPack& pack, double now);
+    // A ReqOperate payload that is not an OpPack: refused like any bad pack (logged, bounded).
+    void OnUnreadablePack(std::uint64_t session, double now);
     // Relays, area of interest, needs, resources growing back and periodic saves due by `now`.
     void Tick(double now);
 

@@ -30,8 +30,7 @@ class RoomTest : public ServerFixture {
 protected:
     void SetUp() override {
         const char* assets = std::getenv("SHOREWILD_ASSETS");
-        ASSERT_TRUE(assets) << "SHOREWILD_ASSETS is not set";
-        settings.AssetsDir = assets;
+        settings.AssetsDir = assets ? assets : SHOREWILD_DEFAULT_ASSETS;
         settings.RoomClock = [time = clock] { return time->load(); };
         StartServer();
     }

@@ -578,6 +578,29 @@ TEST_F(RoomWorldTest, BadPacksAreRefusedAndChangeNothing) {
     EXPECT_EQ(log.CountContaining("room 7: p1:"), static_cast<std::size_t>(RoomWorld::LogLinesPerMinute) + 1);
 }
 
+TEST_F(RoomWorldTest, ACrowdTooBigForOneFrameArrivesInSeveralUpdates) {
+    for (std::uint64_t session = 1; session <= 120; ++session) {
+        Enter(session);
+    }
+    Step(0.2);
+    std::set<int> seen;
+    int updates = 0;
+    for (const auto& frame : Take(120)) {
+        protocol::GameEventPackage package;
+        protocol::EntityDataList list;
+        if (frame.Cmd == protocol::GameEvent && package.ParseFromString(frame.Payload) &&
+            package.eventtype() == protocol::EvtUpdateAOIEntitys && list.ParseFromString(package.data())) {
+            EXPECT_LE(frame.Payload.size(), 2046u);  // what one frame to the client can hold
+            ++updates;
+            for (const auto& entity : list.list()) {
+                EXPECT_TRUE(seen.insert(entity.id()).second);
+            }
+        }
+    }
+    EXPECT_GT(updates, 1);
+    EXPECT_EQ(seen.size(), 119u);
+}
+
 TEST_F(RoomWorldTest, AReentryKeepsThePointAndADeathForgetsIt) {
     Enter(1);
     Step(0.2);
