@@ -253,7 +253,7 @@ protected:
     double now = 100;
 };
 
-TEST(AoiGridTest, FindsExactlyTheEntitiesWithinTheRadiusWherEverTheyMove) {
+TEST(AoiGridTest, FindsExactlyTheEntitiesWithinTheRadiusWhereverTheyMove) {
     AoiGrid grid(256, 40);
     std::mt19937 random(7);
     std::uniform_real_distribution<float> coord(-10, 266);  // some outside the island
