@@ -29,9 +29,8 @@ bool Finite(float a, float b) {
 // A property value of the prop table ("30", "5.5"); 0 when it is not a number.
 float PropertyValue(const std::string& text) {
     float value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    (void)end;
-    return error == std::errc() && std::isfinite(value) ? value : 0.0f;
+    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
+    return parsed.ec == std::errc() && std::isfinite(value) ? value : 0.0f;
 }
 
 }  // namespace
@@ -539,9 +538,8 @@ void RoomWorld::WriteBag(RoomPlayer& player) {
     }
 }
 
-std::int32_t RoomWorld::AddDynamicResource(std::int32_t id, pbcomm::EResType type, const std::string& resName,
-                                           float x, float y, float radius, int maxCount,
-                                           std::int32_t fromEntity) {
+void RoomWorld::AddDynamicResource(std::int32_t id, pbcomm::EResType type, const std::string& resName, float x,
+                                   float y, float radius, int maxCount, std::int32_t fromEntity) {
     NatureResource resource;
     resource.ID = id;
     resource.Type = type;
@@ -560,7 +558,6 @@ std::int32_t RoomWorld::AddDynamicResource(std::int32_t id, pbcomm::EResType typ
     added.mutable_pos()->set_y(y);
     added.set_fromentityid(fromEntity);
     SendEvent(ActivePlayers(), protocol::EvtNatureResAdd, added);
-    return id;
 }
 
 

@@ -99,9 +99,10 @@ public:
     // Relays, area of interest, needs, resources growing back and periodic saves due by `now`.
     void Tick(double now);
 
-    // A dynamic resource appears (told to every player in the room); its id.
-    std::int32_t AddDynamicResource(std::int32_t id, pbcomm::EResType type, const std::string& resName,
-                                    float x, float y, float radius, int maxCount, std::int32_t fromEntity);
+    // A dynamic resource appears (told to every player in the room), for instance the meat of a
+    // creature; `id` comes from Room::AllocateEntityId.
+    void AddDynamicResource(std::int32_t id, pbcomm::EResType type, const std::string& resName, float x, float y,
+                            float radius, int maxCount, std::int32_t fromEntity);
 
     bool IsEmpty() const { return players.empty(); }
     const RoomPlayer* FindPlayer(std::uint64_t session) const;

@@ -456,6 +456,39 @@ TEST_F(RoomWorldTest, ATreeEmptiesAfterItsMaxCountAndGrowsBackAfterReviveTime) {
     EXPECT_EQ(Operate(1, Tree, Axe).resulttype(), protocol::ORTCollect);
 }
 
+TEST_F(RoomWorldTest, ADynamicResourceIsAnnouncedListedAndGoneOnceUsedUp) {
+    Enter(1);
+    Step(0.2);
+    Take(1);
+    room->AddDynamicResource(50, pbcomm::Fruit, "fruit_drop", 100, 104, 1.5f, 2, 7);
+    const auto added = Events<protocol::NatureResDynamic>(1, protocol::EvtNatureResAdd);
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0].id(), 50);
+    EXPECT_EQ(added[0].fromentityid(), 7);
+
+    const auto listed = [&](std::uint64_t who) {
+        for (const auto& frame : Take(who)) {
+            protocol::GameDataResp data;
+            if (frame.Cmd == protocol::ReqGameData && data.ParseFromString(frame.Payload)) {
+                return data.dynamicres_size() == 1 && data.dynamicres(0).id() == 50 &&
+                       data.dynamicres(0).resname() == "fruit_drop";
+            }
+        }
+        return false;
+    };
+    Enter(2);
+    EXPECT_TRUE(listed(2));
+
+    EXPECT_EQ(Operate(1, 50, 0).resulttype(), protocol::ORTCollect);
+    EXPECT_EQ(Operate(1, 50, 0).resulttype(), protocol::ORTCollect);
+    const auto empty = Events<protocol::NatureResEmpty>(2, protocol::EvtNatureResEmpty);
+    ASSERT_EQ(empty.size(), 1u);
+    EXPECT_EQ(empty[0].list(0), 50);
+    EXPECT_EQ(Operate(1, 50, 0).resulttype(), protocol::ORTNone);
+    Enter(3);
+    EXPECT_FALSE(listed(3));
+}
+
 TEST_F(RoomWorldTest, NeedsFallPerLevelThenHealthThenTheRoleDies) {
     PlayerRecord& record = Enter(1);
     Enter(2);
