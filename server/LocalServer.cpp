@@ -8,6 +8,10 @@
 #include "server/Lobby.h"
 #include "server/ServerLog.h"
 #include "server/ServerTables.h"
+#include "server/room/RoomService.h"
+#include "server/room/WorldTables.h"
+
+#include <future>
 
 namespace sw {
 
@@ -35,6 +39,8 @@ bool LocalServer::Start() {
     game = std::make_unique<GameServer>();
     accounts = std::make_unique<AccountWorker>(*store, game->Io());
     lobby = std::make_unique<Lobby>(*game, *accounts, *tables, *rooms, settings.RestartGemCost);
+    roomService = std::make_unique<RoomService>(*game, *lobby, *accounts, *tables,
+                                                WorldTables::Load(settings.AssetsDir), settings.RoomClock);
     gate = std::make_unique<GateService>(*game, *accounts, *lobby, *tables, settings);
     const auto boundTcp = game->Start(settings.BindAddress, settings.TcpPort);
     if (!boundTcp) {
@@ -69,6 +75,7 @@ void LocalServer::Stop() {
     }
     http.reset();
     gate.reset();
+    roomService.reset();
     lobby.reset();
     accounts.reset();
     game.reset();
@@ -79,6 +86,18 @@ void LocalServer::Stop() {
     if (wasRunning) {
         ServerLog::Info("stopped");
     }
+}
+
+void LocalServer::TickRooms() {
+    if (!running) {
+        return;
+    }
+    std::promise<void> done;
+    game->Post([this, &done] {
+        roomService->TickAll();
+        done.set_value();
+    });
+    done.get_future().wait();
 }
 
 std::string LocalServer::GateAddress() const {

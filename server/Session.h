@@ -12,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -57,6 +58,8 @@ private:
     void ReadLength();
     void ReadBody(std::size_t size);
     void WriteNext();
+    // Hands the frame in the buffer (if any) to the owner and reads on, unless input is held.
+    void Deliver();
 
     std::uint64_t id;
     asio::ip::tcp::socket socket;
@@ -69,7 +72,8 @@ private:
     std::deque<std::vector<std::uint8_t>> outgoing;
     bool writing = false;
     int holds = 0;
-    bool readWaiting = false;  // the next length read was put off by a hold
+    bool readWaiting = false;             // reading on was put off by a hold
+    std::optional<std::size_t> heldBody;  // size of a received body not handed on yet
 };
 
 }  // namespace sw
