@@ -1,5 +1,7 @@
-// Length of an animation clip of a model, so animator controllers never carry hand-typed
-// durations: the controller names its model and each state's clip.
+// Where animators learn how long a clip lasts: the clips of the mesh assets. A controller
+// names its model ("Models/Role") and each state's clip ("walk"); the provider answers with the
+// clip's length in seconds, or none when the model or the clip does not exist. Installed once
+// per engine with AnimatorSystem::Of(engine).SetClipLengths(...).
 #pragma once
 
 #include <optional>
@@ -10,7 +12,6 @@ namespace sw {
 class ClipLengths {
 public:
     virtual ~ClipLengths() = default;
-    // Seconds of `clip` of `model` (a path such as "Models/human"); none when either is missing.
     virtual std::optional<float> Length(std::string_view model, std::string_view clip) const = 0;
 };
 
