@@ -2,6 +2,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/world/JointFollower.h"
 #include "platform/world/MeshRenderer.h"
 #include "platform/world/SkinnedMeshRenderer.h"
 
@@ -395,6 +396,7 @@ void RegisterMeshes(Engine& engine) {
     if (engine.GetComponentTypes().Has("MeshRenderer")) return;
     engine.RegisterComponentType<MeshRenderer>("MeshRenderer");
     engine.RegisterComponentType<SkinnedMeshRenderer>("SkinnedMeshRenderer");
+    engine.RegisterComponentType<JointFollower>("JointFollower");
     engine.GetResources().RegisterKind<MeshAsset>(
         {".glb"}, [](const Bytes& bytes, const std::string& path) -> std::shared_ptr<const MeshAsset> {
             std::string why;

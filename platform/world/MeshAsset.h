@@ -111,8 +111,8 @@ private:
 
 using MeshAssetPtr = std::shared_ptr<const MeshAsset>;
 
-// Registers the ".glb" kind (Resources::Load<MeshAsset>) and the "MeshRenderer" and
-// "SkinnedMeshRenderer" component types.
+// Registers the ".glb" kind (Resources::Load<MeshAsset>) and the "MeshRenderer",
+// "SkinnedMeshRenderer" and "JointFollower" component types.
 void RegisterMeshes(Engine& engine);
 
 }  // namespace sw
