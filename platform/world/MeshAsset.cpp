@@ -2,7 +2,9 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/world/AnimatorSystem.h"
 #include "platform/world/JointFollower.h"
+#include "platform/world/MeshClipLengths.h"
 #include "platform/world/MeshRenderer.h"
 #include "platform/world/SkinnedMeshRenderer.h"
 
@@ -407,6 +409,10 @@ void RegisterMeshes(Engine& engine) {
             }
             return std::make_shared<const MeshAsset>(std::move(*asset));
         });
+    // Animators learn their clips' lengths from the models.
+    AnimatorSystem& animators = AnimatorSystem::Of(engine);
+    if (!animators.GetClipLengths())
+        animators.SetClipLengths(std::make_shared<MeshClipLengths>(engine.GetResources()));
 }
 
 }  // namespace sw

@@ -112,7 +112,8 @@ private:
 using MeshAssetPtr = std::shared_ptr<const MeshAsset>;
 
 // Registers the ".glb" kind (Resources::Load<MeshAsset>) and the "MeshRenderer",
-// "SkinnedMeshRenderer" and "JointFollower" component types.
+// "SkinnedMeshRenderer" and "JointFollower" component types, and gives the engine's animators
+// their clip lengths from the models (MeshClipLengths) unless another provider is installed.
 void RegisterMeshes(Engine& engine);
 
 }  // namespace sw

@@ -3,6 +3,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Transform.h"
+#include "platform/world/Animator.h"
 
 #include <cmath>
 
@@ -47,11 +48,29 @@ void SkinnedMeshRenderer::SetPose(std::string_view clip, float time, bool loop) 
     skinDirty = true;
 }
 
-void SkinnedMeshRenderer::LateUpdate() {
-    // The pose is read lazily (renderer, snapshot); nothing to do per frame without an animator.
+const std::string& SkinnedMeshRenderer::PoseClip() const {
+    SyncFromAnimator();
+    return poseClip;
+}
+
+float SkinnedMeshRenderer::PoseTime() const {
+    SyncFromAnimator();
+    return poseTime;
+}
+
+void SkinnedMeshRenderer::SyncFromAnimator() const {
+    const Animator* animator = GetGameObject().GetComponentInParent<Animator>();
+    if (!animator || !animator->Controller()) return;
+    const std::string clip = animator->CurrentClip();
+    const float time = animator->ClipTime();
+    if (clip == poseClip && time == poseTime) return;
+    poseClip = clip;
+    poseTime = time;
+    skinDirty = true;
 }
 
 void SkinnedMeshRenderer::UpdateSkin() const {
+    SyncFromAnimator();
     if (!skinDirty) return;
     skinDirty = false;
     skin.clear();
@@ -80,6 +99,7 @@ glm::mat4 SkinnedMeshRenderer::JointWorldMatrix(std::string_view joint) const {
     if (!mesh) return world;
     const int index = mesh->FindJoint(joint);
     if (index < 0) return world;
+    SyncFromAnimator();
     const MeshClip* clip = mesh->FindClip(poseClip);
     const auto matrices = mesh->JointMatrices(clip ? mesh->SamplePose(*clip, poseTime) : mesh->RestPose());
     return world * matrices[static_cast<std::size_t>(index)];

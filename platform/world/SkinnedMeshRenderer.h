@@ -1,9 +1,10 @@
 // Draws a skinned model (type name "SkinnedMeshRenderer", setting "mesh") in the pose the
-// Animator of its object plays, or the pose set by hand. SnapshotVertices() skins the current
-// pose on the CPU and gives the deformed vertices in world space (a thrown spear picks one to
-// stick to).
+// Animator on its object or the nearest one above plays (its current clip at its clip time),
+// or, without an animator, the pose set by hand. SnapshotVertices() skins the current pose on
+// the CPU and gives the deformed vertices in world space (a thrown spear picks one to stick to).
 //
-// The pose is a clip name and a time in seconds; a missing clip shows the rest pose.
+// The pose is a clip name and a time in seconds; a missing clip shows the rest pose. It is read
+// from the animator whenever the pose is asked for, so readers never see last frame's pose.
 #pragma once
 
 #include "platform/core/Component.h"
@@ -28,10 +29,11 @@ public:
     const MeshAssetPtr& GetMesh() const { return mesh; }
     const std::string& MeshPath() const { return meshPath; }
 
-    // Shows `clip` at `time` seconds (wrapped when `loop`, else clamped).
+    // Shows `clip` at `time` seconds (wrapped when `loop`, else clamped). An animator, when
+    // there is one, sets the pose again at the next read.
     void SetPose(std::string_view clip, float time, bool loop = false);
-    const std::string& PoseClip() const { return poseClip; }
-    float PoseTime() const { return poseTime; }
+    const std::string& PoseClip() const;
+    float PoseTime() const;
 
     // Skinning matrices of the current pose, model space (one per joint).
     const std::vector<glm::mat4>& SkinMatrices() const;
@@ -42,15 +44,15 @@ public:
 
 protected:
     void Awake() override;
-    void LateUpdate() override;
 
 private:
+    void SyncFromAnimator() const;
     void UpdateSkin() const;
 
     std::string meshPath;
     MeshAssetPtr mesh;
-    std::string poseClip;
-    float poseTime = 0.0f;
+    mutable std::string poseClip;
+    mutable float poseTime = 0.0f;
     bool loaded = false;
     mutable bool skinDirty = true;
     mutable std::vector<glm::mat4> skin;

@@ -2,10 +2,12 @@
 
 #include "platform/audio/AudioSystem.h"
 #include "platform/ui/UiRegistry.h"
+#include "platform/world/WorldFacilities.h"
 
 namespace sw {
 
 ContentFixture::ContentFixture() {
+    RegisterWorld(engine);
     RegisterMeshes(engine);
     RegisterAudio(engine);
     RegisterUi(engine);

@@ -6,6 +6,8 @@
 #include "PbCfg.pb.h"
 #include "pbcomm.pb.h"
 #include "platform/core/Log.h"
+#include "platform/terrain/Heightmap.h"
+#include "platform/world/AnimatorController.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +65,8 @@ protected:
         auto doc = Document(path);
         EXPECT_TRUE(doc.has_value()) << "no controller";
         if (!doc) return {};
+        // The engine reads it too (names of states and parameters consistent).
+        EXPECT_NE(Res().Load<AnimatorController>(path), nullptr);
         const std::string model = doc->value("model", std::string());
         MeshAssetPtr mesh = Model(model);
         EXPECT_NE(mesh, nullptr) << "model " << model;
@@ -169,6 +173,7 @@ TEST_F(ContentTemplatesTest, EveryTemplateInstantiatesWithItsModels) {
     EXPECT_FALSE(log.Contains("mesh: no model")) << "a template names a model that does not load";
     EXPECT_FALSE(log.Contains("does not load"));
     EXPECT_FALSE(log.Contains("Instantiate: no template"));
+    EXPECT_FALSE(log.Contains("animator controller")) << "a controller does not load";
 }
 
 TEST_F(ContentTemplatesTest, EffectsCarryAParticleSystem) {
@@ -189,6 +194,8 @@ TEST_F(ContentTemplatesTest, EffectsCarryAParticleSystem) {
 TEST_F(ContentTemplatesTest, LayoutPlacesEveryMapResourceUnderItsId) {
     const auto map = Table<pbcfg::MapInitData>("map_init_cfg");
     ASSERT_GT(map.resources_size(), 0);
+    auto ground = Res().Load<Heightmap>("Terrain/island");
+    ASSERT_NE(ground, nullptr);
     auto layout = Document("Island/NatureResRoot");
     ASSERT_TRUE(layout.has_value());
     const Json& children = (*layout)["children"];
@@ -203,6 +210,7 @@ TEST_F(ContentTemplatesTest, LayoutPlacesEveryMapResourceUnderItsId) {
         const Json& node = *byName[name];
         EXPECT_FLOAT_EQ(node["position"][0].get<float>(), res.x());
         EXPECT_FLOAT_EQ(node["position"][2].get<float>(), res.y());
+        EXPECT_NEAR(node["position"][1].get<float>(), ground->Height(res.x(), res.y()), 1e-4f) << "stands on the ground";
         bool baseRes = false, trigger = false;
         for (const auto& c : node["components"]) {
             if (c["type"] == "BaseRes") {

@@ -4,6 +4,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Transform.h"
+#include "platform/world/Animator.h"
 #include "platform/world/JointFollower.h"
 #include "platform/world/MeshClipLengths.h"
 #include "platform/world/SkinnedMeshRenderer.h"
@@ -169,24 +170,34 @@ TEST_F(MeshAssetTest, ClipLengthsComeFromTheModels) {
     }
 }
 
-TEST_F(MeshAssetTest, HandPointFollowsTheHandJoint) {
+TEST_F(MeshAssetTest, TheAnimatorPosesTheSkinAndTheHandPointFollows) {
     GameObject* role = GetEngine().GetWorld().Instantiate("Entity/role");
     ASSERT_NE(role, nullptr);
     role->GetTransform().SetPosition({30, 0, 40});
     GameObject* hand = role->Find("Body/HandPoint");
     ASSERT_NE(hand, nullptr);
-    auto* follower = hand->GetComponent<JointFollower>();
+    auto* animator = role->GetComponent<Animator>();
     auto* skin = role->Find("Body")->GetComponent<SkinnedMeshRenderer>();
-    ASSERT_NE(follower, nullptr);
+    ASSERT_NE(animator, nullptr);
     ASSERT_NE(skin, nullptr);
-    follower->Follow();
+    const double frame = 1.0 / 50;
+    GetEngine().Step(frame);
+    EXPECT_EQ(animator->CurrentStateName(), "Idle");
+    EXPECT_EQ(skin->PoseClip(), "idle");
+    EXPECT_FLOAT_EQ(animator->ClipLength(), 2.0f) << "the idle clip's length comes from the model";
     const glm::vec3 low = hand->GetTransform().Position();
-    EXPECT_NEAR(low.x, 30 - 1.5f * 0.3f, 0.05f);  // the right hand is on the model's -x side
+    EXPECT_NEAR(low.x, 30 - 1.5f * 0.3f, 0.12f);  // the right hand is on the model's -x side
     EXPECT_LT(low.y, 1.5f * 1.1f);
-    // Wound up for a blow, the hand is above the head.
-    skin->SetPose("attack", 0.32f);
-    follower->Follow();
+    // Wound up for a blow (0.4 of the attack clip), the hand is above the head.
+    animator->SetBool("IsAttack", true);
+    for (int i = 0; i < 17; ++i) GetEngine().Step(frame);
+    EXPECT_EQ(animator->CurrentStateName(), "Attack");
+    EXPECT_EQ(skin->PoseClip(), "attack");
+    EXPECT_NEAR(skin->PoseTime(), animator->ClipTime(), 1e-6f);
     EXPECT_GT(hand->GetTransform().Position().y, 1.5f * 2.0f);
+    // A manual pose gives way to the animator at the next read.
+    skin->SetPose("death", 1.0f);
+    EXPECT_EQ(skin->PoseClip(), "attack");
 }
 
 // The chunks of a glTF binary, to damage one on purpose.
