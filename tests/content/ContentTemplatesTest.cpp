@@ -8,6 +8,7 @@
 #include "platform/core/Log.h"
 #include "platform/terrain/Heightmap.h"
 #include "platform/world/AnimatorController.h"
+#include "platform/world/ParticleSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -188,6 +189,17 @@ TEST_F(ContentTemplatesTest, EffectsCarryAParticleSystem) {
         }
         EXPECT_EQ(particles, 1) << path;
         EXPECT_EQ(effects, 1) << path;
+        // Played, it shows particles at once and is over within its duration plus a lifetime.
+        GameObject* object = GetEngine().GetWorld().Instantiate(path);
+        ASSERT_NE(object, nullptr);
+        auto* system = object->GetComponent<ParticleSystem>();
+        ASSERT_NE(system, nullptr) << path;
+        EXPECT_FALSE(system->Loop) << path;
+        system->Play();
+        system->Simulate(0.05f);
+        EXPECT_GT(system->ParticleCount(), 5u) << path;
+        for (float t = 0.05f; t < system->Duration + system->Lifetime.y + 0.1f; t += 0.02f) system->Simulate(0.02f);
+        EXPECT_FALSE(system->IsPlaying()) << path;
     }
 }
 
