@@ -296,8 +296,8 @@ TEST_F(MeshAssetTest, GeneratorIsDeterministic) {
     const auto base = std::filesystem::temp_directory_path() / "sw_meshgen_twice";
     std::filesystem::remove_all(base);
     for (const char* run : {"a", "b"}) {
-        const std::string command = std::string(MESHGEN_PATH) + " --out " + (base / run).string() +
-                                    " --props-from " + PROP_TABLE_SOURCE;
+        const std::string command = "'" + std::string(MESHGEN_PATH) + "' --out '" + (base / run).string() +
+                                    "' --props-from '" + PROP_TABLE_SOURCE + "'";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }
     std::size_t files = 0;

@@ -43,6 +43,11 @@ std::set<std::string> PropNames(const std::filesystem::path& table) {
 
 int main(int argc, char** argv) {
     std::filesystem::path out, propsFrom, stamp;
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--help") {
+            std::printf("%s", "usage: meshgen --out DIR --props-from prop_cfg.txtpb [--stamp FILE]\n");
+            return 0;
+        }
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
         if (flag == "--out") out = argv[i + 1];
