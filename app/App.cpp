@@ -11,6 +11,7 @@
 #include "platform/device/Device.h"
 #include "platform/headless/HeadlessRunner.h"
 #include "platform/store/Profile.h"
+#include "platform/world/MeshAsset.h"
 #include "platform/world/WorldFacilities.h"
 #include "ui/MsgBoxManager.h"
 #ifdef SHOREWILD_HAS_DESKTOP
@@ -51,6 +52,8 @@ void App::RegisterFacilities() {
     RegisterSoundTypes(*engine);
     // The 3D world: terrain, trigger volumes, animators, particles, camera.
     RegisterWorld(*engine);
+    // Models (".glb"), static and skinned mesh renderers; animators take clip lengths from them.
+    RegisterMeshes(*engine);
     // Quit cleanly on Ctrl-C or a termination request.
     engine->AddSystem(EFramePhase::Input, "StopSignal", [this] {
         if (stopSignal) engine->Quit();
