@@ -26,10 +26,9 @@ glm::vec3 ToAl(glm::vec3 v) {
     return {v.x, v.y, -v.z};
 }
 
-// Positional sources at full volume within this distance, fading with 1/distance beyond,
-// no quieter past the maximum (world units are metres).
-constexpr float kReferenceDistance = 3.0f;
-constexpr float kMaxDistance = 60.0f;
+// The distance model of IAudioBackend.h, which the headless backend computes the same way.
+constexpr float kReferenceDistance = PositionalReferenceDistance;
+constexpr float kMaxDistance = PositionalMaxDistance;
 
 }  // namespace
 

@@ -104,7 +104,7 @@ std::optional<Heightmap> Heightmap::Load(const std::filesystem::path& file, std:
 std::vector<std::uint8_t> Heightmap::Serialize() const {
     std::vector<std::uint8_t> out;
     out.reserve(HeaderSize + heights.size() * 4);
-    out.insert(out.end(), Magic, Magic + 4);
+    for (char c : Magic) out.push_back(static_cast<std::uint8_t>(c));
     WriteU32(out, Version);
     WriteU32(out, static_cast<std::uint32_t>(width));
     WriteU32(out, static_cast<std::uint32_t>(depth));

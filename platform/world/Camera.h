@@ -1,4 +1,7 @@
 // A perspective camera on its object: looks along the object's forward (+z), up is its +y.
+// View and projection are left-handed like the world (+x to the right when looking along +z):
+// clip space is OpenGL's (depth -1..1). The view is the mirror image of a right-handed one, so
+// a renderer flips its front-face winding.
 // The aspect comes from the screen size (Screen::Size). WorldToScreenPoint gives screen
 // pixels in the UI's convention (origin bottom-left, y up, as RectTransform::SetScreenPosition
 // takes them) and in z the distance in front of the camera (zero or negative behind it).

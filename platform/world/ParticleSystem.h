@@ -83,14 +83,16 @@ protected:
 
 private:
     void Emit(int count);
+    void EmitBursts(float until, bool inclusive);
     float SizeFactor(float t) const;
     glm::vec4 ColorAt(float t) const;
 
     std::vector<Particle> particles;
-    std::vector<bool> burstDone;
     float time = 0.0f;
     float emitDebt = 0.0f;  // fractional particles carried between steps
+    std::size_t nextBurst = 0;  // first burst of the cycle not yet fired
     bool emitting = false;
+    bool seeded = false;
     std::mt19937 rng;
 };
 

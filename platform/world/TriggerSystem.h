@@ -59,6 +59,9 @@ private:
     std::uint64_t nextSerial = 1;
     float cellSize = 8.0f;
     SystemId system;
+    // The enters being sent by Check, and the first of them not sent yet.
+    const std::vector<Pair>* dispatching = nullptr;
+    std::size_t dispatchNext = 0;
 
     // Scratch space kept between checks so a check allocates nothing once warmed up.
     struct Sphere {
