@@ -13,6 +13,7 @@
 #include "platform/store/Profile.h"
 #include "platform/world/WorldFacilities.h"
 #include "ui/MsgBoxManager.h"
+#include "world/IslandScene.h"
 #ifdef SHOREWILD_HAS_DESKTOP
 #include "platform/desktop/DesktopRunner.h"
 #endif
@@ -61,6 +62,8 @@ void App::RegisterScenes() {
     SceneManager& scenes = engine->GetScenes();
     // Start-up, loading, registration, login, lobby and the island.
     FrontendScenes::RegisterAll(*engine);
+    // The island replaces the front-end's placeholder of the same name.
+    IslandScene::Register(*engine);
     if (!scenes.HasScene(StartScene)) scenes.RegisterScene(StartScene, [](Engine&) {});
     // Shown instead of the start-up scene when the integrated server cannot run: the player
     // learns why, and OK ends the program (there is nothing to connect to).
@@ -122,7 +125,7 @@ int App::RunHeadless() {
     HeadlessRunner runner(*engine, options.FrameDt, !options.Fast);
     if (options.Driver) {
         Driver driver(*engine, runner);
-        AddGameQueries(driver);
+        AddGameQueries(driver, *engine);
         return driver.Run(std::cin, std::cout);
     }
     if (options.Autoplay) {

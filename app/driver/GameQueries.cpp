@@ -3,6 +3,8 @@
 #include "app/driver/Driver.h"
 #include "config/EnumName.h"
 #include "net/Client.h"
+#include "platform/core/Engine.h"
+#include "world/WorldQuery.h"
 
 namespace sw {
 
@@ -35,7 +37,12 @@ Json PlayerJson(const Client& hub, const RoleInfoData& player) {
 
 }  // namespace
 
-void AddGameQueries(Driver& driver) {
+void AddGameQueries(Driver& driver, Engine& engine) {
+    driver.SetQuery("world", [&engine] { return WorldQuery::Describe(engine.GetWorld()); });
+    driver.SetCondition("entity", [&engine](const Json& value) {
+        if (!value.is_number_integer()) throw DriverError("\"entity\" must be an integer");
+        return WorldQuery::HasEntity(engine.GetWorld(), value.get<int>());
+    });
     driver.SetQuery("player", [] {
         const Client* hub = Client::Instance();
         const RoleInfoData* player = hub ? hub->PlayerData() : nullptr;

@@ -5,8 +5,10 @@
 namespace sw {
 
 class Driver;
+class Engine;
 
-// Replaces the driver's "player" query with the hub's local player state (null before login).
-void AddGameQueries(Driver& driver);
+// Replaces the driver's "player" query with the hub's local player state (null before login),
+// its "world" query and "entity" condition with the room of the island scene.
+void AddGameQueries(Driver& driver, Engine& engine);
 
 }  // namespace sw
