@@ -4,6 +4,7 @@
 #include "app/IntegratedServer.h"
 #include "app/driver/Driver.h"
 #include "app/driver/GameQueries.h"
+#include "app/driver/IslandWorldView.h"
 #include "audio/SoundTypes.h"
 #include "frontend/FrontendScenes.h"
 #include "net/BuildSettings.h"
@@ -11,6 +12,7 @@
 #include "platform/device/Device.h"
 #include "platform/headless/HeadlessRunner.h"
 #include "platform/store/Profile.h"
+#include "platform/world/MeshAsset.h"
 #include "platform/world/WorldFacilities.h"
 #include "ui/MsgBoxManager.h"
 #include "world/IslandScene.h"
@@ -52,6 +54,8 @@ void App::RegisterFacilities() {
     RegisterSoundTypes(*engine);
     // The 3D world: terrain, trigger volumes, animators, particles, camera.
     RegisterWorld(*engine);
+    // Models (".glb"), static and skinned mesh renderers; animators take clip lengths from them.
+    RegisterMeshes(*engine);
     // Quit cleanly on Ctrl-C or a termination request.
     engine->AddSystem(EFramePhase::Input, "StopSignal", [this] {
         if (stopSignal) engine->Quit();
@@ -125,7 +129,8 @@ int App::RunHeadless() {
     HeadlessRunner runner(*engine, options.FrameDt, !options.Fast);
     if (options.Driver) {
         Driver driver(*engine, runner);
-        AddGameQueries(driver, *engine);
+        IslandWorldView island(engine->GetWorld());
+        AddGameQueries(driver, [&island] { return island.Current(); });
         return driver.Run(std::cin, std::cout);
     }
     if (options.Autoplay) {

@@ -33,6 +33,11 @@ glm::vec3 SmoothDamp(glm::vec3 current, glm::vec3 target, glm::vec3& velocity, f
 
 }  // namespace
 
+void UIRoleTop::Configure(const nlohmann::json& settings) {
+    localX = settings.value("localX", localX);
+    localY = settings.value("localY", localY);
+}
+
 void UIRoleTop::Awake() { FindParts(); }
 
 void UIRoleTop::FindParts() {

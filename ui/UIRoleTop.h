@@ -11,6 +11,7 @@
 #include "platform/ui/Color.h"
 
 #include <glm/vec3.hpp>
+#include <nlohmann/json.hpp>
 #include <string>
 
 namespace sw {
@@ -28,6 +29,8 @@ public:
     float localY = 0.5f;
     float height = 0.0f;
 
+    // Settings: "localX", "localY".
+    void Configure(const nlohmann::json& settings);
     UIRoleTop* Init(BaseEntity& e, const std::string& name, float uiTopHeight);
     void SetNameColor(Color c);
     void SetName(const std::string& name);

@@ -33,16 +33,16 @@ BaseRes& BaseRes::DefaultLoess() {
 }
 
 void BaseRes::Configure(const nlohmann::json& settings) {
-    if (auto type = settings.find("resType"); type != settings.end()) {
+    if (auto type = settings.find("ResType"); type != settings.end()) {
         pbcomm::EResType parsed = pbcomm::ResNone;
         if (type->is_number_integer() && pbcomm::EResType_IsValid(type->get<int>()))
             ResType = static_cast<pbcomm::EResType>(type->get<int>());
         else if (type->is_string() && pbcomm::EResType_Parse(type->get<std::string>(), &parsed))
             ResType = parsed;
         else
-            Log::Error("BaseRes: unknown resType " + type->dump());
+            Log::Error("BaseRes: unknown ResType " + type->dump());
     }
-    MaxCount = settings.value("maxCount", MaxCount);
+    MaxCount = settings.value("MaxCount", MaxCount);
 }
 
 void BaseRes::Awake() { ReadIdFromName(); }

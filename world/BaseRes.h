@@ -3,7 +3,7 @@
 // name ("tree-17" is 17); dynamic ones are set up from the server's record with a sphere volume
 // that slides down onto them. When the local player's role enters a resource's volume, that
 // resource becomes the role's current one; leaving any volume returns it to the default loess.
-// Template settings: "resType" (EResType number or name), "maxCount".
+// Template settings: "ResType" (EResType name or number), "MaxCount".
 #pragma once
 
 #include "Protocol.pb.h"

@@ -66,8 +66,14 @@ void IslandScene::Build(Engine& engine) {
     SoundManager::Create(world);
 
     world.CreateGameObject("Terrain").AddComponent<TerrainComponent>();
-    GameObject& resRoot = world.CreateGameObject("NatureRes");
-    PlaceStaticResources(world, resRoot);
+    // The placed resources: the generated layout (meshes, volumes, names ResName-ID), or, when
+    // the build has none, bare resources made from the same map table.
+    GameObject* resRoot = nullptr;
+    if (engine.GetResources().Exists(LayoutTemplate)) resRoot = world.Instantiate(LayoutTemplate);
+    if (!resRoot) {
+        resRoot = &world.CreateGameObject("NatureResRoot");
+        PlaceStaticResources(world, *resRoot);
+    }
 
     // The scene's own object is the camera: it follows the local role, and its listener hears
     // the scene until the role has one.
@@ -78,7 +84,7 @@ void IslandScene::Build(Engine& engine) {
     sceneObject.AddComponent<AudioListener>();
     GameScene& scene = sceneObject.AddComponent<GameScene>();
     scene.tmpShipPrefab = engine.GetResources().Load<Template>(GameScene::RoleTemplate);
-    scene.natureResRoot = resRoot.GetHandle();
+    scene.natureResRoot = resRoot->GetHandle();
 
     // The screen layer over the world: for now the way back to the lobby (the HUD goes here).
     GameObject& layer = LayoutKit::Layer(world, "Canvas");

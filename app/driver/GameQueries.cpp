@@ -3,8 +3,6 @@
 #include "app/driver/Driver.h"
 #include "config/EnumName.h"
 #include "net/Client.h"
-#include "platform/core/Engine.h"
-#include "world/WorldQuery.h"
 
 namespace sw {
 
@@ -37,12 +35,7 @@ Json PlayerJson(const Client& hub, const RoleInfoData& player) {
 
 }  // namespace
 
-void AddGameQueries(Driver& driver, Engine& engine) {
-    driver.SetQuery("world", [&engine] { return WorldQuery::Describe(engine.GetWorld()); });
-    driver.SetCondition("entity", [&engine](const Json& value) {
-        if (!value.is_number_integer()) throw DriverError("\"entity\" must be an integer");
-        return WorldQuery::HasEntity(engine.GetWorld(), value.get<int>());
-    });
+void AddGameQueries(Driver& driver, WorldQueryProvider world) {
     driver.SetQuery("player", [] {
         const Client* hub = Client::Instance();
         const RoleInfoData* player = hub ? hub->PlayerData() : nullptr;
@@ -50,6 +43,16 @@ void AddGameQueries(Driver& driver, Engine& engine) {
         answer["netDelay"] = hub ? Json(hub->GetNetDelay()) : Json(nullptr);
         answer["connected"] = hub && hub->IsConnectSuccess();
         return answer;
+    });
+    driver.SetQuery("world", [world] { return WorldJson(world ? world() : nullptr); });
+    driver.SetCondition("entity", [world](const Json& value) {
+        if (!value.is_number_integer()) throw DriverError("\"entity\" must be an integer");
+        const WorldQuery* view = world ? world() : nullptr;
+        if (!view) return false;
+        const int id = value.get<int>();
+        for (const WorldEntity& e : view->Entities())
+            if (e.Id == id) return true;
+        return false;
     });
 }
 
