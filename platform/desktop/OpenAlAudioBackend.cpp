@@ -285,4 +285,15 @@ std::optional<OpenAlAudioBackend::SourceState> OpenAlAudioBackend::Inspect(Voice
     return state;
 }
 
+std::optional<ListenerState> OpenAlAudioBackend::InspectListener() const {
+    if (!device) return std::nullopt;
+    ListenerState state;
+    ALfloat orientation[6] = {};
+    alGetListener3f(AL_POSITION, &state.Position.x, &state.Position.y, &state.Position.z);
+    alGetListenerfv(AL_ORIENTATION, orientation);
+    state.Forward = {orientation[0], orientation[1], orientation[2]};
+    state.Up = {orientation[3], orientation[4], orientation[5]};
+    return state;
+}
+
 }  // namespace sw

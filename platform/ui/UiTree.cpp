@@ -12,6 +12,7 @@
 #include "platform/ui/InputField.h"
 #include "platform/ui/PointerHandler.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/Text.h"
 
 namespace sw::UiTree {
@@ -53,6 +54,7 @@ std::string KindOf(const GameObject& o) {
     if (o.GetComponent<InputField>()) return "input";
     if (o.GetComponent<Button>()) return "button";
     if (o.GetComponent<Bar>()) return "bar";
+    if (o.GetComponent<ScrollView>()) return "scroll";
     if (o.GetComponent<Text>()) return "text";
     if (o.GetComponent<Image>()) return "image";
     if (o.GetComponent<GridLayout>()) return "grid";
@@ -70,7 +72,8 @@ const Text* FirstText(const GameObject& object) {
 
 bool TextInsideContains(const GameObject& object, std::string_view fragment) {
     if (!object.IsAlive() || !object.ActiveInHierarchy()) return false;
-    if (auto* text = object.GetComponent<Text>(); text && text->Shown().find(fragment) != std::string::npos)
+    if (auto* text = object.GetComponent<Text>();
+        text && text->Shown().find(fragment) != std::string::npos && VisibleRect(object))
         return true;
     for (GameObject* child : object.GetChildren())
         if (TextInsideContains(*child, fragment)) return true;
@@ -87,27 +90,49 @@ std::string Segment(const GameObject& node, const std::vector<GameObject*>& sibl
     return index == 0 ? node.GetName() : node.GetName() + "[" + std::to_string(index) + "]";
 }
 
-UiElement Describe(GameObject& o, int layer, std::string path) {
+Rect ScreenRectOf(const GameObject& o) {
+    if (auto* rect = o.GetComponent<RectTransform>()) return rect->ScreenRect();
+    if (o.GetComponent<Canvas>()) return Rect{0, 0, Screen::Width(), Screen::Height()};
+    return Rect{};
+}
+
+// The clip a scroll view on `o` adds for what lies below it.
+std::optional<Rect> ClipBelow(const GameObject& o, const Rect& screenRect, const std::optional<Rect>& clip) {
+    auto* view = o.GetComponent<ScrollView>();
+    if (!view || !view->IsEnabled()) return clip;
+    return clip ? RectMath::Intersect(*clip, screenRect) : screenRect;
+}
+
+UiElement Describe(GameObject& o, int layer, std::string path, const std::optional<Rect>& clip) {
     UiElement e;
     e.Path = std::move(path);
     e.Kind = KindOf(o);
     e.Object = Handle<GameObject>(&o);
     e.Layer = layer;
-    e.Visible = o.ActiveInHierarchy();
+    e.Active = o.ActiveInHierarchy();
     e.TextPart = o.GetComponent<Text>();
     e.ImagePart = o.GetComponent<Image>();
     e.ButtonPart = o.GetComponent<Button>();
     e.BarPart = o.GetComponent<Bar>();
     e.InputPart = o.GetComponent<InputField>();
-    if (auto* rect = o.GetComponent<RectTransform>())
-        e.ScreenRect = rect->ScreenRect();
-    else if (o.GetComponent<Canvas>())
-        e.ScreenRect = Rect{0, 0, Screen::Width(), Screen::Height()};
+    e.ScrollPart = o.GetComponent<ScrollView>();
+    e.ScreenRect = ScreenRectOf(o);
+    e.ClipRect = clip;
+    e.VisibleRect = e.ScreenRect;
+    if (clip) {
+        if (auto part = RectMath::VisiblePart(e.ScreenRect, *clip)) {
+            e.VisibleRect = *part;
+        } else {
+            e.VisibleRect = Rect{e.ScreenRect.X, e.ScreenRect.Y, 0, 0};
+            e.ClippedOut = e.Active;
+        }
+    }
+    e.Visible = e.Active && !e.ClippedOut;
     if (e.InputPart) {
         e.Interactable = e.Visible && e.InputPart->Interactable;
         e.Label = e.InputPart->Text();
     } else if (e.ButtonPart) {
-        e.Interactable = e.ButtonPart->CanPress();
+        e.Interactable = e.Visible && e.ButtonPart->CanPress();
         if (const Text* caption = FirstText(o)) e.Label = caption->Shown();
     } else if (e.TextPart) {
         e.Label = e.TextPart->Shown();
@@ -115,18 +140,22 @@ UiElement Describe(GameObject& o, int layer, std::string path) {
     return e;
 }
 
-// Paths are built on the way down, so a walk costs one sibling scan per element.
-void Walk(GameObject& o, int layer, bool includeHidden, std::string path, std::vector<UiElement>& out) {
+// Paths and clips are built on the way down, so a walk costs one sibling scan per element.
+void Walk(GameObject& o, int layer, bool includeHidden, std::string path, const std::optional<Rect>& clip,
+          std::vector<UiElement>& out) {
     if (!o.IsAlive() || (!includeHidden && !o.ActiveInHierarchy())) return;
-    out.push_back(Describe(o, layer, path));
+    out.push_back(Describe(o, layer, path, clip));
+    const std::optional<Rect> inner = ClipBelow(o, out.back().ScreenRect, clip);
     const auto& children = o.GetChildren();
     for (GameObject* child : children)
-        Walk(*child, layer, includeHidden, path + "/" + Segment(*child, children), out);
+        Walk(*child, layer, includeHidden, path + "/" + Segment(*child, children), inner, out);
 }
 
 bool CatchesTaps(const GameObject& o) {
     if (auto* image = o.GetComponent<Image>(); image && image->RaycastTarget) return true;
     if (auto* text = o.GetComponent<Text>(); text && text->RaycastTarget) return true;
+    // A scroll view takes drags that begin on its empty space too.
+    if (auto* view = o.GetComponent<ScrollView>(); view && view->IsEnabled()) return true;
     return o.GetComponent<Button>() || o.GetComponent<InputField>() ||
            o.GetComponent<PointerEvents>() != nullptr;
 }
@@ -157,8 +186,21 @@ std::vector<UiElement> Elements(const World& world, bool includeHidden) {
     for (GameObject* layer : layers) ApplyGrids(*layer);
     std::vector<UiElement> out;
     for (GameObject* layer : layers)
-        Walk(*layer, layer->GetComponent<Canvas>()->SortingOrder, includeHidden, PathOf(*layer), out);
+        Walk(*layer, layer->GetComponent<Canvas>()->SortingOrder, includeHidden, PathOf(*layer), std::nullopt, out);
     return out;
+}
+
+std::optional<Rect> VisibleRect(const GameObject& object) {
+    if (!object.IsAlive() || !object.ActiveInHierarchy()) return std::nullopt;
+    Rect visible = ScreenRectOf(object);
+    for (const GameObject* node = object.GetParent(); node; node = node->GetParent()) {
+        auto* view = node->GetComponent<ScrollView>();
+        if (!view || !view->IsEnabled()) continue;
+        auto part = RectMath::VisiblePart(visible, ScreenRectOf(*node));
+        if (!part) return std::nullopt;
+        visible = *part;
+    }
+    return visible;
 }
 
 std::optional<UiElement> Find(const World& world, std::string_view path) {
@@ -169,7 +211,7 @@ std::optional<UiElement> Find(const World& world, std::string_view path) {
 
 bool AnyTextContains(const World& world, std::string_view fragment) {
     for (const auto& e : Elements(world))
-        if ((e.TextPart || e.InputPart) && e.Label.find(fragment) != std::string::npos) return true;
+        if (e.Visible && (e.TextPart || e.InputPart) && e.Label.find(fragment) != std::string::npos) return true;
     return false;
 }
 
@@ -178,7 +220,8 @@ UiResult ClickPath(World& world, std::string_view path) {
     if (!e || !e->Object) return {false, "no UI element at " + std::string(path)};
     auto* button = e->Object->GetComponent<Button>();
     if (!button) return {false, std::string(path) + " is not a button"};
-    if (!e->Visible) return {false, std::string(path) + " is hidden"};
+    if (!e->Active) return {false, std::string(path) + " is hidden"};
+    if (e->ClippedOut) return {false, std::string(path) + " is scrolled out of view"};
     if (!button->Interactable) return {false, std::string(path) + " is not interactable"};
     button->Press();
     return {true, {}};
@@ -200,7 +243,8 @@ UiResult SetInput(World& world, std::string_view path, std::string_view text) {
     if (!e || !e->Object) return {false, "no UI element at " + std::string(path)};
     auto* field = e->Object->GetComponent<InputField>();
     if (!field) return {false, std::string(path) + " is not an input field"};
-    if (!e->Visible) return {false, std::string(path) + " is hidden"};
+    if (!e->Active) return {false, std::string(path) + " is hidden"};
+    if (e->ClippedOut) return {false, std::string(path) + " is scrolled out of view"};
     if (!field->Interactable) return {false, std::string(path) + " is not interactable"};
     field->SetText(text);
     return {true, {}};
@@ -210,7 +254,7 @@ GameObject* HitTest(const World& world, glm::vec2 screenPoint) {
     auto elements = Elements(world);
     for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
         if (!it->Object || !it->Visible || it->Kind == "canvas") continue;
-        if (it->ScreenRect.Contains(screenPoint) && CatchesTaps(*it->Object)) return it->Object.Get();
+        if (it->VisibleRect.Contains(screenPoint) && CatchesTaps(*it->Object)) return it->Object.Get();
     }
     return nullptr;
 }

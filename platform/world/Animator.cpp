@@ -34,14 +34,23 @@ void Animator::Configure(const nlohmann::json& settings) {
 }
 
 void Animator::Awake() {
-    AnimatorSystem& animators = AnimatorSystem::Of(GetEngine());
-    system = Handle<AnimatorSystem>(&animators);
-    animators.Add(*this);
+    if (AnimatorSystem* animators = System()) animators->Add(*this);
     if (!controller && !controllerPath.empty()) SetController(controllerPath);
 }
 
 void Animator::OnDestroy() {
+    // A behaviour may be what destroys us; it is still running, so it is freed with us.
+    Retire();
+}
+
+void Animator::Retire() {
+    if (!behaviours.empty()) retired.push_back(std::move(behaviours));
     behaviours.clear();
+}
+
+AnimatorSystem* Animator::System() {
+    if (!system) system = Handle<AnimatorSystem>(&AnimatorSystem::Of(GetEngine()));
+    return system.Get();
 }
 
 bool Animator::SetController(std::string_view path) {
@@ -76,9 +85,8 @@ void Animator::SetController(AnimatorControllerPtr next) {
 
     clipLengths.clear();
     if (controller) {
-        const ClipLengths* provider = nullptr;
-        if (auto* s = system.Get()) provider = s->GetClipLengths();
-        else provider = AnimatorSystem::Of(GetEngine()).GetClipLengths();
+        AnimatorSystem* animators = System();
+        const ClipLengths* provider = animators ? animators->GetClipLengths() : nullptr;
         for (const AnimatorState& st : controller->States) {
             std::optional<float> length;
             if (provider) length = provider->Length(controller->Model, st.Clip);
@@ -94,19 +102,21 @@ void Animator::SetController(AnimatorControllerPtr next) {
 }
 
 void Animator::BuildBehaviours() {
-    behaviours.clear();
+    // The old ones may be running (a behaviour that swaps the controller): they are freed at
+    // the next tick, not under their own feet.
+    Retire();
     if (!controller) return;
-    AnimatorSystem* animators = system.Get();
+    AnimatorSystem* animators = System();
     behaviours.resize(controller->States.size());
     for (std::size_t i = 0; i < controller->States.size(); ++i)
-        for (const AnimatorBehaviourSpec& spec : controller->States[i].Behaviours) {
-            std::unique_ptr<StateMachineBehaviour> b = animators ? animators->CreateBehaviour(spec.Type) : nullptr;
+        for (const AnimatorBehaviourEntry& entry : controller->States[i].Behaviours) {
+            std::unique_ptr<StateMachineBehaviour> b = animators ? animators->CreateBehaviour(entry.Type) : nullptr;
             if (!b) {
                 Log::Error("Animator: controller '" + controller->Path + "' state '" + controller->States[i].Name +
-                           "': unknown behaviour type '" + spec.Type + "'");
+                           "': unknown behaviour type '" + entry.Type + "'");
                 continue;
             }
-            b->Configure(spec.Settings);
+            b->Configure(entry.Settings);
             behaviours[i].push_back(std::move(b));
         }
 }
@@ -205,6 +215,7 @@ void Animator::Enter(int next) {
 }
 
 void Animator::Tick(float dt) {
+    retired.clear();
     if (!controller || !(dt >= 0.0f)) return;
     Handle<Animator> self(this);
     const unsigned startGeneration = generation;

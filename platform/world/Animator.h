@@ -76,12 +76,16 @@ private:
     bool Holds(const AnimatorTransition& transition) const;
     void Enter(int state);
     void BuildBehaviours();
+    void Retire();
+    AnimatorSystem* System();
 
     std::string controllerPath;
     AnimatorControllerPtr controller;
     std::vector<int> values;          // per parameter
     std::vector<float> clipLengths;   // per state
-    std::vector<std::vector<std::unique_ptr<StateMachineBehaviour>>> behaviours;  // per state
+    using Behaviours = std::vector<std::vector<std::unique_ptr<StateMachineBehaviour>>>;  // per state
+    Behaviours behaviours;
+    std::vector<Behaviours> retired;  // replaced while they may still be running
     int state = 0;
     float stateTime = 0.0f;
     bool pendingEnter = false;

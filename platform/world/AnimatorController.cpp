@@ -97,9 +97,9 @@ std::optional<AnimatorController> AnimatorController::Parse(const nlohmann::json
             state.Loop = Flag(s, "loop", false);
             for (const auto& b : List(s, "behaviours")) {
                 if (!b.is_object()) throw Failure{"a behaviour of '" + state.Name + "' is not an object"};
-                AnimatorBehaviourSpec spec{Str(b, "type"), b};
-                if (spec.Type.empty()) throw Failure{"a behaviour of '" + state.Name + "' has no type"};
-                state.Behaviours.push_back(std::move(spec));
+                AnimatorBehaviourEntry entry{Str(b, "type"), b};
+                if (entry.Type.empty()) throw Failure{"a behaviour of '" + state.Name + "' has no type"};
+                state.Behaviours.push_back(std::move(entry));
             }
             c.States.push_back(std::move(state));
         }

@@ -40,7 +40,7 @@ struct AnimatorCondition {
     int Value = 0;
 };
 
-struct AnimatorBehaviourSpec {
+struct AnimatorBehaviourEntry {
     std::string Type;         // registered behaviour type ("BHActionDone")
     nlohmann::json Settings;  // the whole entry, handed to the behaviour's Configure
 };
@@ -50,7 +50,7 @@ struct AnimatorState {
     std::string Clip;  // clip of the controller's model
     float Speed = 1.0f;
     bool Loop = false;
-    std::vector<AnimatorBehaviourSpec> Behaviours;
+    std::vector<AnimatorBehaviourEntry> Behaviours;
 };
 
 struct AnimatorTransition {

@@ -56,8 +56,8 @@ glm::vec3 Camera::WorldToScreenPoint(glm::vec3 world) const {
     const float depth = view.z;  // distance in front along the line of sight
     const glm::vec4 clip = ProjectionMatrix() * view;
     const glm::vec2 size = Screen::Size();
-    // Behind the camera the clip w is negative; dividing by its magnitude keeps x and y on the
-    // side of the screen the point lies, as the engine the game was written for does.
+    // Behind the camera the perspective divide mirrors the point through the centre; callers
+    // tell by z <= 0. A point in the camera's plane (w = 0) is kept finite.
     const float w = std::abs(clip.w) > 1e-6f ? clip.w : 1e-6f;
     const glm::vec2 ndc{clip.x / w, clip.y / w};
     return {(ndc.x * 0.5f + 0.5f) * size.x, (ndc.y * 0.5f + 0.5f) * size.y, depth};

@@ -328,5 +328,35 @@ TEST_F(AnimatorTest, ABehaviourThatSwapsTheControllerEndsThatTick) {
     EXPECT_EQ(notes, (Journal{"late.enter A"}));  // the second behaviour's update never ran
 }
 
+// Removes its creature at once when the death clip is nearly done, as a dead-done behaviour may.
+class Remover : public StateMachineBehaviour {
+public:
+    void OnStateUpdate(Animator& a, float t) override {
+        if (t < 0.9f) return;
+        a.GetWorld().DestroyImmediate(&a.GetGameObject());
+        calls++;  // this behaviour still exists after its object went
+    }
+    int calls = 0;
+};
+
+TEST_F(AnimatorTest, ABehaviourThatDestroysItsObjectAtOnceIsSafe) {
+    AnimatorSystem::Of(*engine).RegisterBehaviour<Remover>("Remover");
+    WriteAsset("Anim/Dies.json", R"({"model": "Models/Role", "states": [{"name": "Death", "clip": "death",
+        "behaviours": [{"type": "Remover"}, {"type": "Recorder", "tag": "after"}]}]})");
+    WriteAsset("Templates/Creature.json",
+               R"({"name": "Creature", "components": [{"type": "Animator", "controller": "Anim/Dies"}]})");
+    GameObject* creature = engine->GetWorld().Instantiate("Templates/Creature");
+    ASSERT_TRUE(creature);
+    Handle<GameObject> handle(creature);
+    HeadlessRunner runner(*engine);
+    runner.Step(120);  // the 1.5 s death clip reaches 0.9 at 1.35 s
+    EXPECT_FALSE(handle);
+    EXPECT_EQ(std::count(notes.begin(), notes.end(), "after.enter Death"), 1);
+    // Updated in each frame until the one that removed it (about frame 81), not in that one.
+    const auto updates =
+        std::count_if(notes.begin(), notes.end(), [](const std::string& n) { return n.starts_with("after.update"); });
+    EXPECT_NEAR(static_cast<double>(updates), 80.0, 1.0);
+}
+
 }  // namespace
 }  // namespace sw

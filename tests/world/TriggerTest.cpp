@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <random>
+#include <stdexcept>
 
 #include "platform/world/TriggerSystem.h"
 #include "platform/world/WorldFacilities.h"
@@ -198,6 +199,39 @@ TEST_F(TriggerTest, AnEnterHandlerThatDestroysTheOtherObjectAtOnceIsSafe) {
     // X leaves at once from inside Trap's enter: its pairs end before their enters were sent.
     EXPECT_EQ(Take(), (Journal{"Trap+X", "Trap-X", "X-Trap", "Trap+Y", "Y+Trap"}));
     EXPECT_EQ(engine->GetWorld().Find("X"), nullptr);
+}
+
+TEST_F(TriggerTest, AHandlerThatThrowsIsLoggedAndTheOthersStillHear) {
+    struct Thrower : Component {
+        void OnTriggerEnter(GameObject&) override { throw std::runtime_error("bad resource"); }
+    };
+    GameObject& res = engine->GetWorld().CreateGameObject("Res");
+    res.AddComponent<SphereTrigger>().SetRadius(1);
+    res.AddComponent<Thrower>();
+    res.AddComponent<Listener>().Out = &notices;
+    Volume("Role", {0, 0, 0}, 0.5f);
+    LogCapture log;
+    FixedStep();
+    EXPECT_TRUE(log.Contains("OnTriggerEnter of 'Res': bad resource"));
+    EXPECT_EQ(Take(), (Journal{"Res+Role", "Role+Res"}));
+}
+
+TEST_F(TriggerTest, ASceneSwitchEndsThePairsOfTheOldScenesVolumes) {
+    engine->GetScenes().RegisterScene("Island", [this](Engine&) { Volume("tree-1", {0, 0, 0}, 2); });
+    engine->GetScenes().RegisterScene("Lobby", [](Engine&) {});
+    engine->GetScenes().LoadScene("Island");
+    engine->Step(0.02);
+    GameObject& keeper = Volume("Keeper", {0, 0, 0}, 0.5f);
+    engine->GetWorld().DontDestroyOnLoad(&keeper);
+    FixedStep();
+    EXPECT_EQ(Take(), (Journal{"tree-1+Keeper", "Keeper+tree-1"}));
+    engine->GetScenes().LoadScene("Lobby");
+    FixedStep();
+    EXPECT_EQ(Take(), (Journal{"tree-1-Keeper", "Keeper-tree-1"}));
+    // The checks go on after the switch for what was kept.
+    Volume("Lobby thing", {0, 0, 0}, 1);
+    FixedStep();
+    EXPECT_EQ(Take(), (Journal{"Keeper+Lobby thing", "Lobby thing+Keeper"}));
 }
 
 TEST_F(TriggerTest, VolumesOnTheSameObjectDoNotTriggerEachOther) {
