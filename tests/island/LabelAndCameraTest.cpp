@@ -45,6 +45,23 @@ TEST_F(LabelAndCameraTest, TheCameraWaitsAboveTheIslandUntilTheRoleExists) {
     EXPECT_FALSE(GetWorld().FindObjectOfType<GameScene>()->GetCameraFollower()->IsFollowing());
 }
 
+TEST_F(LabelAndCameraTest, ANewlyFollowedRoleHasTheCameraStraightAboveItUntilTheFrameEnds) {
+    EnterIsland(10.0f, 30.0f);
+    Spawn({Entity(20, "role", 50.0f, 60.0f)});
+    CameraFollower& follower = *Scene().GetCameraFollower();
+    const Transform& camera = Scene().GetTransform();
+    follower.SetPlayerTransform(Registered(20)->GetGameObject());
+    EXPECT_TRUE(glm::all(glm::epsilonEqual(camera.Position(), glm::vec3(50.0f, 40.0f, 60.0f), 1e-3f)));
+    Step(1);
+    EXPECT_TRUE(glm::all(glm::epsilonEqual(
+        camera.Position(), glm::vec3(50.0f, GroundY + RoleHeightOffset + 40.0f, 60.0f - 23.094f), 1e-3f)));
+    // The followed role goes: the camera stays where it was.
+    glm::vec3 last = camera.Position();
+    Spawn({}, {20});
+    Step(2);
+    EXPECT_TRUE(glm::all(glm::epsilonEqual(camera.Position(), last, 1e-4f)));
+}
+
 TEST_F(LabelAndCameraTest, ALabelFliesInToItsOwnersHeadAndKeepsItsColours) {
     EnterIsland(100.0f, 100.0f);
     Spawn({Entity(21, "wolf", 104.0f, 104.0f, "野狼"), Entity(20, "role", 96.0f, 102.0f, "阿强")});
