@@ -65,14 +65,14 @@ void App::RegisterFacilities() {
 void App::RegisterScenes() {
     SceneManager& scenes = engine->GetScenes();
     // Start-up, loading, registration, login, lobby and the island.
-    FrontendScenes::RegisterAll(*engine);
+    FrontendScenes::RegisterAll(*engine, buildSettings);
     // The island replaces the front-end's placeholder of the same name.
     IslandScene::Register(*engine);
     if (!scenes.HasScene(StartScene)) scenes.RegisterScene(StartScene, [](Engine&) {});
     // Shown instead of the start-up scene when the integrated server cannot run: the player
     // learns why, and OK ends the program (there is nothing to connect to).
     scenes.RegisterScene(ServerFailedScene, [](Engine& e) {
-        MsgBoxManager* boxes = MsgBoxManager::Instance();
+        MsgBoxManager* boxes = MsgBoxManager::Instance(e);
         if (!boxes) return;
         boxes->ShowMsgBox(EMsgBoxType::Info,
                           MsgParam("提示", "本地服务器启动失败,请查看日志后重启游戏", [&e] { e.Quit(); }), false);
@@ -94,9 +94,10 @@ int App::Run() {
     std::signal(SIGTERM, OnStopSignal);
 
     RegisterFacilities();
+    // The server first: the scenes are registered with the settings that point at it.
+    const bool serverReady = UseServer();
     RegisterScenes();
-    std::string startScene = StartScene;
-    if (!UseServer()) startScene = ServerFailedScene;
+    std::string startScene = serverReady ? StartScene : ServerFailedScene;
     engine->GetScenes().LoadScene(startScene);
     int exitCode = options.Headless ? RunHeadless() : RunDesktop();
     // The scenes go first, so the hub closes its connection before the server stops.
@@ -121,7 +122,7 @@ bool App::UseServer() {
     }
     std::optional<std::filesystem::path> settingsFile;
     if (!options.SettingsFile.empty()) settingsFile = options.SettingsFile;
-    BuildSettings::Use(BuildSettings::Load(overrides, settingsFile, options.ProfileDir));
+    buildSettings = BuildSettings::Load(overrides, settingsFile, options.ProfileDir);
     return true;
 }
 

@@ -31,19 +31,27 @@ bool ReadFloats(const tinygltf::Model& model, int accessorIndex, int width, std:
     const int components = tinygltf::GetNumComponentsInType(static_cast<std::uint32_t>(accessor.type));
     const int componentSize = tinygltf::GetComponentSizeInBytes(static_cast<std::uint32_t>(accessor.componentType));
     if (components <= 0 || componentSize <= 0 || components < width) return false;
-    out.assign(accessor.count * static_cast<std::size_t>(width), 0.0f);
-    if (accessor.bufferView < 0) return true;  // all zeros by the format's rule
+    // Counts are checked against the bytes that really exist before anything is allocated, so a
+    // hostile count can neither wrap the arithmetic nor ask for a huge buffer.
+    constexpr std::size_t MaxElements = std::size_t{1} << 24;
+    if (accessor.count > MaxElements) return false;
+    if (accessor.bufferView < 0) {  // all zeros by the format's rule
+        out.assign(accessor.count * static_cast<std::size_t>(width), 0.0f);
+        return true;
+    }
     if (accessor.bufferView >= static_cast<int>(model.bufferViews.size())) return false;
     const auto& view = model.bufferViews[accessor.bufferView];
     if (view.buffer < 0 || view.buffer >= static_cast<int>(model.buffers.size())) return false;
     const auto& buffer = model.buffers[view.buffer].data;
     const std::size_t element = static_cast<std::size_t>(components) * componentSize;
     const std::size_t stride = view.byteStride ? view.byteStride : element;
+    if (stride < element || view.byteOffset > buffer.size() || view.byteLength > buffer.size() - view.byteOffset ||
+        accessor.byteOffset > view.byteLength)
+        return false;
     const std::size_t start = view.byteOffset + accessor.byteOffset;
-    if (accessor.count > 0) {
-        const std::size_t end = start + stride * (accessor.count - 1) + element;
-        if (end > view.byteOffset + view.byteLength || end > buffer.size() || stride < element) return false;
-    }
+    const std::size_t room = view.byteLength - accessor.byteOffset;  // bytes of the view from the accessor on
+    if (accessor.count > 0 && (room < element || (accessor.count - 1) > (room - element) / stride)) return false;
+    out.assign(accessor.count * static_cast<std::size_t>(width), 0.0f);
     for (std::size_t i = 0; i < accessor.count; ++i) {
         const unsigned char* base = buffer.data() + start + stride * i;
         for (int c = 0; c < width; ++c) {

@@ -177,6 +177,35 @@ TEST_F(ContentTemplatesTest, EveryTemplateInstantiatesWithItsModels) {
     EXPECT_FALSE(log.Contains("animator controller")) << "a controller does not load";
 }
 
+TEST_F(ContentTemplatesTest, EveryPropHasABagIcon) {
+    const auto props = Table<pbcfg::PropCfgList>("prop_cfg");
+    ASSERT_GT(props.list_size(), 0);
+    for (const auto& prop : props.list()) {
+        SCOPED_TRACE(prop.resname());
+        auto bytes = Res().LoadBytes("Props/Texture/" + prop.resname());
+        ASSERT_NE(bytes, nullptr);
+        ASSERT_GT(bytes->size(), 122u);
+        const auto u32 = [&](std::size_t at) {
+            return static_cast<std::uint32_t>((*bytes)[at] | (*bytes)[at + 1] << 8 | (*bytes)[at + 2] << 16 |
+                                              static_cast<std::uint32_t>((*bytes)[at + 3]) << 24);
+        };
+        EXPECT_EQ((*bytes)[0], 'B');
+        EXPECT_EQ((*bytes)[1], 'M');
+        const std::uint32_t width = u32(18), height = u32(22), offset = u32(10);
+        EXPECT_EQ(width, 64u);
+        EXPECT_EQ(height, 64u);
+        ASSERT_EQ(bytes->size(), offset + width * height * 4);
+        // The prop is drawn on a clear background: both opaque and clear pixels.
+        std::size_t opaque = 0, clear = 0;
+        for (std::size_t i = offset + 3; i < bytes->size(); i += 4) {
+            opaque += (*bytes)[i] == 255;
+            clear += (*bytes)[i] == 0;
+        }
+        EXPECT_GT(opaque, 64u);
+        EXPECT_GT(clear, 64u);
+    }
+}
+
 TEST_F(ContentTemplatesTest, EffectsCarryAParticleSystem) {
     for (const std::string& path : AllTemplates()) {
         if (!path.starts_with("Effect/") && !path.starts_with("Props/Effect/")) continue;

@@ -258,6 +258,9 @@ TEST_F(MeshAssetTest, DamagedFilesAreRefusedNotReadOutOfBounds) {
         {"not glTF", [] { return Bytes(64, 0x41); }},
         {"cut in half", [&] { return Bytes(original->begin(), original->begin() + static_cast<long>(original->size() / 2)); }},
         {"accessor longer than its buffer", mutated([](Glb& g) { g.Json["accessors"][0]["count"] = 10000000; })},
+        {"count that would wrap the size arithmetic",
+         mutated([](Glb& g) { g.Json["accessors"][0]["count"] = std::uint64_t{1} << 62; })},
+        {"stride shorter than an element", mutated([](Glb& g) { g.Json["bufferViews"][0]["byteStride"] = 4; })},
         {"view past the buffer", mutated([](Glb& g) { g.Json["bufferViews"][0]["byteOffset"] = 1u << 30; })},
         {"index past the vertices", mutated([](Glb& g) {
              // Point the joint indices' accessor at the positions: floats read as huge joint numbers.
@@ -296,8 +299,8 @@ TEST_F(MeshAssetTest, GeneratorIsDeterministic) {
     const auto base = std::filesystem::temp_directory_path() / "sw_meshgen_twice";
     std::filesystem::remove_all(base);
     for (const char* run : {"a", "b"}) {
-        const std::string command = std::string(MESHGEN_PATH) + " --out " + (base / run).string() +
-                                    " --props-from " + PROP_TABLE_SOURCE;
+        const std::string command = "'" + std::string(MESHGEN_PATH) + "' --out '" + (base / run).string() +
+                                    "' --props-from '" + PROP_TABLE_SOURCE + "'";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }
     std::size_t files = 0;

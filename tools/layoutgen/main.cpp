@@ -58,6 +58,11 @@ void SetSetting(Json& node, const std::string& type, const std::string& key, Jso
 
 int main(int argc, char** argv) {
     std::filesystem::path map, templates, out, heightmapFile;
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--help") {
+            std::printf("%s", "usage: layoutgen --map FILE --templates DIR --out FILE [--heightmap FILE]\n");
+            return 0;
+        }
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
         if (flag == "--map") map = argv[i + 1];

@@ -43,6 +43,10 @@ public:
     void Clip(const std::string& name, float seconds, int keys, const std::function<Pose(float)>& pose);
 
     std::size_t TriangleCount() const { return positions.size() / 3; }
+    // Three corners per triangle, with the triangle's normal and colour at each.
+    const std::vector<glm::vec3>& Positions() const { return positions; }
+    const std::vector<glm::vec3>& Normals() const { return normals; }
+    const std::vector<glm::vec4>& Colors() const { return colors; }
     std::size_t JointCount() const { return joints.size(); }
     bool Write(const std::string& file) const;
 

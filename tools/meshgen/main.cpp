@@ -1,7 +1,9 @@
-// meshgen: writes every model of the game as a glTF binary into the output folder.
-//   meshgen --out DIR --props-from prop_cfg.txtpb [--stamp FILE]
+// meshgen: writes every model of the game as a glTF binary into the output folder, and each
+// prop's bag icon drawn from its model.
+//   meshgen --out DIR --props-from prop_cfg.txtpb [--stamp FILE] [--preview DIR]
 // Each prop ResName of the prop table gets "Models/Props/<ResName>.glb"; a prop without a model
 // fails the build, so a new prop cannot ship without one. Output is deterministic.
+#include "tools/meshgen/Icon.h"
 #include "tools/meshgen/Models.h"
 
 #include <cstdio>
@@ -42,19 +44,27 @@ std::set<std::string> PropNames(const std::filesystem::path& table) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::filesystem::path out, propsFrom, stamp;
+    std::filesystem::path out, propsFrom, stamp, preview;
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--help") {
+            std::printf("%s", "usage: meshgen --out DIR --props-from prop_cfg.txtpb [--stamp FILE] [--preview DIR]\n"
+                        "  --preview DIR  also draws every model (rest pose) as an icon there, for review\n");
+            return 0;
+        }
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
         if (flag == "--out") out = argv[i + 1];
         else if (flag == "--props-from") propsFrom = argv[i + 1];
         else if (flag == "--stamp") stamp = argv[i + 1];
+        else if (flag == "--preview") preview = argv[i + 1];
         else {
             std::fprintf(stderr, "meshgen: unknown option %s\n", flag.c_str());
             return 2;
         }
     }
     if (out.empty() || propsFrom.empty()) {
-        std::fprintf(stderr, "usage: meshgen --out DIR --props-from prop_cfg.txtpb [--stamp FILE]\n");
+        std::fprintf(stderr, "usage: meshgen --out DIR --props-from prop_cfg.txtpb [--stamp FILE] [--preview DIR]\n"
+                        "  --preview DIR  also draws every model (rest pose) as an icon there, for review\n");
         return 2;
     }
 
@@ -97,10 +107,26 @@ int main(int argc, char** argv) {
                          model.TriangleCount(), model.JointCount(), MaxCharacterTriangles, MaxJoints);
             return 1;
         }
+        if (!preview.empty()) {
+            const std::filesystem::path picture = preview / (entry.Path + ".bmp");
+            std::error_code ec;
+            std::filesystem::create_directories(picture.parent_path(), ec);
+            WriteIcon(model, picture.string(), 128);
+        }
         const std::filesystem::path file = out / (entry.Path + ".glb");
         std::error_code ec;
         std::filesystem::create_directories(file.parent_path(), ec);
         if (!model.Write(file.string())) {
+            std::fprintf(stderr, "meshgen: cannot write %s\n", file.c_str());
+            return 1;
+        }
+    }
+    // Bag icons: each prop's model drawn as "Props/Texture/<ResName>.bmp".
+    for (const std::string& name : props) {
+        const std::filesystem::path file = out / "Props" / "Texture" / (name + ".bmp");
+        std::error_code ec;
+        std::filesystem::create_directories(file.parent_path(), ec);
+        if (!WriteIcon(Prop(name), file.string())) {
             std::fprintf(stderr, "meshgen: cannot write %s\n", file.c_str());
             return 1;
         }
