@@ -74,6 +74,9 @@ public:
 
     // The per-frame tick: drain the receive queue, then write the send queue.
     void ClientTick();
+    // Packages received and not yet dispatched (tests wait on it so a burst is dispatched in
+    // one known frame).
+    std::size_t ReceivedCount() const { return recvPackageQueue.Size(); }
 
     // The hub's own command handlers.
     void OnConnect(const Package& pkg);
