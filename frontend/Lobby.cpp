@@ -94,9 +94,24 @@ void Lobby::SetInRoomName(std::string_view roomName) {
 void Lobby::SetRoomInfoPanel(const Package& pkg) {
     roommsg::LobbyInfo info;
     HubLink::Merge(pkg, info);
+    // A reply replaces the list. Only the newest reply of a frame is built, once, after the
+    // frame's updates, so a burst of replies never holds more than one list.
+    pendingRooms = SortedRooms(info);
+    roomListPending = true;
+}
+
+void Lobby::LateUpdate() {
+    if (roomListPending) BuildRoomList();
+}
+
+void Lobby::BuildRoomList() {
+    roomListPending = false;
+    for (const auto& old : roomItems)
+        if (old) GetWorld().DestroyImmediate(&old->GetGameObject());
+    roomItems.clear();
     const RoleInfoData* player = PlayerData();
     const int roomId = player ? player->RoomID() : 0;
-    for (const roommsg::LobbyRoom& room : SortedRooms(info)) {
+    for (const roommsg::LobbyRoom& room : pendingRooms) {
         Log::Info("room " + std::to_string(room.id()) + " game type " + EnumName(room.type()));
         if (!roomContent) break;
         RoomItem& item = LobbyLayout::BuildRoomItem(*roomContent).Init(room, *this);
@@ -113,6 +128,7 @@ void Lobby::SetRoomInfoPanel(const Package& pkg) {
             SetInRoomName("");
         }
     }
+    pendingRooms.clear();
     if (roomItemPrefab) roomItemPrefab->SetActive(false);
 }
 

@@ -42,7 +42,7 @@ public:
     void OnClickRelive();
 
     roommsg::EIntoRoomType CurIntoType() const { return curIntoType; }
-    // The entries made from the room list replies, in list order.
+    // The entries of the newest room list reply, in list order.
     std::vector<RoomItem*> RoomItems() const;
 
     Handle<GameObject> roomContent;
@@ -59,11 +59,17 @@ public:
 
 protected:
     void Start() override;
+    void LateUpdate() override;
     void OnDestroy() override;
 
 private:
+    // Replaces the entries with the rooms of the newest reply.
+    void BuildRoomList();
+
     roommsg::EIntoRoomType curIntoType = roommsg::Normal;
     std::vector<Handle<RoomItem>> roomItems;
+    std::vector<roommsg::LobbyRoom> pendingRooms;  // the newest reply, built after this frame's updates
+    bool roomListPending = false;
 };
 
 }  // namespace sw

@@ -2,6 +2,7 @@
 
 #include "frontend/Restart.h"
 #include "net/BuildSettings.h"
+#include "net/WebReply.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/device/Device.h"
@@ -9,8 +10,10 @@
 
 #include "Protocol.pb.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 
 namespace sw {
@@ -61,13 +64,10 @@ std::optional<int> PortOf(const nlohmann::json& node) {
     return value;
 }
 
-template <typename Message>
-Message ParsePayload(const Package& pkg) {
-    Message message;
-    if (!message.ParseFromArray(pkg.GetData().data(), static_cast<int>(pkg.GetData().size()))) {
-        throw std::runtime_error("payload is not a " + message.GetTypeName());
-    }
-    return message;
+std::string SecondsText(double seconds) {
+    std::ostringstream out;
+    out << seconds;
+    return out.str();
 }
 
 template <typename Message>
@@ -89,6 +89,7 @@ Client& Client::Create(World& world) {
 
 void Client::Awake() {
     VersionVal = BuildSettings::Current().VersionVal;
+    replyTimeout = BuildSettings::Current().ReplyTimeout;
     newVerUrl = BuildSettings::Current().DownloadPage;
     Version = VersionVal;
     DontDestroyOnLoad(&GetGameObject());
@@ -123,15 +124,38 @@ void Client::OnDestroy() {
     if (instance == this) instance = nullptr;
 }
 
+bool Client::IsAwaitedReply(std::int16_t cmd) {
+    switch (cmd) {
+        case protocol::CheckVersion:
+        case protocol::ReqRegister:
+        case protocol::ReqLogin:
+        case protocol::ReqRoomInfos:
+        case protocol::IntoRoom:
+        case protocol::ReqGameData:
+            return true;
+        default:
+            return false;
+    }
+}
+
 void Client::ClientTick() {
     while (auto pkg = recvPackageQueue.TryPop()) {
+        awaitedReplies.erase(pkg->GetCmd());
         cmdNotify.DoCallBack(&*pkg);
         if (!IsAlive()) return;  // a callback restarted: this hub is gone, the new one takes over
     }
-    if (!net->IsConnected()) return;
-    std::vector<Package> outgoing;
-    outgoing.swap(sendPackageQueue);
-    for (const Package& pkg : outgoing) net->Send(Package::BuildSendPackage(pkg));
+    if (net->IsConnected()) {
+        std::vector<Package> outgoing;
+        outgoing.swap(sendPackageQueue);
+        for (const Package& pkg : outgoing) net->Send(Package::BuildSendPackage(pkg));
+    }
+    // A request that is never answered would leave the player waiting on nothing.
+    const double now = GetTime().TimeSinceStart();
+    for (const auto& [cmd, deadline] : awaitedReplies) {
+        if (now < deadline) continue;
+        FailConnection("no reply to " + CmdNotify::CommandName(cmd) + " within " + SecondsText(replyTimeout) + " s");
+        return;
+    }
 }
 
 void Client::Send(Package pkg) {
@@ -139,7 +163,24 @@ void Client::Send(Package pkg) {
         bConnectSuccess = false;
         ShowConnectionLost();
     }
+    // The earliest unanswered request of a kind sets the deadline.
+    if (IsAwaitedReply(pkg.GetCmd()) && !lostBoxShown) {
+        awaitedReplies.emplace(pkg.GetCmd(), GetTime().TimeSinceStart() + replyTimeout);
+    }
     sendPackageQueue.push_back(std::move(pkg));
+}
+
+void Client::OnUnreadableReply(std::int16_t cmd) {
+    if (!IsAwaitedReply(cmd)) return;
+    FailConnection("the reply to " + CmdNotify::CommandName(cmd) + " cannot be read");
+}
+
+void Client::FailConnection(const std::string& reason) {
+    Log::Error(reason + "; the connection is given up");
+    awaitedReplies.clear();
+    bConnectSuccess = false;
+    net->DisConnect();
+    ShowConnectionLost();
 }
 
 void Client::OnRespose(const nlohmann::json& node) {
@@ -148,7 +189,8 @@ void Client::OnRespose(const nlohmann::json& node) {
         return;
     }
     if (HasValue(node, "newver")) {
-        newVerUrl = node["newver"].dump();
+        // The decoded string, not its JSON text: quotes and escapes are not part of the address.
+        newVerUrl = TextOf(node["newver"]);
         ShowBox(OldVersionTitle, NewVersionText, [this] { OpenDownloadUrl(); });
         return;
     }
@@ -166,19 +208,20 @@ void Client::OnRespose(const nlohmann::json& node) {
 void Client::ConnectTimeOut() { net->OnConnectTimeOut(); }
 
 void Client::OpenDownloadUrl() {
-    std::string url = newVerUrl;
-    for (char& c : url) {
-        if (c == '"') c = ' ';
-    }
+    std::string_view url = newVerUrl;
     std::size_t first = url.find_first_not_of(' ');
-    std::size_t last = url.find_last_not_of(' ');
-    url = first == std::string::npos ? std::string() : url.substr(first, last - first + 1);
-    // Only web addresses reach the browser: anything else could start another program.
-    if (!url.starts_with("http://") && !url.starts_with("https://")) {
-        Log::Error("OpenDownloadUrl: not an http or https address, not opened: " + url);
+    url = first == std::string_view::npos ? std::string_view() : url.substr(first, url.find_last_not_of(' ') - first + 1);
+    // Only web addresses reach the browser: anything else could start another program. Blanks
+    // and control characters have no place in an address.
+    const bool clean = std::none_of(url.begin(), url.end(), [](char c) {
+        auto byte = static_cast<unsigned char>(c);
+        return byte <= 0x20 || byte == 0x7f;
+    });
+    if (!clean || (!url.starts_with("http://") && !url.starts_with("https://"))) {
+        Log::Error("OpenDownloadUrl: not an http or https address, not opened: " + LogSafe(url));
         return;
     }
-    Device::OpenUrl(url);
+    Device::OpenUrl(std::string(url));
 }
 
 void Client::OnConnect(const Package& pkg) {
@@ -193,7 +236,11 @@ void Client::OnConnect(const Package& pkg) {
 }
 
 void Client::OnCheckVersion(const Package& pkg) {
-    auto reply = ParsePayload<gatemsg::CheckViersionRes>(pkg);
+    gatemsg::CheckViersionRes reply;
+    if (!reply.ParseFromArray(pkg.GetData().data(), static_cast<int>(pkg.GetData().size()))) {
+        OnUnreadableReply(pkg.GetCmd());
+        throw std::runtime_error("payload is not a " + reply.GetTypeName());
+    }
     if (reply.ischeck()) {
         if (!pingStarted) {
             pingStarted = true;

@@ -102,6 +102,35 @@ TEST_F(LobbyTest, APlayerInARoomCanOnlyGoBackIntoIt) {
     }
 }
 
+TEST_F(LobbyTest, EachReplyReplacesTheListAndABurstLeavesOne) {
+    EnterLobby(Alive());
+    ListRooms({{5, pbcomm::GTTeam}, {2, pbcomm::GTMelee}, {9, pbcomm::GTHat}});
+    // A later reply with other rooms: only its rooms remain.
+    Reply(protocol::ReqRoomInfos, [] {
+        roommsg::LobbyInfo info;
+        info.add_rooms()->set_id(7);
+        return info;
+    }());
+    ASSERT_TRUE(StepUntil([&] { return UiTree::Find(GetWorld(), Room(7)).has_value(); }));
+    EXPECT_EQ(ShownRooms(), std::vector<std::string>{"Room7"});
+
+    // A hostile burst: thousands of full lists, most of them in the same frames.
+    constexpr int Replies = 10000;
+    constexpr int RoomsPerReply = 100;
+    roommsg::LobbyInfo full;
+    for (int id = 1; id <= RoomsPerReply; ++id) full.add_rooms()->set_id(id);
+    for (int i = 0; i < Replies - 1; ++i) Reply(protocol::ReqRoomInfos, full);
+    roommsg::LobbyInfo last = full;
+    last.mutable_rooms(0)->set_id(1000);  // tells the last reply apart
+    Reply(protocol::ReqRoomInfos, last);
+    ASSERT_TRUE(StepUntil([&] { return UiTree::Find(GetWorld(), Room(1000)).has_value(); }, 6000));
+    Step();
+    EXPECT_EQ(ShownRooms().size(), static_cast<std::size_t>(RoomsPerReply));
+    const GameObject* content = UiTree::Find(GetWorld(), At(Rooms, "RoomItemTemplate"))->Object->GetParent();
+    EXPECT_EQ(content->GetChildren().size(), static_cast<std::size_t>(RoomsPerReply) + 1);  // and the template
+    EXPECT_FALSE(UiTree::Find(GetWorld(), Room(1)).has_value());
+}
+
 TEST_F(LobbyTest, ARoomOfAnUnknownGameTypeIsListedByNumberAndTheRestFollow) {
     EnterLobby(Alive());
     ListRooms({{3, 77}, {4, pbcomm::GTMelee}});
