@@ -32,6 +32,7 @@ bool LocalServer::Start() {
         return false;
     }
     game = std::make_unique<GameServer>();
+    game->SetIdleLimits(settings.Idle);
     lobby = std::make_unique<Lobby>(*game, *store, *tables, *rooms, settings.RestartGemCost);
     gate = std::make_unique<GateService>(*game, *store, *lobby, *tables, settings);
     const auto boundTcp = game->Start(settings.BindAddress, settings.TcpPort);
@@ -72,6 +73,12 @@ void LocalServer::Stop() {
     tcpPort = 0;
     if (wasRunning) {
         ServerLog::Info("stopped");
+    }
+}
+
+void LocalServer::CloseIdleConnections() {
+    if (game) {
+        game->CloseIdleConnections();
     }
 }
 
