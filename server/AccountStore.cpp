@@ -158,6 +158,20 @@ PlayerRecord ReadPlayer(const Statement& row) {
     return player;
 }
 
+// Accounts (cookie digests, players) are for the server alone: the database and its -wal/-shm
+// files get mode 0600, including files left by older runs.
+void KeepOwnerOnly(const std::filesystem::path& db) {
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        std::error_code ec;
+        std::filesystem::path file = db;
+        file += suffix;
+        if (std::filesystem::is_regular_file(std::filesystem::symlink_status(file, ec))) {
+            std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                         std::filesystem::perm_options::replace, ec);
+        }
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<AccountStore> AccountStore::Open(const std::filesystem::path& file) {
@@ -178,14 +192,14 @@ std::unique_ptr<AccountStore> AccountStore::Open(const std::filesystem::path& fi
         return nullptr;
     }
     sqlite3_busy_timeout(db, 5000);
-    std::filesystem::permissions(
-        file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, error);
+    KeepOwnerOnly(file);
     if (!Exec(db, "PRAGMA journal_mode=WAL") || !Exec(db, "PRAGMA foreign_keys=ON") ||
         !Exec(db, "PRAGMA synchronous=FULL") || !Exec(db, Schema)) {
         ServerLog::Error("cannot prepare account database " + file.string());
         sqlite3_close(db);
         return nullptr;
     }
+    KeepOwnerOnly(file);
     return std::unique_ptr<AccountStore>(new AccountStore(db));
 }
 
