@@ -7,6 +7,7 @@
 #include "frontend/LobbyLayout.h"
 #include "frontend/Loading.h"
 #include "frontend/RoomItem.h"
+#include "frontend/TextLength.h"
 #include "frontend/UIRelivePanel.h"
 #include "frontend/UISound.h"
 #include "net/Client.h"
@@ -78,7 +79,16 @@ void Lobby::SetPlayerInfos() {
     const RoleInfoData* player = PlayerData();
     if (player == nullptr) return;
     if (gemCount) gemCount->Value = std::to_string(player->Gem());
-    if (playerName) playerName->Value = player->PlayerName();
+    if (playerName) {
+        // Names from the server are not trusted to fit: cut to the label, logged once per run.
+        playerName->Value = CutForLabel(player->PlayerName(), MaxShownName);
+        static bool cutLogged = false;
+        if (playerName->Value != player->PlayerName() && !cutLogged) {
+            cutLogged = true;
+            Log::Error("lobby: player name of " + std::to_string(player->PlayerName().size()) +
+                       " bytes from the server shown cut to " + std::to_string(MaxShownName) + " characters");
+        }
+    }
     const bool alive = player->Health() != 0.0f;
     if (IsDead) {
         IsDead->Value = std::string(alive ? LIVE : DEAD);

@@ -23,6 +23,8 @@ public:
     static constexpr std::string_view LIVE = "存活";
     static constexpr std::string_view DEAD = "死亡";
     static constexpr std::string_view InRoomLabel = "所在区域:";
+    // Characters of the player's name the name label holds (names are 2..8 characters).
+    static constexpr std::size_t MaxShownName = 10;
 
     // The rooms of a reply in list order: by ID, ascending.
     static std::vector<roommsg::LobbyRoom> SortedRooms(const roommsg::LobbyInfo& info);

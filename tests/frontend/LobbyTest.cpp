@@ -10,6 +10,8 @@
 #include "platform/ui/UiTree.h"
 #include "tests/frontend/FrontendFixture.h"
 
+#include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -129,6 +131,24 @@ TEST_F(LobbyTest, EachReplyReplacesTheListAndABurstLeavesOne) {
     const GameObject* content = UiTree::Find(GetWorld(), At(Rooms, "RoomItemTemplate"))->Object->GetParent();
     EXPECT_EQ(content->GetChildren().size(), static_cast<std::size_t>(RoomsPerReply) + 1);  // and the template
     EXPECT_FALSE(UiTree::Find(GetWorld(), Room(1)).has_value());
+}
+
+TEST_F(LobbyTest, HostileValuesFromTheServerAreShownSafely) {
+    gatemsg::RoleData role = Alive();
+    role.set_playername(std::string(1000, 'x'));
+    role.set_gem(std::numeric_limits<std::int32_t>::min());
+    role.set_curblood(std::numeric_limits<float>::quiet_NaN());
+    role.set_hunger(std::numeric_limits<float>::infinity());
+    EnterLobby(role);
+    Step(2);
+    EXPECT_EQ(TextAt(At(Player, "PlayerName")), "xxxxxxxxx...");
+    EXPECT_TRUE(logs.Contains("player name of 1000 bytes from the server shown cut"));
+    EXPECT_EQ(TextAt(At(Player, "GemCount")), "-2147483648");
+    ListRooms({{std::numeric_limits<std::int32_t>::min(), pbcomm::GTMelee},
+               {std::numeric_limits<std::int32_t>::max(), pbcomm::GTMelee}});
+    EXPECT_EQ(ShownRooms(), (std::vector<std::string>{"Room-2147483648", "Room2147483647"}));
+    EXPECT_EQ(TextAt(Room(std::numeric_limits<std::int32_t>::min()) + "/RoomName"),
+              TypeName(pbcomm::GTMelee) + " -2147483648区");
 }
 
 TEST_F(LobbyTest, ARoomOfAnUnknownGameTypeIsListedByNumberAndTheRestFollow) {
