@@ -11,6 +11,7 @@
 #include "platform/device/Device.h"
 #include "platform/headless/HeadlessRunner.h"
 #include "platform/store/Profile.h"
+#include "platform/world/WorldFacilities.h"
 #include "ui/MsgBoxManager.h"
 #ifdef SHOREWILD_HAS_DESKTOP
 #include "platform/desktop/DesktopRunner.h"
@@ -48,6 +49,8 @@ void App::RegisterFacilities() {
     // Component types templates may name: UI, audio, sound and message boxes.
     RegisterMsgBoxTypes(*engine);
     RegisterSoundTypes(*engine);
+    // The 3D world: terrain, trigger volumes, animators, particles, camera.
+    RegisterWorld(*engine);
     // Quit cleanly on Ctrl-C or a termination request.
     engine->AddSystem(EFramePhase::Input, "StopSignal", [this] {
         if (stopSignal) engine->Quit();

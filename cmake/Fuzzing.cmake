@@ -52,6 +52,16 @@ function(sw_clang_fuzzers)
   foreach(target IN LISTS ARG_TARGETS)
     list(APPEND byproducts ${fuzz_bin}/${target})
   endforeach()
+  # The nested build runs its own Ninja, which knows nothing of the outer one's job count:
+  # SHOREWILD_JOBS bounds it the same way, and the outer compiler launcher (ccache) is reused.
+  set(build_jobs "")
+  if(DEFINED ENV{SHOREWILD_JOBS})
+    set(build_jobs --parallel $ENV{SHOREWILD_JOBS})
+  endif()
+  set(launcher "")
+  if(CMAKE_CXX_COMPILER_LAUNCHER)
+    set(launcher -DCMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER})
+  endif()
   ExternalProject_Add(${ARG_NAME}
     SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR}/clang
     BINARY_DIR ${fuzz_bin}
@@ -59,6 +69,8 @@ function(sw_clang_fuzzers)
       -DCMAKE_CXX_COMPILER=${clangxx}
       -DCMAKE_BUILD_TYPE=RelWithDebInfo
       -DSW_ROOT=${PROJECT_SOURCE_DIR}
+      ${launcher}
+    BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> ${build_jobs}
     BUILD_ALWAYS ON
     INSTALL_COMMAND ""
     BUILD_BYPRODUCTS ${byproducts})

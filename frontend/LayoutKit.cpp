@@ -4,8 +4,10 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/EventSystem.h"
+#include "platform/ui/GridLayout.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/Text.h"
 
 namespace sw {
@@ -80,6 +82,26 @@ Image& LayoutKit::Panel(World& world, std::string name, GameObject& parent, cons
     Image& image = object.AddComponent<Image>();
     image.Color = color;
     return image;
+}
+
+GridLayout& LayoutKit::ScrollGrid(World& world, std::string name, GameObject& parent, const Anchors& anchors,
+                                  glm::vec2 cellSize, glm::vec2 spacing, int cellsPerRow) {
+    GameObject& view = Rect(world, std::move(name), parent, anchors);
+    // Along the view's top edge, full width; the grid sets its height from its rows.
+    Anchors top;
+    top.Min = {0, 1};
+    top.Max = {1, 1};
+    top.Pivot = {0.5f, 1};
+    top.Size = {0, 0};
+    GameObject& content = Rect(world, "Content", view, top);
+    GridLayout& grid = content.AddComponent<GridLayout>();
+    grid.CellSize = cellSize;
+    grid.Spacing = spacing;
+    grid.CellsPerRow = cellsPerRow;
+    grid.FitHeight = true;
+    ScrollView& scroll = view.AddComponent<ScrollView>();
+    scroll.Content = content.GetComponent<RectTransform>();
+    return grid;
 }
 
 Button& LayoutKit::TextButton(World& world, std::string name, GameObject& parent, const Anchors& anchors,

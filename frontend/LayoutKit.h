@@ -15,6 +15,7 @@ namespace sw {
 class Button;
 class Engine;
 class GameObject;
+class GridLayout;
 class Image;
 class Text;
 class World;
@@ -54,6 +55,11 @@ public:
     static Text& Label(World& world, std::string name, GameObject& parent, const Anchors& anchors,
                        std::string_view text, float fontSize = 28, Color color = Color::Black());
     static Image& Panel(World& world, std::string name, GameObject& parent, const Anchors& anchors, Color color);
+    // A list that scrolls down: a scroll view `name` placed by `anchors`, clipping its child
+    // "Content", a grid as wide as the view that grows downward with its cells. Returns the
+    // grid; the entries go under its object.
+    static GridLayout& ScrollGrid(World& world, std::string name, GameObject& parent, const Anchors& anchors,
+                                  glm::vec2 cellSize, glm::vec2 spacing, int cellsPerRow = 1);
     // A button with a background and a text child "Label".
     static Button& TextButton(World& world, std::string name, GameObject& parent, const Anchors& anchors,
                               std::string_view label, float fontSize = 28);

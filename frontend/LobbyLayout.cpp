@@ -90,12 +90,9 @@ void LobbyLayout::BuildLobby(Engine& engine) {
     Anchors listArea = Anchors::Span({0, 0}, {1, 1}, 20);
     listArea.Size.y -= 160;
     listArea.Position.y = -80;
-    GameObject& list = LayoutKit::Rect(world, "RoomList", back, listArea);
-    GameObject& content = LayoutKit::Rect(world, "Content", list, Anchors::Span({0, 0}, {1, 1}));
-    GridLayout& grid = content.AddComponent<GridLayout>();
-    grid.CellSize = RoomCell;
-    grid.Spacing = {16, 16};
-    grid.CellsPerRow = 2;
+    // It scrolls when the rooms outgrow it.
+    GameObject& content =
+        LayoutKit::ScrollGrid(world, "RoomList", back, listArea, RoomCell, {16, 16}, 2).GetGameObject();
     lobby.roomContent = &content;
     GameObject& roomTemplate = MakeRoomEntry(world, content, "RoomItemTemplate");
     roomTemplate.GetComponent<Button>()->Interactable = false;
@@ -127,11 +124,9 @@ void LobbyLayout::BuildLobby(Engine& engine) {
     Anchors viewArea = Anchors::Span({0, 0}, {1, 1}, 24);
     viewArea.Size.y -= 160;
     viewArea.Position.y = 10;
-    GameObject& view = LayoutKit::Rect(world, "View", mail, viewArea);
-    GameObject& mailContent = LayoutKit::Rect(world, "Content", view, Anchors::Span({0, 0}, {1, 1}));
-    GridLayout& mailGrid = mailContent.AddComponent<GridLayout>();
-    mailGrid.CellSize = MailCell;
-    mailGrid.Spacing = {0, 8};
+    // The notices scroll inside the panel when there are more than it shows.
+    GridLayout& mailGrid = LayoutKit::ScrollGrid(world, "View", mail, viewArea, MailCell, {0, 8});
+    GameObject& mailContent = mailGrid.GetGameObject();
     Text& itemTemplate = *MakeMailLine(world, mailContent, "Item", nullptr).GetComponent<Text>();
     Button& closeMail = LayoutKit::TextButton(world, "CloseBtn", mail, Anchors::At({0.5f, 0}, {220, 72}, {0, 56}), "关闭");
     UIMailPanel& mailPanel = mail.AddComponent<UIMailPanel>();

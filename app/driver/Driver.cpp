@@ -7,6 +7,7 @@
 #include "platform/ui/Bar.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/UiTree.h"
 #include "ui/MsgBoxManager.h"
 
@@ -53,6 +54,13 @@ std::size_t SinceIndex(const Json& request) {
     return it->get<std::size_t>();
 }
 
+Json RectJson(const Rect& r) { return Json{r.X, r.Y, r.W, r.H}; }
+
+Json ScrollJson(const ScrollView& view) {
+    const glm::vec2 offset = view.Offset(), max = view.MaxOffset();
+    return Json{{"offset", {offset.x, offset.y}}, {"max", {max.x, max.y}}};
+}
+
 Json ElementJson(const UiElement& element) {
     Json out{{"path", element.Path},
              {"kind", element.Kind},
@@ -60,9 +68,12 @@ Json ElementJson(const UiElement& element) {
              {"interactable", element.Interactable},
              {"visible", element.Visible},
              {"layer", element.Layer},
-             {"rect", {element.ScreenRect.X, element.ScreenRect.Y, element.ScreenRect.W, element.ScreenRect.H}}};
+             {"rect", RectJson(element.ScreenRect)}};
+    if (element.ClippedOut) out["clipped"] = true;
+    if (element.PartlyClipped()) out["clip"] = RectJson(element.VisibleRect);
     if (element.ImagePart) out["fill"] = element.ImagePart->FillAmount;
     if (element.BarPart) out["value"] = element.BarPart->Value();
+    if (element.ScrollPart) out["scroll"] = ScrollJson(*element.ScrollPart);
     return out;
 }
 
@@ -78,6 +89,7 @@ Driver::Driver(Engine& engineRef, HeadlessRunner& runnerRef) : engine(engineRef)
         {"click", [this](const Json& r) { return Click(r); }},
         {"input", [this](const Json& r) { return Input(r); }},
         {"pointer", [this](const Json& r) { return Pointer(r); }},
+        {"scroll", [this](const Json& r) { return Scroll(r); }},
         {"key", [this](const Json& r) { return Key(r); }},
         {"logs", [this](const Json& r) { return Logs(r); }},
         {"sounds", [this](const Json& r) { return Sounds(r); }},
@@ -257,6 +269,25 @@ Json Driver::Pointer(const Json& request) {
     return {{"hit", hit ? Json(UiTree::PathOf(*hit)) : Json(nullptr)}};
 }
 
+Json Driver::Scroll(const Json& request) {
+    const std::string path = RequireString(request, "path");
+    if (!request.contains("dx") && !request.contains("dy")) throw DriverError("scroll needs \"dx\" or \"dy\"");
+    const float dx = request.contains("dx") ? static_cast<float>(RequireNumber(request, "dx")) : 0.0f;
+    const float dy = request.contains("dy") ? static_cast<float>(RequireNumber(request, "dy")) : 0.0f;
+    auto element = UiTree::Find(engine.GetWorld(), path);
+    if (!element || !element->Object) throw DriverError("no UI element at " + path);
+    // The element itself or the nearest scroll view above it.
+    ScrollView* view = element->Object->GetComponentInParent<ScrollView>();
+    if (!view || !view->IsEnabled()) throw DriverError(path + " is not in a scroll view");
+    if (!view->GetGameObject().ActiveInHierarchy()) throw DriverError(path + " is hidden");
+    if (!UiTree::VisibleRect(view->GetGameObject())) throw DriverError(path + " is scrolled out of view");
+    const bool moved = view->Scroll({dx, dy});
+    Json answer = ScrollJson(*view);
+    answer["view"] = UiTree::PathOf(view->GetGameObject());
+    answer["moved"] = moved;
+    return answer;
+}
+
 Json Driver::Key(const Json& request) {
     std::string key = RequireString(request, "key");
     if (key.empty()) throw DriverError("\"key\" must not be empty");
@@ -271,9 +302,11 @@ Json Driver::Key(const Json& request) {
     else
         throw DriverError("\"phase\" must be tap, down or up");
     // Typing into the focused field: Backspace and Return edit it as a keyboard would.
+    // Navigation keys scroll a list as they do in the window.
     if (phase != "up") {
         if (key == "Backspace") UiInput::Backspace(engine.GetWorld());
         if (key == "Return") UiInput::Submit(engine.GetWorld());
+        if (!UiInput::WantsText(engine.GetWorld())) UiInput::ScrollKey(engine.GetWorld(), key);
     }
     return Json::object();
 }

@@ -53,6 +53,7 @@ private:
     Json Click(const Json& request);
     Json Input(const Json& request);
     Json Pointer(const Json& request);
+    Json Scroll(const Json& request);
     Json Key(const Json& request);
     Json Logs(const Json& request);
     Json Sounds(const Json& request);

@@ -33,6 +33,24 @@ void AudioSystem::SetBackend(std::unique_ptr<IAudioBackend> next) {
     ++generation;
 }
 
+AudioListener* AudioSystem::HeardListener() const {
+    for (auto it = listeners.rbegin(); it != listeners.rend(); ++it)
+        if (AudioListener* l = it->Get()) return l;
+    return nullptr;
+}
+
+void AudioSystem::ListenerEnabled(AudioListener& listener) {
+    std::erase_if(listeners, [&](const Handle<AudioListener>& h) { return !h || h.Get() == &listener; });
+    listeners.emplace_back(&listener);
+    listener.Publish();
+}
+
+void AudioSystem::ListenerDisabled(AudioListener& listener) {
+    std::erase_if(listeners, [&](const Handle<AudioListener>& h) { return !h || h.Get() == &listener; });
+    // The one enabled before takes over at once, so a sound played this frame is heard from it.
+    if (AudioListener* previous = HeardListener()) previous->Publish();
+}
+
 AudioClipPtr AudioSystem::LoadClip(std::string_view path) {
     return GetEngine().GetResources().Load<AudioClip>(path);
 }

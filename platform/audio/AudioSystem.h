@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/IAudioBackend.h"
@@ -16,6 +17,8 @@
 #include "platform/core/Engine.h"
 
 namespace sw {
+
+class AudioListener;
 
 class AudioSystem : public Component {
 public:
@@ -31,6 +34,11 @@ public:
     SoundLog& Sounds() { return sounds; }
     const SoundLog& Sounds() const { return sounds; }
 
+    // The listener heard now: the enabled one enabled last (null when none is enabled).
+    AudioListener* HeardListener() const;
+    void ListenerEnabled(AudioListener& listener);
+    void ListenerDisabled(AudioListener& listener);
+
     // Clips by resource path ("Sounds/cut_tree"): WAV files through the resource store.
     AudioClipPtr LoadClip(std::string_view path);
 
@@ -43,6 +51,7 @@ private:
     int generation = 0;
     SoundLog sounds;
     SystemId system;
+    std::vector<Handle<AudioListener>> listeners;  // enabled ones, in the order they were enabled
 };
 
 // Registers "AudioSource" and "AudioListener" for templates, and the clip kind (".wav").

@@ -68,4 +68,21 @@ AudioClipPtr HeadlessAudioBackend::CurrentClip(VoiceId voice) const {
     return it == voices.end() ? nullptr : it->second.Clip;
 }
 
+std::optional<HeadlessAudioBackend::Heard> HeadlessAudioBackend::HeardAt(VoiceId id) const {
+    auto it = voices.find(id);
+    if (it == voices.end()) return std::nullopt;
+    const VoiceParams& p = it->second.Params;
+    if (!p.Positional) return Heard{glm::vec3(0), p.Volume};
+    if (glm::length(listener.Forward) < 1e-6f || glm::length(listener.Up) < 1e-6f) return Heard{glm::vec3(0), 0};
+    const glm::vec3 forward = glm::normalize(listener.Forward);
+    const glm::vec3 up = glm::normalize(listener.Up);
+    // Left-handed like the world: facing +z with +y up, +x is on the right.
+    const glm::vec3 right = glm::normalize(glm::cross(up, forward));
+    const glm::vec3 d = p.Position - listener.Position;
+    Heard heard;
+    heard.Relative = {glm::dot(d, right), glm::dot(d, up), glm::dot(d, forward)};
+    heard.Gain = PositionalGain(glm::length(d)) * p.Volume;
+    return heard;
+}
+
 }  // namespace sw

@@ -25,6 +25,15 @@ public:
     std::optional<double> PlayPosition(VoiceId voice) const;
     AudioClipPtr CurrentClip(VoiceId voice) const;
     const ListenerState& Listener() const { return listener; }
+
+    // How the listener hears a voice now: its place in the listener's frame (x right, y up,
+    // z ahead; the listener's place for a non-positional voice) and the gain of the distance
+    // model times the voice's volume. None for an unknown voice.
+    struct Heard {
+        glm::vec3 Relative{0};
+        float Gain = 0;
+    };
+    std::optional<Heard> HeardAt(VoiceId voice) const;
     std::size_t VoiceCount() const { return voices.size(); }
 
 private:

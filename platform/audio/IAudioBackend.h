@@ -21,6 +21,18 @@ struct VoiceParams {
     glm::vec3 Position{0};    // world position when Positional
 };
 
+// Positional voices play at full volume within PositionalReferenceDistance of the listener,
+// fade with 1/distance beyond it (rolloff 1) and get no quieter past PositionalMaxDistance
+// (world units are metres). Both backends use this model.
+inline constexpr float PositionalReferenceDistance = 3.0f;
+inline constexpr float PositionalMaxDistance = 60.0f;
+
+// The gain the distance model gives a positional voice at `distance` from the listener.
+inline float PositionalGain(float distance) {
+    const float d = glm::clamp(distance, PositionalReferenceDistance, PositionalMaxDistance);
+    return PositionalReferenceDistance / d;
+}
+
 struct ListenerState {
     glm::vec3 Position{0};
     glm::vec3 Forward{0, 0, 1};

@@ -102,10 +102,15 @@ protected:
     virtual void LateUpdate() {}
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
+    // Trigger volumes (SphereTrigger): a volume of this object and one of `other` began or
+    // ceased to overlap. Sent after fixed steps, and at once when a volume leaves the checks.
+    virtual void OnTriggerEnter(GameObject& /*other*/) {}
+    virtual void OnTriggerExit(GameObject& /*other*/) {}
 
 private:
     friend class World;
     friend class GameObject;
+    friend class TriggerSystem;
 
     Scheduler& GetScheduler() const;
     bool CanStartRoutine(const std::string& name) const;

@@ -30,6 +30,21 @@ void DesktopInput::Handle(const SDL_Event& event, World& world, glm::vec2 window
             mouse = {static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)};
             if (pointers.count(0)) Move(world, 0, mouse);
             break;
+        case SDL_MOUSEWHEEL: {
+            if (event.wheel.which == SDL_TOUCH_MOUSEID) break;
+            glm::vec2 notches{event.wheel.preciseX, event.wheel.preciseY};
+            if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+            // The wheel scrolls what is under the mouse cursor.
+#if SDL_VERSION_ATLEAST(2, 26, 0)
+            mouse = {static_cast<float>(event.wheel.mouseX), static_cast<float>(event.wheel.mouseY)};
+#else
+            int x = 0, y = 0;
+            SDL_GetMouseState(&x, &y);
+            mouse = {static_cast<float>(x), static_cast<float>(y)};
+#endif
+            UiInput::Wheel(world, mouse, notches);
+            break;
+        }
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
@@ -65,6 +80,8 @@ void DesktopInput::Handle(const SDL_Event& event, World& world, glm::vec2 window
                 if (down && (key == SDLK_RETURN || key == SDLK_KP_ENTER)) UiInput::Submit(world);
                 break;
             }
+            // Navigation keys scroll a list (held down, they repeat); the game sees them too.
+            if (down) UiInput::ScrollKey(world, SDL_GetKeyName(key));
             if (keys && !event.key.repeat) keys(SDL_GetKeyName(key), down);
             break;
         }
@@ -107,8 +124,11 @@ void DesktopInput::Up(World& world, int id, glm::vec2 at) {
 bool DesktopInput::IsPressed(const GameObject& button) const {
     for (const auto& [id, pointer] : pointers) {
         if (pointer.Button.Get() != &button) continue;
-        const auto* rect = button.GetComponent<RectTransform>();
-        if (!rect || rect->ScreenRect().Contains(pointer.Position)) return true;
+        // A press that became a drag of a list no longer presses the entry it began on.
+        const EventSystem* events = UiInput::Current(button.GetWorld());
+        if (events && events->IsPressed(id) && events->PressTarget(id) != button.GetComponent<Button>()) continue;
+        const auto visible = UiTree::VisibleRect(button);
+        if (visible && visible->Contains(pointer.Position)) return true;
     }
     return false;
 }

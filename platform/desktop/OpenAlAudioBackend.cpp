@@ -26,10 +26,9 @@ glm::vec3 ToAl(glm::vec3 v) {
     return {v.x, v.y, -v.z};
 }
 
-// Positional sources at full volume within this distance, fading with 1/distance beyond,
-// no quieter past the maximum (world units are metres).
-constexpr float kReferenceDistance = 3.0f;
-constexpr float kMaxDistance = 60.0f;
+// The distance model of IAudioBackend.h, which the headless backend computes the same way.
+constexpr float kReferenceDistance = PositionalReferenceDistance;
+constexpr float kMaxDistance = PositionalMaxDistance;
 
 }  // namespace
 
@@ -283,6 +282,17 @@ std::optional<OpenAlAudioBackend::SourceState> OpenAlAudioBackend::Inspect(Voice
     state.Relative = relative == AL_TRUE;
     state.Looping = looping == AL_TRUE;
     state.Playing = playing == AL_PLAYING;
+    return state;
+}
+
+std::optional<ListenerState> OpenAlAudioBackend::InspectListener() const {
+    if (!device) return std::nullopt;
+    ListenerState state;
+    ALfloat orientation[6] = {};
+    alGetListener3f(AL_POSITION, &state.Position.x, &state.Position.y, &state.Position.z);
+    alGetListenerfv(AL_ORIENTATION, orientation);
+    state.Forward = {orientation[0], orientation[1], orientation[2]};
+    state.Up = {orientation[3], orientation[4], orientation[5]};
     return state;
 }
 

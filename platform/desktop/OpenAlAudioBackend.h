@@ -53,6 +53,8 @@ public:
         glm::vec3 Position;  // in OpenAL's right-handed space
     };
     std::optional<SourceState> Inspect(VoiceId voice) const;
+    // What OpenAL holds for the listener (its right-handed space), for tests: none without a device.
+    std::optional<ListenerState> InspectListener() const;
 
 private:
     OpenAlAudioBackend(void* device, void* context, std::string deviceName);

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -16,6 +19,7 @@
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiTree.h"
 
@@ -60,6 +64,44 @@ TextStyle StyleOf(ETextAlign align, float size) {
     return {size, kH[index % 3], kV[index / 3], true};
 }
 
+// Clips what is painted to `clip` until the guard ends (nothing when there is no clip).
+class ClipGuard {
+public:
+    ClipGuard(ImDrawList* list, const std::optional<Rect>& clip) : list(clip ? list : nullptr) {
+        if (this->list)
+            this->list->PushClipRect(ImVec2(clip->X, clip->Y), ImVec2(clip->X + clip->W, clip->Y + clip->H), true);
+    }
+    ~ClipGuard() {
+        if (list) list->PopClipRect();
+    }
+    ClipGuard(const ClipGuard&) = delete;
+    ClipGuard& operator=(const ClipGuard&) = delete;
+
+private:
+    ImDrawList* list;
+};
+
+// A scroll view whose content is being painted; its scrollbars go above the content.
+struct OpenView {
+    std::string Prefix;  // the view's path and "/": its descendants' paths begin so
+    const ScrollView* View;
+    std::optional<Rect> Clip;  // what the views above it leave visible
+};
+
+void PaintBar(ImDrawList* list, const ScrollView::Bar& bar, const ScrollView& view) {
+    const auto corner = [](const Rect& r) { return std::min(r.W, r.H) / 2; };
+    const Rect& t = bar.Track;
+    const Rect& h = bar.Thumb;
+    list->AddRectFilled(ImVec2(t.X, t.Y), ImVec2(t.X + t.W, t.Y + t.H), Packed(view.TrackColor), corner(t));
+    list->AddRectFilled(ImVec2(h.X, h.Y), ImVec2(h.X + h.W, h.Y + h.H), Packed(view.ScrollbarColor), corner(h));
+}
+
+void PaintBars(ImDrawList* list, const OpenView& open) {
+    ClipGuard clip(list, open.Clip);
+    if (auto bar = open.View->VerticalBar()) PaintBar(list, *bar, *open.View);
+    if (auto bar = open.View->HorizontalBar()) PaintBar(list, *bar, *open.View);
+}
+
 EPaintFill FillOf(EFillMethod method) {
     switch (method) {
         case EFillMethod::Vertical:
@@ -96,7 +138,21 @@ void UiPass::Render(const FrameView& view) {
     const EventSystem* events = UiInput::Current(world);
     const InputField* focused = events ? events->Focused() : nullptr;
 
+    // Views whose subtree is being painted, innermost last; a view's bars are painted when
+    // the first element after its subtree comes (or at the end).
+    std::vector<OpenView> open;
+    const auto closeViews = [&](const std::string* path) {
+        while (!open.empty() && (!path || !path->starts_with(open.back().Prefix))) {
+            PaintBars(list, open.back());
+            open.pop_back();
+        }
+    };
+
     for (const UiElement& e : elements) {
+        closeViews(&e.Path);
+        if (!e.Visible) continue;  // scrolled out of its view
+        const ClipGuard clip(list, e.ClipRect);
+        if (e.ScrollPart && e.ScrollPart->IsEnabled() && e.ScrollPart->ShowScrollbar) open.push_back({e.Path + "/", e.ScrollPart, e.ClipRect});
         const PaintRect rect = ToPaint(e.ScreenRect);
         GameObject* object = e.Object.Get();
         // A button tints its own picture and fades everything it shows when disabled.
@@ -106,7 +162,7 @@ void UiPass::Render(const FrameView& view) {
                 tint = kDisabledTint;
             } else if (input && input->IsPressed(*object)) {
                 tint = kPressedTint;
-            } else if (input && e.ScreenRect.Contains(input->MousePosition())) {
+            } else if (input && e.VisibleRect.Contains(input->MousePosition())) {
                 tint = kHoverTint;
             }
         }
@@ -161,6 +217,7 @@ void UiPass::Render(const FrameView& view) {
             painter.Text(list, rect, RunsOf(text.Runs(), textTint), StyleOf(text.Alignment, text.FontSize));
         }
     }
+    closeViews(nullptr);
     layer.EndFrame();
 }
 

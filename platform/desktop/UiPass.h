@@ -2,7 +2,9 @@
 // ImGui, every element of every canvas in drawing order (UiTree::Elements), over the world
 // view. Images and bars as part-filled rectangles (sprites when their texture loads), texts as
 // colour runs, buttons with pressed and disabled looks, input fields with placeholder and
-// caret. Every text's characters are asked of the font atlas before the frame is begun.
+// caret. Elements below a scroll view are clipped to it (ImGui clip rects), those scrolled out
+// are skipped, and a view's scrollbar goes above its content. Every text's characters are asked
+// of the font atlas before the frame is begun.
 #pragma once
 
 #include <memory>

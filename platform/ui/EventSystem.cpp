@@ -7,6 +7,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/UiTree.h"
 
 namespace sw {
@@ -33,6 +34,16 @@ IPointerHandler* HandlerUp(GameObject* object, Component** owner) {
     return nullptr;
 }
 
+// Whether input at the middle of the view's visible part reaches the view (nothing above
+// covers it, such as a message box's mask).
+bool Uncovered(const ScrollView& view) {
+    const GameObject& object = view.GetGameObject();
+    auto visible = UiTree::VisibleRect(object);
+    if (!visible || visible->W <= 0 || visible->H <= 0) return false;
+    GameObject* hit = UiTree::HitTest(object.GetWorld(), {visible->X + visible->W / 2, visible->Y + visible->H / 2});
+    return hit && (hit == &object || hit->IsChildOf(object));
+}
+
 }  // namespace
 
 void EventSystem::PointerDown(glm::vec2 screenTopLeft, int pointerId) {
@@ -46,6 +57,7 @@ void EventSystem::PointerDown(glm::vec2 screenTopLeft, int pointerId) {
     Focus(field && field->Interactable ? field : nullptr);
     if (auto* button = FindUp<Button>(hit); button && button->CanPress()) press.Target = button;
     if (handler) press.Handler = owner;
+    if (auto* view = FindUp<ScrollView>(hit)) lastScroll = view;
     pressed[pointerId] = press;
     if (handler) handler->OnPointerDown(PointerEventData{p, p, {0, 0}, pointerId});
 }
@@ -57,9 +69,48 @@ void EventSystem::PointerMove(glm::vec2 screenTopLeft, int pointerId) {
     Press& press = it->second;
     glm::vec2 delta = p - press.LastPosition;
     press.LastPosition = p;
-    if (auto* owner = press.Handler.Get(); owner && owner->IsActiveAndEnabled())
-        dynamic_cast<IPointerHandler*>(owner)->OnDrag(
-            PointerEventData{p, press.PressPosition, delta, pointerId});
+    if (auto* owner = press.Handler.Get(); owner && owner->IsActiveAndEnabled()) {
+        auto* handler = dynamic_cast<IPointerHandler*>(owner);
+        handler->OnDrag(PointerEventData{p, press.PressPosition, delta, pointerId});
+        // A drag that scrolls a list is not a tap on the entry it began on.
+        if (handler->ClaimsPointer(pointerId)) press.Target.Reset();
+    }
+}
+
+const Button* EventSystem::PressTarget(int pointerId) const {
+    auto it = pressed.find(pointerId);
+    return it == pressed.end() ? nullptr : it->second.Target.Get();
+}
+
+bool EventSystem::Wheel(glm::vec2 screenTopLeft, glm::vec2 notches) {
+    if (notches == glm::vec2(0, 0)) return false;
+    GameObject* hit = UiTree::HitTest(GetWorld(), screenTopLeft);
+    // A view that scrolls the turn's way first; only then may a sideways strip take a
+    // vertical turn (so a strip inside a list lets the list take the wheel).
+    for (bool sideways : {false, true}) {
+        for (GameObject* node = hit; node; node = node->GetParent()) {
+            auto* view = node->GetComponent<ScrollView>();
+            if (!view || !view->IsActiveAndEnabled() || !view->TakesWheel(notches, sideways)) continue;
+            lastScroll = view;
+            view->Wheel(notches);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool EventSystem::ScrollKey(std::string_view key) {
+    ScrollView* target = lastScroll.Get();
+    if (!target || !target->IsActiveAndEnabled() || !Uncovered(*target)) {
+        target = nullptr;
+        const auto elements = UiTree::Elements(GetWorld());
+        for (auto it = elements.rbegin(); it != elements.rend() && !target; ++it) {
+            if (!it->ScrollPart || !it->Visible || !it->Object) continue;
+            auto* view = it->Object->GetComponent<ScrollView>();
+            if (view->IsActiveAndEnabled() && view->CanScroll() && Uncovered(*view)) target = view;
+        }
+    }
+    return target && target->ScrollKey(key);
 }
 
 void EventSystem::PointerUp(glm::vec2 screenTopLeft, int pointerId) {
@@ -108,6 +159,7 @@ void EventSystem::Submit() {
 void EventSystem::OnDisable() {
     pressed.clear();
     focused.Reset();
+    lastScroll.Reset();
 }
 
 namespace UiInput {
@@ -150,6 +202,14 @@ bool Submit(World& world) {
     auto* es = Current(world);
     if (es) es->Submit();
     return es != nullptr;
+}
+bool Wheel(World& world, glm::vec2 p, glm::vec2 notches) {
+    auto* es = Current(world);
+    return es && es->Wheel(p, notches);
+}
+bool ScrollKey(World& world, std::string_view key) {
+    auto* es = Current(world);
+    return es && es->ScrollKey(key);
 }
 bool WantsText(const World& world) {
     auto* es = Current(world);

@@ -14,6 +14,7 @@ void GridLayout::Configure(const nlohmann::json& settings) {
     UiJson::Read(settings, "spacing", Spacing);
     UiJson::Read(settings, "cellsPerRow", CellsPerRow);
     UiJson::Read(settings, "fitHeight", FitHeight);
+    UiJson::Read(settings, "fitWidth", FitWidth);
     auto it = settings.find("padding");
     if (it == settings.end()) return;
     if (!it->is_array() || it->size() != 4 ||
@@ -39,6 +40,13 @@ float GridLayout::HeightFor(int count) const {
            static_cast<float>(rows - 1) * Spacing.y;
 }
 
+float GridLayout::WidthFor(int count) const {
+    int columns = std::min(std::max(0, count), std::max(1, CellsPerRow));
+    if (columns == 0) return Padding.Left + Padding.Right;
+    return Padding.Left + Padding.Right + static_cast<float>(columns) * CellSize.x +
+           static_cast<float>(columns - 1) * Spacing.x;
+}
+
 void GridLayout::Apply() {
     int index = 0;
     for (GameObject* child : GetGameObject().GetChildren()) {
@@ -60,6 +68,13 @@ void GridLayout::Apply() {
         float height = HeightFor(index);
         own->Layout.SizeDelta.y = height;
         own->Layout.AnchoredPosition.y = top - height * (1 - own->Layout.Pivot.y);
+    }
+    // Grow or shrink rightward, keeping the left edge (a strip that scrolls sideways).
+    if (FitWidth && own && own->Layout.AnchorMin.x == own->Layout.AnchorMax.x) {
+        float left = own->OffsetMin().x;
+        float width = WidthFor(index);
+        own->Layout.SizeDelta.x = width;
+        own->Layout.AnchoredPosition.x = left + width * own->Layout.Pivot.x;
     }
 }
 

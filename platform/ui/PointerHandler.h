@@ -23,6 +23,9 @@ public:
     virtual void OnPointerDown(const PointerEventData&) {}
     virtual void OnDrag(const PointerEventData&) {}
     virtual void OnPointerUp(const PointerEventData&) {}
+    // True once the handler has made the press its own (a scroll view that began to drag):
+    // from then on the press clicks no button it started on.
+    virtual bool ClaimsPointer(int /*pointerId*/) const { return false; }
 };
 
 class PointerEvents : public Component, public IPointerHandler {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <glm/vec2.hpp>
+#include <optional>
 
 namespace sw {
 
@@ -45,6 +46,13 @@ glm::vec2 AnchoredFromLocal(const RectLayout& layout, glm::vec2 local, glm::vec2
 
 // A y-up rectangle inside a screen of height `screenHeight`, turned into screen (y-down) form.
 Rect ToScreen(const Rect& yUp, float screenHeight);
+
+// The overlap of two rectangles of one space; of zero width or height when they do not overlap.
+Rect Intersect(const Rect& a, const Rect& b);
+
+// The part of `r` that shows through `clip`; none when nothing of it does (rectangles that
+// only touch show nothing). An element of no width or height shows when it lies in the clip.
+std::optional<Rect> VisiblePart(const Rect& r, const Rect& clip);
 
 }  // namespace RectMath
 }  // namespace sw

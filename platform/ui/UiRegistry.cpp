@@ -11,6 +11,7 @@
 #include "platform/ui/InputField.h"
 #include "platform/ui/PointerHandler.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/Text.h"
 
 namespace sw {
@@ -27,6 +28,7 @@ void RegisterUi(Engine& engine) {
     engine.RegisterComponentType<GridLayout>("UIGridLayout");
     engine.RegisterComponentType<EventSystem>("EventSystem");
     engine.RegisterComponentType<PointerEvents>("PointerEvents");
+    engine.RegisterComponentType<ScrollView>("UIScrollView");
 }
 
 }  // namespace sw

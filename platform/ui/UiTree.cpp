@@ -16,6 +16,7 @@
 #include "platform/ui/InputField.h"
 #include "platform/ui/PointerHandler.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/Text.h"
 
 namespace sw::UiTree {
@@ -56,6 +57,7 @@ struct Parts {
     InputField* InputPart = nullptr;
     Canvas* CanvasPart = nullptr;
     RectTransform* RectPart = nullptr;
+    ScrollView* ScrollPart = nullptr;
     bool Grid = false;
 };
 
@@ -68,6 +70,7 @@ enum : unsigned {
     CanvasBit = 1u << 5,
     RectBit = 1u << 6,
     GridBit = 1u << 7,
+    ScrollBit = 1u << 8,
 };
 
 unsigned PartBits(Component& c) {
@@ -84,6 +87,7 @@ unsigned PartBits(Component& c) {
     if (dynamic_cast<Canvas*>(&c)) bits |= CanvasBit;
     if (dynamic_cast<RectTransform*>(&c)) bits |= RectBit;
     if (dynamic_cast<GridLayout*>(&c)) bits |= GridBit;
+    if (dynamic_cast<ScrollView*>(&c)) bits |= ScrollBit;
     known.emplace_back(type, bits);
     return bits;
 }
@@ -103,6 +107,7 @@ Parts PartsOf(const GameObject& o) {
         if ((bits & InputBit) && !p.InputPart) p.InputPart = dynamic_cast<InputField*>(&c);
         if ((bits & CanvasBit) && !p.CanvasPart) p.CanvasPart = dynamic_cast<Canvas*>(&c);
         if ((bits & RectBit) && !p.RectPart) p.RectPart = dynamic_cast<RectTransform*>(&c);
+        if ((bits & ScrollBit) && !p.ScrollPart) p.ScrollPart = dynamic_cast<ScrollView*>(&c);
         if (bits & GridBit) p.Grid = true;
     }
     return p;
@@ -127,7 +132,8 @@ const Text* FirstText(const GameObject& object) {
 
 bool TextInsideContains(const GameObject& object, std::string_view fragment) {
     if (!object.IsAlive() || !object.ActiveInHierarchy()) return false;
-    if (auto* text = object.GetComponent<Text>(); text && text->Shown().find(fragment) != std::string::npos)
+    if (auto* text = object.GetComponent<Text>();
+        text && text->Shown().find(fragment) != std::string::npos && VisibleRect(object))
         return true;
     for (GameObject* child : object.GetChildren())
         if (TextInsideContains(*child, fragment)) return true;
@@ -144,22 +150,36 @@ std::string Segment(const GameObject& node, const std::vector<GameObject*>& sibl
     return index == 0 ? node.GetName() : node.GetName() + "[" + std::to_string(index) + "]";
 }
 
-UiElement Describe(GameObject& o, int layer, std::string path) {
+Rect ScreenRectOf(const GameObject& o) {
+    if (auto* rect = o.GetComponent<RectTransform>()) return rect->ScreenRect();
+    if (o.GetComponent<Canvas>()) return Rect{0, 0, Screen::Width(), Screen::Height()};
+    return Rect{};
+}
+
+// The clip a scroll view adds for what lies below it.
+std::optional<Rect> ClipBelow(const ScrollView* view, const Rect& screenRect, const std::optional<Rect>& clip) {
+    if (!view || !view->IsEnabled()) return clip;
+    return clip ? RectMath::Intersect(*clip, screenRect) : screenRect;
+}
+
+UiElement Describe(GameObject& o, int layer, std::string path, const std::optional<Rect>& clip) {
     UiElement e;
     e.Path = std::move(path);
     e.Object = Handle<GameObject>(&o);
     e.Layer = layer;
-    e.Visible = o.ActiveInHierarchy();
+    e.Active = o.ActiveInHierarchy();
     const Parts parts = PartsOf(o);
     e.TextPart = parts.TextPart;
     e.ImagePart = parts.ImagePart;
     e.ButtonPart = parts.ButtonPart;
     e.BarPart = parts.BarPart;
     e.InputPart = parts.InputPart;
+    e.ScrollPart = parts.ScrollPart;
     if (parts.CanvasPart) e.Kind = "canvas";
     else if (e.InputPart) e.Kind = "input";
     else if (e.ButtonPart) e.Kind = "button";
     else if (e.BarPart) e.Kind = "bar";
+    else if (e.ScrollPart) e.Kind = "scroll";
     else if (e.TextPart) e.Kind = "text";
     else if (e.ImagePart) e.Kind = "image";
     else if (parts.Grid) e.Kind = "grid";
@@ -168,11 +188,22 @@ UiElement Describe(GameObject& o, int layer, std::string path) {
         e.ScreenRect = parts.RectPart->ScreenRect();
     else if (parts.CanvasPart)
         e.ScreenRect = Rect{0, 0, Screen::Width(), Screen::Height()};
+    e.ClipRect = clip;
+    e.VisibleRect = e.ScreenRect;
+    if (clip) {
+        if (auto part = RectMath::VisiblePart(e.ScreenRect, *clip)) {
+            e.VisibleRect = *part;
+        } else {
+            e.VisibleRect = Rect{e.ScreenRect.X, e.ScreenRect.Y, 0, 0};
+            e.ClippedOut = e.Active;
+        }
+    }
+    e.Visible = e.Active && !e.ClippedOut;
     if (e.InputPart) {
         e.Interactable = e.Visible && e.InputPart->Interactable;
         e.Label = e.InputPart->Text();
     } else if (e.ButtonPart) {
-        e.Interactable = e.ButtonPart->CanPress();
+        e.Interactable = e.Visible && e.ButtonPart->CanPress();
         if (const Text* caption = FirstText(o)) e.Label = caption->Shown();
     } else if (e.TextPart) {
         e.Label = e.TextPart->Shown();
@@ -180,11 +211,13 @@ UiElement Describe(GameObject& o, int layer, std::string path) {
     return e;
 }
 
-// Paths are built on the way down; each listing of children counts its names once, so a walk
-// stays linear however many siblings share a name.
-void Walk(GameObject& o, int layer, bool includeHidden, const std::string& path, std::vector<UiElement>& out) {
+// Paths and clips are built on the way down; each listing of children counts its names once,
+// so a walk stays linear however many siblings share a name.
+void Walk(GameObject& o, int layer, bool includeHidden, const std::string& path, const std::optional<Rect>& clip,
+          std::vector<UiElement>& out) {
     if (!o.IsAlive() || (!includeHidden && !o.ActiveInHierarchy())) return;
-    out.push_back(Describe(o, layer, path));
+    out.push_back(Describe(o, layer, path, clip));
+    const std::optional<Rect> inner = ClipBelow(out.back().ScrollPart, out.back().ScreenRect, clip);
     const auto& children = o.GetChildren();
     std::unordered_map<std::string_view, int> seen;
     for (GameObject* child : children) {
@@ -192,13 +225,15 @@ void Walk(GameObject& o, int layer, bool includeHidden, const std::string& path,
         const std::string& name = child->GetName();
         const int index = seen[name]++;
         Walk(*child, layer, includeHidden, path + "/" + (index == 0 ? name : name + "[" + std::to_string(index) + "]"),
-             out);
+             inner, out);
     }
 }
 
 bool CatchesTaps(const GameObject& o) {
     if (auto* image = o.GetComponent<Image>(); image && image->RaycastTarget) return true;
     if (auto* text = o.GetComponent<Text>(); text && text->RaycastTarget) return true;
+    // A scroll view takes drags that begin on its empty space too.
+    if (auto* view = o.GetComponent<ScrollView>(); view && view->IsEnabled()) return true;
     return o.GetComponent<Button>() || o.GetComponent<InputField>() ||
            o.GetComponent<PointerEvents>() != nullptr;
 }
@@ -229,8 +264,21 @@ std::vector<UiElement> Elements(const World& world, bool includeHidden) {
     for (GameObject* layer : layers) ApplyGrids(*layer);
     std::vector<UiElement> out;
     for (GameObject* layer : layers)
-        Walk(*layer, layer->GetComponent<Canvas>()->SortingOrder, includeHidden, PathOf(*layer), out);
+        Walk(*layer, layer->GetComponent<Canvas>()->SortingOrder, includeHidden, PathOf(*layer), std::nullopt, out);
     return out;
+}
+
+std::optional<Rect> VisibleRect(const GameObject& object) {
+    if (!object.IsAlive() || !object.ActiveInHierarchy()) return std::nullopt;
+    Rect visible = ScreenRectOf(object);
+    for (const GameObject* node = object.GetParent(); node; node = node->GetParent()) {
+        auto* view = node->GetComponent<ScrollView>();
+        if (!view || !view->IsEnabled()) continue;
+        auto part = RectMath::VisiblePart(visible, ScreenRectOf(*node));
+        if (!part) return std::nullopt;
+        visible = *part;
+    }
+    return visible;
 }
 
 std::optional<UiElement> Find(const World& world, std::string_view path) {
@@ -241,7 +289,7 @@ std::optional<UiElement> Find(const World& world, std::string_view path) {
 
 bool AnyTextContains(const World& world, std::string_view fragment) {
     for (const auto& e : Elements(world))
-        if ((e.TextPart || e.InputPart) && e.Label.find(fragment) != std::string::npos) return true;
+        if (e.Visible && (e.TextPart || e.InputPart) && e.Label.find(fragment) != std::string::npos) return true;
     return false;
 }
 
@@ -250,7 +298,8 @@ UiResult ClickPath(World& world, std::string_view path) {
     if (!e || !e->Object) return {false, "no UI element at " + std::string(path)};
     auto* button = e->Object->GetComponent<Button>();
     if (!button) return {false, std::string(path) + " is not a button"};
-    if (!e->Visible) return {false, std::string(path) + " is hidden"};
+    if (!e->Active) return {false, std::string(path) + " is hidden"};
+    if (e->ClippedOut) return {false, std::string(path) + " is scrolled out of view"};
     if (!button->Interactable) return {false, std::string(path) + " is not interactable"};
     button->Press();
     return {true, {}};
@@ -272,7 +321,8 @@ UiResult SetInput(World& world, std::string_view path, std::string_view text) {
     if (!e || !e->Object) return {false, "no UI element at " + std::string(path)};
     auto* field = e->Object->GetComponent<InputField>();
     if (!field) return {false, std::string(path) + " is not an input field"};
-    if (!e->Visible) return {false, std::string(path) + " is hidden"};
+    if (!e->Active) return {false, std::string(path) + " is hidden"};
+    if (e->ClippedOut) return {false, std::string(path) + " is scrolled out of view"};
     if (!field->Interactable) return {false, std::string(path) + " is not interactable"};
     field->SetText(text);
     return {true, {}};
@@ -282,7 +332,7 @@ GameObject* HitTest(const World& world, glm::vec2 screenPoint) {
     auto elements = Elements(world);
     for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
         if (!it->Object || !it->Visible || it->Kind == "canvas") continue;
-        if (it->ScreenRect.Contains(screenPoint) && CatchesTaps(*it->Object)) return it->Object.Get();
+        if (it->VisibleRect.Contains(screenPoint) && CatchesTaps(*it->Object)) return it->Object.Get();
     }
     return nullptr;
 }

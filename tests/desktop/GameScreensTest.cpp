@@ -7,10 +7,19 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "RoomMsg.pb.h"
 #include "app/App.h"
 #include "audio/SoundTypes.h"
+#include "config/Global.h"
+#include "config/ResourceConfigSource.h"
+#include "frontend/Lobby.h"
+#include "frontend/LobbyLayout.h"
+#include "frontend/UIMailPanel.h"
+#include "net/Package.h"
 #include "platform/desktop/DesktopRunner.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/Text.h"
 #include "platform/ui/UiTree.h"
 #include "tests/desktop/PixelStats.h"
 #include "ui/MsgBoxManager.h"
@@ -157,7 +166,7 @@ void ExpectChineseTextsDrawn(const std::vector<UiElement>& elements, const Scree
                              std::size_t atLeast) {
     std::size_t checked = 0;
     for (const UiElement& e : elements) {
-        if ((e.Kind != "text" && e.Kind != "input") || e.Label.empty()) continue;
+        if ((e.Kind != "text" && e.Kind != "input") || e.Label.empty() || !e.Visible) continue;
         if (std::none_of(e.Label.begin(), e.Label.end(),
                          [](char c) { return static_cast<unsigned char>(c) >= 0xE0; }))
             continue;
@@ -202,6 +211,151 @@ TEST(GameScreens, RegistrationAndLobbyShowTheirChineseTexts) {
         });
     EXPECT_TRUE(roomShown);
     fs::remove_all(dir);
+}
+
+// Rows [y0, y1) of a screenshot across [x0, x1) that are not `colour`: where something was
+// drawn over a plain area.
+std::size_t Drawn(const Screenshot& shot, int x0, int x1, int y0, int y1, std::uint32_t colour) {
+    return test::Measure(shot, x0, y0, x1 - x0, y1 - y0, colour).Differing;
+}
+
+Rect RectAt(const World& world, const std::string& path) {
+    auto e = UiTree::Find(world, path);
+    EXPECT_TRUE(e) << path;
+    return e ? e->ScreenRect : Rect{};
+}
+
+// The lobby with twelve sales notices and with forty rooms, in the window: the notices stay
+// inside the mail panel's view and the rooms inside the room list, cut at the edges, and the
+// wheel scrolls the list under the mouse.
+TEST(GameScreens, LobbyListsThatOutgrowTheirPanelsStayInside) {
+    Screen::SetSize({1280, 720});
+    Engine engine;
+    RegisterMsgBoxTypes(engine);
+    RegisterSoundTypes(engine);
+    if (!Global::Instance().GetCfgBytes("room_cfg")) {
+        ResourceConfigSource source(engine.GetResources());
+        ASSERT_TRUE(Global::Instance().InitGlobalData(source));
+    }
+    engine.GetScenes().RegisterScene("Lobby", [](Engine& e) { LobbyLayout::BuildLobby(e); });
+    engine.GetScenes().LoadScene("Lobby");
+    DesktopOptions options;
+    options.Window = {"test", 1280, 720, false, false};
+    DesktopRunner runner(engine, options);
+    std::string error;
+    ASSERT_TRUE(runner.Open(error)) << error;
+    ASSERT_TRUE(runner.Frame(1.0 / 60));
+    World& world = engine.GetWorld();
+    Lobby* lobby = world.FindObjectOfType<Lobby>();
+    ASSERT_NE(lobby, nullptr);
+    const std::string back = "Lobby/Canvas/Background";
+
+    // Twelve notices, as the mail panel makes them from a login reply.
+    lobby->OnClickShowMailPanel();
+    ASSERT_TRUE(runner.Frame(1.0 / 60));
+    auto* mail = world.FindObjectOfType<UIMailPanel>();
+    ASSERT_NE(mail, nullptr);
+    for (int i = 0; i < 12; ++i) mail->AddItem(7, 100 + i);
+    mail->itemPrefab->GetGameObject().SetActive(false);
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(runner.Frame(1.0 / 60));
+    Screenshot shot = runner.CaptureFrame();
+    test::KeepShot(shot, "lobby-mail");
+
+    const std::uint32_t backdrop = shot.Pixel(5, 170);  // between the player panel and the list
+    const Rect panel = RectAt(world, back + "/MailPanel");
+    const Rect view = RectAt(world, back + "/MailPanel/View");
+    const Rect close = RectAt(world, back + "/MailPanel/CloseBtn");
+    const std::uint32_t paper = shot.Pixel(static_cast<int>(panel.X) + 3, static_cast<int>(panel.Y + panel.H) - 3);
+    const int left = static_cast<int>(panel.X), right = static_cast<int>(panel.X + panel.W);
+    // Below the panel only the lobby's background; inside it, between the view and the close
+    // button, only the panel's paper: no notice drawn past its view.
+    EXPECT_EQ(Drawn(shot, 0, 1280, static_cast<int>(panel.Y + panel.H) + 1, 720, backdrop), 0u);
+    EXPECT_EQ(Drawn(shot, left + 2, right - 2, static_cast<int>(view.Y + view.H) + 1, static_cast<int>(close.Y) - 1,
+                    paper),
+              0u);
+    // The notices are drawn in the view (red runs among them), and its scrollbar beside them.
+    EXPECT_GT(Drawn(shot, static_cast<int>(view.X), static_cast<int>(view.X + view.W), static_cast<int>(view.Y),
+                    static_cast<int>(view.Y + view.H), paper),
+              500u);
+    const auto* notices = UiTree::Find(world, back + "/MailPanel/View")->ScrollPart;
+    ASSERT_TRUE(notices && notices->VerticalBar());
+    const Rect thumb = notices->VerticalBar()->Thumb;
+    EXPECT_NE(shot.Pixel(static_cast<int>(thumb.X + thumb.W / 2), static_cast<int>(thumb.Y + 2)), paper);
+
+    // Forty rooms, scrolled part of a row with the wheel over the list: the rows at both
+    // edges are cut there and nothing reaches the strips around the list.
+    mail->OnClickClose();
+    roommsg::LobbyInfo info;
+    for (int id = 1; id <= 40; ++id) {
+        auto* room = info.add_rooms();
+        room->set_id(id);
+        room->set_type(pbcomm::GTMelee);
+    }
+    const std::string bytes = info.SerializeAsString();
+    lobby->SetRoomInfoPanel(Package(protocol::ReqRoomInfos, std::vector<std::uint8_t>(bytes.begin(), bytes.end())));
+    ASSERT_TRUE(runner.Frame(1.0 / 60));
+    const Rect list = RectAt(world, back + "/RoomList");
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = -3;
+    wheel.wheel.preciseY = -3;
+    wheel.wheel.mouseX = 300;
+    wheel.wheel.mouseY = 400;
+    SDL_PushEvent(&wheel);
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(runner.Frame(1.0 / 60));
+    const auto* rooms = UiTree::Find(world, back + "/RoomList")->ScrollPart;
+    ASSERT_NE(rooms, nullptr);
+    EXPECT_NEAR(rooms->Offset().y, 3 * rooms->WheelStep, 1e-3);
+    shot = runner.CaptureFrame();
+    test::KeepShot(shot, "lobby-rooms");
+
+    const int top = static_cast<int>(list.Y), bottom = static_cast<int>(list.Y + list.H);
+    EXPECT_EQ(Drawn(shot, 0, 1280, 161, top - 1, backdrop), 0u) << "above the list";
+    EXPECT_EQ(Drawn(shot, 0, 1280, bottom + 1, 720, backdrop), 0u) << "below the list";
+    // 120 pixels down: the second row (rooms 3 and 4, 100..184) shows from its 20th pixel at
+    // the list's top, and the seventh row (600..684) is cut at the list's bottom.
+    EXPECT_GT(Drawn(shot, static_cast<int>(list.X) + 2, static_cast<int>(list.X) + 40, top + 1, top + 10, backdrop), 300u);
+    EXPECT_GT(Drawn(shot, static_cast<int>(list.X) + 2, static_cast<int>(list.X) + 40, bottom - 10, bottom - 1, backdrop),
+              300u);
+    const auto room3 = UiTree::Find(world, back + "/RoomList/Content/Room3");
+    ASSERT_TRUE(room3);
+    EXPECT_TRUE(room3->PartlyClipped());
+    EXPECT_FALSE(UiTree::Find(world, back + "/RoomList/Content/Room2")->Visible);
+
+    // A mouse drag that starts on a room moves the list with it and picks no room; a click
+    // picks it (without a player state here the lobby takes the player for dead and offers
+    // the restart panel).
+    const auto mouse = [](Uint32 type, int x, int y) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.x = x;
+            e.motion.y = y;
+            e.motion.state = SDL_BUTTON_LMASK;
+        } else {
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = x;
+            e.button.y = y;
+        }
+        SDL_PushEvent(&e);
+    };
+    const std::string room7 = back + "/RoomList/Content/Room7";
+    const Rect entry = RectAt(world, room7);
+    const int x = static_cast<int>(entry.X + entry.W / 2), y = static_cast<int>(entry.Y + entry.H / 2);
+    mouse(SDL_MOUSEBUTTONDOWN, x, y);
+    mouse(SDL_MOUSEMOTION, x, y - 50);
+    mouse(SDL_MOUSEMOTION, x, y - 100);
+    for (int i = 0; i < 30; ++i) ASSERT_TRUE(runner.Frame(1.0 / 60));  // held still: no fling
+    mouse(SDL_MOUSEBUTTONUP, x, y - 100);
+    for (int i = 0; i < 30; ++i) ASSERT_TRUE(runner.Frame(1.0 / 60));
+    EXPECT_NEAR(rooms->Offset().y, 3 * rooms->WheelStep + 100, 3.0);
+    const std::string relive = back + "/RelivePanel";
+    EXPECT_FALSE(UiTree::Find(world, relive)->Visible) << "the drag picked the room";
+    const Rect now = RectAt(world, room7);
+    mouse(SDL_MOUSEBUTTONDOWN, static_cast<int>(now.X + 10), static_cast<int>(now.Y + now.H / 2));
+    mouse(SDL_MOUSEBUTTONUP, static_cast<int>(now.X + 10), static_cast<int>(now.Y + now.H / 2));
+    ASSERT_TRUE(runner.Frame(1.0 / 60));
+    EXPECT_TRUE(UiTree::Find(world, relive)->Visible) << "the click did not pick the room";
 }
 
 }  // namespace

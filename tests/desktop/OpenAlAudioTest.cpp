@@ -57,6 +57,40 @@ TEST(OpenAlAudioBackend, SourcesTakePitchVolumeAndPositionOfTheirVoice) {
     EXPECT_FALSE(backend->Inspect(voice));
 }
 
+TEST(OpenAlAudioBackend, HearsPositionalSoundsWhereTheHeadlessBackendDoes) {
+    // A listener at (10, 0, 10) facing +x; sources ahead, to the right, above and behind. Both
+    // backends must put each source at the same place relative to the listener.
+    auto backend = OpenNull();
+    ASSERT_TRUE(backend);
+    HeadlessAudioBackend headless;
+    const ListenerState listener{{10, 0, 10}, {1, 0, 0}, {0, 1, 0}};
+    backend->SetListener(listener);
+    headless.SetListener(listener);
+    auto al = backend->InspectListener();
+    ASSERT_TRUE(al);
+    const AudioClipPtr clip = LongClip("probe");
+    for (glm::vec3 at : {glm::vec3(16, 0, 10), glm::vec3(10, 0, 4), glm::vec3(10, 3, 10), glm::vec3(4, 0, 13)}) {
+        const VoiceId a = backend->CreateVoice();
+        const VoiceId h = headless.CreateVoice();
+        backend->Play(a, clip, {1.0f, 1.0f, true, true, at});
+        headless.Play(h, clip, {1.0f, 1.0f, true, true, at});
+        auto source = backend->Inspect(a);
+        ASSERT_TRUE(source);
+        // OpenAL's space is right-handed: right = forward x up.
+        const glm::vec3 forward = glm::normalize(al->Forward), up = glm::normalize(al->Up);
+        const glm::vec3 right = glm::cross(forward, up);
+        const glm::vec3 d = source->Position - al->Position;
+        const glm::vec3 relative{glm::dot(d, right), glm::dot(d, up), glm::dot(d, forward)};
+        auto heard = headless.HeardAt(h);
+        ASSERT_TRUE(heard);
+        EXPECT_NEAR(relative.x, heard->Relative.x, 1e-4f) << at.x << "," << at.y << "," << at.z;
+        EXPECT_NEAR(relative.y, heard->Relative.y, 1e-4f);
+        EXPECT_NEAR(relative.z, heard->Relative.z, 1e-4f);
+        EXPECT_NEAR(PositionalGain(glm::length(d)), heard->Gain, 1e-5f);
+        backend->DestroyVoice(a);
+    }
+}
+
 TEST(OpenAlAudioBackend, FreesTheBufferOfAClipNoOneHolds) {
     auto backend = OpenNull();
     ASSERT_TRUE(backend);

@@ -205,6 +205,113 @@ TEST_F(DriverTest, PointerTapOnAButtonPressesIt) {
     EXPECT_EQ(clicks, 1);
 }
 
+// A list of ten 40-pixel rows ("行 0" ... "行 9") in a 100-pixel scroll view at the top left.
+void AddRowList(World& world) {
+    nlohmann::json rows = nlohmann::json::array();
+    for (int i = 0; i < 10; ++i) {
+        rows.push_back({{"name", "Row"},
+                        {"components", {{{"type", "RectTransform"}}, {{"type", "UIImage"}}, {{"type", "UIButton"}}}},
+                        {"children",
+                         {{{"name", "Label"},
+                           {"components",
+                            {{{"type", "RectTransform"}, {"anchorMin", {0, 0}}, {"anchorMax", {1, 1}}, {"sizeDelta", {0, 0}}},
+                             {{"type", "UIText"}, {"text", "行 " + std::to_string(i)}}}}}}}});
+    }
+    const nlohmann::json list = {
+        {"name", "List"},
+        {"components",
+         {{{"type", "RectTransform"}, {"anchorMin", {0, 1}}, {"anchorMax", {0, 1}}, {"pivot", {0, 1}},
+           {"anchoredPosition", {20, -20}}, {"sizeDelta", {200, 100}}},
+          {{"type", "UIScrollView"}, {"content", "Content"}}}},
+        {"children",
+         {{{"name", "Content"},
+           {"components",
+            {{{"type", "RectTransform"}, {"anchorMin", {0, 1}}, {"anchorMax", {1, 1}}, {"pivot", {0.5, 1}},
+              {"sizeDelta", {0, 0}}},
+             {{"type", "UIGridLayout"}, {"cellSize", {200, 40}}, {"fitHeight", true}}}},
+           {"children", rows}}}}};
+    auto source = Template::ParseText(list.dump(), "Test/List");
+    ASSERT_TRUE(source);
+    ASSERT_NE(world.Instantiate(*source, world.Find("Canvas")), nullptr);
+}
+
+std::string RowPath(int i) {
+    return "Form/Canvas/List/Content/" + (i == 0 ? std::string("Row") : "Row[" + std::to_string(i) + "]");
+}
+
+TEST_F(DriverTest, ClippedElementsAreReportedRefusedAndScrolledIntoView) {
+    AddRowList(engine.GetWorld());
+    auto elements = [&] {
+        std::map<std::string, Json> byPath;
+        const Json answer = Ask({{"id", 1}, {"op", "ui"}});
+        for (const auto& element : answer["elements"]) byPath[element["path"].get<std::string>()] = element;
+        return byPath;
+    };
+    auto ui = elements();
+    EXPECT_EQ(ui["Form/Canvas/List"]["kind"], "scroll");
+    EXPECT_EQ(ui["Form/Canvas/List"]["scroll"], (Json{{"offset", {0, 0}}, {"max", {0, 300}}}));
+    // Rows 0 and 1 show whole, row 2 its upper half, the rest not at all.
+    struct Row {
+        int Index;
+        bool Visible;
+        Json Clip;  // null: no "clip" field
+    };
+    for (const Row& row : {Row{0, true, nullptr}, Row{1, true, nullptr}, Row{2, true, Json{20, 100, 200, 20}},
+                          Row{3, false, nullptr}, Row{9, false, nullptr}}) {
+        SCOPED_TRACE(row.Index);
+        const Json& e = ui[RowPath(row.Index)];
+        ASSERT_FALSE(e.is_null());
+        EXPECT_EQ(e["visible"].get<bool>(), row.Visible);
+        EXPECT_EQ(e.value("clipped", false), !row.Visible);
+        EXPECT_EQ(e["interactable"].get<bool>(), row.Visible);
+        EXPECT_EQ(e.contains("clip") ? e["clip"] : Json(nullptr), row.Clip);
+    }
+
+    // A row scrolled out of view cannot be clicked, by path or by text, nor waited for.
+    Json refused = Ask({{"id", 2}, {"op", "click"}, {"path", RowPath(5)}});
+    EXPECT_FALSE(refused["ok"].get<bool>());
+    EXPECT_NE(refused["error"].get<std::string>().find("scrolled out of view"), std::string::npos);
+    EXPECT_FALSE(Ask({{"id", 3}, {"op", "click"}, {"text", "行 5"}})["ok"].get<bool>());
+    EXPECT_FALSE(Ask({{"id", 4}, {"op", "wait"}, {"until", {{"text", "行 5"}}}, {"timeout_s", 0}})["held"].get<bool>());
+
+    // Scrolling by the element's path (the view or anything inside it) brings it in.
+    Json scrolled = Ask({{"id", 5}, {"op", "scroll"}, {"path", RowPath(1)}, {"dy", -200}});
+    ASSERT_TRUE(scrolled["ok"].get<bool>()) << scrolled.dump();
+    EXPECT_EQ(scrolled["view"], "Form/Canvas/List");
+    EXPECT_EQ(scrolled["offset"], (Json{0, 200}));
+    EXPECT_TRUE(scrolled["moved"].get<bool>());
+    EXPECT_TRUE(elements()[RowPath(5)]["visible"].get<bool>());
+    EXPECT_TRUE(Ask({{"id", 6}, {"op", "click"}, {"text", "行 5"}})["ok"].get<bool>());
+    // Past the end it stops at the end.
+    scrolled = Ask({{"id", 7}, {"op", "scroll"}, {"path", "Form/Canvas/List"}, {"dy", -1000}});
+    EXPECT_EQ(scrolled["offset"], (Json{0, 300}));
+    EXPECT_FALSE(Ask({{"id", 8}, {"op", "scroll"}, {"path", "Form/Canvas/List"}, {"dy", -1}})["moved"].get<bool>());
+    // Navigation keys scroll it too.
+    EXPECT_TRUE(Ask({{"id", 9}, {"op", "key"}, {"key", "Home"}})["ok"].get<bool>());
+    EXPECT_EQ(elements()["Form/Canvas/List"]["scroll"]["offset"], (Json{0, 0}));
+
+    struct Bad {
+        Json Request;
+        std::string ErrorContains;
+    };
+    const Bad bad[] = {
+        {{{"op", "scroll"}, {"dy", -10}}, "path"},
+        {{{"op", "scroll"}, {"path", "Form/Canvas/List"}}, "dx"},
+        {{{"op", "scroll"}, {"path", "Form/Canvas/List"}, {"dy", "down"}}, "number"},
+        {{{"op", "scroll"}, {"path", "Form/Canvas/Go"}, {"dy", -10}}, "not in a scroll view"},
+        {{{"op", "scroll"}, {"path", "Form/Canvas/Nowhere"}, {"dy", -10}}, "no UI element"},
+    };
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.Request.dump());
+        Json answer = Ask(b.Request);
+        EXPECT_FALSE(answer["ok"].get<bool>());
+        EXPECT_NE(answer["error"].get<std::string>().find(b.ErrorContains), std::string::npos) << answer.dump();
+    }
+    engine.GetWorld().Find("Canvas/List")->SetActive(false);
+    Json hidden = Ask({{"id", 10}, {"op", "scroll"}, {"path", "Form/Canvas/List"}, {"dy", -10}});
+    EXPECT_NE(hidden.value("error", std::string()).find("hidden"), std::string::npos) << hidden.dump();
+}
+
 TEST_F(DriverTest, RoomQueriesAreEmptyBeforeARoomExists) {
     Json world = Ask({{"id", 1}, {"op", "world"}});
     EXPECT_TRUE(world["entities"].empty());

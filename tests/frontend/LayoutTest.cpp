@@ -20,7 +20,8 @@ protected:
     std::vector<std::string> Outside(glm::vec2 screen) {
         std::vector<std::string> out;
         for (const auto& e : UiTree::Elements(GetWorld())) {
-            const Rect& r = e.ScreenRect;
+            if (!e.Visible) continue;  // scrolled out of its list
+            const Rect& r = e.VisibleRect;
             if (r.X < -0.5f || r.Y < -0.5f || r.X + r.W > screen.x + 0.5f || r.Y + r.H > screen.y + 0.5f) {
                 out.push_back(e.Path);
             }

@@ -6,6 +6,7 @@
 #include "net/Client.h"
 #include "platform/ui/GridLayout.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiTree.h"
 #include "tests/frontend/FrontendFixture.h"
@@ -69,6 +70,23 @@ protected:
         return out;
     }
     Client& Hub() { return *Client::Instance(); }
+    ScrollView& View(std::string_view path) {
+        auto e = UiTree::Find(GetWorld(), path);
+        EXPECT_TRUE(e && e->ScrollPart) << path;
+        return *e->Object->GetComponent<ScrollView>();
+    }
+    // The visible elements under `prefix` whose visible part leaves `area`: should be none.
+    std::vector<std::string> DrawnOutside(std::string_view prefix, const Rect& area) {
+        std::vector<std::string> out;
+        for (const auto& e : UiTree::Elements(GetWorld())) {
+            if (!e.Visible || !e.Path.starts_with(prefix) || e.Path == prefix) continue;
+            const Rect& r = e.VisibleRect;
+            if (r.X < area.X - 0.01f || r.Y < area.Y - 0.01f || r.X + r.W > area.X + area.W + 0.01f ||
+                r.Y + r.H > area.Y + area.H + 0.01f)
+                out.push_back(e.Path);
+        }
+        return out;
+    }
 };
 
 TEST_F(LobbyTest, ShowsThePlayerAndListsRoomsByNumber) {
@@ -307,6 +325,49 @@ TEST_F(LobbyTest, NoticesOpenTheMailPanelOneLineEach) {
     const float width = content->Object->GetComponent<RectTransform>()->Size().x;
     EXPECT_FLOAT_EQ(grid->CellSize.x, width);
     EXPECT_FLOAT_EQ(grid->CellSize.y, width * 56 / 600);
+}
+
+TEST_F(LobbyTest, ManyNoticesAndRoomsScrollInsideTheirPanels) {
+    std::vector<gatemsg::GoldTransactionMsg> mails(12);
+    for (int i = 0; i < 12; ++i) {
+        mails[static_cast<std::size_t>(i)].set_prop(7);
+        mails[static_cast<std::size_t>(i)].set_earn(10 + i);
+    }
+    EnterLobby(Alive(), mails);
+    Step(2);
+    ASSERT_TRUE(Visible(Mail));
+    const std::string mailView = At(Mail, "/View");
+    ScrollView& notices = View(mailView);
+    const Rect viewRect = UiTree::Find(GetWorld(), mailView)->ScreenRect;
+    EXPECT_TRUE(notices.CanScroll());
+    EXPECT_TRUE(DrawnOutside(mailView, viewRect).empty());
+    EXPECT_TRUE(Visible(At(MailContent, "MailItem")));
+    EXPECT_FALSE(Visible(At(MailContent, "MailItem[11]")));
+    EXPECT_TRUE(notices.ScrollKey("End"));
+    EXPECT_TRUE(Visible(At(MailContent, "MailItem[11]")));
+    EXPECT_FALSE(Visible(At(MailContent, "MailItem")));
+    EXPECT_TRUE(DrawnOutside(mailView, viewRect).empty());
+    ASSERT_TRUE(Click(At(Mail, "/CloseBtn")));
+
+    std::vector<std::pair<int, int>> rooms;
+    for (int id = 40; id >= 1; --id) rooms.emplace_back(id, pbcomm::GTMelee);
+    ListRooms(rooms);
+    const std::string list = "Lobby/Canvas/Background/RoomList";
+    ScrollView& roomList = View(list);
+    const Rect listRect = UiTree::Find(GetWorld(), list)->ScreenRect;
+    EXPECT_TRUE(DrawnOutside(list + "/", listRect).empty());
+    EXPECT_TRUE(Interactable(Room(1)));
+    EXPECT_FALSE(Interactable(Room(40)));
+    EXPECT_FALSE(Click(Room(40))) << "scrolled out of view";
+    EXPECT_FALSE(ArrivesWithin(protocol::IntoRoom, 5));
+
+    EXPECT_TRUE(roomList.ScrollIntoView(*UiTree::Find(GetWorld(), Room(40))->Object));
+    EXPECT_TRUE(DrawnOutside(list + "/", listRect).empty());
+    EXPECT_FALSE(Interactable(Room(1)));
+    ASSERT_TRUE(Click(Room(40)));
+    const auto frame = Expect(protocol::IntoRoom);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(Parse<roommsg::IntoRoomRequest>(*frame).roomid(), 40);
 }
 
 }  // namespace

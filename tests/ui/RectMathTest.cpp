@@ -1,6 +1,8 @@
 // Anchor and pivot arithmetic of rect transforms.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "platform/ui/RectMath.h"
 
 namespace sw {
@@ -55,6 +57,37 @@ TEST(RectMath, ScreenRectsAreTopLeft) {
     EXPECT_EQ(RectMath::ToScreen(Rect{10, 20, 100, 50}, 600), (Rect{10, 530, 100, 50}));
     EXPECT_TRUE((Rect{0, 0, 10, 10}).Contains({10, 10}));
     EXPECT_FALSE((Rect{0, 0, 10, 10}).Contains({10.5f, 3}));
+}
+
+// What a clip leaves of an element: its overlap, nothing for one that only touches the
+// clip's edge, and a point or line inside it shows.
+TEST(RectMath, VisiblePartOfAClippedRect) {
+    const Rect clip{100, 100, 300, 200};
+    struct Case {
+        const char* Name;
+        Rect R;
+        std::optional<Rect> Part;
+    };
+    const Case cases[] = {
+        {"inside", {150, 150, 50, 40}, Rect{150, 150, 50, 40}},
+        {"cut at the bottom", {100, 280, 300, 40}, Rect{100, 280, 300, 20}},
+        {"cut on three sides", {50, 50, 500, 100}, Rect{100, 100, 300, 50}},
+        {"below", {100, 350, 300, 40}, std::nullopt},
+        {"touching the bottom edge", {100, 300, 300, 40}, std::nullopt},
+        {"touching the left edge", {60, 150, 40, 40}, std::nullopt},
+        {"a point inside", {200, 200, 0, 0}, Rect{200, 200, 0, 0}},
+        {"a point on the edge", {100, 200, 0, 0}, Rect{100, 200, 0, 0}},
+        {"a line outside", {50, 150, 0, 40}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(RectMath::VisiblePart(c.R, clip), c.Part);
+    }
+    // A clip with nothing left (a view scrolled out of its own outer view) shows nothing.
+    const Rect empty = RectMath::Intersect(clip, Rect{500, 100, 50, 50});
+    EXPECT_EQ(empty.W, 0);
+    EXPECT_FALSE(RectMath::VisiblePart(Rect{500, 100, 0, 0}, empty));
+    EXPECT_EQ(RectMath::Intersect(clip, Rect{0, 250, 150, 100}), (Rect{100, 250, 50, 50}));
 }
 
 }  // namespace

@@ -1,0 +1,66 @@
+// Perspective projection and the world-to-screen mapping the overhead labels use.
+#include "platform/world/Camera.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/core/Engine.h"
+#include "platform/ui/RectTransform.h"
+
+namespace sw {
+
+void Camera::Configure(const nlohmann::json& settings) {
+    auto number = [&](const char* key, float& out) {
+        if (auto it = settings.find(key); it != settings.end() && it->is_number()) out = it->get<float>();
+    };
+    number("fieldOfView", FieldOfView);
+    number("near", Near);
+    number("far", Far);
+    if (auto it = settings.find("main"); it != settings.end() && it->is_boolean()) Main = it->get<bool>();
+}
+
+Camera* Camera::FindMain(const World& world) {
+    Camera* first = nullptr;
+    for (Camera* camera : world.FindObjectsOfType<Camera>()) {
+        if (!camera->IsActiveAndEnabled()) continue;
+        if (camera->Main) return camera;
+        if (!first) first = camera;
+    }
+    return first;
+}
+
+float Camera::Aspect() const {
+    const glm::vec2 size = Screen::Size();
+    return size.y > 0.0f ? size.x / size.y : 1.0f;
+}
+
+glm::mat4 Camera::ViewMatrix() const {
+    const Transform& t = GetTransform();
+    const glm::vec3 eye = t.Position();
+    // The world is left-handed: looking along +z with +y up, +x is to the right (an object
+    // with yaw 90 faces +x, to the right of a camera looking along +z). So the view space is
+    // left-handed too, +z in front of the camera.
+    return glm::lookAtLH(eye, eye + t.Forward(), t.Up());
+}
+
+glm::mat4 Camera::ProjectionMatrix() const {
+    const float fov = std::clamp(FieldOfView, 1.0f, 179.0f);
+    const float nearPlane = std::max(Near, 1e-4f);
+    const float farPlane = std::max(Far, nearPlane * 1.001f);
+    return glm::perspectiveLH_NO(glm::radians(fov), Aspect(), nearPlane, farPlane);
+}
+
+glm::vec3 Camera::WorldToScreenPoint(glm::vec3 world) const {
+    const glm::vec4 view = ViewMatrix() * glm::vec4(world, 1.0f);
+    const float depth = view.z;  // distance in front along the line of sight
+    const glm::vec4 clip = ProjectionMatrix() * view;
+    const glm::vec2 size = Screen::Size();
+    // Behind the camera the perspective divide mirrors the point through the centre; callers
+    // tell by z <= 0. A point in the camera's plane (w = 0) is kept finite.
+    const float w = std::abs(clip.w) > 1e-6f ? clip.w : 1e-6f;
+    const glm::vec2 ndc{clip.x / w, clip.y / w};
+    return {(ndc.x * 0.5f + 0.5f) * size.x, (ndc.y * 0.5f + 0.5f) * size.y, depth};
+}
+
+}  // namespace sw
