@@ -11,6 +11,7 @@
 #include "platform/device/Device.h"
 #include "platform/headless/HeadlessRunner.h"
 #include "platform/store/Profile.h"
+#include "platform/world/MeshAsset.h"
 #include "platform/world/WorldFacilities.h"
 #include "ui/MsgBoxManager.h"
 #ifdef SHOREWILD_HAS_DESKTOP
@@ -51,6 +52,8 @@ void App::RegisterFacilities() {
     RegisterSoundTypes(*engine);
     // The 3D world: terrain, trigger volumes, animators, particles, camera.
     RegisterWorld(*engine);
+    // Models (".glb"), static and skinned mesh renderers; animators take clip lengths from them.
+    RegisterMeshes(*engine);
     // Quit cleanly on Ctrl-C or a termination request.
     engine->AddSystem(EFramePhase::Input, "StopSignal", [this] {
         if (stopSignal) engine->Quit();
@@ -60,12 +63,12 @@ void App::RegisterFacilities() {
 void App::RegisterScenes() {
     SceneManager& scenes = engine->GetScenes();
     // Start-up, loading, registration, login, lobby and the island.
-    FrontendScenes::RegisterAll(*engine);
+    FrontendScenes::RegisterAll(*engine, buildSettings);
     if (!scenes.HasScene(StartScene)) scenes.RegisterScene(StartScene, [](Engine&) {});
     // Shown instead of the start-up scene when the integrated server cannot run: the player
     // learns why, and OK ends the program (there is nothing to connect to).
     scenes.RegisterScene(ServerFailedScene, [](Engine& e) {
-        MsgBoxManager* boxes = MsgBoxManager::Instance();
+        MsgBoxManager* boxes = MsgBoxManager::Instance(e);
         if (!boxes) return;
         boxes->ShowMsgBox(EMsgBoxType::Info,
                           MsgParam("提示", "本地服务器启动失败,请查看日志后重启游戏", [&e] { e.Quit(); }), false);
@@ -87,9 +90,10 @@ int App::Run() {
     std::signal(SIGTERM, OnStopSignal);
 
     RegisterFacilities();
+    // The server first: the scenes are registered with the settings that point at it.
+    const bool serverReady = UseServer();
     RegisterScenes();
-    std::string startScene = StartScene;
-    if (!UseServer()) startScene = ServerFailedScene;
+    std::string startScene = serverReady ? StartScene : ServerFailedScene;
     engine->GetScenes().LoadScene(startScene);
     int exitCode = options.Headless ? RunHeadless() : RunDesktop();
     // The scenes go first, so the hub closes its connection before the server stops.
@@ -115,7 +119,7 @@ bool App::UseServer() {
     }
     std::optional<std::filesystem::path> settingsFile;
     if (!options.SettingsFile.empty()) settingsFile = options.SettingsFile;
-    BuildSettings::Use(BuildSettings::Load(overrides, settingsFile, options.ProfileDir));
+    buildSettings = BuildSettings::Load(overrides, settingsFile, options.ProfileDir);
     return true;
 }
 

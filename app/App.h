@@ -7,6 +7,7 @@
 #pragma once
 
 #include "app/AppOptions.h"
+#include "net/BuildSettings.h"
 #include "platform/core/Engine.h"
 
 #include <memory>
@@ -33,14 +34,15 @@ public:
 private:
     void RegisterFacilities();
     void RegisterScenes();
-    // Starts the integrated server unless --web-base names a deployment, and publishes the
-    // build settings. False when the integrated server failed to start.
+    // Starts the integrated server unless --web-base names a deployment, and resolves the build
+    // settings (handed to the front end's scenes). False when the integrated server failed.
     bool UseServer();
     int RunHeadless();
     int RunDesktop();
     int RunHeadlessFallback();
 
     AppOptions options;
+    BuildSettings buildSettings;
     std::unique_ptr<IntegratedServer> integratedServer;  // outlives the engine (see Run)
     std::unique_ptr<Engine> engine;
 };

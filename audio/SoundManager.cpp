@@ -9,16 +9,19 @@
 namespace sw {
 namespace {
 
-Handle<SoundManager> instance;
+// Every awake manager, oldest first: a scene's manager wakes before the previous scene's one is
+// destroyed, so the newest live one is the one to use. Main thread only.
+std::vector<Handle<SoundManager>>& LiveManagers() {
+    static std::vector<Handle<SoundManager>> managers;
+    return managers;
+}
 
 }  // namespace
 
 SoundManager* SoundManager::Instance() {
-    if (SoundManager* recorded = instance.Get()) return recorded;
-    Engine* engine = Engine::Current();
-    if (!engine) return nullptr;
-    instance = engine->GetWorld().FindObjectOfType<SoundManager>();
-    return instance.Get();
+    auto& managers = LiveManagers();
+    std::erase_if(managers, [](const Handle<SoundManager>& manager) { return !manager; });
+    return managers.empty() ? nullptr : managers.back().Get();
 }
 
 SoundManager& SoundManager::Create(World& world) {
@@ -36,7 +39,7 @@ void SoundManager::Configure(const nlohmann::json& settings) {
 }
 
 void SoundManager::Awake() {
-    instance = this;
+    LiveManagers().push_back(this);
     soundData = SoundData(AudioSystem::Of(GetEngine()));
     bgAudioSource = GetComponent<AudioSource>();
     if (!bgAudioSource) {
@@ -50,7 +53,7 @@ void SoundManager::Awake() {
 }
 
 void SoundManager::OnDestroy() {
-    if (instance.Get() == this) instance.Reset();
+    std::erase_if(LiveManagers(), [this](const Handle<SoundManager>& manager) { return manager.Get() == this; });
 }
 
 void SoundManager::UIPlay(ESound type) {

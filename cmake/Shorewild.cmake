@@ -9,6 +9,10 @@ function(sw_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LINK} PRIVATE sw_warnings)
 endfunction()
 
+# The test binaries whose code runs threads (logging from workers, the socket worker, the
+# integrated server, the driver): the ones the ThreadSanitizer build runs.
+set(SHOREWILD_TSAN_TESTS platform_tests net_tests server_tests driver_tests)
+
 # sw_test(NAME SOURCES... [LINK libs...]): a GoogleTest binary registered with CTest.
 # Tests run with the build's asset folder as their working directory's neighbour:
 # SHOREWILD_ASSETS points at it.
@@ -17,11 +21,21 @@ function(sw_test name)
     return()
   endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
+  set(labels "")
+  if(SHOREWILD_TSAN)
+    if(NOT name IN_LIST SHOREWILD_TSAN_TESTS)
+      # Declared (folders may add dependencies to it) but neither built nor run.
+      add_executable(${name} EXCLUDE_FROM_ALL ${ARG_SOURCES})
+      return()
+    endif()
+    set(labels LABELS tsan)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock GTest::gtest_main sw_warnings)
   gtest_discover_tests(${name}
-    PROPERTIES ENVIRONMENT "SHOREWILD_ASSETS=${SHOREWILD_ASSET_DIR};ALSOFT_DRIVERS=null"
+    PROPERTIES ENVIRONMENT "SHOREWILD_ASSETS=${SHOREWILD_ASSET_DIR};ALSOFT_DRIVERS=null;TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1"
+               ${labels}
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
@@ -34,5 +48,16 @@ function(sw_add_subdirectories)
     if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${entry}/CMakeLists.txt)
       add_subdirectory(${entry})
     endif()
+  endforeach()
+endfunction()
+
+# sw_copy_assets(): copies every JSON file under the calling assets folder, subfolders kept,
+# into the same folder of ${SHOREWILD_ASSET_DIR} ("assets/Props/HandProp/berry.json" becomes
+# the template "Props/HandProp/berry").
+function(sw_copy_assets)
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*.json)
+  foreach(file IN LISTS files)
+    configure_file(${file} ${SHOREWILD_ASSET_DIR}/${folder}/${file} COPYONLY)
   endforeach()
 endfunction()

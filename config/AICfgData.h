@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "PbCfg.pb.h"
-#include "config/TableIndex.h"
+#include "config/KeyedTable.h"
 
 namespace sw {
 
@@ -23,8 +23,7 @@ public:
     std::size_t Count() const { return data.Size(); }
 
 private:
-    pbcfg::AICfgList table;
-    TableIndex<std::string, pbcfg::AICfg> data;
+    KeyedTable<pbcfg::AICfgList, std::string> data;
 };
 
 }  // namespace sw

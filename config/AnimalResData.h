@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "PbCfg.pb.h"
-#include "config/TableIndex.h"
+#include "config/KeyedTable.h"
 
 namespace sw {
 
@@ -23,8 +23,7 @@ public:
     std::size_t Count() const { return resTypeDict.Size(); }
 
 private:
-    pbcfg::AnimalResList table;
-    TableIndex<std::string, pbcfg::AnimalRes> resTypeDict;
+    KeyedTable<pbcfg::AnimalResList, std::string> resTypeDict;
 };
 
 }  // namespace sw

@@ -25,7 +25,8 @@ Global& Global::Instance() {
 
 bool Global::InitGlobalData(const IConfigSource& source) {
     InitColorWithID();
-    return InitAllCfg(source);
+    loaded = InitAllCfg(source);
+    return loaded;
 }
 
 bool Global::InitGlobalData(Resources& resources) {

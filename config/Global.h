@@ -39,6 +39,8 @@ public:
     bool InitGlobalData(const IConfigSource& source);
     // The same, reading "Config/" through the engine's resource store.
     bool InitGlobalData(Resources& resources);
+    // The last InitGlobalData loaded every table.
+    bool IsLoaded() const { return loaded; }
     void InitColorWithID();
     // LoadAllCfg, then the eight tables in order. Stops at the first failure, logging why.
     bool InitAllCfg(const IConfigSource& source);
@@ -73,6 +75,7 @@ public:
 private:
     std::unordered_map<std::string, std::string> cfgDict;
     std::vector<glm::vec4> colorWithID;
+    bool loaded = false;
 };
 
 }  // namespace sw

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "PbCfg.pb.h"
-#include "config/TableIndex.h"
+#include "config/KeyedTable.h"
 
 namespace sw {
 
@@ -23,8 +23,7 @@ public:
     std::size_t Count() const { return propDict.Size(); }
 
 private:
-    pbcfg::PropCfgList table;
-    TableIndex<int, pbcfg::PropCfg> propDict;
+    KeyedTable<pbcfg::PropCfgList, int> propDict;
 };
 
 }  // namespace sw

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "PbCfg.pb.h"
-#include "config/TableIndex.h"
+#include "config/KeyedTable.h"
 
 namespace sw {
 
@@ -21,12 +21,12 @@ public:
     // The record, or null when there is none.
     const pbcfg::PropFormula* Get(int prop) const;
     // Every formula in the order of the asset (the crafting panel lists them so).
-    const google::protobuf::RepeatedPtrField<pbcfg::PropFormula>& All() const { return table.list(); }
+    const google::protobuf::RepeatedPtrField<pbcfg::PropFormula>& All() const { return DataDict.All(); }
     std::size_t Count() const { return DataDict.Size(); }
 
 private:
-    pbcfg::PropFormualList table;
-    TableIndex<int, pbcfg::PropFormula> DataDict;
+    // NOLINTNEXTLINE(readability-identifier-naming): the design's name.
+    KeyedTable<pbcfg::PropFormualList, int> DataDict;
 };
 
 }  // namespace sw

@@ -1,28 +1,20 @@
 #include "config/ResManager.h"
 
 #include "config/EnumName.h"
-#include "config/ParseRecord.h"
 #include "platform/core/Log.h"
 
 namespace sw {
 
 std::optional<ResManager> ResManager::FromBytes(std::string_view bytes, std::string& error) {
     ResManager holder;
-    if (!ParseRecord(bytes, holder.table)) {
-        error = "bytes do not parse as pbcfg.NatureResCfgList";
+    if (!holder.resTypeDict.Load(
+            bytes, "Type", [](const pbcfg::NatureResCfg& r) { return pbcomm::EResType(r.type()); }, error))
         return std::nullopt;
-    }
-    auto keyOf = [](const pbcfg::NatureResCfg& r) { return pbcomm::EResType(r.type()); };
-    if (auto dup = holder.resTypeDict.Build(holder.table.list(), keyOf)) {
-        const pbcomm::EResType key = keyOf(holder.table.list(*dup));
-        error = "duplicate Type " + EnumName(key) + " (record " + std::to_string(*dup) + ")";
-        return std::nullopt;
-    }
     return holder;
 }
 
 const pbcfg::NatureResCfg* ResManager::GetTypeCfg(pbcomm::EResType rType) const {
-    const pbcfg::NatureResCfg* cfg = resTypeDict.Find(table.list(), rType);
+    const pbcfg::NatureResCfg* cfg = resTypeDict.Find(rType);
     if (cfg == nullptr) Log::Error("找不到" + EnumName(rType) + "的资源类型");
     return cfg;
 }

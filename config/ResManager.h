@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "PbCfg.pb.h"
-#include "config/TableIndex.h"
+#include "config/KeyedTable.h"
 #include "platform/core/Resources.h"
 #include "platform/core/Template.h"
 
@@ -33,8 +33,7 @@ public:
                                                               Resources& resources);
 
 private:
-    pbcfg::NatureResCfgList table;
-    TableIndex<pbcomm::EResType, pbcfg::NatureResCfg> resTypeDict;
+    KeyedTable<pbcfg::NatureResCfgList, pbcomm::EResType> resTypeDict;
 };
 
 }  // namespace sw

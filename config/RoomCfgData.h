@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "PbCfg.pb.h"
-#include "config/TableIndex.h"
+#include "config/KeyedTable.h"
 
 namespace sw {
 
@@ -23,8 +23,7 @@ public:
     std::size_t Count() const { return cfgDict.Size(); }
 
 private:
-    pbcfg::RoomCfgMap table;
-    TableIndex<pbcomm::EGameType, pbcfg::RoomCfg> cfgDict;
+    KeyedTable<pbcfg::RoomCfgMap, pbcomm::EGameType> cfgDict;
 };
 
 }  // namespace sw

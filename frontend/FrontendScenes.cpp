@@ -9,13 +9,16 @@
 #include "frontend/Login.h"
 #include "frontend/Register.h"
 #include "frontend/RegisterEvent.h"
+#include "frontend/Restart.h"
 #include "net/Client.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/ui/Bar.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
+#include "ui/MsgBoxManager.h"
 
 namespace sw {
 
@@ -35,9 +38,10 @@ GameObject& ScreenBackground(World& world) {
 
 }  // namespace
 
-void FrontendScenes::RegisterAll(Engine& engine) {
+void FrontendScenes::RegisterAll(Engine& engine, BuildSettings settings) {
     SceneManager& scenes = engine.GetScenes();
-    scenes.RegisterScene(std::string(InitName), BuildInit);
+    scenes.RegisterScene(std::string(InitName),
+                         [settings = std::move(settings)](Engine& e) { BuildInit(e, settings); });
     scenes.RegisterScene(std::string(LoadingName), BuildLoading);
     scenes.RegisterScene(std::string(RegisterName), BuildRegister);
     scenes.RegisterScene(std::string(LoginName), BuildLogin);
@@ -46,13 +50,29 @@ void FrontendScenes::RegisterAll(Engine& engine) {
     scenes.RegisterScene(std::string(IslandName), BuildIsland);
 }
 
+HubScreens FrontendScenes::HubScreensFor(Engine& engine) {
+    HubScreens screens;
+    screens.ShowBox = [&engine](const std::string& title, const std::string& text, std::function<void()> onOk) {
+        MsgBoxManager* boxes = MsgBoxManager::Instance(engine);
+        if (boxes == nullptr) {
+            Log::Error("MsgBox " + title + ": no message-box manager to show it");
+            return;
+        }
+        // The hub's boxes are not closed by a click on the mask.
+        boxes->ShowMsgBox(EMsgBoxType::Info, MsgParam(title, text, std::move(onOk)), false);
+    };
+    screens.Restart = [&engine] { Restart::ReLoadInitScene(engine); };
+    return screens;
+}
+
 void FrontendScenes::Switch(Engine& engine, std::string_view scene) { engine.GetScenes().LoadScene(scene); }
 
-void FrontendScenes::BuildInit(Engine& engine) {
+void FrontendScenes::BuildInit(Engine& engine, const BuildSettings& settings) {
     World& world = engine.GetWorld();
-    // The hub is made with this scene and survives every later switch; after the restart action
-    // destroyed it, reloading this scene makes a new one.
-    if (Client::Instance() == nullptr) Client::Create(world);
+    // The message-box manager and the hub are made with this scene and survive every later
+    // switch; after the restart action destroyed the hub, reloading this scene makes a new one.
+    MsgBoxManager::Instance(engine);
+    if (Client::Instance() == nullptr) Client::Create(world, settings, HubScreensFor(engine));
     GameObject& back = ScreenBackground(world);
     Image& logo = LayoutKit::Panel(world, "Logo", back, Anchors::At({0.5f, 0.55f}, {480, 240}), PanelColor);
     LayoutKit::Label(world, "Title", logo.GetGameObject(), Anchors::Span({0, 0}, {1, 1}), "Shorewild", 64);
@@ -110,9 +130,9 @@ void FrontendScenes::BuildIsland(Engine& engine) {
     World& world = engine.GetWorld();
     GameObject& back = ScreenBackground(world);
     Button& exit = LayoutKit::TextButton(world, "BackBtn", back, Anchors::At({0.5f, 0.5f}, {300, 90}), "返回大厅");
-    exit.OnClick.AddListener([] {
+    exit.OnClick.AddListener([&engine] {
         HubLink::SendEmpty(protocol::ExitRoom);
-        Loading::LoadScene(std::string(LobbyAliasName));
+        Loading::LoadScene(engine, std::string(LobbyAliasName));
     });
 }
 

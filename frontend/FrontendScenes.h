@@ -3,6 +3,9 @@
 // creates its scene's screen layer and controller; RegisterAll hands them to the engine.
 #pragma once
 
+#include "net/BuildSettings.h"
+#include "net/HubScreens.h"
+
 #include <string_view>
 
 namespace sw {
@@ -19,12 +22,17 @@ public:
     static constexpr std::string_view LobbyAliasName = "lobby";
     static constexpr std::string_view IslandName = "Island";
 
-    static void RegisterAll(Engine& engine);
+    // Registers every front-end scene; the start-up scene makes each hub with `settings`.
+    static void RegisterAll(Engine& engine, BuildSettings settings = {});
+
+    // What the hub of `engine` shows its connection boxes with (the message-box manager) and
+    // the restart action behind their OK.
+    static HubScreens HubScreensFor(Engine& engine);
 
     // A direct switch (at the end of the frame), without the loading scene.
     static void Switch(Engine& engine, std::string_view scene);
 
-    static void BuildInit(Engine& engine);
+    static void BuildInit(Engine& engine, const BuildSettings& settings);
     static void BuildLoading(Engine& engine);
     static void BuildRegister(Engine& engine);
     static void BuildLogin(Engine& engine);

@@ -13,13 +13,11 @@ namespace sw {
 void InitScene::Start() {
     // Nothing reads configuration before this; a table that fails to load (already logged)
     // leaves the start-up screen where it is.
-    // Tables load once per process: a restart builds a new hub but keeps the tables, whose
-    // records other objects hold by reference.
-    static bool configLoaded = false;
-    if (!configLoaded) {
+    // Tables load once into Global, which lives as long as they do: a restart builds a new hub
+    // but keeps the tables, whose records other objects hold by reference.
+    if (!Global::Instance().IsLoaded()) {
         ResourceConfigSource source(GetEngine().GetResources());
         if (!Global::Instance().InitGlobalData(source)) return;
-        configLoaded = true;
     }
     Device::SetKeepAwake(true);
     started = true;

@@ -12,9 +12,9 @@ namespace sw {
 
 std::string Loading::NextSceneName = "GameScene";
 
-void Loading::LoadScene(std::string nextScene) {
+void Loading::LoadScene(Engine& engine, std::string nextScene) {
     NextSceneName = std::move(nextScene);
-    if (Engine* engine = Engine::Current()) FrontendScenes::Switch(*engine, FrontendScenes::LoadingName);
+    FrontendScenes::Switch(engine, FrontendScenes::LoadingName);
 }
 
 double Loading::AdvanceBar(double value, float progress, double frameSeconds) {

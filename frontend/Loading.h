@@ -17,8 +17,8 @@ public:
     // The scene to load; "GameScene" until first set.
     static std::string NextSceneName;
 
-    // Remembers the scene and switches directly to the loading scene.
-    static void LoadScene(std::string nextScene);
+    // Remembers the scene and switches `engine` directly to the loading scene.
+    static void LoadScene(Engine& engine, std::string nextScene);
 
     // One frame of the bar: the load's progress p (at most 0.9 while activation is held back)
     // lets the bar grow by the frame's duration when p >= 0.9, or when the bar is below p.

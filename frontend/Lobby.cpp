@@ -177,7 +177,7 @@ void Lobby::IntoRoomSuccess(const Package& pkg) {
     }
     hub->SetLocalRole(response.idinroom());
     Global::Instance().CurGameType = response.gametype();
-    Loading::LoadScene(std::string(FrontendScenes::IslandName));
+    Loading::LoadScene(GetEngine(), std::string(FrontendScenes::IslandName));
 }
 
 void Lobby::OnClickShowMailPanel() {

@@ -4,6 +4,7 @@
 #include "frontend/FrontendScenes.h"
 #include "frontend/HubLink.h"
 #include "frontend/TextLength.h"
+#include "net/Client.h"
 #include "net/LocalStorage.h"
 #include "platform/device/Device.h"
 #include "platform/ui/Text.h"
@@ -45,7 +46,9 @@ void Register::OnRegister(const Package& pkg) {
     gatemsg::ResponseRegister response;
     HubLink::Merge(pkg, response);
     if (response.error() != gatemsg::NonErr) return;
-    LocalStorage::SetInitFlag(inputName, response.cookie());
+    // The reply came through the hub, so there is one; its settings name the default gate.
+    const Client* hub = Client::Instance();
+    LocalStorage::SetInitFlag(inputName, response.cookie(), hub ? hub->Settings().DefaultGateAddress : "");
     FrontendScenes::Switch(GetEngine(), FrontendScenes::LoginName);
 }
 

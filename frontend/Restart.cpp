@@ -5,14 +5,9 @@
 
 namespace sw {
 
-void Restart::ReLoadInitScene() {
-    Engine* engine = Engine::Current();
-    if (engine == nullptr) {
-        Log::Error("ReLoadInitScene: no engine is running");
-        return;
-    }
-    if (Client* hub = Client::Instance()) engine->GetWorld().DestroyImmediate(&hub->GetGameObject());
-    engine->GetScenes().LoadScene(InitSceneName);
+void Restart::ReLoadInitScene(Engine& engine) {
+    if (Client* hub = Client::Instance()) engine.GetWorld().DestroyImmediate(&hub->GetGameObject());
+    engine.GetScenes().LoadScene(InitSceneName);
 }
 
 }  // namespace sw

@@ -4,11 +4,13 @@
 
 namespace sw {
 
+class Engine;
+
 class Restart {
 public:
     static constexpr const char* InitSceneName = "Init";
 
-    static void ReLoadInitScene();
+    static void ReLoadInitScene(Engine& engine);
 };
 
 }  // namespace sw

@@ -11,12 +11,7 @@ namespace sw {
 
 namespace {
 
-constexpr std::size_t MaxFileBytes = 64 * 1024;
-
-BuildSettings& CurrentSettings() {
-    static BuildSettings settings;
-    return settings;
-}
+constexpr std::size_t MaxFileBytes = std::size_t{64} * 1024;
 
 bool HasControlOrBlank(std::string_view text) {
     for (char c : text) {
@@ -145,14 +140,6 @@ void BuildSettings::PointAtLocalServer(std::uint16_t httpPort) {
     WebServiceBase = "http://" + address;
     DefaultGateAddress = address;
     DownloadPage = WebServiceBase + "/download";
-}
-
-const BuildSettings& BuildSettings::Current() {
-    return CurrentSettings();
-}
-
-void BuildSettings::Use(BuildSettings settings) {
-    CurrentSettings() = std::move(settings);
 }
 
 }  // namespace sw

@@ -1,7 +1,8 @@
 // The settings of a build: where the maker's web service is, the gate used until discovery names
 // one, the download page and the client version. Defaults point at the integrated local server;
 // a JSON settings file (in the profile, or a given path) and the command line override them, in
-// that order. The app resolves them once at start and publishes them with Use().
+// that order. The app resolves them once at start and hands them to the front end, whose start-up
+// scene gives them to each hub it makes; the hub owns its copy for its life.
 #pragma once
 
 #include <cstdint>
@@ -49,10 +50,6 @@ struct BuildSettings {
     void Apply(const BuildSettingsOverrides& overrides);
     // Points the web service and the default gate at a local server's HTTP port on loopback.
     void PointAtLocalServer(std::uint16_t httpPort);
-
-    // The settings in force; the defaults until Use() is called.
-    static const BuildSettings& Current();
-    static void Use(BuildSettings settings);
 };
 
 }  // namespace sw

@@ -1,12 +1,11 @@
 #include "net/Client.h"
 
-#include "frontend/Restart.h"
 #include "net/BuildSettings.h"
 #include "net/WebReply.h"
-#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/core/World.h"
 #include "platform/device/Device.h"
-#include "ui/MsgBoxManager.h"
 
 #include "Protocol.pb.h"
 
@@ -83,14 +82,21 @@ std::string Client::Version = "1.0";
 
 Client* Client::Instance() { return instance; }
 
-Client& Client::Create(World& world) {
-    return world.CreateGameObject(ObjectName).AddComponent<Client>();
+Client& Client::Create(World& world, BuildSettings settings, HubScreens screens) {
+    // The object wakes only once active: the hub has its settings and screens before Awake.
+    GameObject& object = world.CreateGameObject(ObjectName);
+    object.SetActive(false);
+    Client& hub = object.AddComponent<Client>();
+    hub.settings = std::move(settings);
+    hub.screens = std::move(screens);
+    object.SetActive(true);
+    return hub;
 }
 
 void Client::Awake() {
-    VersionVal = BuildSettings::Current().VersionVal;
-    replyTimeout = BuildSettings::Current().ReplyTimeout;
-    newVerUrl = BuildSettings::Current().DownloadPage;
+    VersionVal = settings.VersionVal;
+    replyTimeout = settings.ReplyTimeout;
+    newVerUrl = settings.DownloadPage;
     Version = VersionVal;
     DontDestroyOnLoad(&GetGameObject());
     instance = this;
@@ -104,7 +110,8 @@ void Client::Awake() {
 
     net = std::make_unique<XNet>(recvPackageQueue);
     http = std::make_unique<HttpClient>();
-    webClient = std::make_unique<WebClient>(*http, Version);
+    webClient = std::make_unique<WebClient>(*http, Version, settings.WebServiceBase);
+    webClient->SetScreens(screens);
 }
 
 void Client::OnEnable() {
@@ -153,7 +160,8 @@ void Client::ClientTick() {
     const double now = GetTime().TimeSinceStart();
     for (const auto& [cmd, deadline] : awaitedReplies) {
         if (now < deadline) continue;
-        FailConnection("no reply to " + CmdNotify::CommandName(cmd) + " within " + SecondsText(replyTimeout) + " s");
+        const std::string missing = CmdNotify::CommandName(cmd);
+        FailConnection("no reply to " + missing + " within " + SecondsText(replyTimeout) + " s");  // clears the map
         return;
     }
 }
@@ -161,13 +169,24 @@ void Client::ClientTick() {
 void Client::Send(Package pkg) {
     if (bConnectSuccess && !net->IsConnected()) {
         bConnectSuccess = false;
+        EndConnection();
         ShowConnectionLost();
     }
+    // Nothing reconnects this hub (a restart makes a new one): a package sent after the loss
+    // would only wait forever, and the repeating ping would add one every second.
+    if (connectionEnded) return;
     // The earliest unanswered request of a kind sets the deadline.
-    if (IsAwaitedReply(pkg.GetCmd()) && !lostBoxShown) {
+    if (IsAwaitedReply(pkg.GetCmd())) {
         awaitedReplies.emplace(pkg.GetCmd(), GetTime().TimeSinceStart() + replyTimeout);
     }
     sendPackageQueue.push_back(std::move(pkg));
+}
+
+void Client::EndConnection() {
+    connectionEnded = true;
+    sendPackageQueue.clear();
+    awaitedReplies.clear();
+    CancelInvoke("PingToServer");
 }
 
 void Client::OnUnreadableReply(std::int16_t cmd) {
@@ -177,8 +196,8 @@ void Client::OnUnreadableReply(std::int16_t cmd) {
 
 void Client::FailConnection(const std::string& reason) {
     Log::Error(reason + "; the connection is given up");
-    awaitedReplies.clear();
     bConnectSuccess = false;
+    EndConnection();
     net->DisConnect();
     ShowConnectionLost();
 }
@@ -198,7 +217,7 @@ void Client::OnRespose(const nlohmann::json& node) {
     std::optional<int> port = PortOf(node);
     if (server == node.end() || !server->is_string() || server->get_ref<const std::string&>().empty() || !port) {
         Log::Error("OnRespose: the version reply names no usable server and port: " + node.dump());
-        ShowBox(NoticeTitle, BadServerText, [] { Restart::ReLoadInitScene(); });
+        ShowBox(NoticeTitle, BadServerText, RestartAction());
         return;
     }
     net->Connect(server->get<std::string>(), *port);
@@ -232,7 +251,8 @@ void Client::OnConnect(const Package& pkg) {
         Send(Package(protocol::CheckVersion, Serialized(request)));
         return;
     }
-    ShowBox(NetErrorTitle, ConnectFailedText, [] { Restart::ReLoadInitScene(); });
+    EndConnection();
+    ShowBox(NetErrorTitle, ConnectFailedText, RestartAction());
 }
 
 void Client::OnCheckVersion(const Package& pkg) {
@@ -254,6 +274,7 @@ void Client::OnCheckVersion(const Package& pkg) {
 
 void Client::OnDisconnect(const Package&) {
     bConnectSuccess = false;
+    EndConnection();
     ShowConnectionLost();
 }
 
@@ -281,20 +302,17 @@ bool Client::SetLocalRoleData(const gatemsg::LoginResponse& data) {
 
 void Client::ShowBox(const std::string& title, const std::string& text, std::function<void()> onOk) {
     Log::Info("MsgBox " + title + ": " + text);
-    shownBoxes.push_back({title, text, onOk});
-    MsgBoxManager* boxes = MsgBoxManager::Instance();
-    if (boxes == nullptr) {
-        Log::Error("MsgBox " + title + ": no message-box manager to show it");
+    if (!screens.ShowBox) {
+        Log::Error("MsgBox " + title + ": no screen to show it");
         return;
     }
-    // Info boxes of the hub are not closed by a click on the mask.
-    boxes->ShowMsgBox(EMsgBoxType::Info, MsgParam(title, text, std::move(onOk)), false);
+    screens.ShowBox(title, text, std::move(onOk));
 }
 
 void Client::ShowConnectionLost() {
     if (lostBoxShown) return;
     lostBoxShown = true;
-    ShowBox(NetErrorTitle, LostText, [] { Restart::ReLoadInitScene(); });
+    ShowBox(NetErrorTitle, LostText, RestartAction());
 }
 
 }  // namespace sw

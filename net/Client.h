@@ -4,7 +4,9 @@
 // dispatches every received package and then writes every queued outgoing one.
 #pragma once
 
+#include "net/BuildSettings.h"
 #include "net/CmdNotify.h"
+#include "net/HubScreens.h"
 #include "net/PackageQueue.h"
 #include "net/WebClient.h"
 #include "net/XNet.h"
@@ -37,20 +39,19 @@ public:
 
     // The live hub, or null (before the start-up scene made one, or right after a restart).
     static Client* Instance();
-    // Makes the hub object of the start-up scene.
-    static Client& Create(World& world);
+    // Makes the hub object of the start-up scene with the build's settings (its web service,
+    // download page and version); its failure boxes and their restart action go through
+    // `screens` (without them a box is only logged).
+    static Client& Create(World& world, BuildSettings settings = {}, HubScreens screens = {});
 
-    // A message box the hub asked the message-box manager for. The manager shows one box at a
-    // time (a newer one replaces it); this record keeps every request of this hub.
-    struct BoxRequest {
-        std::string Title;
-        std::string Text;
-        std::function<void()> OnOk;  // empty: OK only closes the box
-    };
-    const std::vector<BoxRequest>& ShownBoxes() const { return shownBoxes; }
+    // The build settings this hub was made with.
+    const BuildSettings& Settings() const { return settings; }
 
-    // Queues a package for sending; a lost connection is reported once.
+    // Queues a package for sending; a lost connection is reported once. Packages queued before
+    // the connection is up are written once it is; after it failed or was lost nothing is queued.
     void Send(Package pkg);
+    // Packages waiting for the socket.
+    std::size_t QueuedSendCount() const { return sendPackageQueue.size(); }
     int LocalRole() const { return idInRoom; }
     void SetLocalRole(int id) { idInRoom = id; }
     bool IsLocalRole(int id) const { return id == idInRoom; }
@@ -108,15 +109,20 @@ protected:
 private:
     void ShowBox(const std::string& title, const std::string& text, std::function<void()> onOk);
     void ShowConnectionLost();
+    // The connection failed or was lost: its queue goes, and the ping stops.
+    void EndConnection();
+    // The OK action of a failure box: the restart action, when one was handed in.
+    std::function<void()> RestartAction() const { return screens.Restart; }
 
-    std::string VersionVal;
+    std::string VersionVal;  // NOLINT(readability-identifier-naming): the design's name
     PackageQueue recvPackageQueue;  // before net: the transport fills it until it is gone
     std::vector<Package> sendPackageQueue;
     std::unique_ptr<HttpClient> http;
     std::unique_ptr<WebClient> webClient;
     std::unique_ptr<XNet> net;
     std::unique_ptr<RoleInfoData> localRoleData;
-    std::vector<BoxRequest> shownBoxes;
+    BuildSettings settings;
+    HubScreens screens;
     // Awaited requests sent and not yet answered: command -> frame-clock time of its deadline.
     std::map<std::int16_t, double> awaitedReplies;
     double replyTimeout = 10.0;
@@ -127,6 +133,7 @@ private:
     bool bConnectSuccess = false;
     bool bNetVerChecked = false;
     bool lostBoxShown = false;
+    bool connectionEnded = false;
     bool discoveryStarted = false;
     bool pingStarted = false;
 };

@@ -14,9 +14,9 @@ public:
     static constexpr const char* InitFlagKey = "InitFlag";
     static constexpr const char* DefaultServerKey = "DefalutServer";
 
-    // Erases every stored setting, then stores the name, the cookie, InitFlag = 1 and the
-    // built-in default gate address, all in one transaction.
-    static void SetInitFlag(const std::string& name, const std::string& cookie);
+    // Erases every stored setting, then stores the name, the cookie, InitFlag = 1 and
+    // `defaultGate` (the build's default gate address), all in one transaction.
+    static void SetInitFlag(const std::string& name, const std::string& cookie, const std::string& defaultGate);
     // Both InitFlag and a cookie that can be read back.
     static bool IsInited();
     static void SetCookie(const std::string& cookie);

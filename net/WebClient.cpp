@@ -2,13 +2,10 @@
 
 #include <exception>
 
-#include "net/BuildSettings.h"
 #include "net/HostAddress.h"
 #include "net/LocalStorage.h"
 #include "net/WebReply.h"
-#include "frontend/Restart.h"
 #include "platform/core/Log.h"
-#include "ui/MsgBoxManager.h"
 
 namespace sw {
 
@@ -16,14 +13,6 @@ namespace {
 
 constexpr const char* FailureTitle = "提示";
 constexpr const char* FailureText = "获取服务地址失败,请尝试重启游戏";
-
-// The discovery-failure box; its OK is the restart action.
-void ShowServerAddressFailedBox() {
-    Log::Error(std::string("MsgBox ") + FailureTitle + ": " + FailureText);
-    MsgBoxManager* boxes = MsgBoxManager::Instance();
-    if (boxes == nullptr) return;  // no running engine (logged above)
-    boxes->ShowMsgBox(EMsgBoxType::Info, MsgParam(FailureTitle, FailureText, [] { Restart::ReLoadInitScene(); }), false);
-}
 
 bool IsSuccessStatus(long status) { return status >= 200 && status < 300; }
 
@@ -48,19 +37,26 @@ std::string WithoutCookie(std::string text) {
 
 }  // namespace
 
-WebClient::WebClient(Engine& owner, std::string clientVersion)
+// The discovery-failure box; its OK is the restart action.
+void WebClient::ShowServerAddressFailedBox() {
+    Log::Error(std::string("MsgBox ") + FailureTitle + ": " + FailureText);
+    if (screens.ShowBox) screens.ShowBox(FailureTitle, FailureText, screens.Restart);
+}
+
+WebClient::WebClient(Engine& owner, std::string clientVersion, std::string webBase)
     : ownHttp(std::make_unique<HttpClient>()),
       http(*ownHttp),
       engine(&owner),
-      version(std::move(clientVersion)) {
+      version(std::move(clientVersion)),
+      webServiceBase(std::move(webBase)) {
     pump = engine->AddSystem(EFramePhase::Input, "WebClient", [this] {
         http.Poll();
         Update();
     });
 }
 
-WebClient::WebClient(HttpClient& httpClient, std::string clientVersion)
-    : http(httpClient), version(std::move(clientVersion)) {}
+WebClient::WebClient(HttpClient& httpClient, std::string clientVersion, std::string webBase)
+    : http(httpClient), version(std::move(clientVersion)), webServiceBase(std::move(webBase)) {}
 
 WebClient::~WebClient() {
     if (engine) engine->RemoveSystem(pump);
@@ -83,7 +79,7 @@ void WebClient::GetServer(ResponseAction action) {
 }
 
 void WebClient::SendDiscovery() {
-    std::string url = BuildSettings::Current().WebServiceBase +
+    std::string url = webServiceBase +
                       "/api/ServerAddress.php?game=" + HttpClient::UrlEncode(GameName);
     pending = http.Get(url, HttpTimeouts{DiscoveryTimeout, DiscoveryTimeout});
 }
@@ -195,7 +191,7 @@ void WebClient::OnVersionQueryDone(const HttpResult& result) {
 }
 
 void WebClient::SendErrorLog(const std::string& errStr) {
-    http.PostForm(BuildSettings::Current().WebServiceBase + "/api/bugs.php",
+    http.PostForm(webServiceBase + "/api/bugs.php",
                   {{"game", ErrorReportGame}, {"wlog", WithoutCookie(errStr)}});
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "net/HubScreens.h"
 #include "platform/core/Engine.h"
 #include "platform/http/HttpClient.h"
 
@@ -31,14 +32,20 @@ public:
     static constexpr HttpTimeouts VersionQueryTimeouts{std::chrono::milliseconds{10000},
                                                        std::chrono::milliseconds{30000}};
 
-    // `version` is the client version sent in the version query (Client.Version). Polls its own
-    // HTTP client and runs Update() every frame of `engine`, until destroyed.
-    WebClient(Engine& engine, std::string version);
+    // `version` is the client version sent in the version query (Client.Version);
+    // `webServiceBase` the maker's web service (scheme, host, port) that discovery and the error
+    // report go to. Polls its own HTTP client and runs Update() every frame of `engine`, until
+    // destroyed.
+    WebClient(Engine& engine, std::string version, std::string webServiceBase);
     // Driven by hand: the caller polls `http` and calls Update() each frame.
-    WebClient(HttpClient& http, std::string version);
+    WebClient(HttpClient& http, std::string version, std::string webServiceBase);
     ~WebClient();
     WebClient(const WebClient&) = delete;
     WebClient& operator=(const WebClient&) = delete;
+
+    // Where the server-address failure box goes, with the restart action as its OK (without
+    // screens the failure is only logged).
+    void SetScreens(HubScreens hubScreens) { screens = std::move(hubScreens); }
 
     // Discovery, then the version query with the stored gate address and `onResponse`.
     void GetServer(ResponseAction onResponse);
@@ -62,16 +69,19 @@ private:
     void SendDiscovery();
     void OnDiscoveryDone(const HttpResult* result);
     void OnVersionQueryDone(const HttpResult& result);
+    void ShowServerAddressFailedBox();
 
     std::unique_ptr<HttpClient> ownHttp;
     HttpClient& http;
     Engine* engine = nullptr;
     SystemId pump;
     std::string version;
+    std::string webServiceBase;
     EStep step = EStep::Idle;
     int errTryTimes = 0;
     std::shared_ptr<const HttpExchange> pending;
     ResponseAction onResponse;
+    HubScreens screens;
 };
 
 }  // namespace sw

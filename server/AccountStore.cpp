@@ -1,5 +1,6 @@
 #include "server/AccountStore.h"
 
+#include "platform/store/SqlStatement.h"
 #include "server/ServerLog.h"
 
 #include <sodium.h>
@@ -42,57 +43,13 @@ CREATE INDEX IF NOT EXISTS mails_by_player ON mails(player_id, delivered);
 constexpr const char* PlayerColumns =
     "id, name, gold, gem, online_time, cur_blood, space_id, hunger, thirst, bag";
 
-// A prepared statement, finalized on scope exit.
-class Statement {
+void ReportSqlFailure(std::string_view text) { ServerLog::Error("sql " + std::string(text)); }
+
+// The account store's statements report their failures to the server log.
+class Statement : public SqlStatement {
 public:
-    Statement(sqlite3* db, const char* sql) : db(db) {
-        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
-            ServerLog::Error(std::string("sql prepare failed: ") + sqlite3_errmsg(db));
-            stmt = nullptr;
-        }
-    }
-    ~Statement() { sqlite3_finalize(stmt); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    bool Ok() const { return stmt != nullptr; }
-    void Bind(int index, std::int64_t value) { sqlite3_bind_int64(stmt, index, value); }
-    void Bind(int index, double value) { sqlite3_bind_double(stmt, index, value); }
-    void BindText(int index, std::string_view value) {
-        sqlite3_bind_text(stmt, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
-    }
-    void BindBlob(int index, const void* data, std::size_t size) {
-        sqlite3_bind_blob(stmt, index, size ? data : "", static_cast<int>(size), SQLITE_TRANSIENT);
-    }
-    // SQLITE_ROW, SQLITE_DONE or an error code (logged).
-    int Step() {
-        const int rc = sqlite3_step(stmt);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE && rc != SQLITE_CONSTRAINT) {
-            ServerLog::Error(std::string("sql step failed: ") + sqlite3_errmsg(db));
-        }
-        return rc;
-    }
-    void Reset() {
-        sqlite3_reset(stmt);
-        sqlite3_clear_bindings(stmt);
-    }
-    std::int64_t Int(int column) const { return sqlite3_column_int64(stmt, column); }
-    double Real(int column) const { return sqlite3_column_double(stmt, column); }
-    std::string Text(int column) const {
-        const auto* text = sqlite3_column_text(stmt, column);
-        return text ? std::string(reinterpret_cast<const char*>(text),
-                                  static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)))
-                    : std::string();
-    }
-    std::string Blob(int column) const {
-        const auto* blob = static_cast<const char*>(sqlite3_column_blob(stmt, column));
-        return blob ? std::string(blob, static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)))
-                    : std::string();
-    }
-
-private:
-    sqlite3* db;
-    sqlite3_stmt* stmt = nullptr;
+    Statement(sqlite3* db, const std::string& sql) : SqlStatement(db, sql, ReportSqlFailure) {}
+    Statement(sqlite3* db, const char* sql) : SqlStatement(db, sql, ReportSqlFailure) {}
 };
 
 bool Exec(sqlite3* db, const char* sql) {
@@ -215,7 +172,7 @@ std::string AccountStore::NewCookie() {
     std::array<char, 2 * 16 + 1> hex{};
     sodium_bin2hex(hex.data(), hex.size(), bits.data(), bits.size());
     sodium_memzero(bits.data(), bits.size());
-    return std::string(hex.data(), 2 * 16);
+    return std::string(hex.data(), std::size_t{2} * 16);
 }
 
 RegisterResult AccountStore::Register(const PlayerRecord& initial, const DeviceInfo& device) {

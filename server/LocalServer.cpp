@@ -7,6 +7,10 @@
 #include "server/Lobby.h"
 #include "server/ServerLog.h"
 #include "server/ServerTables.h"
+#include "server/room/RoomService.h"
+#include "server/room/WorldTables.h"
+
+#include <future>
 
 namespace sw {
 
@@ -34,6 +38,8 @@ bool LocalServer::Start() {
     game = std::make_unique<GameServer>();
     game->SetIdleLimits(settings.Idle);
     lobby = std::make_unique<Lobby>(*game, *store, *tables, *rooms, settings.RestartGemCost);
+    roomService = std::make_unique<RoomService>(*game, *lobby, *store, *tables,
+                                                WorldTables::Load(settings.AssetsDir), settings.RoomClock);
     gate = std::make_unique<GateService>(*game, *store, *lobby, *tables, settings);
     const auto boundTcp = game->Start(settings.BindAddress, settings.TcpPort);
     if (!boundTcp) {
@@ -65,6 +71,7 @@ void LocalServer::Stop() {
     }
     http.reset();
     gate.reset();
+    roomService.reset();
     lobby.reset();
     game.reset();
     store.reset();
@@ -80,6 +87,18 @@ void LocalServer::CloseIdleConnections() {
     if (game) {
         game->CloseIdleConnections();
     }
+}
+
+void LocalServer::TickRooms() {
+    if (!running) {
+        return;
+    }
+    std::promise<void> done;
+    game->Post([this, &done] {
+        roomService->TickAll();
+        done.set_value();
+    });
+    done.get_future().wait();
 }
 
 std::string LocalServer::GateAddress() const {

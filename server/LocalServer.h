@@ -17,6 +17,7 @@ class GameServer;
 class GateService;
 class HttpGate;
 class Lobby;
+class RoomService;
 class ServerTables;
 
 class LocalServer {
@@ -46,6 +47,10 @@ public:
 
     const ServerSettings& Settings() const { return settings; }
 
+    // Runs one tick of every room with players on the network thread and waits for it; for a
+    // caller that drives ServerSettings::RoomClock. Does nothing while not running.
+    void TickRooms();
+
 private:
     ServerSettings settings;
     bool running = false;
@@ -56,6 +61,7 @@ private:
     std::unique_ptr<AccountStore> store;
     std::unique_ptr<GameServer> game;
     std::unique_ptr<Lobby> lobby;
+    std::unique_ptr<RoomService> roomService;
     std::unique_ptr<GateService> gate;
     std::unique_ptr<HttpGate> http;
 };

@@ -33,12 +33,12 @@ void RegisterMsgBoxTypes(Engine& engine) {
     engine.RegisterComponentType<GetPropMsgBox>("GetPropMsgBox");
 }
 
-MsgBoxManager* MsgBoxManager::Instance() {
+MsgBoxManager* MsgBoxManager::Instance() { return instance.Get(); }
+
+MsgBoxManager* MsgBoxManager::Instance(Engine& engine) {
     if (MsgBoxManager* current = instance.Get()) return current;
-    Engine* engine = Engine::Current();
-    if (!engine) return nullptr;
-    RegisterMsgBoxTypes(*engine);
-    if (!engine->GetWorld().Instantiate("UI/MsgBoxManager")) return nullptr;
+    RegisterMsgBoxTypes(engine);
+    if (!engine.GetWorld().Instantiate("UI/MsgBoxManager")) return nullptr;
     return instance.Get();  // set by the new manager's Awake
 }
 
@@ -110,6 +110,7 @@ bool MsgBoxManager::IsShowingBoxWith(std::string_view fragment) const {
                    box->ShownContent().find(fragment) != std::string::npos);
 }
 
+// NOLINTNEXTLINE(readability-identifier-naming): the parameter keeps the design's name.
 void MsgBoxManager::ShowMsgBox(EMsgBoxType mbType, MsgParam param, bool IsClickMask) {
     if (inert) return;
     auto it = MsgBoxTypePrefabDict.find(mbType);

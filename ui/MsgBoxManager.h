@@ -2,8 +2,8 @@
 // screen behind it (a newer box replaces the current one), the waiting indicator, and the
 // two notice streams (red lines, gained props). The
 // manager's object survives scene changes; its layer draws at order 10, above the scenes.
-// Reached through MsgBoxManager::Instance(), which makes the manager from its template
-// ("UI/MsgBoxManager") the first time it is asked for.
+// Made once per engine from its template ("UI/MsgBoxManager") by MsgBoxManager::Instance(engine)
+// (the start-up scene does it); reached afterwards through MsgBoxManager::Instance().
 #pragma once
 
 #include <map>
@@ -25,9 +25,11 @@ class Waitting;
 
 class MsgBoxManager : public Component {
 public:
-    // The single manager; made from "UI/MsgBoxManager" in the running engine when there is
-    // none yet. Null only without a running engine or when the template cannot be made.
+    // The single manager, or null before one was made.
     static MsgBoxManager* Instance();
+    // The single manager, made from "UI/MsgBoxManager" in `engine` when there is none yet (with
+    // the component types it needs). Null only when the template cannot be made.
+    static MsgBoxManager* Instance(Engine& engine);
 
     // Template paths, from the manager's template settings.
     std::string msgBoxPrefab = "UI/MsgBox/MsgBox";
@@ -40,6 +42,7 @@ public:
     Handle<GameObject> Mask;
     bool bOnClickMask = false;
 
+    // NOLINTNEXTLINE(readability-identifier-naming): the parameter keeps the design's name.
     void ShowMsgBox(EMsgBoxType mbType, MsgParam param, bool IsClickMask);
     void OnClickCloseCurMsgBox();
     void CloseCurrentMsgBox();

@@ -35,7 +35,7 @@ Json PlayerJson(const Client& hub, const RoleInfoData& player) {
 
 }  // namespace
 
-void AddGameQueries(Driver& driver) {
+void AddGameQueries(Driver& driver, WorldQueryProvider world) {
     driver.SetQuery("player", [] {
         const Client* hub = Client::Instance();
         const RoleInfoData* player = hub ? hub->PlayerData() : nullptr;
@@ -43,6 +43,16 @@ void AddGameQueries(Driver& driver) {
         answer["netDelay"] = hub ? Json(hub->GetNetDelay()) : Json(nullptr);
         answer["connected"] = hub && hub->IsConnectSuccess();
         return answer;
+    });
+    driver.SetQuery("world", [world] { return WorldJson(world ? world() : nullptr); });
+    driver.SetCondition("entity", [world](const Json& value) {
+        if (!value.is_number_integer()) throw DriverError("\"entity\" must be an integer");
+        const WorldQuery* view = world ? world() : nullptr;
+        if (!view) return false;
+        const int id = value.get<int>();
+        for (const WorldEntity& e : view->Entities())
+            if (e.Id == id) return true;
+        return false;
     });
 }
 

@@ -91,7 +91,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static sw::LogCapture* lines = new sw::LogCapture();
     lines->Clear();
     sw::Engine& engine = TheEngine();
-    sw::Client& hub = sw::Client::Create(engine.GetWorld());
+    // The boxes the hub asks for are kept here, so their OK actions can be run below.
+    std::vector<std::pair<std::string, std::function<void()>>> boxes;
+    sw::HubScreens screens;
+    screens.ShowBox = [&boxes](const std::string& title, const std::string&, std::function<void()> onOk) {
+        boxes.emplace_back(title, std::move(onOk));
+    };
+    sw::Client& hub = sw::Client::Create(engine.GetWorld(), sw::BuildSettings{}, screens);
     RegisterSceneCallbacks(hub.cmdNotify);
 
     auto state = std::make_unique<sw::StateObject>();
@@ -103,8 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The timed actions, in whatever state the frames left the hub.
     hub.ConnectTimeOut();
     hub.PingToServer();
-    for (const auto& box : hub.ShownBoxes()) {
-        if (box.Title != "网络异常" && box.OnOk) box.OnOk();  // the download page, never a restart here
+    for (const auto& [title, onOk] : boxes) {
+        if (onOk) onOk();  // the download page; no restart action was handed in
     }
 
     engine.GetWorld().DestroyImmediate(&hub.GetGameObject());

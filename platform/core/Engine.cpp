@@ -7,14 +7,6 @@
 
 namespace sw {
 
-namespace {
-// Live engines, oldest first; Current() is the newest. Main thread only.
-std::vector<Engine*>& LiveEngines() {
-    static std::vector<Engine*> engines;
-    return engines;
-}
-}  // namespace
-
 Engine::Engine(EngineOptions options)
     : resources(std::make_unique<Resources>(options.AssetDir.empty() ? Resources::DefaultRoot() : options.AssetDir)),
       scheduler(std::make_unique<Scheduler>(time)),
@@ -31,16 +23,12 @@ Engine::Engine(EngineOptions options)
         }
         return std::make_shared<const Template>(std::move(*parsed));
     });
-    LiveEngines().push_back(this);
 }
 
 Engine::~Engine() {
     // Components may use the scheduler and resources in OnDestroy: end the objects first.
     world->DestroyAll();
-    std::erase(LiveEngines(), this);
 }
-
-Engine* Engine::Current() { return LiveEngines().empty() ? nullptr : LiveEngines().back(); }
 
 SystemId Engine::AddSystem(EFramePhase phase, std::string name, std::function<void()> run) {
     SystemId id{nextSystemId++};

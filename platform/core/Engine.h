@@ -2,10 +2,8 @@
 // routines, the scenes, the resource store and the component types, and runs one frame per
 // Step in the order of FramePhase.h. Backends (headless, desktop) own an Engine and call Step.
 //
-// Game code reaches the engine through its objects (component.GetEngine()). For the few
-// static entry points that have no object at hand (a static "load this scene" helper), the
-// running engine is also reachable through Engine::Current(): the engine most recently made
-// that still exists. It is the only process-wide accessor of the engine.
+// Game code reaches the engine through its objects (component.GetEngine()) or is handed it;
+// there is no process-wide "current engine", so several engines can live side by side.
 #pragma once
 
 #include "platform/core/ComponentRegistry.h"
@@ -47,9 +45,6 @@ public:
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
-
-    // The engine most recently made that still exists, or null. See the file comment.
-    static Engine* Current();
 
     // Runs one frame of `dt` seconds of frame clock (a negative delta counts as zero). A call from
     // inside a frame is refused with an error line.

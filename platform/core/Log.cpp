@@ -1,6 +1,7 @@
 #include "platform/core/Log.h"
 
 #include <spdlog/sinks/base_sink.h>
+#include <spdlog/sinks/dist_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
@@ -39,16 +40,27 @@ private:
     std::vector<LogLine> lines;
 };
 
-spdlog::logger& Logger() {
-    static std::shared_ptr<spdlog::logger> logger = [] {
-        auto sink = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
-        auto created = std::make_shared<spdlog::logger>("shorewild", sink);
-        created->set_pattern("[%H:%M:%S.%e] [%^%l%$] %v");
-        created->set_level(spdlog::level::info);
-        return created;
-    }();
-    return *logger;
+// The logger's own sink list is fixed once it is made: spdlog walks it without a lock while any
+// thread logs (the socket worker, the integrated server's threads). Captures come and go on
+// this distributing sink instead, whose list is guarded by the same mutex that each line takes.
+struct LogSinks {
+    std::shared_ptr<spdlog::sinks::dist_sink_mt> Captures = std::make_shared<spdlog::sinks::dist_sink_mt>();
+    std::shared_ptr<spdlog::logger> Logger;
+
+    LogSinks() {
+        auto stderrSink = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
+        Logger = std::make_shared<spdlog::logger>("shorewild", spdlog::sinks_init_list{stderrSink, Captures});
+        Logger->set_pattern("[%H:%M:%S.%e] [%^%l%$] %v");
+        Logger->set_level(spdlog::level::info);
+    }
+};
+
+LogSinks& Sinks() {
+    static LogSinks sinks;
+    return sinks;
 }
+
+spdlog::logger& Logger() { return *Sinks().Logger; }
 
 }  // namespace
 
@@ -61,12 +73,9 @@ struct LogCapture::Impl {
     std::shared_ptr<CaptureSink> sink = std::make_shared<CaptureSink>();
 };
 
-LogCapture::LogCapture() : impl(std::make_shared<Impl>()) { Logger().sinks().push_back(impl->sink); }
+LogCapture::LogCapture() : impl(std::make_shared<Impl>()) { Sinks().Captures->add_sink(impl->sink); }
 
-LogCapture::~LogCapture() {
-    auto& sinks = Logger().sinks();
-    sinks.erase(std::remove(sinks.begin(), sinks.end(), impl->sink), sinks.end());
-}
+LogCapture::~LogCapture() { Sinks().Captures->remove_sink(impl->sink); }
 
 std::vector<LogLine> LogCapture::Lines(std::size_t since) const {
     auto all = impl->sink->Snapshot();

@@ -23,7 +23,7 @@ struct HttpTimeouts {
 
 class HttpClient {
 public:
-    static constexpr std::size_t MaxBodyBytes = 1024 * 1024;
+    static constexpr std::size_t MaxBodyBytes = std::size_t{1024} * 1024;
     static constexpr long MaxRedirects = 4;
 
     using FormFields = std::vector<std::pair<std::string, std::string>>;

@@ -15,7 +15,7 @@ namespace {
 
 struct ProfileState {
     std::optional<std::filesystem::path> SelectedDir;
-    std::unique_ptr<SettingsStore> Store;
+    std::shared_ptr<SettingsStore> Store;
 };
 
 ProfileState& State() {
@@ -24,6 +24,7 @@ ProfileState& State() {
 }
 
 std::filesystem::path HomeDir() {
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): main thread; nothing in the process sets the environment.
     if (const char* home = std::getenv("HOME"); home && *home) return home;
     std::vector<char> buffer(16384);
     passwd entry{};
@@ -37,6 +38,7 @@ std::filesystem::path HomeDir() {
 }  // namespace
 
 std::filesystem::path Profile::DefaultDir() {
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): main thread; nothing in the process sets the environment.
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
         std::filesystem::path base(xdg);
         if (base.is_absolute()) return base / "shorewild";
@@ -61,14 +63,14 @@ std::filesystem::path Profile::Dir() {
     return state.SelectedDir ? *state.SelectedDir : DefaultDir();
 }
 
-SettingsStore& Profile::Settings() {
+std::shared_ptr<SettingsStore> Profile::Settings() {
     ProfileState& state = State();
     if (!state.Store) {
         std::filesystem::path dir = Dir();
         Log::Info("profile: " + dir.string());
         state.Store = SettingsStore::Open(dir);
     }
-    return *state.Store;
+    return state.Store;
 }
 
 void Profile::Close() {

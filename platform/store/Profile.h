@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 #include "platform/store/SettingsStore.h"
@@ -22,8 +23,10 @@ public:
     static void Select(std::optional<std::filesystem::path> dir);
     static std::filesystem::path Dir();
 
-    // The settings store of the selected profile, opened on first use. Main thread only.
-    static SettingsStore& Settings();
+    // The settings store of the selected profile, opened on first use. Main thread only. The
+    // holder shares the store: one kept across Select or Close stays open (on its own profile)
+    // until the last holder lets go, instead of dangling.
+    static std::shared_ptr<SettingsStore> Settings();
     // Closes the store (it reopens on the next use).
     static void Close();
 };

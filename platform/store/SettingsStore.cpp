@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/Log.h"
+#include "platform/store/SqlStatement.h"
 
 namespace sw {
 
@@ -22,40 +23,12 @@ constexpr const char* UpsertSql =
     "INSERT INTO settings (key, value) VALUES (?1, ?2) "
     "ON CONFLICT (key) DO UPDATE SET value = excluded.value";
 
-// One prepared statement, finalized when it goes out of scope.
-class Statement {
+void ReportSqlFailure(std::string_view text) { Log::Error("settings store: " + std::string(text)); }
+
+// The settings store's statements report their failures to the log.
+class Statement : public SqlStatement {
 public:
-    Statement(sqlite3* db, const char* sql) : db(db) {
-        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
-            Log::Error(std::string("settings store: cannot prepare a statement: ") + sqlite3_errmsg(db));
-            stmt = nullptr;
-        }
-    }
-    ~Statement() { sqlite3_finalize(stmt); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    bool Ok() const { return stmt != nullptr; }
-    void BindText(int index, std::string_view text) {
-        sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-    }
-    void BindBlob(int index, std::string_view bytes) {
-        sqlite3_bind_blob64(stmt, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
-    }
-    void BindInt(int index, std::int64_t value) { sqlite3_bind_int64(stmt, index, value); }
-    // SQLITE_ROW, SQLITE_DONE or an error code.
-    int Step() { return stmt ? sqlite3_step(stmt) : SQLITE_ERROR; }
-    std::string ColumnBytes(int column) const {
-        const void* data = sqlite3_column_blob(stmt, column);
-        int size = sqlite3_column_bytes(stmt, column);
-        return data ? std::string(static_cast<const char*>(data), static_cast<std::size_t>(size))
-                    : std::string();
-    }
-    std::int64_t ColumnInt(int column) const { return sqlite3_column_int64(stmt, column); }
-
-private:
-    sqlite3* db;
-    sqlite3_stmt* stmt = nullptr;
+    Statement(sqlite3* db, const char* sql) : SqlStatement(db, sql, ReportSqlFailure) {}
 };
 
 struct OpenResult {
@@ -201,25 +174,25 @@ std::optional<std::string> SettingsStore::GetString(std::string_view key) const 
     Statement query(db, "SELECT value FROM settings WHERE key = ?1 AND typeof(value) = 'text'");
     query.BindText(1, key);
     if (query.Step() != SQLITE_ROW) return std::nullopt;
-    return query.ColumnBytes(0);
+    return query.Blob(0);
 }
 
 std::optional<std::int64_t> SettingsStore::GetInt(std::string_view key) const {
     Statement query(db, "SELECT value FROM settings WHERE key = ?1 AND typeof(value) = 'integer'");
     query.BindText(1, key);
     if (query.Step() != SQLITE_ROW) return std::nullopt;
-    return query.ColumnInt(0);
+    return query.Int(0);
 }
 
 std::optional<std::string> SettingsStore::GetSecret(std::string_view key) {
     Statement query(db, "SELECT typeof(value), value FROM settings WHERE key = ?1");
     query.BindText(1, key);
     if (query.Step() != SQLITE_ROW) return std::nullopt;
-    if (query.ColumnBytes(0) != "blob") {
+    if (query.Blob(0) != "blob") {
         Log::Error("settings store: secret " + std::string(key) + " is not a sealed value");
         return std::nullopt;
     }
-    return secretKey.Open(query.ColumnBytes(1));
+    return secretKey.Open(query.Blob(1));
 }
 
 bool SettingsStore::SetString(std::string_view key, std::string_view value) {
@@ -271,7 +244,7 @@ bool SettingsStore::RunOp(const SettingsBatch::Op& op) {
             } else if constexpr (std::is_same_v<T, SettingsBatch::IntOp>) {
                 Statement upsert(db, UpsertSql);
                 upsert.BindText(1, write.Key);
-                upsert.BindInt(2, write.Value);
+                upsert.Bind(2, write.Value);
                 return upsert.Step() == SQLITE_DONE;
             } else {
                 std::optional<std::string> sealed = secretKey.Seal(write.Plaintext);

@@ -50,7 +50,7 @@ TEST(GameScreens, MessageBoxShowsItsChineseTextsAndClosesOnOk) {
     ASSERT_TRUE(runner.Open(error)) << error;
     ASSERT_TRUE(runner.Frame(1.0 / 60));
 
-    MsgBoxManager* boxes = MsgBoxManager::Instance();
+    MsgBoxManager* boxes = MsgBoxManager::Instance(engine);
     ASSERT_NE(boxes, nullptr);
     bool confirmed = false;
     boxes->ShowMsgBox(EMsgBoxType::Info,
@@ -113,7 +113,7 @@ TEST(GameScreens, ProgramWritesTheScreenshotOfItsWindowAndExits) {
 // Runs the program in its window until `target` ("Register" or "Lobby") has shown for a
 // second, registering a name on the way to the lobby, then quits; the screenshot is of that
 // screen. Returns the visible elements of the last frame (what the screenshot shows), or none
-// when the program has no registration scene.
+// when the program has no registration scene (a failure: the flow starts there).
 struct ScreenRun {
     std::optional<std::vector<UiElement>> Elements;
     bool Reached = false;
@@ -184,10 +184,8 @@ void ExpectChineseTextsDrawn(const std::vector<UiElement>& elements, const Scree
 TEST(GameScreens, RegistrationAndLobbyShowTheirChineseTexts) {
     const fs::path dir = fs::temp_directory_path() / ("screens-" + std::to_string(::getpid()));
     ScreenRun registration = RunUntilShown("Register", dir);
-    if (!registration.Elements) {
-        fs::remove_all(dir);
-        GTEST_SKIP() << "this build has no registration scene yet";
-    }
+    if (!registration.Elements) fs::remove_all(dir);
+    ASSERT_TRUE(registration.Elements) << "the program registered no \"Register\" scene";
     ASSERT_TRUE(registration.Reached) << "stuck in " << registration.LastScene;
     std::string error;
     auto shot = Screenshot::LoadPng((dir / "Register.png").string(), error);

@@ -1,6 +1,7 @@
 // The driver in-process: requests in, answers out, on a headless engine with a small UI.
 #include "app/driver/Driver.h"
 
+#include "audio/SoundManager.h"
 #include "audio/SoundTypes.h"
 #include "platform/core/Engine.h"
 #include "platform/headless/HeadlessRunner.h"
@@ -173,7 +174,7 @@ TEST_F(DriverTest, BoxConditionSeesAShownMessageBoxWithoutMakingTheManager) {
     EXPECT_FALSE(Ask(request)["held"].get<bool>());
     EXPECT_EQ(engine.GetWorld().FindObjectOfType<MsgBoxManager>(true), nullptr);
 
-    MsgBoxManager::Instance()->ShowMsgBox(EMsgBoxType::Info, MsgParam("提示", "与服务器断开连接", {}), false);
+    MsgBoxManager::Instance(engine)->ShowMsgBox(EMsgBoxType::Info, MsgParam("提示", "与服务器断开连接", {}), false);
     EXPECT_TRUE(Ask(request)["held"].get<bool>());
     EXPECT_TRUE(Ask({{"id", 2}, {"op", "click"}, {"text", "确定"}})["ok"].get<bool>());
     runner.Step(2);
@@ -332,6 +333,31 @@ TEST_F(DriverTest, RunAnswersLineByLineUntilQuit) {
     ASSERT_EQ(answers.size(), 2u);
     EXPECT_EQ(answers[1]["id"], 2);
     EXPECT_TRUE(driver.QuitRequested());
+}
+
+TEST_F(DriverTest, SoundsListsWhatStartedWithKindAndPositionFromAnIndexOn) {
+    SoundManager& sounds = SoundManager::Create(engine.GetWorld());
+    runner.Step(1);
+    const Json before = Ask({{"id", 1}, {"op", "sounds"}});
+    ASSERT_TRUE(before["ok"].get<bool>()) << before.dump();
+    const auto mark = before["next"].get<std::size_t>();
+
+    sounds.UIPlay(ESound::Click);
+    sounds.Play(ESound::CutTree, {1.5f, 0.0f, -2.0f});
+    runner.Step(1);
+    const Json after = Ask({{"id", 2}, {"op", "sounds"}, {"since", mark}});
+    ASSERT_EQ(after["sounds"].size(), 2u) << after.dump();
+    const Json& click = after["sounds"][0];
+    EXPECT_EQ(click["name"], "btn_click");
+    EXPECT_EQ(click["kind"], "Click");
+    EXPECT_TRUE(click["position"].is_null()) << "an interface sound has no position";
+    const Json& cut = after["sounds"][1];
+    EXPECT_EQ(cut["name"], "cut_tree");
+    EXPECT_EQ(cut["kind"], "CutTree");
+    EXPECT_EQ(cut["position"], Json::array({1.5, 0.0, -2.0}));
+    EXPECT_EQ(after["next"].get<std::size_t>(), mark + 2);
+    // From "next" on there is nothing new.
+    EXPECT_TRUE(Ask({{"id", 3}, {"op", "sounds"}, {"since", after["next"]}})["sounds"].empty());
 }
 
 }  // namespace

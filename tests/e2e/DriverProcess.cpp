@@ -148,6 +148,23 @@ int DriverProcess::Quit(double timeoutSeconds) {
     return WaitExit(timeoutSeconds);
 }
 
+int DriverProcess::Signal(int sig, double timeoutSeconds) {
+    if (Running()) kill(pid, sig);
+    return WaitExit(timeoutSeconds);
+}
+
+bool DriverProcess::WaitForLog(const std::string& fragment, double timeoutSeconds) {
+    auto start = Clock::now();
+    while (errText.find(fragment) == std::string::npos) {
+        const double remaining = timeoutSeconds - SecondsSince(start);
+        if (remaining <= 0 || !Running()) return false;
+        pollfd fds[1] = {{errFromChild, POLLIN, 0}};
+        if (poll(fds, 1, static_cast<int>(std::min(remaining, 1.0) * 1000) + 1) < 0 && errno != EINTR) return false;
+        DrainStderr();
+    }
+    return true;
+}
+
 bool DriverProcess::Running() {
     if (exited) return false;
     int status = 0;

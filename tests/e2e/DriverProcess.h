@@ -26,6 +26,14 @@ public:
     // Sends "quit" and waits for the exit; returns the exit code (-1 if it had to be killed).
     int Quit(double timeoutSeconds = 30.0);
     bool Running();
+    // Sends signal `sig` and waits for the exit; returns the exit code (-1 if it had to be
+    // killed or ended by a signal).
+    int Signal(int sig, double timeoutSeconds = 30.0);
+    // Waits for the process to end by itself; the exit code, or -1 if it had to be killed.
+    int Wait(double timeoutSeconds = 30.0) { return WaitExit(timeoutSeconds); }
+    // Reads the process's log until it holds `fragment`; false when the process ended or the
+    // wall-clock time-out passed first.
+    bool WaitForLog(const std::string& fragment, double timeoutSeconds = 60.0);
 
     // Everything the process wrote to stderr so far (its log), for failure messages.
     std::string Stderr() const;

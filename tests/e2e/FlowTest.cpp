@@ -10,7 +10,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 
@@ -67,6 +69,7 @@ public:
     }
     std::string Log() { return process.Stderr(); }
     int Quit() { return process.Quit(); }
+    int WaitExit(double seconds) { return process.Wait(seconds); }
 
     void Register(const std::string& name) {
         ASSERT_TRUE(WaitFor({{"scene", "Register"}})) << "scene " << Scene() << "\n" << Log();
@@ -150,12 +153,12 @@ TEST(EndToEnd, StoppedServerShowsTheBoxAndItsOkReconnectsFromTheStart) {
 
     server.reset();  // the server goes away mid-session
     ASSERT_TRUE(player.WaitFor({{"box", DisconnectText}}, 30)) << player.Log();
-    // One box, not two: the lost connection is told once.
+    // Exactly one box: the lost connection is told, and told once.
     std::size_t boxes = 0;
     const Json logs = player.Ask({{"op", "logs"}});
     for (const auto& line : logs["lines"])
         boxes += line["text"].get<std::string>().find(DisconnectText) != std::string::npos;
-    EXPECT_LE(boxes, 1u);
+    EXPECT_EQ(boxes, 1u);
 
     server = std::make_unique<ServerProcess>(dir, httpPort, tcpPort);
     Json ok = player.Ask({{"op", "click"}, {"text", "确定"}});
@@ -164,6 +167,37 @@ TEST(EndToEnd, StoppedServerShowsTheBoxAndItsOkReconnectsFromTheStart) {
     // A new hub, a new connection, the stored cookie: back in the lobby.
     ASSERT_TRUE(player.WaitFor({{"scene", "Lobby"}})) << player.Scene() << "\n" << player.Log();
     EXPECT_EQ(player.Quit(), 0);
+    fs::remove_all(dir);
+}
+
+// Ctrl-C and a termination request end a running game the same way: the frame in progress
+// finishes, the scenes close (the hub's connection first), the integrated server stops, and the
+// program exits with 0.
+TEST(EndToEnd, AStopSignalEndsTheRunCleanly) {
+    for (int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(sig == SIGINT ? "SIGINT" : "SIGTERM");
+        fs::path dir = FreshDir("signal");
+        DriverProcess run(SHOREWILD_BIN, {"--headless", "--profile", (dir / "profile").string()});
+        ASSERT_TRUE(run.WaitForLog("Socket connected")) << run.Stderr();
+        EXPECT_EQ(run.Signal(sig), 0) << run.Stderr();
+        EXPECT_NE(run.Stderr().find("Stopped after"), std::string::npos) << run.Stderr();
+        fs::remove_all(dir);
+    }
+}
+
+// When the integrated server cannot start (here its folder in the profile is a plain file), the
+// player sees why instead of a start-up screen that waits forever, and OK ends the program.
+TEST(EndToEnd, AServerThatCannotStartShowsTheFailureSceneWhoseOkQuits) {
+    fs::path dir = FreshDir("server-failed");
+    fs::create_directories(dir / "profile");
+    { std::ofstream(dir / "profile" / "server") << "not a folder"; }
+    Player player(dir / "profile");
+    ASSERT_TRUE(player.WaitFor({{"box", "本地服务器启动失败,请查看日志后重启游戏"}}, 30)) << player.Log();
+    EXPECT_EQ(player.Scene(), "ServerFailed");
+    EXPECT_NE(player.Log().find("Integrated server: the integrated server did not start"), std::string::npos);
+    Json ok = player.Ask({{"op", "click"}, {"text", "确定"}});
+    ASSERT_TRUE(ok["ok"].get<bool>()) << ok.dump();
+    EXPECT_EQ(player.WaitExit(10), 0) << "OK did not end the program";
     fs::remove_all(dir);
 }
 

@@ -17,10 +17,9 @@ void FrontendFixture::SetUp() {
     BuildSettings settings;
     settings.WebServiceBase = gate->Base();
     settings.DefaultGateAddress = gate->Address();
-    BuildSettings::Use(settings);
     engine = std::make_unique<Engine>();
     RegisterUi(*engine);
-    FrontendScenes::RegisterAll(*engine);
+    FrontendScenes::RegisterAll(*engine, settings);
     runner = std::make_unique<HeadlessRunner>(*engine);
 }
 
@@ -28,7 +27,6 @@ void FrontendFixture::TearDown() {
     runner.reset();
     engine.reset();  // destroys the hub, which closes its connection
     gate.reset();
-    BuildSettings::Use(BuildSettings{});
 }
 
 std::string FrontendFixture::SceneName() const { return engine->GetScenes().GetActiveScene().Name; }
@@ -85,7 +83,7 @@ void FrontendFixture::StartAndAcceptVersion(std::string_view expectedScene) {
 }
 
 void FrontendFixture::EnterLobby(const gatemsg::RoleData& role, const std::vector<gatemsg::GoldTransactionMsg>& mails) {
-    LocalStorage::SetInitFlag("tester", "cookie-1");
+    LocalStorage::SetInitFlag("tester", "cookie-1", gate->Address());
     StartAndAcceptVersion(FrontendScenes::LoginName);
     ASSERT_TRUE(Expect(protocol::ReqLogin));
     gatemsg::LoginResponse login;

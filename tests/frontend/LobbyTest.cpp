@@ -46,7 +46,12 @@ gatemsg::RoleData Dead(int roomId) {
     return role;
 }
 
-std::string TypeName(pbcomm::EGameType type) { return Global::Instance().RoomConfig.GetCfg(type)->name(); }
+// The configured name of a game type; a missing record fails the test instead of crashing it.
+std::string TypeName(pbcomm::EGameType type) {
+    const pbcfg::RoomCfg* cfg = Global::Instance().RoomConfig.GetCfg(type);
+    EXPECT_NE(cfg, nullptr) << "no room record for game type " << static_cast<int>(type);
+    return cfg ? cfg->name() : std::string("<no room record>");
+}
 
 class LobbyTest : public FrontendFixture {
 protected:
@@ -313,7 +318,9 @@ TEST_F(LobbyTest, NoticesOpenTheMailPanelOneLineEach) {
     EnterLobby(Alive(), {sold, unknown});
     Step(2);
     ASSERT_TRUE(Visible(Mail));
-    const std::string propName = Global::Instance().PropConfig.GetCfg(7)->name();
+    const pbcfg::PropCfg* prop = Global::Instance().PropConfig.GetCfg(7);
+    ASSERT_NE(prop, nullptr) << "no prop record 7 in the tables";
+    const std::string propName = prop->name();
     EXPECT_EQ(MarkupAt(At(MailContent, "MailItem")), UIMailItem::FormatText(propName, 30));
     EXPECT_EQ(MarkupAt(At(MailContent, "MailItem[1]")), "") << "a prop without configuration keeps the template text";
     EXPECT_FALSE(Visible(At(MailContent, "Item")));

@@ -91,7 +91,7 @@ TEST_F(RegisterTest, OneRequestPerVisitWhateverTheServerSays) {
 }
 
 TEST_F(RegisterTest, AcceptedRegistrationStoresTheFourKeysAndLogsIn) {
-    Profile::Settings().SetString("Leftover", "from an older run");
+    Profile::Settings()->SetString("Leftover", "from an older run");
     TypeAndSend("小明");
     gatemsg::ResponseRegister accepted;
     accepted.set_cookie("ck-9");
@@ -101,9 +101,9 @@ TEST_F(RegisterTest, AcceptedRegistrationStoresTheFourKeysAndLogsIn) {
     ASSERT_TRUE(StepUntilScene("Login"));
     EXPECT_EQ(LocalStorage::GetPlayerName(), "小明");
     EXPECT_EQ(LocalStorage::GetCookie(), "ck-9");
-    EXPECT_EQ(Profile::Settings().GetInt(LocalStorage::InitFlagKey), 1);
+    EXPECT_EQ(Profile::Settings()->GetInt(LocalStorage::InitFlagKey), 1);
     EXPECT_EQ(LocalStorage::GetDefalutServerAddress(), gate->Address());
-    EXPECT_FALSE(Profile::Settings().HasKey("Leftover"));
+    EXPECT_FALSE(Profile::Settings()->HasKey("Leftover"));
 
     const auto login = Expect(protocol::ReqLogin);
     ASSERT_TRUE(login);
@@ -113,7 +113,7 @@ TEST_F(RegisterTest, AcceptedRegistrationStoresTheFourKeysAndLogsIn) {
 using LoginTest = FrontendFixture;
 
 TEST_F(LoginTest, RefusedLoginOpensRegistrationAndStoresNothing) {
-    LocalStorage::SetInitFlag("old", "ck-old");
+    LocalStorage::SetInitFlag("old", "ck-old", gate->Address());
     StartAndAcceptVersion(FrontendScenes::LoginName);
     const auto login = Expect(protocol::ReqLogin);
     ASSERT_TRUE(login);
@@ -130,7 +130,7 @@ TEST_F(LoginTest, RefusedLoginOpensRegistrationAndStoresNothing) {
 }
 
 TEST_F(LoginTest, AnAcceptedLoginWhoseBagDoesNotParseIsLoggedAndShowsTheLostBox) {
-    LocalStorage::SetInitFlag("old", "ck-old");
+    LocalStorage::SetInitFlag("old", "ck-old", gate->Address());
     StartAndAcceptVersion(FrontendScenes::LoginName);
     ASSERT_TRUE(Expect(protocol::ReqLogin));
     gatemsg::LoginResponse broken;

@@ -38,7 +38,7 @@ protected:
     // has sent the request of `until` (which stays unanswered).
     void WalkTo(EStep until) {
         if (until == EStep::ReqRegister) LocalStorage::Clear();
-        if (until >= EStep::ReqLogin) LocalStorage::SetInitFlag("tester", "cookie-1");
+        if (until >= EStep::ReqLogin) LocalStorage::SetInitFlag("tester", "cookie-1", gate->Address());
         GetEngine().GetScenes().LoadScene(FrontendScenes::InitName);
         ASSERT_TRUE(Expect(protocol::CheckVersion));
         if (until == EStep::CheckVersion) return;

@@ -48,7 +48,7 @@ class StartUpNextScene : public FrontendFixture, public ::testing::WithParamInte
 
 TEST_P(StartUpNextScene, OpensLoginOnlyForARegisteredDevice) {
     const StoredKeys& keys = GetParam();
-    if (keys.InitFlag) Profile::Settings().SetInt(LocalStorage::InitFlagKey, 1);
+    if (keys.InitFlag) Profile::Settings()->SetInt(LocalStorage::InitFlagKey, 1);
     if (keys.Cookie) LocalStorage::SetCookie("cookie-7");
     StartAndAcceptVersion(keys.Next);
 }
@@ -66,7 +66,7 @@ TEST_F(StartUpTest, TheRestartActionBuildsANewHubWithANewConnection) {
     ASSERT_NE(first, nullptr);
     const InstanceId firstId = first->GetInstanceId();
 
-    Restart::ReLoadInitScene();
+    Restart::ReLoadInitScene(GetEngine());
     ASSERT_TRUE(StepUntilScene("Init", 5));
     ASSERT_NE(Client::Instance(), nullptr);
     EXPECT_NE(Client::Instance()->GetInstanceId(), firstId);
@@ -87,7 +87,7 @@ protected:
 };
 
 TEST_F(LoadingTest, ALoadReadyAtOnceStillShowsTheBarForOneSecond) {
-    Loading::LoadScene(std::string(FrontendScenes::IslandName));
+    Loading::LoadScene(GetEngine(), std::string(FrontendScenes::IslandName));
     ASSERT_TRUE(StepUntilScene("Loading", 2));
     const Loading* loading = GetWorld().FindObjectOfType<Loading>();
     ASSERT_NE(loading, nullptr);
@@ -109,7 +109,7 @@ TEST_F(LoadingTest, ALoadReadyAtOnceStillShowsTheBarForOneSecond) {
 }
 
 TEST_F(LoadingTest, WithoutANextSceneItLogsAndStays) {
-    Loading::LoadScene("");
+    Loading::LoadScene(GetEngine(), "");
     ASSERT_TRUE(StepUntilScene("Loading", 2));
     Step(90);
     EXPECT_EQ(SceneName(), "Loading");

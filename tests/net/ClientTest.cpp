@@ -136,9 +136,11 @@ TEST_F(HubTest, ServerCloseShowsTheLostBoxOnceAndLaterSendsShowNothing) {
     ASSERT_TRUE(Pump([&] { return BoxesWith(NetError, Lost) > 0; }));
     EXPECT_FALSE(Hub().IsConnectSuccess());
     for (int i = 0; i < 3; ++i) Hub().Send(Package(protocol::ReqRoomInfos, Bytes{}));
-    Advance(3.0);  // pings keep being queued
+    Advance(3.0);  // three ping periods
     EXPECT_EQ(BoxesWith(NetError, Lost), 1u);
-    EXPECT_EQ(Hub().ShownBoxes().size(), 1u);
+    EXPECT_EQ(BoxCount(), 1u);
+    // The connection's queue went with it: neither the sends nor the ping pile up.
+    EXPECT_EQ(Hub().QueuedSendCount(), 0u);
 }
 
 TEST_F(HubTest, ResetConnectionShowsOneLostBox) {
@@ -148,16 +150,21 @@ TEST_F(HubTest, ResetConnectionShowsOneLostBox) {
     ASSERT_TRUE(Pump([&] { return BoxesWith(NetError, Lost) > 0; }));
     Hub().Send(Package(protocol::ReqRoomInfos, Bytes{}));
     Advance(2.0);
-    EXPECT_EQ(Hub().ShownBoxes().size(), 1u);
+    EXPECT_EQ(BoxCount(), 1u);
 }
 
 TEST_F(HubTest, RefusedConnectionShowsOneFailureBoxEvenAfterTheTimeOut) {
     SetGateReply({{"server", "127.0.0.1"}, {"port", test::ClosedPort()}});
     Start();
+    Hub().Send(Package(protocol::ReqRoomInfos, Bytes{}));  // waits for a connection
+    EXPECT_EQ(Hub().QueuedSendCount(), 1u);
     ASSERT_TRUE(Pump([&] { return BoxesWith(NetError, ConnectFailed) > 0; }));
     Advance(6.0);  // past XNet::ConnectTimeOut
-    EXPECT_EQ(Hub().ShownBoxes().size(), 1u);
+    EXPECT_EQ(BoxCount(), 1u);
     EXPECT_FALSE(Hub().IsConnectSuccess());
+    // That connection will never come: what waited for it is dropped, and so is what follows.
+    Hub().Send(Package(protocol::ReqRoomInfos, Bytes{}));
+    EXPECT_EQ(Hub().QueuedSendCount(), 0u);
 }
 
 TEST_F(HubTest, RefusedVersionOffersTheConfiguredDownloadPage) {
@@ -185,12 +192,10 @@ TEST_P(HubReplyTest, ShowsOneBoxAndDoesNotConnect) {
     const ReplyCase& c = GetParam();
     SetGateReply(c.Reply);
     Start();
-    ASSERT_TRUE(Pump([&] { return !Hub().ShownBoxes().empty(); })) << c.Name;
+    ASSERT_TRUE(Pump([&] { return BoxCount() > 0; })) << c.Name;
     Advance(0.5);
-    ASSERT_EQ(Hub().ShownBoxes().size(), 1u);
-    const auto& box = Hub().ShownBoxes()[0];
-    EXPECT_EQ(box.Title, c.Title);
-    EXPECT_EQ(box.Text, c.Text);
+    ASSERT_EQ(BoxCount(), 1u);
+    EXPECT_EQ(BoxesWith(c.Title, c.Text), 1u);
     ASSERT_NE(CurrentBox(), nullptr);
     EXPECT_EQ(CurrentBox()->ShownTitle(), c.Title);
     EXPECT_EQ(CurrentBox()->ShownContent(), c.Text);
@@ -237,6 +242,16 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"missingServer", {{"port", "4000"}}, "提示", BadServer, {}, "server"}),
     [](const ::testing::TestParamInfo<ReplyCase>& param) { return std::string(param.param.Name); });
 
+// The hub shows boxes only through the screens it was handed; without them a failure is logged
+// and nothing of the screens is made or reached.
+TEST_F(HubTest, AHubWithoutScreensLogsItsBoxes) {
+    Client& hub = Client::Create(engine->GetWorld(), settings);
+    hub.OnRespose({{"server", "127.0.0.1"}});  // no port
+    EXPECT_EQ(BoxesWith("提示", BadServer), 1u);
+    EXPECT_TRUE(log.Contains("no screen to show it"));
+    EXPECT_EQ(MsgBoxManager::Instance(), nullptr);
+}
+
 TEST_F(HubTest, RestartClosesTheConnectionAndBuildsANewHubThatConnectsAgain) {
     Start();
     ConnectAndCheck();
@@ -254,14 +269,15 @@ TEST_F(HubTest, RestartClosesTheConnectionAndBuildsANewHubThatConnectsAgain) {
     EXPECT_EQ(engine->GetScenes().GetActiveScene().Name, "Init");
 
     accepted = false;
+    const std::size_t boxesBefore = BoxCount();
     ConnectAndCheck();
-    EXPECT_TRUE(Hub().ShownBoxes().empty());
+    EXPECT_EQ(BoxCount(), boxesBefore);
 }
 
 TEST_F(HubTest, RestartWhileConnectedClosesTheOldConnectionFirst) {
     Start();
     ConnectAndCheck();
-    Restart::ReLoadInitScene();
+    Restart::ReLoadInitScene(*engine);
     EXPECT_TRUE(peer.SeesClientClose());
     engine->Step(0.0);
     ASSERT_NE(Client::Instance(), nullptr);
@@ -273,7 +289,7 @@ TEST_F(HubTest, RestartFromACallbackEndsTheOldHubsDrain) {
     bool restarted = false, laterRan = false;
     Hub().cmdNotify.RegisterCallBack(protocol::ReqLogin, [&](const Package&) {
         restarted = true;
-        Restart::ReLoadInitScene();
+        Restart::ReLoadInitScene(*engine);
     });
     Hub().cmdNotify.RegisterCallBack(protocol::ReqRoomInfos, [&](const Package&) { laterRan = true; });
     Bytes both = ServerFrame(protocol::ReqLogin, {});

@@ -4,6 +4,7 @@
 // the network; time moves only through Advance.
 #pragma once
 
+#include "frontend/FrontendScenes.h"
 #include "net/BuildSettings.h"
 #include "net/Client.h"
 #include "platform/core/Engine.h"
@@ -41,12 +42,10 @@ struct ClientFrame {
 class HubTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        BuildSettings settings;
         settings.WebServiceBase = "http://" + web.Address();
         settings.DefaultGateAddress = web.Address();
         settings.DownloadPage = "http://127.0.0.1/download";
         settings.VersionVal = "1.0";
-        BuildSettings::Use(settings);
         Device::ClearOpenedUrls();
         SetGateReply({{"server", "127.0.0.1"}, {"port", std::to_string(peer.Port())}});
 
@@ -60,12 +59,12 @@ protected:
         });
 
         engine = std::make_unique<Engine>();
-        engine->GetScenes().RegisterScene("Init", [](Engine& e) { Client::Create(e.GetWorld()); });
+        engine->GetScenes().RegisterScene(
+            "Init", [this](Engine& e) { Client::Create(e.GetWorld(), settings, FrontendScenes::HubScreensFor(e)); });
     }
 
     void TearDown() override {
         engine.reset();
-        BuildSettings::Use(BuildSettings{});
     }
 
     void SetGateReply(const nlohmann::json& reply) {
@@ -141,10 +140,14 @@ protected:
         return accepted;
     }
 
+    // Boxes asked for since the capture began: the hub logs each one as "MsgBox title: text"
+    // (the manager shows only the newest, so the log is the record of how many there were).
     std::size_t BoxesWith(const std::string& title, const std::string& text) {
-        if (!Client::Instance()) return 0;
+        return log.CountContaining("MsgBox " + title + ": " + text);
+    }
+    std::size_t BoxCount() {
         std::size_t count = 0;
-        for (const auto& box : Hub().ShownBoxes()) count += box.Title == title && box.Text == text;
+        for (const LogLine& line : log.Lines()) count += line.Text.starts_with("MsgBox ");
         return count;
     }
 
@@ -164,6 +167,7 @@ protected:
     ScopedProfile profile;
     TestWebServer web;
     LoopbackPeer peer;
+    BuildSettings settings;  // the hubs' settings, pointing at `web`
     std::unique_ptr<Engine> engine;
     std::mutex mutex;
     std::string gateReply;

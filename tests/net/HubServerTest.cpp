@@ -1,6 +1,7 @@
 // The hub against the local server itself (its HTTP gate and TCP game server on loopback):
 // both sides must agree on discovery, the version query, the frames, the version check and the
 // ping.
+#include "frontend/FrontendScenes.h"
 #include "net/BuildSettings.h"
 #include "net/Client.h"
 #include "platform/core/Engine.h"
@@ -31,9 +32,9 @@ protected:
         build.WebServiceBase = server->WebServiceBase();
         build.DefaultGateAddress = server->GateAddress();
         build.VersionVal = "1.0";
-        BuildSettings::Use(build);
         engine = std::make_unique<Engine>();
-        engine->GetScenes().RegisterScene("Init", [](Engine& e) { Client::Create(e.GetWorld()); });
+        engine->GetScenes().RegisterScene(
+            "Init", [build](Engine& e) { Client::Create(e.GetWorld(), build, FrontendScenes::HubScreensFor(e)); });
         engine->GetScenes().LoadScene("Init");
         engine->Step(0.0);
         ASSERT_NE(Client::Instance(), nullptr);
@@ -42,7 +43,6 @@ protected:
     void TearDown() override {
         engine.reset();
         if (server) server->Stop();
-        BuildSettings::Use(BuildSettings{});
     }
 
     // Frames of `dt` of frame clock until `done` holds; the wall-clock bound stops a broken test.
@@ -74,7 +74,7 @@ TEST_F(HubWithServer, VersionIsAcceptedAndPingsAreAnswered) {
     ASSERT_TRUE(Until([] { return Client::Instance()->IsNetVerChecked(); }));
     // Any answered ping sets a delay of at least the one frame the reply waits for.
     ASSERT_TRUE(Until([] { return Client::Instance()->GetNetDelay() > 0; }, 0.01));
-    EXPECT_TRUE(Client::Instance()->ShownBoxes().empty());
+    EXPECT_EQ(log.CountContaining("MsgBox "), 0u);
     EXPECT_TRUE(log.Contains("Socket connected to 127.0.0.1:" + std::to_string(server->TcpPort())));
 }
 

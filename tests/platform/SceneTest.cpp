@@ -164,21 +164,5 @@ TEST_F(SceneTest, ThrowingBuilderIsLoggedAndLeavesAnEmptyScene) {
     EXPECT_TRUE(capture.Contains("Scene 'Broken': no tables"));
 }
 
-TEST_F(SceneTest, CurrentEngineIsTheLiveOne) {
-    EXPECT_EQ(Engine::Current(), engine.get());
-    {
-        Engine inner(EngineOptions{.AssetDir = assetDir});
-        EXPECT_EQ(Engine::Current(), &inner);
-    }
-    EXPECT_EQ(Engine::Current(), engine.get());
-    // Ended out of order: the newest live engine is still the current one.
-    auto first = std::make_unique<Engine>(EngineOptions{.AssetDir = assetDir});
-    auto second = std::make_unique<Engine>(EngineOptions{.AssetDir = assetDir});
-    first.reset();
-    EXPECT_EQ(Engine::Current(), second.get());
-    second.reset();
-    EXPECT_EQ(Engine::Current(), engine.get());
-}
-
 }  // namespace
 }  // namespace sw::test

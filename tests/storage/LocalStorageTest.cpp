@@ -6,7 +6,6 @@
 #include <set>
 #include <string>
 
-#include "net/BuildSettings.h"
 #include "net/LocalStorage.h"
 #include "platform/core/Log.h"
 #include "platform/store/Profile.h"
@@ -17,14 +16,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr const char* Gate = "gate.example:8080";
+
 class LocalStorageTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        BuildSettings settings;
-        settings.DefaultGateAddress = "gate.example:8080";
-        BuildSettings::Use(settings);
-    }
-    void TearDown() override { BuildSettings::Use(BuildSettings{}); }
 
     // The stored keys as the database holds them, read beside the store.
     std::set<std::string> StoredKeys() const {
@@ -68,24 +63,24 @@ TEST_F(LocalStorageTest, RegisteredOnlyWithBothFlagAndCookie) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LocalStorage::Clear();
-        if (c.flag) Profile::Settings().SetInt(LocalStorage::InitFlagKey, 1);
+        if (c.flag) Profile::Settings()->SetInt(LocalStorage::InitFlagKey, 1);
         if (c.cookie) LocalStorage::SetCookie("cookie");
         EXPECT_EQ(LocalStorage::IsInited(), c.inited);
     }
 }
 
 TEST_F(LocalStorageTest, SetInitFlagLeavesExactlyTheRegistration) {
-    Profile::Settings().SetString("Leftover", "x");
-    Profile::Settings().SetInt("Volume", 3);
+    Profile::Settings()->SetString("Leftover", "x");
+    Profile::Settings()->SetInt("Volume", 3);
     LocalStorage::SetDefaultServerAddress("old.gate:1");
     LogCapture log;
-    LocalStorage::SetInitFlag("岛民", "cookie-value");
+    LocalStorage::SetInitFlag("岛民", "cookie-value", Gate);
 
     EXPECT_EQ(StoredKeys(), (std::set<std::string>{"PlayerName", "Cookie", "InitFlag", "DefalutServer"}));
     EXPECT_TRUE(LocalStorage::IsInited());
     EXPECT_EQ(LocalStorage::GetPlayerName(), "岛民");
     EXPECT_EQ(LocalStorage::GetCookie(), "cookie-value");
-    EXPECT_EQ(Profile::Settings().GetInt(LocalStorage::InitFlagKey), 1);
+    EXPECT_EQ(Profile::Settings()->GetInt(LocalStorage::InitFlagKey), 1);
     EXPECT_EQ(LocalStorage::GetDefalutServerAddress(), "gate.example:8080");
     EXPECT_TRUE(log.Contains("SetServerAddress:gate.example:8080"));
 
@@ -98,7 +93,7 @@ TEST_F(LocalStorageTest, SetInitFlagLeavesExactlyTheRegistration) {
 TEST_F(LocalStorageTest, CookieNeverAppearsInTheProfileOrTheLog) {
     const std::string cookie = "Zq8-cookie-plaintext-7Hc";
     LogCapture log;
-    LocalStorage::SetInitFlag("name", cookie);
+    LocalStorage::SetInitFlag("name", cookie, Gate);
     LocalStorage::SetCookie(cookie);
     ASSERT_EQ(LocalStorage::GetCookie(), cookie);
 
@@ -135,7 +130,7 @@ TEST_F(LocalStorageTest, UnreadableStateMeansFreshRegistration) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        LocalStorage::SetInitFlag("name", "cookie");
+        LocalStorage::SetInitFlag("name", "cookie", Gate);
         ASSERT_TRUE(LocalStorage::IsInited());
         Profile::Close();
         c.damage(profile.Dir());
@@ -147,7 +142,7 @@ TEST_F(LocalStorageTest, UnreadableStateMeansFreshRegistration) {
         for (const LogLine& line : log.Lines()) errorLogged |= line.Level == ELogLevel::Error;
         EXPECT_TRUE(errorLogged);
 
-        LocalStorage::SetInitFlag("name", "cookie-2");
+        LocalStorage::SetInitFlag("name", "cookie-2", Gate);
         EXPECT_TRUE(LocalStorage::IsInited());
         EXPECT_EQ(LocalStorage::GetCookie(), "cookie-2");
     }

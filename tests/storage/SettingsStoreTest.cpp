@@ -292,17 +292,29 @@ TEST(ScopedProfileTest, EachProfileHasItsOwnStoreAndIsRemoved) {
     {
         ScopedProfile a;
         first = a.Dir();
-        Profile::Settings().SetString("who", "a");
+        Profile::Settings()->SetString("who", "a");
         {
             ScopedProfile b;
             EXPECT_NE(b.Dir(), a.Dir());
-            EXPECT_FALSE(Profile::Settings().HasKey("who"));
-            Profile::Settings().SetString("who", "b");
+            EXPECT_FALSE(Profile::Settings()->HasKey("who"));
+            Profile::Settings()->SetString("who", "b");
         }
         EXPECT_EQ(Profile::Dir(), a.Dir());
-        EXPECT_EQ(Profile::Settings().GetString("who"), "a");
+        EXPECT_EQ(Profile::Settings()->GetString("who"), "a");
     }
     EXPECT_FALSE(fs::exists(first));
+}
+
+TEST(ScopedProfileTest, AStoreHeldAcrossASelectStaysUsableOnItsOwnProfile) {
+    ScopedProfile a;
+    std::shared_ptr<SettingsStore> held = Profile::Settings();
+    {
+        ScopedProfile b;  // the selection closes the store of profile a
+        held->SetString("who", "a");
+        EXPECT_EQ(held->GetString("who"), "a");
+        EXPECT_FALSE(Profile::Settings()->HasKey("who"));
+    }
+    EXPECT_EQ(Profile::Settings()->GetString("who"), "a");
 }
 
 }  // namespace

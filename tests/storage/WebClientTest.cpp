@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "net/BuildSettings.h"
+#include "frontend/FrontendScenes.h"
 #include "net/HostAddress.h"
 #include "net/LocalStorage.h"
 #include "net/WebClient.h"
@@ -51,11 +51,6 @@ std::string WithGate(std::string text, const std::string& gate) {
 class WebClientTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        BuildSettings settings;
-        settings.WebServiceBase = "http://" + web.Address();
-        settings.DefaultGateAddress = web.Address();
-        BuildSettings::Use(settings);
-
         web.Server.Get("/api/ServerAddress.php", [this](const httplib::Request& req, httplib::Response& res) {
             std::lock_guard lock(mutex);
             discoveryTargets.push_back(req.target);
@@ -77,7 +72,6 @@ protected:
             res.set_content("ok", "text/plain");
         });
     }
-    void TearDown() override { BuildSettings::Use(BuildSettings{}); }
 
     void Reset(std::vector<Reply> replies) {
         std::lock_guard lock(mutex);
@@ -97,7 +91,7 @@ protected:
     ScopedProfile profile;
     TestWebServer web;
     HttpClient http;
-    WebClient client{http, "1.0"};
+    WebClient client{http, "1.0", "http://" + web.Address()};
 
     std::mutex mutex;
     std::vector<Reply> script{Raw("")};
@@ -288,7 +282,7 @@ TEST_F(WebClientTest, WithAnEngineItMovesItselfOnEveryFrame) {
     Engine engine;
     // Paced: the requests take wall-clock time, and the bound is in frame-clock seconds.
     HeadlessRunner runner(engine, HeadlessRunner::DefaultFrameDt, true);
-    auto hooked = std::make_unique<WebClient>(engine, "1.0");
+    auto hooked = std::make_unique<WebClient>(engine, "1.0", "http://" + web.Address());
     hooked->GetServer(Record());
     ASSERT_TRUE(runner.StepUntil([&] { return !hooked->IsRunning(); }, 20.0));
     std::lock_guard lock(mutex);
@@ -324,7 +318,8 @@ TEST_F(WebClientTest, AFailedVersionQueryShowsTheBoxWhoseOkRestarts) {
         int initLoads = 0;
         engine.GetScenes().RegisterScene("Init", [&](Engine&) { ++initLoads; });
         HeadlessRunner runner(engine, HeadlessRunner::DefaultFrameDt, true);
-        auto hooked = std::make_unique<WebClient>(engine, "1.0");
+        auto hooked = std::make_unique<WebClient>(engine, "1.0", "http://" + web.Address());
+        hooked->SetScreens(FrontendScenes::HubScreensFor(engine));
         hooked->CheckVer(c.reachable ? web.Address() : test::ClosedAddress(), Record());
         // The frame that takes the answer in shows the box.
         ASSERT_TRUE(runner.StepUntil([&] { return !hooked->IsRunning(); }, 20.0));
@@ -347,7 +342,7 @@ TEST_F(WebClientTest, AFailingReplyHandlerIsLoggedNotThrown) {
 }
 
 TEST_F(WebClientTest, ErrorReportIsPostedWithoutTheCookie) {
-    LocalStorage::SetInitFlag("name", "secret-cookie-123");
+    LocalStorage::SetInitFlag("name", "secret-cookie-123", web.Address());
     LogCapture log;
     client.CollectErr("crash & burn = 中文 with secret-cookie-123 inside");
     EXPECT_FALSE(client.IsRunning()) << "the report is not awaited";
@@ -361,7 +356,7 @@ TEST_F(WebClientTest, ErrorReportIsPostedWithoutTheCookie) {
 }
 
 TEST_F(WebClientTest, ACookieOfAsterisksIsMaskedOnceAndTheReportStillGoesOut) {
-    LocalStorage::SetInitFlag("name", "*");
+    LocalStorage::SetInitFlag("name", "*", web.Address());
     LogCapture log;
     client.CollectErr("a*b");
     EXPECT_TRUE(log.Contains("a***b"));

@@ -33,7 +33,7 @@ protected:
             e.GetWorld().CreateGameObject("EventSystem").AddComponent<EventSystem>();
         });
         Load("Login");
-        manager = MsgBoxManager::Instance();
+        manager = MsgBoxManager::Instance(engine);
         ASSERT_NE(manager, nullptr);
     }
 
