@@ -70,6 +70,9 @@ public:
     // The per-frame tick: drain the receive queue, then write the send queue, then look at the
     // replies the player waits for.
     void ClientTick();
+    // Packages received and not yet dispatched (tests wait on it so a burst is dispatched in
+    // one known frame).
+    std::size_t ReceivedCount() const { return recvPackageQueue.Size(); }
 
     // Requests whose reply the player waits for: the start-up chain (version check,
     // registration, login, room list, room entry) and the in-room game data. Each has a reply
