@@ -1,6 +1,7 @@
 #include "app/App.h"
 
 #include "app/Autoplay.h"
+#include "app/BotRunner.h"
 #include "app/IntegratedServer.h"
 #include "app/driver/Driver.h"
 #include "app/driver/GameQueries.h"
@@ -48,26 +49,28 @@ App::App(AppOptions appOptions) : options(std::move(appOptions)), engine(std::ma
 
 App::~App() = default;
 
-void App::RegisterFacilities() {
+void App::RegisterFacilities(Engine& target) {
     // Component types templates may name: UI, audio, sound and message boxes.
-    RegisterMsgBoxTypes(*engine);
-    RegisterSoundTypes(*engine);
+    RegisterMsgBoxTypes(target);
+    RegisterSoundTypes(target);
     // The 3D world: terrain, trigger volumes, animators, particles, camera.
-    RegisterWorld(*engine);
+    RegisterWorld(target);
     // Models (".glb"), static and skinned mesh renderers; animators take clip lengths from them.
-    RegisterMeshes(*engine);
+    RegisterMeshes(target);
     // Quit cleanly on Ctrl-C or a termination request.
-    engine->AddSystem(EFramePhase::Input, "StopSignal", [this] {
-        if (stopSignal) engine->Quit();
+    target.AddSystem(EFramePhase::Input, "StopSignal", [&target] {
+        if (stopSignal) target.Quit();
     });
 }
 
-void App::RegisterScenes() {
-    SceneManager& scenes = engine->GetScenes();
+bool App::StopRequested() { return stopSignal; }
+
+void App::RegisterScenes(Engine& target, const BuildSettings& settings) {
+    SceneManager& scenes = target.GetScenes();
     // Start-up, loading, registration, login, lobby and the island.
-    FrontendScenes::RegisterAll(*engine, buildSettings);
+    FrontendScenes::RegisterAll(target, settings);
     // The island replaces the front-end's placeholder of the same name.
-    IslandScene::Register(*engine);
+    IslandScene::Register(target);
     if (!scenes.HasScene(StartScene)) scenes.RegisterScene(StartScene, [](Engine&) {});
     // Shown instead of the start-up scene when the integrated server cannot run: the player
     // learns why, and OK ends the program (there is nothing to connect to).
@@ -93,13 +96,33 @@ int App::Run() {
     std::signal(SIGINT, OnStopSignal);
     std::signal(SIGTERM, OnStopSignal);
 
-    RegisterFacilities();
+    RegisterFacilities(*engine);
     // The server first: the scenes are registered with the settings that point at it.
     const bool serverReady = UseServer();
-    RegisterScenes();
+    int exitCode = 0;
+    if (options.Bots > 0) {
+        // The bots bring engines of their own; this one is never stepped.
+        if (!serverReady) {
+            Log::Error("the integrated server could not start: no bots run");
+            exitCode = 3;
+        } else {
+            BotRunOptions run;
+            run.Count = options.Bots;
+            run.PlayTime = options.BotTime;
+            run.TimeLimit = options.TimeLimit;
+            run.FrameDt = options.FrameDt;
+            run.Paced = !options.Fast;
+            run.ProfileDir = options.ProfileDir;
+            exitCode = BotRunner(buildSettings, run, std::cout).Run();
+        }
+        engine.reset();
+        if (integratedServer) integratedServer->Stop();
+        return exitCode;
+    }
+    RegisterScenes(*engine, buildSettings);
     std::string startScene = serverReady ? StartScene : ServerFailedScene;
     engine->GetScenes().LoadScene(startScene);
-    int exitCode = options.Headless ? RunHeadless() : RunDesktop();
+    exitCode = options.Headless ? RunHeadless() : RunDesktop();
     // The scenes go first, so the hub closes its connection before the server stops.
     engine.reset();
     if (integratedServer) integratedServer->Stop();

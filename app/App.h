@@ -31,9 +31,13 @@ public:
     static constexpr const char* StartScene = "Init";
     static constexpr const char* ServerFailedScene = "ServerFailed";
 
+    // The component types, systems and scenes of one client's engine (every bot has its own).
+    static void RegisterFacilities(Engine& engine);
+    static void RegisterScenes(Engine& engine, const BuildSettings& settings);
+    // Ctrl-C or a termination request arrived.
+    static bool StopRequested();
+
 private:
-    void RegisterFacilities();
-    void RegisterScenes();
     // Starts the integrated server unless --web-base names a deployment, and resolves the build
     // settings (handed to the front end's scenes). False when the integrated server failed.
     bool UseServer();

@@ -38,8 +38,20 @@ std::optional<int> AppOptions::Parse(int argc, char** argv, AppOptions& out) {
         ->needs("--headless")
         ->excludes("--driver");
     cli.add_option("--time-limit", out.TimeLimit,
-                   "Autoplay: end the run with an error, saying where it was, after S seconds (frame clock or "
+                   "Autoplay and bots: end the run with an error, saying where it was, after S seconds (frame clock or "
                    "wall clock, whichever passes first)")
+        ->check(CLI::Range(1.0, 86400.0))
+        ->type_name("S")
+        ->capture_default_str();
+    cli.add_option("--bots", out.Bots,
+                   "Headless: run N clients in this process, each with its own profile under the profile folder "
+                   "(bots/bot-K), that register, enter a room, play and leave; prints progress and a summary")
+        ->check(CLI::Range(1, 2000))
+        ->type_name("N")
+        ->needs("--headless")
+        ->excludes("--driver")
+        ->excludes("--autoplay");
+    cli.add_option("--bot-time", out.BotTime, "Bots: seconds of virtual time each bot plays in the room before leaving")
         ->check(CLI::Range(1.0, 86400.0))
         ->type_name("S")
         ->capture_default_str();

@@ -82,6 +82,12 @@ std::string Client::Version = "1.0";
 
 Client* Client::Instance() { return instance; }
 
+Client* Client::SwapInstance(Client* hub) {
+    Client* was = instance;
+    instance = hub;
+    return was;
+}
+
 Client& Client::Create(World& world, BuildSettings settings, HubScreens screens) {
     // The object wakes only once active: the hub has its settings and screens before Awake.
     GameObject& object = world.CreateGameObject(ObjectName);

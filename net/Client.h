@@ -63,6 +63,11 @@ public:
     std::optional<NetRoundTrip::Summary> GetRoundTrip() const {
         return roundTrip.Get(NetRoundTrip::Clock::now());
     }
+    // What crossed the connection so far.
+    XNet::Traffic GetTraffic() const { return net ? net->GetTraffic() : XNet::Traffic{}; }
+    // Exchanges the live hub with `hub` and returns the one that was live: several clients in
+    // one process take turns on the main thread, each with its hub live during its own frames.
+    static Client* SwapInstance(Client* hub);
     void OpenDownloadUrl();
     bool IsConnectSuccess() const { return bConnectSuccess; }
     // The server accepted this client's version (the start-up scene moves on after it).

@@ -90,6 +90,7 @@ void XNet::ReceiveCallback(const TcpResult& result) {
         case ETcpStatus::Ok:
             break;
     }
+    bytesIn += result.Bytes;
     EFrameStep step = state.Complete(result.Bytes);
     if (step == EFrameStep::BadLength) {
         Log::Error("bad frame length " + std::to_string(state.BadLengthValue()) + ", closing the connection");
@@ -97,6 +98,7 @@ void XNet::ReceiveCallback(const TcpResult& result) {
         return;
     }
     if (step == EFrameStep::Frame) {
+        ++framesIn;
         Package pkg = Package::FromBody(state.Body());
         pkg.SetReceivedAt(std::chrono::steady_clock::now());
         if (IsLocalNotice(pkg.GetCmd())) {
@@ -117,6 +119,8 @@ void XNet::SendCallback(const TcpResult& result) {
 }
 
 void XNet::Send(std::vector<std::uint8_t> data) {
+    ++framesOut;
+    bytesOut += data.size();
     client->Write(std::move(data), [this](const TcpResult& result) { SendCallback(result); });
 }
 

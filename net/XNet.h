@@ -39,6 +39,14 @@ public:
     // Set when the attempt ended without a connection (failed or abandoned).
     bool IsConnectTimeOut() const { return isConnectTimeOut; }
 
+    // Frames and bytes that crossed this connection (bytes with their length headers).
+    struct Traffic {
+        std::uint64_t FramesIn = 0, BytesIn = 0, FramesOut = 0, BytesOut = 0;
+    };
+    Traffic GetTraffic() const {
+        return {framesIn.load(), bytesIn.load(), framesOut.load(), bytesOut.load()};
+    }
+
 private:
     enum class EConnectState { Idle, Pending, Connected, Failed, TimedOut };
 
@@ -55,6 +63,7 @@ private:
     std::atomic<EConnectState> connectState{EConnectState::Idle};
     std::atomic<bool> isConnectTimeOut{false};
     std::atomic<bool> disconnectQueued{false};
+    std::atomic<std::uint64_t> framesIn{0}, bytesIn{0}, framesOut{0}, bytesOut{0};
     std::unique_ptr<TcpSocket> client;  // last: destroyed first, so no completion outlives the rest
 };
 

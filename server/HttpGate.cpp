@@ -70,6 +70,11 @@ std::optional<std::uint16_t> HttpGate::Start(const std::string& bindAddress, std
     }
     http = std::make_unique<httplib::Server>();
     http->set_payload_max_length(MaxRequestBody);
+    // Every client asks once or twice at start-up and then talks TCP: a connection is closed
+    // after its reply instead of being kept alive, since an idle kept-alive connection holds one
+    // of the gate's few worker threads for seconds and many clients starting at once would
+    // queue behind them.
+    http->set_keep_alive_max_count(1);
     // cpp-httplib's default is SO_REUSEPORT, which lets a second server bind the same port and
     // share its requests without an error. SO_REUSEADDR alone still allows a quick restart.
     http->set_socket_options([](socket_t sock) {

@@ -73,6 +73,12 @@ std::shared_ptr<SettingsStore> Profile::Settings() {
     return state.Store;
 }
 
+void Profile::Swap(Slot& slot) {
+    ProfileState& state = State();
+    std::swap(state.SelectedDir, slot.Dir);
+    std::swap(state.Store, slot.Store);
+}
+
 void Profile::Close() {
     State().Store.reset();
 }

@@ -29,6 +29,15 @@ public:
     static std::shared_ptr<SettingsStore> Settings();
     // Closes the store (it reopens on the next use).
     static void Close();
+
+    // One player's selection with its open store, kept aside while another's is in use: several
+    // players in one process take turns on the main thread, each with its own profile.
+    struct Slot {
+        std::optional<std::filesystem::path> Dir;
+        std::shared_ptr<SettingsStore> Store;
+    };
+    // Exchanges the process's selection (and its open store) with `slot`; nothing is closed.
+    static void Swap(Slot& slot);
 };
 
 }  // namespace sw

@@ -1,8 +1,13 @@
-// TcpSocket on standalone Asio: one io_context served by one worker thread, so every completion
-// of a socket runs on that thread, one at a time. Calls from the owner are dispatched onto it,
-// except a write that finds nothing queued before it: that one is tried at once from the
-// caller's thread (non-blocking), which spares a frame the wake-up of the worker on its way
-// out. Whatever it cannot finish goes to the worker's queue behind it, in order.
+// TcpSocket on standalone Asio. Every completion of a socket runs on its network thread, one at a
+// time: the socket's own, or the one a `SharedTcpThread` lends to every socket made while it
+// exists (many headless clients in one process share it). Calls from the owner are dispatched
+// onto that thread, except a write that finds nothing queued before it: that one is tried at
+// once from the caller's thread (non-blocking), which spares a frame the wake-up of the worker
+// on its way out. Whatever it cannot finish goes to the worker's queue behind it, in order.
+//
+// The socket's state lives in a core that the pending handlers share, so a socket can go while
+// its handlers are still queued on a thread that others keep running; a handler of a socket
+// whose owner is gone finishes without calling the owner's completion.
 #include "platform/tcp/TcpSocket.h"
 
 #include <asio.hpp>
@@ -11,73 +16,127 @@
 
 #include <atomic>
 #include <deque>
+#include <future>
 #include <mutex>
 #include <thread>
 
 namespace sw {
 
-namespace {
-
 using asio::ip::tcp;
 
-class AsioTcpSocket final : public TcpSocket {
+// One io_context served by one worker thread, started with the first operation, so a socket
+// that is made and never used (a hub that never connects) costs no thread.
+class TcpNetworkThread {
 public:
-    AsioTcpSocket() : work(asio::make_work_guard(io)), socket(io), resolver(io) { OpenFresh(); }
-
-    ~AsioTcpSocket() override {
-        Close();
-        // Pending handlers are dropped without running: the owner is going away.
+    TcpNetworkThread() : work(asio::make_work_guard(io)) {}
+    ~TcpNetworkThread() {
+        // Pending handlers are dropped without running: every owner is gone.
         work.reset();
         io.stop();
         if (worker.joinable()) worker.join();
     }
+    TcpNetworkThread(const TcpNetworkThread&) = delete;
+    TcpNetworkThread& operator=(const TcpNetworkThread&) = delete;
+
+    void Start() {
+        std::call_once(started, [this] {
+            worker = std::thread([this] { io.run(); });
+            workerId = worker.get_id();
+            running = true;
+        });
+    }
+    bool Running() const { return running; }
+    bool OnWorker() const { return running && std::this_thread::get_id() == workerId; }
+
+    asio::io_context io;
+
+private:
+    asio::executor_work_guard<asio::io_context::executor_type> work;
+    std::once_flag started;
+    std::atomic<bool> running{false};
+    std::thread worker;
+    std::thread::id workerId;
+};
+
+namespace {
+
+std::mutex sharedMutex;
+std::weak_ptr<TcpNetworkThread> sharedThread;  // guarded by sharedMutex
+
+class AsioTcpSocket final : public TcpSocket {
+public:
+    explicit AsioTcpSocket(std::shared_ptr<TcpNetworkThread> onThread)
+        : thread(std::move(onThread)), core(std::make_shared<Core>(thread->io)) {
+        core->OpenFresh();
+    }
+
+    ~AsioTcpSocket() override {
+        Close();
+        if (used) {
+            // Closed on the network thread before the owner's buffers go: a read still pending
+            // ends there, and nothing is read into memory the owner frees next.
+            if (thread->OnWorker()) {
+                core->CloseNow();
+            } else {
+                std::promise<void> closed;
+                auto done = closed.get_future();
+                asio::post(thread->io, [c = core, &closed] {
+                    c->CloseNow();
+                    closed.set_value();
+                });
+                done.wait();
+            }
+        }
+        {
+            std::lock_guard lock(core->callMutex);  // waits for a completion that is running
+            core->ownerGone = true;
+        }
+    }
 
     void Connect(const std::string& host, std::uint16_t port, Completion done) override {
-        StartWorker();
-        asio::dispatch(io, [this, host, port, done = std::move(done)]() mutable {
-            resolver.async_resolve(
+        Use();
+        asio::dispatch(thread->io, [c = core, host, port, done = std::move(done)]() mutable {
+            c->resolver.async_resolve(
                 tcp::v4(), host, std::to_string(port),
-                [this, done = std::move(done)](const asio::error_code& ec,
-                                               tcp::resolver::results_type results) mutable {
+                [c, done = std::move(done)](const asio::error_code& ec, tcp::resolver::results_type results) mutable {
                     if (ec || results.empty()) {
-                        done(Failure(ec ? ec : asio::error::host_not_found));
+                        c->Deliver(done, c->Failure(ec ? ec : asio::error::host_not_found));
                         return;
                     }
                     auto first = results.begin();
-                    ConnectTo(std::move(results), first, std::move(done));
+                    Core::ConnectTo(c, std::move(results), first, std::move(done));
                 });
         });
     }
 
     void ReadSome(std::span<std::uint8_t> into, Completion done) override {
-        StartWorker();
-        asio::dispatch(io, [this, into, done = std::move(done)]() mutable {
-            socket.async_read_some(asio::buffer(into.data(), into.size()),
-                                   [this, done = std::move(done)](const asio::error_code& ec,
-                                                                  std::size_t bytes) {
-                                       if (ec == asio::error::eof) {
-                                           connected = false;
-                                           done({ETcpStatus::Closed, 0, "connection closed by peer"});
-                                       } else if (ec) {
-                                           done(Failure(ec));
-                                       } else {
-                                           done({ETcpStatus::Ok, bytes, {}});
-                                       }
-                                   });
+        Use();
+        asio::dispatch(thread->io, [c = core, into, done = std::move(done)]() mutable {
+            c->socket.async_read_some(asio::buffer(into.data(), into.size()),
+                                      [c, done = std::move(done)](const asio::error_code& ec, std::size_t bytes) {
+                                          if (ec == asio::error::eof) {
+                                              c->connected = false;
+                                              c->Deliver(done, {ETcpStatus::Closed, 0, "connection closed by peer"});
+                                          } else if (ec) {
+                                              c->Deliver(done, c->Failure(ec));
+                                          } else {
+                                              c->Deliver(done, {ETcpStatus::Ok, bytes, {}});
+                                          }
+                                      });
         });
     }
 
     void Write(std::vector<std::uint8_t> frame, Completion done) override {
-        StartWorker();
+        Use();
         {
-            std::lock_guard lock(descriptorMutex);
-            if (queuedWrites == 0 && connected && !closedByOwner) {
+            std::lock_guard lock(core->descriptorMutex);
+            if (core->queuedWrites == 0 && core->connected && !core->closedByOwner) {
                 const ssize_t sent =
-                    ::send(socket.native_handle(), frame.data(), frame.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+                    ::send(core->socket.native_handle(), frame.data(), frame.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
                 if (sent == static_cast<ssize_t>(frame.size())) {
                     if (done) {
-                        asio::post(io, [done = std::move(done), sent] {
-                            done({ETcpStatus::Ok, static_cast<std::size_t>(sent), {}});
+                        asio::post(thread->io, [c = core, done = std::move(done), sent] {
+                            c->Deliver(done, {ETcpStatus::Ok, static_cast<std::size_t>(sent), {}});
                         });
                     }
                     return;
@@ -86,37 +145,30 @@ public:
                 // rest and reports what happens.
                 if (sent > 0) frame.erase(frame.begin(), frame.begin() + sent);
             }
-            ++queuedWrites;
+            ++core->queuedWrites;
         }
-        asio::dispatch(io, [this, frame = std::move(frame), done = std::move(done)]() mutable {
-            writes.push_back({std::move(frame), std::move(done)});
-            if (writes.size() == 1) WriteFront();
+        asio::dispatch(thread->io, [c = core, frame = std::move(frame), done = std::move(done)]() mutable {
+            c->writes.push_back({std::move(frame), std::move(done)});
+            if (c->writes.size() == 1) Core::WriteFront(c);
         });
     }
 
     void Close() override {
-        closedByOwner = true;
-        connected = false;
-        if (!workerStarted) {
-            // Never used: no thread, nothing pending; the owner's thread closes it.
-            asio::error_code ignored;
-            socket.close(ignored);
+        core->closedByOwner = true;
+        core->connected = false;
+        if (!used) {
+            // Never used: nothing pending; the owner's thread closes it.
+            core->CloseNow();
             return;
         }
-        asio::dispatch(io, [this] {
-            asio::error_code ignored;
-            resolver.cancel();
-            std::lock_guard lock(descriptorMutex);  // no direct write is on this descriptor
-            socket.shutdown(tcp::socket::shutdown_both, ignored);
-            socket.close(ignored);
-        });
+        asio::dispatch(thread->io, [c = core] { c->CloseNow(); });
     }
 
-    bool IsConnected() const override { return connected; }
+    bool IsConnected() const override { return core->connected; }
 
     std::string RemoteEndpoint() const override {
-        std::lock_guard lock(endpointMutex);
-        return remote;
+        std::lock_guard lock(core->endpointMutex);
+        return core->remote;
     }
 
 private:
@@ -125,99 +177,131 @@ private:
         Completion Done;
     };
 
-    // The worker thread starts with the first operation, so a socket that is made and never
-    // used (a hub that never connects) costs no thread. Called on the owner's thread.
-    void StartWorker() {
-        if (workerStarted) return;
-        workerStarted = true;
-        worker = std::thread([this] { io.run(); });
-    }
+    struct Core {
+        explicit Core(asio::io_context& io) : socket(io), resolver(io) {}
 
-    // A socket opened for IPv4 with the no-delay option, ready for a connect attempt.
-    void OpenFresh() {
-        asio::error_code ignored;
-        std::lock_guard lock(descriptorMutex);
-        socket.close(ignored);
-        socket.open(tcp::v4(), ignored);
-        socket.set_option(tcp::no_delay(true), ignored);
-    }
-
-    TcpResult Failure(const asio::error_code& ec) {
-        connected = false;
-        if (closedByOwner || ec == asio::error::operation_aborted) {
-            return {ETcpStatus::Aborted, 0, "closed"};
+        // Runs the owner's completion unless the owner is gone.
+        void Deliver(const Completion& done, const TcpResult& result) {
+            std::lock_guard lock(callMutex);
+            if (!ownerGone && done) done(result);
         }
-        return {ETcpStatus::Failed, 0, ec.message()};
-    }
 
-    // Tries the resolved addresses in order until one accepts.
-    void ConnectTo(tcp::resolver::results_type results, tcp::resolver::results_type::iterator at,
-                   Completion done) {
-        if (closedByOwner) {
-            done(Failure(asio::error::operation_aborted));
-            return;
+        // A socket opened for IPv4 with the no-delay option, ready for a connect attempt.
+        void OpenFresh() {
+            asio::error_code ignored;
+            std::lock_guard lock(descriptorMutex);
+            socket.close(ignored);
+            socket.open(tcp::v4(), ignored);
+            socket.set_option(tcp::no_delay(true), ignored);
         }
-        tcp::endpoint endpoint = *at;
-        socket.async_connect(endpoint, [this, results = std::move(results), at,
-                                        done = std::move(done)](const asio::error_code& ec) mutable {
-            if (!ec && !closedByOwner) {
-                asio::error_code ignored;
-                socket.set_option(tcp::no_delay(true), ignored);
-                auto peer = socket.remote_endpoint(ignored);
-                {
-                    std::lock_guard lock(endpointMutex);
-                    remote = peer.address().to_string() + ":" + std::to_string(peer.port());
+
+        void CloseNow() {
+            asio::error_code ignored;
+            resolver.cancel();
+            std::lock_guard lock(descriptorMutex);  // no direct write is on this descriptor
+            if (!socket.is_open()) return;
+            socket.shutdown(tcp::socket::shutdown_both, ignored);
+            socket.close(ignored);
+        }
+
+        TcpResult Failure(const asio::error_code& ec) {
+            connected = false;
+            if (closedByOwner || ec == asio::error::operation_aborted) return {ETcpStatus::Aborted, 0, "closed"};
+            return {ETcpStatus::Failed, 0, ec.message()};
+        }
+
+        // Tries the resolved addresses in order until one accepts.
+        static void ConnectTo(const std::shared_ptr<Core>& c, tcp::resolver::results_type results,
+                              tcp::resolver::results_type::iterator at, Completion done) {
+            if (c->closedByOwner) {
+                c->Deliver(done, c->Failure(asio::error::operation_aborted));
+                return;
+            }
+            tcp::endpoint endpoint = *at;
+            c->socket.async_connect(endpoint, [c, results = std::move(results), at,
+                                               done = std::move(done)](const asio::error_code& ec) mutable {
+                if (!ec && !c->closedByOwner) {
+                    asio::error_code ignored;
+                    c->socket.set_option(tcp::no_delay(true), ignored);
+                    auto peer = c->socket.remote_endpoint(ignored);
+                    {
+                        std::lock_guard lock(c->endpointMutex);
+                        c->remote = peer.address().to_string() + ":" + std::to_string(peer.port());
+                    }
+                    c->connected = true;
+                    c->Deliver(done, {ETcpStatus::Ok, 0, {}});
+                    return;
                 }
-                connected = true;
-                done({ETcpStatus::Ok, 0, {}});
-                return;
-            }
-            auto next = std::next(at);
-            if (ec && ec != asio::error::operation_aborted && !closedByOwner && next != results.end()) {
-                OpenFresh();
-                ConnectTo(std::move(results), next, std::move(done));
-                return;
-            }
-            done(Failure(ec ? ec : asio::error::operation_aborted));
-        });
+                auto next = std::next(at);
+                if (ec && ec != asio::error::operation_aborted && !c->closedByOwner && next != results.end()) {
+                    c->OpenFresh();
+                    ConnectTo(c, std::move(results), next, std::move(done));
+                    return;
+                }
+                c->Deliver(done, c->Failure(ec ? ec : asio::error::operation_aborted));
+            });
+        }
+
+        static void WriteFront(const std::shared_ptr<Core>& c) {
+            auto& front = c->writes.front();
+            asio::async_write(c->socket, asio::buffer(front.Frame), [c](const asio::error_code& ec, std::size_t bytes) {
+                PendingWrite finished = std::move(c->writes.front());
+                c->writes.pop_front();
+                {
+                    std::lock_guard lock(c->descriptorMutex);
+                    --c->queuedWrites;
+                }
+                if (finished.Done) c->Deliver(finished.Done, ec ? c->Failure(ec) : TcpResult{ETcpStatus::Ok, bytes, {}});
+                if (!c->writes.empty()) WriteFront(c);
+            });
+        }
+
+        tcp::socket socket;
+        tcp::resolver resolver;
+        std::deque<PendingWrite> writes;  // network thread only
+        // Guards the descriptor between a direct write from the owner's thread and the worker's
+        // close or reopen, and counts the writes handed to the worker and not finished yet.
+        std::mutex descriptorMutex;
+        std::size_t queuedWrites = 0;
+        std::atomic<bool> connected{false};
+        std::atomic<bool> closedByOwner{false};
+        mutable std::mutex endpointMutex;
+        std::string remote;
+        // Held while a completion runs; recursive, since a completion may destroy its socket.
+        std::recursive_mutex callMutex;
+        bool ownerGone = false;  // guarded by callMutex
+    };
+
+    void Use() {
+        used = true;
+        thread->Start();
     }
 
-    void WriteFront() {
-        auto& front = writes.front();
-        asio::async_write(socket, asio::buffer(front.Frame),
-                          [this](const asio::error_code& ec, std::size_t bytes) {
-                              PendingWrite finished = std::move(writes.front());
-                              writes.pop_front();
-                              {
-                                  std::lock_guard lock(descriptorMutex);
-                                  --queuedWrites;
-                              }
-                              if (finished.Done) {
-                                  finished.Done(ec ? Failure(ec) : TcpResult{ETcpStatus::Ok, bytes, {}});
-                              }
-                              if (!writes.empty()) WriteFront();
-                          });
-    }
-
-    asio::io_context io;
-    asio::executor_work_guard<asio::io_context::executor_type> work;
-    tcp::socket socket;
-    tcp::resolver resolver;
-    std::deque<PendingWrite> writes;  // worker thread only
-    // Guards the descriptor between a direct write from the owner's thread and the worker's
-    // close or reopen, and counts the writes handed to the worker and not finished yet.
-    std::mutex descriptorMutex;
-    std::size_t queuedWrites = 0;
-    std::atomic<bool> connected{false};
-    std::atomic<bool> closedByOwner{false};
-    mutable std::mutex endpointMutex;
-    std::string remote;
-    std::atomic<bool> workerStarted{false};
-    std::thread worker;
+    std::shared_ptr<TcpNetworkThread> thread;  // outlives the core's last use by this object
+    std::shared_ptr<Core> core;
+    bool used = false;  // owner's thread only
 };
 
 }  // namespace
 
-std::unique_ptr<TcpSocket> CreateTcpSocket() { return std::make_unique<AsioTcpSocket>(); }
+SharedTcpThread::SharedTcpThread() : thread(std::make_shared<TcpNetworkThread>()) {
+    std::lock_guard lock(sharedMutex);
+    sharedThread = thread;
+}
+
+SharedTcpThread::~SharedTcpThread() {
+    std::lock_guard lock(sharedMutex);
+    if (sharedThread.lock() == thread) sharedThread.reset();
+}
+
+std::unique_ptr<TcpSocket> CreateTcpSocket() {
+    std::shared_ptr<TcpNetworkThread> onThread;
+    {
+        std::lock_guard lock(sharedMutex);
+        onThread = sharedThread.lock();
+    }
+    if (!onThread) onThread = std::make_shared<TcpNetworkThread>();
+    return std::make_unique<AsioTcpSocket>(std::move(onThread));
+}
 
 }  // namespace sw

@@ -50,8 +50,26 @@ public:
     virtual std::string RemoteEndpoint() const = 0;
 };
 
-// The Asio implementation: one io_context and one worker thread per socket. Destroying the
-// socket closes it, stops the worker and joins it; no completion runs after the destructor returns.
+class TcpNetworkThread;
+
+// While one exists, every socket CreateTcpSocket() makes runs its completions on this one
+// network thread, shared with the others (many clients in one process: no thread per socket).
+// Sockets already made keep their thread; the thread ends when the last of its sockets and this
+// object are gone. One at a time: a newer one replaces an older one for new sockets.
+class SharedTcpThread {
+public:
+    SharedTcpThread();
+    ~SharedTcpThread();
+    SharedTcpThread(const SharedTcpThread&) = delete;
+    SharedTcpThread& operator=(const SharedTcpThread&) = delete;
+
+private:
+    std::shared_ptr<TcpNetworkThread> thread;
+};
+
+// The Asio implementation: the socket's own io_context and worker thread, or the shared one of
+// a live SharedTcpThread. Destroying the socket closes it; no completion runs after the
+// destructor returns.
 std::unique_ptr<TcpSocket> CreateTcpSocket();
 
 }  // namespace sw

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
+#include <set>
+#include <thread>
 
 namespace sw {
 namespace {
@@ -380,6 +383,90 @@ TEST(XNetConnect, PortOutOfRangeFailsAtOnce) {
     net.Connect("127.0.0.1", 70000);
     ASSERT_EQ(queue.Size(), 1u);
     EXPECT_EQ(queue.TryPop()->GetData(), Bytes{0});
+}
+
+// Sockets on one shared network thread: each connection still delivers its own frames, in
+// order, on that one thread, and one socket can go (a read pending) while the other goes on.
+TEST(SharedNetworkThread, SocketsShareOneThreadAndOneCanGoWhileTheOtherWorks) {
+    struct ThreadSocket final : public TcpSocket {
+        explicit ThreadSocket(std::unique_ptr<TcpSocket> real) : inner(std::move(real)) {}
+        void Connect(const std::string& host, std::uint16_t port, Completion done) override {
+            inner->Connect(host, port, Wrap(std::move(done)));
+        }
+        void ReadSome(std::span<std::uint8_t> into, Completion done) override {
+            inner->ReadSome(into, Wrap(std::move(done)));
+        }
+        void Write(std::vector<std::uint8_t> frame, Completion done) override {
+            inner->Write(std::move(frame), Wrap(std::move(done)));
+        }
+        void Close() override { inner->Close(); }
+        bool IsConnected() const override { return inner->IsConnected(); }
+        std::string RemoteEndpoint() const override { return inner->RemoteEndpoint(); }
+        Completion Wrap(Completion done) {
+            return [this, done = std::move(done)](const TcpResult& result) {
+                {
+                    std::lock_guard lock(mutex);
+                    threads.insert(std::this_thread::get_id());
+                }
+                if (done) done(result);
+            };
+        }
+        std::set<std::thread::id> Threads() {
+            std::lock_guard lock(mutex);
+            return threads;
+        }
+        std::unique_ptr<TcpSocket> inner;
+        std::mutex mutex;
+        std::set<std::thread::id> threads;
+    };
+
+    LogCapture log;
+    SharedTcpThread shared;
+    PackageQueue queueA, queueB;
+    LoopbackPeer peerA, peerB;
+    auto socketA = std::make_unique<ThreadSocket>(CreateTcpSocket());
+    auto socketB = std::make_unique<ThreadSocket>(CreateTcpSocket());
+    ThreadSocket* seenA = socketA.get();
+    ThreadSocket* seenB = socketB.get();
+    auto netA = std::make_unique<XNet>(queueA, std::move(socketA));
+    auto netB = std::make_unique<XNet>(queueB, std::move(socketB));
+    netA->Connect("127.0.0.1", peerA.Port());
+    netB->Connect("127.0.0.1", peerB.Port());
+    ASSERT_TRUE(peerA.Accept());
+    ASSERT_TRUE(peerB.Accept());
+
+    auto take = [](PackageQueue& queue, std::size_t count) {
+        std::vector<Package> got;
+        WaitUntil([&] {
+            while (auto pkg = queue.TryPop()) got.push_back(std::move(*pkg));
+            return got.size() >= count;
+        });
+        return got;
+    };
+    peerA.Send(ServerFrame(protocol::Ping, {1}));
+    peerB.Send(ServerFrame(protocol::Ping, {2}));
+    auto gotA = take(queueA, 2);  // the connect notice, then the frame
+    auto gotB = take(queueB, 2);
+    ASSERT_EQ(gotA.size(), 2u);
+    ASSERT_EQ(gotB.size(), 2u);
+    EXPECT_EQ(gotA[1].GetData(), Bytes{1});
+    EXPECT_EQ(gotB[1].GetData(), Bytes{2});
+    const auto threadsA = seenA->Threads();
+    const auto threadsB = seenB->Threads();
+    ASSERT_EQ(threadsA.size(), 1u);
+    EXPECT_EQ(threadsA, threadsB);
+    EXPECT_NE(*threadsA.begin(), std::this_thread::get_id());
+
+    // A goes with its next read pending; what its peer sends afterwards reaches nobody, and B
+    // goes on receiving on the same thread.
+    netA.reset();
+    peerA.Send(ServerFrame(protocol::Ping, {3}));
+    peerB.Send(ServerFrame(protocol::Ping, {4}));
+    auto laterB = take(queueB, 1);
+    ASSERT_EQ(laterB.size(), 1u);
+    EXPECT_EQ(laterB[0].GetData(), Bytes{4});
+    EXPECT_FALSE(queueA.TryPop().has_value());
+    EXPECT_EQ(seenB->Threads(), threadsA);
 }
 
 }  // namespace

@@ -1,0 +1,105 @@
+#include "app/BotPlayer.h"
+
+#include "app/Autoplay.h"
+#include "app/driver/IslandWorldView.h"
+#include "net/Client.h"
+#include "platform/ui/UiTree.h"
+#include "ui/MsgBoxManager.h"
+#include "ui/UIMsgBox.h"
+
+namespace sw {
+
+namespace {
+
+// Seconds a bot looks at a scene or a box before acting: enough for the scene to settle.
+constexpr double LookTime = 0.5;
+
+}  // namespace
+
+BotPlayer::BotPlayer(Engine& engineRef, std::string playerName, double seconds)
+    : engine(engineRef), name(std::move(playerName)), playTime(seconds) {
+    system = engine.AddSystem(EFramePhase::EndOfFrame, "BotPlayer", [this] { Tick(); });
+}
+
+BotPlayer::~BotPlayer() { engine.RemoveSystem(system); }
+
+void BotPlayer::Stop(const std::string& why) {
+    if (done) return;
+    error = why;
+    done = true;
+}
+
+void BotPlayer::Tick() {
+    if (done) return;
+    const double now = engine.GetTime().TimeSinceStart();
+    const std::string active = engine.GetScenes().GetActiveScene().Name;
+    if (active != scene) {
+        scene = active;
+        sceneSince = now;
+        acted = false;
+        if (scene == "Lobby") {
+            registered = true;
+            if (++lobbyVisits >= 2 && entered) {
+                done = true;
+                return;
+            }
+        }
+    }
+
+    // A box is read: the death notice and the leave confirmation are answered with OK after a
+    // moment; any other box is a failure nothing the bot does leads on from.
+    auto* boxes = engine.GetWorld().FindObjectOfType<MsgBoxManager>(true);
+    std::string shown;
+    if (boxes && boxes->CurrentMsgBox()) {
+        for (const auto& element : UiTree::Elements(engine.GetWorld()))
+            if (element.Kind == "text" && element.Path.rfind("DontDestroyOnLoad/", 0) == 0 && !element.Label.empty())
+                shown += (shown.empty() ? "" : " / ") + element.Label;
+    }
+    if (shown != lastBox) {
+        lastBox = shown;
+        boxSince = now;
+        if (shown.find("你已死亡") != std::string::npos) ++died;
+    }
+    if (!shown.empty()) {
+        if (!Autoplay::IsResolvableBox(shown)) {
+            Stop("message box: " + shown);
+            return;
+        }
+        if (now - boxSince >= LookTime) UiTree::ClickText(engine.GetWorld(), "确定");
+        return;
+    }
+    Act(now);
+}
+
+void BotPlayer::Act(double now) {
+    World& world = engine.GetWorld();
+    const double inScene = now - sceneSince;
+    if (scene == "Register" && !acted && inScene >= LookTime) {
+        for (const auto& element : UiTree::Elements(world)) {
+            if (element.Kind != "input" || !element.Interactable) continue;
+            UiTree::SetInput(world, element.Path, name);
+            if (UiTree::ClickText(world, "注册").Ok) acted = true;
+            return;
+        }
+    } else if (scene == "Lobby" && !acted && inScene >= LookTime) {
+        for (const auto& element : UiTree::Elements(world)) {
+            if (element.Kind != "button" || !element.Interactable) continue;
+            if (element.Path.find("/RoomList/Content/") == std::string::npos) continue;
+            if (UiTree::ClickPath(world, element.Path).Ok) acted = true;
+            return;
+        }
+    } else if (scene == "Island") {
+        if (!entered) {
+            IslandWorldView view(world);
+            const WorldQuery* room = view.Current();
+            if (room && room->LocalRole()) {
+                entered = true;
+                enteredAt = now;
+            }
+            return;
+        }
+        if (!leaving && now - enteredAt >= playTime && UiTree::ClickText(world, "返回大厅").Ok) leaving = true;
+    }
+}
+
+}  // namespace sw

@@ -1,0 +1,57 @@
+// One bot of a `--bots` run: a player on its own engine that goes through the flow by the UI
+// alone, as a person would (types a name and presses 注册, presses the first enabled room in
+// the lobby, stays in the room for its play time, presses 返回大厅), and keeps the figures the
+// run's summary adds up. It never sends messages itself.
+#pragma once
+
+#include "platform/core/Engine.h"
+
+#include <string>
+
+namespace sw {
+
+class BotPlayer {
+public:
+    // `name`: the player name it registers with; `playTime`: virtual seconds in the room.
+    BotPlayer(Engine& engine, std::string name, double playTime);
+    ~BotPlayer();
+    BotPlayer(const BotPlayer&) = delete;
+    BotPlayer& operator=(const BotPlayer&) = delete;
+
+    bool Registered() const { return registered; }  // reached the lobby
+    bool Entered() const { return entered; }        // in a room with its own role shown
+    bool Done() const { return done; }              // back in the lobby after playing, or stopped by an error
+    int Gathered() const { return gathered; }
+    int Crafted() const { return crafted; }
+    int Died() const { return died; }
+    // Why it stopped, when an error did (a failure box, a lost connection); empty otherwise.
+    const std::string& Error() const { return error; }
+    const std::string& Scene() const { return scene; }
+
+private:
+    void Tick();
+    void Act(double now);
+    void Stop(const std::string& why);
+
+    Engine& engine;
+    SystemId system;
+    std::string name;
+    double playTime;
+    std::string scene;
+    double sceneSince = 0;
+    bool acted = false;
+    bool registered = false;
+    bool entered = false;
+    double enteredAt = 0;
+    bool leaving = false;
+    bool done = false;
+    int lobbyVisits = 0;
+    int gathered = 0;
+    int crafted = 0;
+    int died = 0;
+    std::string lastBox;
+    double boxSince = 0;
+    std::string error;
+};
+
+}  // namespace sw

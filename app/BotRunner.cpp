@@ -1,0 +1,243 @@
+#include "app/BotRunner.h"
+
+#include "app/App.h"
+#include "app/BotPlayer.h"
+#include "net/Client.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/device/Device.h"
+#include "platform/store/Profile.h"
+#include "platform/tcp/TcpSocket.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <iomanip>
+#include <memory>
+#include <ostream>
+#include <random>
+#include <sstream>
+#include <system_error>
+#include <thread>
+
+namespace sw {
+
+namespace {
+
+struct Bot {
+    int Index = 0;
+    std::unique_ptr<Engine> Game;
+    std::unique_ptr<BotPlayer> Player;
+    Profile::Slot ProfileSlot;
+    Client* Hub = nullptr;
+    std::string DeviceId;
+    bool ErrorReported = false;
+};
+
+// Makes `bot`'s hub, profile and device id the process's own for the length of its turn.
+class Turn {
+public:
+    explicit Turn(Bot& turnOf) : bot(turnOf) {
+        Profile::Swap(bot.ProfileSlot);
+        outerHub = Client::SwapInstance(bot.Hub);
+        Device::SetUniqueIdentifier(bot.DeviceId);
+    }
+    ~Turn() {
+        bot.Hub = Client::SwapInstance(outerHub);
+        Profile::Swap(bot.ProfileSlot);
+    }
+    Turn(const Turn&) = delete;
+    Turn& operator=(const Turn&) = delete;
+
+private:
+    Bot& bot;
+    Client* outerHub = nullptr;
+};
+
+double ProcessCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+}  // namespace
+
+double Percentile(std::vector<double> samples, double q) {
+    if (samples.empty()) return 0;
+    std::sort(samples.begin(), samples.end());
+    const double rank = std::ceil(std::clamp(q, 0.0, 1.0) * static_cast<double>(samples.size()));
+    const std::size_t at = rank < 1 ? 0 : static_cast<std::size_t>(rank) - 1;
+    return samples[std::min(at, samples.size() - 1)];
+}
+
+std::string BotRunSummary::Line() const {
+    std::ostringstream line;
+    line << std::fixed << std::setprecision(1);
+    line << "bots: " << Entered << " of " << Bots << " entered, " << Left << " left, gathered " << Gathered
+         << ", crafted " << Crafted << ", died " << Died << ", errors " << Errors << "; per bot "
+         << MessagesInPerBot << " messages/s in, " << MessagesOutPerBot << " out, " << BytesInPerBot
+         << " bytes/s in, " << BytesOutPerBot << " out; round trip";
+    line << std::setprecision(3);
+    if (RoundTripSamples == 0) {
+        line << " no samples";
+    } else {
+        line << " p50 " << RoundTripP50 << " ms, p90 " << RoundTripP90 << " ms, p99 " << RoundTripP99
+             << " ms, max " << RoundTripMax << " ms (" << RoundTripSamples << " samples)";
+    }
+    line << "; " << CpuMsPerBotFrame << " ms CPU per bot-frame; " << std::setprecision(1) << VirtualSeconds
+         << " s virtual in " << WallSeconds << " s";
+    if (TimedOut) line << "; the time limit passed";
+    return line.str();
+}
+
+int BotRunSummary::ExitCode() const {
+    if (Errors > 0) return 3;
+    if (TimedOut || Entered < Bots || Left < Bots) return 1;
+    return 0;
+}
+
+BotRunner::BotRunner(BuildSettings buildSettings, BotRunOptions runOptions, std::ostream& outStream)
+    : settings(std::move(buildSettings)), options(std::move(runOptions)), out(outStream) {}
+
+int BotRunner::Run() {
+    // Every socket the bots' hubs make goes onto this one thread.
+    SharedTcpThread network;
+    const std::string baseDevice = Device::UniqueIdentifier();
+    // Names are 岛民 and four digits: consecutive from a random start, so one run never repeats
+    // a name (up to 9000 bots) and runs against one server seldom do.
+    std::random_device seed;
+    const unsigned nameStart = seed() % 9000;
+
+    Profile::Slot outer;
+    Profile::Swap(outer);  // the process's own selection is kept aside for the run
+    std::vector<Bot> bots(static_cast<std::size_t>(options.Count));
+    for (int i = 0; i < options.Count; ++i) {
+        Bot& bot = bots[static_cast<std::size_t>(i)];
+        bot.Index = i + 1;
+        std::ostringstream dirName;
+        dirName << "bot-" << std::setw(3) << std::setfill('0') << bot.Index;
+        const std::filesystem::path dir = options.ProfileDir / "bots" / dirName.str();
+        std::error_code ec;
+        std::filesystem::create_directories(dir, ec);
+        if (ec) {
+            Log::Error("bot profile " + dir.string() + ": " + ec.message());
+            Profile::Swap(outer);
+            return 3;
+        }
+        std::filesystem::permissions(options.ProfileDir / "bots", std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace, ec);
+        std::filesystem::permissions(dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace,
+                                     ec);
+        bot.ProfileSlot.Dir = dir;
+        bot.DeviceId = baseDevice + "-bot-" + std::to_string(bot.Index);
+        bot.Game = std::make_unique<Engine>();
+        Turn turn(bot);
+        App::RegisterFacilities(*bot.Game);
+        App::RegisterScenes(*bot.Game, settings);
+        bot.Player = std::make_unique<BotPlayer>(
+            *bot.Game, "岛民" + std::to_string(1000 + (nameStart + static_cast<unsigned>(i)) % 9000),
+            options.PlayTime);
+        bot.Game->GetScenes().LoadScene(App::StartScene);
+    }
+
+    const auto wallStart = std::chrono::steady_clock::now();
+    const double cpuStart = ProcessCpuSeconds();
+    std::vector<double> roundTrips;
+    std::uint64_t botFrames = 0;
+    double virtualTime = 0;
+    double nextSample = 1.0;
+    std::string lastProgress;
+    auto frameLength = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(options.FrameDt));
+    auto roundStart = wallStart;
+    for (;;) {
+        int registered = 0, entered = 0, finished = 0;
+        for (Bot& bot : bots) {
+            if (!bot.Player->Done() && !bot.Game->IsQuitRequested()) {
+                Turn turn(bot);
+                bot.Game->Step(options.FrameDt);
+                ++botFrames;
+            }
+            registered += bot.Player->Registered() ? 1 : 0;
+            entered += bot.Player->Entered() ? 1 : 0;
+            finished += bot.Player->Done() || bot.Game->IsQuitRequested() ? 1 : 0;
+            if (!bot.Player->Error().empty() && !bot.ErrorReported) {
+                bot.ErrorReported = true;
+                out << "bot " << bot.Index << ": stopped in scene " << bot.Player->Scene() << ": "
+                    << bot.Player->Error() << std::endl;
+            }
+        }
+        virtualTime += options.FrameDt;
+        if (virtualTime + 1e-9 >= nextSample) {
+            // One round-trip sample per bot and second: the last ping's, as the hub measured it.
+            nextSample += 1.0;
+            for (Bot& bot : bots) {
+                if (!bot.Hub) continue;
+                if (auto trip = bot.Hub->GetRoundTrip(); trip && trip->Samples > 0) roundTrips.push_back(trip->LastMs);
+            }
+            std::ostringstream progress;
+            progress << "bots: " << registered << " registered, " << entered << " entered of " << bots.size();
+            if (progress.str() != lastProgress && entered < options.Count) {
+                lastProgress = progress.str();
+                out << lastProgress << " (" << std::fixed << std::setprecision(0) << virtualTime << " s)" << std::endl;
+            }
+        }
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        if (finished == options.Count) break;
+        if (App::StopRequested() || virtualTime >= options.TimeLimit || wall >= options.TimeLimit) {
+            summary.TimedOut = true;
+            break;
+        }
+        if (options.Paced) {
+            roundStart += frameLength;
+            std::this_thread::sleep_until(roundStart);
+        }
+    }
+
+    summary.WallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    summary.VirtualSeconds = virtualTime;
+    summary.CpuMsPerBotFrame = botFrames ? (ProcessCpuSeconds() - cpuStart) * 1000.0 / static_cast<double>(botFrames) : 0;
+    summary.Bots = options.Count;
+    XNet::Traffic total;
+    for (Bot& bot : bots) {
+        const BotPlayer& player = *bot.Player;
+        summary.Registered += player.Registered() ? 1 : 0;
+        summary.Entered += player.Entered() ? 1 : 0;
+        summary.Left += player.Entered() && player.Done() && player.Error().empty() ? 1 : 0;
+        summary.Gathered += player.Gathered();
+        summary.Crafted += player.Crafted();
+        summary.Died += player.Died();
+        summary.Errors += player.Error().empty() ? 0 : 1;
+        if (bot.Hub) {
+            const XNet::Traffic traffic = bot.Hub->GetTraffic();
+            total.FramesIn += traffic.FramesIn;
+            total.FramesOut += traffic.FramesOut;
+            total.BytesIn += traffic.BytesIn;
+            total.BytesOut += traffic.BytesOut;
+        }
+    }
+    const double perBotSecond = static_cast<double>(std::max(1, options.Count)) * std::max(summary.WallSeconds, 1e-3);
+    summary.MessagesInPerBot = static_cast<double>(total.FramesIn) / perBotSecond;
+    summary.MessagesOutPerBot = static_cast<double>(total.FramesOut) / perBotSecond;
+    summary.BytesInPerBot = static_cast<double>(total.BytesIn) / perBotSecond;
+    summary.BytesOutPerBot = static_cast<double>(total.BytesOut) / perBotSecond;
+    summary.RoundTripSamples = roundTrips.size();
+    summary.RoundTripP50 = Percentile(roundTrips, 0.50);
+    summary.RoundTripP90 = Percentile(roundTrips, 0.90);
+    summary.RoundTripP99 = Percentile(roundTrips, 0.99);
+    summary.RoundTripMax = Percentile(roundTrips, 1.0);
+
+    // Each bot's engine goes in its own turn, so its hub closes its own connection.
+    for (Bot& bot : bots) {
+        Turn turn(bot);
+        bot.Player.reset();
+        bot.Game.reset();
+    }
+    Profile::Swap(outer);
+    Device::SetUniqueIdentifier(baseDevice);
+    out << summary.Line() << std::endl;
+    return summary.ExitCode();
+}
+
+}  // namespace sw

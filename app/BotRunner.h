@@ -1,0 +1,61 @@
+// `--bots N`: N headless clients in one process. Each bot has its own engine, its own profile
+// (bots/bot-K under the profile folder) and its own device id; all their sockets share one
+// network thread, and the bots take turns on the main thread, one frame each per round, with
+// their own hub, profile and device id live during their frame. A progress line is printed
+// while they register and enter, and a summary at the end.
+#pragma once
+
+#include "net/BuildSettings.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace sw {
+
+struct BotRunOptions {
+    int Count = 1;
+    double PlayTime = 60.0;    // virtual seconds each bot plays in the room
+    double TimeLimit = 180.0;  // the whole run, virtual or wall seconds, whichever passes first
+    double FrameDt = 1.0 / 60.0;
+    bool Paced = true;  // a round of frames takes at least FrameDt of wall time
+    std::filesystem::path ProfileDir;
+};
+
+// What a run adds up to; the summary line prints it.
+struct BotRunSummary {
+    int Bots = 0, Registered = 0, Entered = 0, Left = 0, Gathered = 0, Crafted = 0, Died = 0, Errors = 0;
+    double WallSeconds = 0, VirtualSeconds = 0;
+    double MessagesInPerBot = 0, MessagesOutPerBot = 0;  // per wall second
+    double BytesInPerBot = 0, BytesOutPerBot = 0;
+    std::size_t RoundTripSamples = 0;
+    double RoundTripP50 = 0, RoundTripP90 = 0, RoundTripP99 = 0, RoundTripMax = 0;  // milliseconds
+    double CpuMsPerBotFrame = 0;  // process CPU time over the bot-frames run
+    bool TimedOut = false;
+
+    std::string Line() const;
+    // 0: every bot entered and left without an error; 3: a bot stopped on an error; 1: the
+    // time limit passed first.
+    int ExitCode() const;
+};
+
+// The value at fraction `q` (0..1) of `samples` (nearest rank); 0 for none.
+double Percentile(std::vector<double> samples, double q);
+
+class BotRunner {
+public:
+    BotRunner(BuildSettings settings, BotRunOptions options, std::ostream& out);
+    // Runs the bots to the end; returns the exit code (BotRunSummary::ExitCode).
+    int Run();
+    const BotRunSummary& Summary() const { return summary; }
+
+private:
+    BuildSettings settings;
+    BotRunOptions options;
+    std::ostream& out;
+    BotRunSummary summary;
+};
+
+}  // namespace sw
