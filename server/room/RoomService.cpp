@@ -7,7 +7,10 @@
 #include "server/ServerTables.h"
 #include "server/Session.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 
 namespace sw {
 
@@ -57,6 +60,18 @@ RoomService::~RoomService() {
     for (auto& [id, room] : rooms) {
         room.Ticking = false;
         room.Timer.cancel();
+        if (room.TickMs.empty()) continue;
+        // What the room's ticks cost, for load runs: nearest-rank percentiles.
+        std::vector<float>& ms = room.TickMs;
+        std::sort(ms.begin(), ms.end());
+        auto at = [&ms](double q) {
+            const auto rank = static_cast<std::size_t>(std::ceil(q * static_cast<double>(ms.size())));
+            return ms[std::min(ms.size() - 1, rank == 0 ? 0 : rank - 1)];
+        };
+        char line[160];
+        std::snprintf(line, sizeof line, "room %d ticks: %zu, p50 %.3f ms, p99 %.3f ms, max %.3f ms", id, ms.size(),
+                      static_cast<double>(at(0.50)), static_cast<double>(at(0.99)), static_cast<double>(ms.back()));
+        ServerLog::Info(line);
     }
 }
 
@@ -107,7 +122,12 @@ void RoomService::Arm(LiveRoom& room) {
         if (error || !room.Ticking) {
             return;
         }
+        const auto started = std::chrono::steady_clock::now();
         room.World->Tick(clock());
+        if (room.TickMs.size() < MaxTickSamples) {
+            room.TickMs.push_back(
+                std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - started).count());
+        }
         // Fixed rate: the next tick is due one period after this one was, not after it ran.
         room.Timer.expires_at(room.Timer.expiry() + TickPeriod);
         Arm(room);

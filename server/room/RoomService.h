@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <map>
+#include <vector>
 #include <memory>
 
 namespace sw {
@@ -40,7 +41,11 @@ private:
         std::unique_ptr<RoomWorld> World;
         asio::steady_timer Timer;
         bool Ticking = false;
+        // Wall milliseconds each timer tick took (the first MaxTickSamples), for the summary
+        // logged when the service stops.
+        std::vector<float> TickMs;
     };
+    static constexpr std::size_t MaxTickSamples = 1'000'000;
 
     LiveRoom& RoomOf(std::int32_t id);
     void StartTicking(LiveRoom& room);

@@ -119,8 +119,12 @@ TEST(BotBrain, DecidesFromWhatItSees) {
         c.Setup(view);
         const BotDecision decision = BotBrain::Decide(view);
         EXPECT_EQ(decision.Action, c.Action) << decision.Why;
-        if (c.Target) EXPECT_EQ(decision.Target, c.Target) << decision.Why;
-        if (c.Prop) EXPECT_EQ(decision.Prop, c.Prop) << decision.Why;
+        if (c.Target) {
+            EXPECT_EQ(decision.Target, c.Target) << decision.Why;
+        }
+        if (c.Prop) {
+            EXPECT_EQ(decision.Prop, c.Prop) << decision.Why;
+        }
         EXPECT_FALSE(decision.Why.empty());
     }
 }
