@@ -15,6 +15,7 @@
 namespace sw {
 
 class BaseEntity;
+class Engine;
 class CameraFollower;
 class EntityManager;
 class FlyPropManager;
@@ -55,7 +56,7 @@ public:
     void DebugRequest();
     void SpawnEntity(const protocol::EntityData& data);
     void SetLocalRole(GameObject& roleObj);
-    static void LoadLobbyScene();
+    static void LoadLobbyScene(Engine& engine);
 
 protected:
     void Start() override;
