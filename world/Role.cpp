@@ -109,10 +109,10 @@ void Role::Dead() {
 }
 
 void Role::DelayDeadNotify() {
-    Engine* engine = &GetEngine();
+    Engine& engine = GetEngine();  // outlives every scene and box
     if (MsgBoxManager* boxes = MsgBoxManager::Instance())
-        boxes->ShowMsgBox(EMsgBoxType::Info, MsgParam("消  息", "你已死亡", [engine] { GameScene::LoadLobbyScene(*engine); }),
-                          false);
+        boxes->ShowMsgBox(EMsgBoxType::Info,
+                          MsgParam("消  息", "你已死亡", [&engine] { GameScene::LoadLobbyScene(engine); }), false);
 }
 
 BaseRes& Role::CurRes() const {
