@@ -16,7 +16,13 @@
 #include "platform/world/TerrainComponent.h"
 #include "platform/world/WorldFacilities.h"
 #include "ui/UIRoleTop.h"
+#include "platform/world/AnimatorSystem.h"
+#include "world/AIAnimeState.h"
 #include "world/AIEntity.h"
+#include "world/BHAIActionDone.h"
+#include "world/BHAIDeadDone.h"
+#include "world/FlyProp.h"
+#include "world/FlyPropSpear.h"
 #include "world/BaseRes.h"
 #include "world/CameraFollower.h"
 #include "world/GameScene.h"
@@ -28,6 +34,11 @@ void IslandScene::RegisterComponentTypes(Engine& engine) {
     RegisterWorld(engine);
     engine.RegisterComponentType<Role>("Role");
     engine.RegisterComponentType<AIEntity>("AIEntity");
+    engine.RegisterComponentType<AIAnimeState>("AIAnimeState");
+    engine.RegisterComponentType<FlyProp>("FlyProp");
+    engine.RegisterComponentType<FlyPropSpear>("FlyPropSpear");
+    AnimatorSystem::Of(engine).RegisterBehaviour<BHAIActionDone>("BHAIActionDone");
+    AnimatorSystem::Of(engine).RegisterBehaviour<BHAIDeadDone>("BHAIDeadDone");
     engine.RegisterComponentType<BaseRes>("BaseRes");
     engine.RegisterComponentType<CameraFollower>("CameraFollower");
     engine.RegisterComponentType<UIRoleTop>("UIRoleTop");

@@ -7,6 +7,7 @@
 #include "player/RoleInfoData.h"
 #include "ui/MsgBoxManager.h"
 #include "world/BaseRes.h"
+#include "world/FlyProp.h"
 #include "world/GameScene.h"
 #include "world/OperationComponent.h"
 
@@ -83,7 +84,11 @@ void Role::OnAttackAnime(const protocol::OpAttackAnimeResp& data) {
     if (glm::dot(facing, facing) > 1e-8f) GetTransform().SetRotation(Transform::LookRotation(glm::normalize(facing)));
 }
 
-void Role::OnAttackEffect(const protocol::OpAttackResp& /*data*/) {}
+void Role::OnAttackEffect(const protocol::OpAttackResp& data) {
+    // A thrown prop flies from here on its own (FlyProp); the rest of the attack's effect is
+    // the role's own work.
+    if (data.flypropid() > 0 && gameScene) FlyProp::Throw(*gameScene, GetTransform().Position(), data);
+}
 
 void Role::OnShowPropInHand(int prop) { HandPropType = prop; }
 
