@@ -2,6 +2,7 @@
 // targets, sounds and animation parameters, the movement on the physics clock, death and the
 // removal once the death has played. The creatures are the content's own (boar, rabbit: their
 // templates, animator controllers and kinds of ai_cfg) on the fixture's flat ground.
+#include "app/driver/IslandWorldView.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -339,6 +340,35 @@ TEST_F(CreatureTest, AKindWithoutConfigurationMovesAtTheFirstKindsSpeeds) {
     ASSERT_TRUE(StepUntil([&] { return !stranger->IsMove(); }, 600));
     EXPECT_TRUE(glm::all(glm::epsilonEqual(stranger->GetTransform().Position(), glm::vec3(10.0f, GroundY, 57.0f), 1e-4f)));
     EXPECT_TRUE(SoundsSince(0).empty() || SoundsSince(0).back().Name != "RabbitSqueak") << "no borrowed sounds";
+}
+
+TEST_F(CreatureTest, TheDriverSeesTheCreaturesAnimationParametersAndState) {
+    IslandWorldView view(GetWorld());
+    auto boarIn = [&] {
+        for (const WorldEntity& e : view.Entities())
+            if (e.Id == BoarId) return e;
+        ADD_FAILURE() << "no boar in the view";
+        return WorldEntity{};
+    };
+    Spawn({Entity(20, "role", 60.0f, 30.0f)});
+    Chase(20, BoarRun, P(10.0f, 30.0f));
+    Step(3);
+    WorldEntity seen = boarIn();
+    EXPECT_FALSE(seen.IsRole);
+    EXPECT_EQ(seen.Name, "野猪");
+    EXPECT_FLOAT_EQ(seen.Speed, BoarRun);
+    EXPECT_TRUE(seen.Anim.IsMove);
+    EXPECT_TRUE(seen.Anim.IsRun);
+    EXPECT_FALSE(seen.Anim.IsIdle);
+    EXPECT_EQ(seen.Anim.State, "Run");
+    EXPECT_EQ(seen.Label.Color, glm::vec4(0, 1, 0, 1)) << "a creature's name is green";
+    Send(protocol::ReadyToAttack, std::string());
+    Step(1);
+    seen = boarIn();
+    EXPECT_FALSE(seen.Anim.IsMove);
+    EXPECT_TRUE(seen.Anim.IsAction);
+    EXPECT_EQ(seen.Anim.ActionType, 2);
+    EXPECT_EQ(seen.Anim.State, "Ready");
 }
 
 }  // namespace
