@@ -272,8 +272,10 @@ TEST_F(CreatureTest, AnActionAfterDeathSnapsAndSoundsButTheCreatureNoLongerMoves
     auto sounds = SoundsSince(before);
     ASSERT_EQ(sounds.size(), 1u);
     EXPECT_EQ(sounds[0].Name, "BoarSqueal");
+    Handle<GameObject> body = Registered(BoarId)->GetGameObject().GetHandle();
     Step(5);
-    if (Registered(BoarId)) EXPECT_TRUE(glm::all(glm::epsilonEqual(At(), glm::vec3(20.0f, GroundY, 30.0f), 1e-5f)));
+    ASSERT_TRUE(body) << "the death is still playing";
+    EXPECT_TRUE(glm::all(glm::epsilonEqual(body->GetTransform().Position(), glm::vec3(20.0f, GroundY, 30.0f), 1e-5f)));
 }
 
 TEST_F(CreatureTest, ADeadCreatureLeavesTheRegistryOnceItsDeathHasPlayedNineTenths) {
