@@ -62,7 +62,7 @@ void GameEventComponent::OnUpdateAOIEntitys(const protocol::GameEventPackage& pk
 
 void GameEventComponent::OnFlyPropDestroy(const protocol::GameEventPackage& pkg) {
     auto data = ParsePayload<protocol::FlyPropDestroy>(pkg.data());
-    gameScene.FlyPropMng().Remove(data.id());
+    gameScene.FlyPropMng().Remove(data);
 }
 
 void GameEventComponent::OnNatureResAdd(const protocol::GameEventPackage& pkg) {

@@ -17,10 +17,15 @@
 #include "platform/world/WorldFacilities.h"
 #include "ui/UIRoleTop.h"
 #include "platform/world/AnimatorSystem.h"
+#include "world/AIAnimeState.h"
 #include "world/AIEntity.h"
 #include "world/AnimeController.h"
+#include "world/BHAIActionDone.h"
+#include "world/BHAIDeadDone.h"
 #include "world/BHActionDone.h"
 #include "world/BHAttackDone.h"
+#include "world/FlyProp.h"
+#include "world/FlyPropSpear.h"
 #include "world/FormComponent.h"
 #include "world/MoveComponent.h"
 #include "world/BaseRes.h"
@@ -39,6 +44,11 @@ void IslandScene::RegisterComponentTypes(Engine& engine) {
     AnimatorSystem::Of(engine).RegisterBehaviour<BHActionDone>("BHActionDone");
     AnimatorSystem::Of(engine).RegisterBehaviour<BHAttackDone>("BHAttackDone");
     engine.RegisterComponentType<AIEntity>("AIEntity");
+    engine.RegisterComponentType<AIAnimeState>("AIAnimeState");
+    engine.RegisterComponentType<FlyProp>("FlyProp");
+    engine.RegisterComponentType<FlyPropSpear>("FlyPropSpear");
+    AnimatorSystem::Of(engine).RegisterBehaviour<BHAIActionDone>("BHAIActionDone");
+    AnimatorSystem::Of(engine).RegisterBehaviour<BHAIDeadDone>("BHAIDeadDone");
     engine.RegisterComponentType<BaseRes>("BaseRes");
     engine.RegisterComponentType<CameraFollower>("CameraFollower");
     engine.RegisterComponentType<UIRoleTop>("UIRoleTop");
