@@ -38,6 +38,17 @@ CREATE TABLE IF NOT EXISTS mails (
     delivered INTEGER NOT NULL DEFAULT 0
 );
 CREATE INDEX IF NOT EXISTS mails_by_player ON mails(player_id, delivered);
+CREATE TABLE IF NOT EXISTS goods (
+    id        INTEGER PRIMARY KEY,
+    seller_id INTEGER NOT NULL REFERENCES players(id),
+    prop      INTEGER NOT NULL,
+    count     INTEGER NOT NULL CHECK (count > 0),
+    price     INTEGER NOT NULL CHECK (price > 0),
+    content   TEXT    NOT NULL,
+    sold      INTEGER NOT NULL DEFAULT 0,
+    buyer_id  INTEGER REFERENCES players(id)
+);
+CREATE INDEX IF NOT EXISTS goods_for_sale ON goods(sold, seller_id, id);
 )sql";
 
 constexpr const char* PlayerColumns =
@@ -244,9 +255,10 @@ std::optional<PlayerRecord> AccountStore::FindById(std::int64_t id) {
 
 bool AccountStore::SavePlayer(const PlayerRecord& player) {
     Transaction transaction(db);
-    if (!transaction.Ok()) {
-        return false;
-    }
+    return transaction.Ok() && WritePlayer(player) && transaction.Commit();
+}
+
+bool AccountStore::WritePlayer(const PlayerRecord& player) {
     Statement update(db,
                      "UPDATE players SET gold = ?2, gem = ?3, online_time = ?4, cur_blood = ?5, "
                      "space_id = ?6, hunger = ?7, thirst = ?8, bag = ?9 WHERE id = ?1");
@@ -266,14 +278,15 @@ bool AccountStore::SavePlayer(const PlayerRecord& player) {
         ServerLog::Error("saving player " + std::to_string(player.Id) + " failed");
         return false;
     }
-    return transaction.Commit();
+    return true;
 }
 
 bool AccountStore::AddMail(std::int64_t playerId, std::int32_t prop, std::int32_t earn) {
     Transaction transaction(db);
-    if (!transaction.Ok()) {
-        return false;
-    }
+    return transaction.Ok() && InsertMail(playerId, prop, earn) && transaction.Commit();
+}
+
+bool AccountStore::InsertMail(std::int64_t playerId, std::int32_t prop, std::int32_t earn) {
     Statement insert(db, "INSERT INTO mails (player_id, prop, earn) VALUES (?1, ?2, ?3)");
     if (!insert.Ok()) {
         return false;
@@ -281,10 +294,131 @@ bool AccountStore::AddMail(std::int64_t playerId, std::int32_t prop, std::int32_
     insert.Bind(1, playerId);
     insert.Bind(2, std::int64_t{prop});
     insert.Bind(3, std::int64_t{earn});
+    return insert.Step() == SQLITE_DONE;
+}
+
+namespace {
+
+constexpr const char* GoodsColumns =
+    "goods.id, goods.seller_id, players.name, goods.prop, goods.count, goods.price, goods.content, goods.sold";
+
+GoodsRecord ReadGoods(const Statement& row) {
+    GoodsRecord goods;
+    goods.Id = row.Int(0);
+    goods.SellerId = row.Int(1);
+    goods.SellerName = row.Text(2);
+    goods.Prop = static_cast<std::int32_t>(row.Int(3));
+    goods.Count = static_cast<std::int32_t>(row.Int(4));
+    goods.Price = static_cast<std::int32_t>(row.Int(5));
+    goods.Content = row.Text(6);
+    goods.Sold = row.Int(7) != 0;
+    return goods;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> AccountStore::PublishGoods(const PlayerRecord& seller, std::int32_t prop,
+                                                       std::int32_t count, std::int32_t price,
+                                                       const std::string& content) {
+    Transaction transaction(db);
+    if (!transaction.Ok() || !WritePlayer(seller)) {
+        return std::nullopt;
+    }
+    Statement insert(db, "INSERT INTO goods (seller_id, prop, count, price, content) VALUES (?1, ?2, ?3, ?4, ?5)");
+    if (!insert.Ok()) {
+        return std::nullopt;
+    }
+    insert.Bind(1, seller.Id);
+    insert.Bind(2, std::int64_t{prop});
+    insert.Bind(3, std::int64_t{count});
+    insert.Bind(4, std::int64_t{price});
+    insert.BindText(5, content);
     if (insert.Step() != SQLITE_DONE) {
+        return std::nullopt;
+    }
+    const std::int64_t id = sqlite3_last_insert_rowid(db);
+    if (!transaction.Commit()) {
+        return std::nullopt;
+    }
+    return id;
+}
+
+std::optional<GoodsRecord> AccountStore::FindGoods(std::int64_t id) {
+    Statement query(db, std::string("SELECT ") + GoodsColumns +
+                            " FROM goods JOIN players ON players.id = goods.seller_id WHERE goods.id = ?1");
+    if (!query.Ok()) {
+        return std::nullopt;
+    }
+    query.Bind(1, id);
+    if (query.Step() != SQLITE_ROW) {
+        return std::nullopt;
+    }
+    return ReadGoods(query);
+}
+
+std::vector<GoodsRecord> AccountStore::ListGoods(std::int64_t sellerId, int offset, int limit) {
+    std::vector<GoodsRecord> out;
+    Statement query(db, std::string("SELECT ") + GoodsColumns +
+                            " FROM goods JOIN players ON players.id = goods.seller_id WHERE goods.sold = 0 AND "
+                            "(?1 = 0 OR goods.seller_id = ?1) ORDER BY goods.id LIMIT ?2 OFFSET ?3");
+    if (!query.Ok()) {
+        return out;
+    }
+    query.Bind(1, sellerId);
+    query.Bind(2, std::int64_t{limit});
+    query.Bind(3, std::int64_t{offset});
+    while (query.Step() == SQLITE_ROW) {
+        out.push_back(ReadGoods(query));
+    }
+    return out;
+}
+
+int AccountStore::CountGoods(std::int64_t sellerId) {
+    Statement query(db, "SELECT COUNT(*) FROM goods WHERE sold = 0 AND (?1 = 0 OR seller_id = ?1)");
+    if (!query.Ok()) {
+        return 0;
+    }
+    query.Bind(1, sellerId);
+    return query.Step() == SQLITE_ROW ? static_cast<int>(query.Int(0)) : 0;
+}
+
+bool AccountStore::CompletePurchase(std::int64_t goodsId, const PlayerRecord& buyer, std::int64_t sellerId,
+                                    const PlayerRecord* onlineSeller, std::int32_t prop, std::int32_t earn) {
+    Transaction transaction(db);
+    if (!transaction.Ok()) {
         return false;
     }
-    return transaction.Commit();
+    {
+        Statement sold(db, "UPDATE goods SET sold = 1, buyer_id = ?2 WHERE id = ?1 AND sold = 0 AND seller_id = ?3");
+        if (!sold.Ok()) {
+            return false;
+        }
+        sold.Bind(1, goodsId);
+        sold.Bind(2, buyer.Id);
+        sold.Bind(3, sellerId);
+        if (sold.Step() != SQLITE_DONE || sqlite3_changes(db) != 1) {
+            return false;  // sold meanwhile, or gone
+        }
+    }
+    if (!WritePlayer(buyer)) {
+        return false;
+    }
+    if (onlineSeller) {
+        if (!WritePlayer(*onlineSeller)) {
+            return false;
+        }
+    } else {
+        Statement credit(db, "UPDATE players SET gold = gold + ?2 WHERE id = ?1 AND gold + ?2 <= 2147483647");
+        if (!credit.Ok()) {
+            return false;
+        }
+        credit.Bind(1, sellerId);
+        credit.Bind(2, std::int64_t{earn});
+        if (credit.Step() != SQLITE_DONE || sqlite3_changes(db) != 1) {
+            return false;
+        }
+    }
+    return InsertMail(sellerId, prop, earn) && transaction.Commit();
 }
 
 std::vector<MailRecord> AccountStore::PendingMails(std::int64_t playerId) {

@@ -36,6 +36,18 @@ struct RegisterResult {
     ERegisterError Error = ERegisterError::StoreFailed;
 };
 
+// A player's goods on the market: taken out of the seller's bag when published.
+struct GoodsRecord {
+    std::int64_t Id = 0;
+    std::int64_t SellerId = 0;
+    std::string SellerName;
+    std::int32_t Prop = 0;
+    std::int32_t Count = 0;
+    std::int32_t Price = 0;  // gold for the whole lot
+    std::string Content;
+    bool Sold = false;
+};
+
 class AccountStore {
 public:
     // Opens (and creates) the database; nullptr, with the reason logged, on failure.
@@ -60,10 +72,28 @@ public:
     // Marks mails as delivered (they are not sent again); only mails of `playerId` are touched.
     bool MarkDelivered(std::int64_t playerId, const std::vector<std::int64_t>& mailIds);
 
+    // Market. Publishing writes the seller's record (its bag already without the goods) and the
+    // listing in one transaction; the listing's id, or nullopt (nothing written).
+    std::optional<std::int64_t> PublishGoods(const PlayerRecord& seller, std::int32_t prop, std::int32_t count,
+                                             std::int32_t price, const std::string& content);
+    std::optional<GoodsRecord> FindGoods(std::int64_t id);
+    // Unsold goods in the order they were published, all of them (`sellerId` 0) or one seller's.
+    std::vector<GoodsRecord> ListGoods(std::int64_t sellerId, int offset, int limit);
+    int CountGoods(std::int64_t sellerId);
+    // A purchase in one transaction: the goods are marked sold (only if they still are for
+    // sale), the buyer's record is written (paid, with the goods in its bag), the seller is
+    // credited `earn` (its whole record written when it is online, else its stored gold
+    // raised) and gets the sale's mail. False: nothing of it happened.
+    bool CompletePurchase(std::int64_t goodsId, const PlayerRecord& buyer, std::int64_t sellerId,
+                          const PlayerRecord* onlineSeller, std::int32_t prop, std::int32_t earn);
+
     static std::string NewCookie();
 
 private:
     explicit AccountStore(sqlite3* db);
+    // The writes of SavePlayer and AddMail without their own transaction.
+    bool WritePlayer(const PlayerRecord& player);
+    bool InsertMail(std::int64_t playerId, std::int32_t prop, std::int32_t earn);
     sqlite3* db;
 };
 

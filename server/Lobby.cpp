@@ -100,6 +100,7 @@ roommsg::IntoRoomResponse Lobby::Enter(Session& session, const roommsg::IntoRoom
     room->Players.insert(session.Id());
     session.State.RoomID = room->ID;
     session.State.IDInRoom = room->AllocateEntityId();
+    session.State.Restarted = type == roommsg::Restart;
 
     response.set_errorcode(roommsg::NonErr);
     response.set_idinroom(session.State.IDInRoom);

@@ -12,7 +12,12 @@ namespace sw {
 
 RoomService::RoomService(GameServer& server, Lobby& lobby, AccountStore& store, const ServerTables& tables,
                          WorldTables worldTables, Clock givenClock)
-    : server(server), store(store), tables(tables), world(std::move(worldTables)), clock(std::move(givenClock)) {
+    : server(server),
+      lobby(lobby),
+      store(store),
+      tables(tables),
+      world(std::move(worldTables)),
+      clock(std::move(givenClock)) {
     if (!clock) {
         const auto start = std::chrono::steady_clock::now();
         clock = [start] {
@@ -21,7 +26,8 @@ RoomService::RoomService(GameServer& server, Lobby& lobby, AccountStore& store, 
     }
     lobby.AddEnterListener([this](Room& room, Session& session) {
         LiveRoom& live = RoomOf(room.ID);
-        live.World->Join(session.Id(), session.State.IDInRoom, *session.State.Player, clock());
+        live.World->Join(session.Id(), session.State.IDInRoom, *session.State.Player, clock(),
+                         session.State.Restarted);
         StartTicking(live);
     });
     lobby.AddLeaveListener([this](Room& room, Session& session) {
@@ -50,6 +56,65 @@ RoomService::RoomService(GameServer& server, Lobby& lobby, AccountStore& store, 
                         }
                         room.OnOperate(session.Id(), pack, clock());
                     });
+    server.Register(protocol::MakeProp, EAccess::LoggedIn, [this](Session& session, std::span<const std::uint8_t> payload) {
+        protocol::PropMake request;
+        if (session.State.RoomID == 0 || !ParsePayload(protocol::MakeProp, payload, request)) {
+            return;
+        }
+        RoomOf(session.State.RoomID).World->OnMakeProp(session.Id(), request, clock());
+    });
+    RegisterMarket();
+}
+
+void RoomService::RegisterMarket() {
+    market = std::make_unique<Market>(store, tables, world, [this](std::int64_t account) -> PlayerRecord* {
+        Session* session = server.FindAccountSession(account);
+        return session && session->State.Player ? &*session->State.Player : nullptr;
+    });
+    server.Register(protocol::MallRequest, EAccess::LoggedIn,
+                    [this](Session& session, std::span<const std::uint8_t> payload) {
+                        protocol::ReqMallData request;
+                        if (!ParsePayload(protocol::MallRequest, payload, request)) {
+                            return;
+                        }
+                        const auto page = market->Page(*session.State.Player, request);
+                        session.Send(static_cast<std::int16_t>(protocol::MallRequest), page);
+                    });
+    // Selling and buying change the bag, which the room world of the player keeps parsed: they
+    // are served to players in a room that asked for the game data, and the world reads the
+    // bag again afterwards.
+    const auto playing = [this](Session& session) -> RoomWorld* {
+        if (session.State.RoomID == 0) {
+            return nullptr;
+        }
+        RoomWorld* room = RoomOf(session.State.RoomID).World.get();
+        const RoomPlayer* player = room->FindPlayer(session.Id());
+        return player && player->Active && !player->Dead ? room : nullptr;
+    };
+    server.Register(protocol::PostGoods, EAccess::LoggedIn,
+                    [this, playing](Session& session, std::span<const std::uint8_t> payload) {
+                        protocol::PublishGoods request;
+                        protocol::PublishGoodsResp response;
+                        response.set_err(protocol::ErrorUnkonw);
+                        RoomWorld* room = playing(session);
+                        if (ParsePayload(protocol::PostGoods, payload, request) && room) {
+                            response = market->Publish(*session.State.Player, request);
+                            room->ReloadBag(session.Id());
+                        }
+                        session.Send(static_cast<std::int16_t>(protocol::PostGoods), response);
+                    });
+    server.Register(protocol::MallBuy, EAccess::LoggedIn,
+                    [this, playing](Session& session, std::span<const std::uint8_t> payload) {
+                        protocol::ReqMallBuy request;
+                        protocol::MallBuyResp response;
+                        response.set_err(protocol::ErrorUnkonw);
+                        RoomWorld* room = playing(session);
+                        if (ParsePayload(protocol::MallBuy, payload, request) && room) {
+                            response = market->Buy(*session.State.Player, request);
+                            room->ReloadBag(session.Id());
+                        }
+                        session.Send(static_cast<std::int16_t>(protocol::MallBuy), response);
+                    });
 }
 
 RoomService::~RoomService() {
@@ -71,6 +136,11 @@ RoomService::LiveRoom& RoomService::RoomOf(std::int32_t id) {
             },
             [this](const PlayerRecord& record) { return store.SavePlayer(record); },
             static_cast<std::uint32_t>(std::random_device{}()));
+        // Creatures, drops and flights take their ids from the room's counter, as players do.
+        it->second.World->SetIdAllocator([this, id] {
+            Room* room = lobby.FindRoom(id);
+            return room ? room->AllocateEntityId() : 0;
+        });
     }
     return it->second;
 }
