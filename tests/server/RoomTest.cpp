@@ -120,7 +120,10 @@ protected:
                 ids.insert(list.removedlist().begin(), list.removedlist().end());
             } else {
                 for (const auto& entity : list.list()) {
-                    ids.insert(entity.id());
+                    // Players only: the island's creatures come and go in the areas as well.
+                    if (entity.resname() == "role" || entity.resname() == "zombie") {
+                        ids.insert(entity.id());
+                    }
                 }
             }
         }
