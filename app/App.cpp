@@ -4,6 +4,7 @@
 #include "app/IntegratedServer.h"
 #include "app/driver/Driver.h"
 #include "app/driver/GameQueries.h"
+#include "app/driver/IslandWorldView.h"
 #include "audio/SoundTypes.h"
 #include "frontend/FrontendScenes.h"
 #include "net/BuildSettings.h"
@@ -11,8 +12,10 @@
 #include "platform/device/Device.h"
 #include "platform/headless/HeadlessRunner.h"
 #include "platform/store/Profile.h"
+#include "platform/world/MeshAsset.h"
 #include "platform/world/WorldFacilities.h"
 #include "ui/MsgBoxManager.h"
+#include "world/IslandScene.h"
 #ifdef SHOREWILD_HAS_DESKTOP
 #include "platform/desktop/DesktopRunner.h"
 #endif
@@ -51,6 +54,8 @@ void App::RegisterFacilities() {
     RegisterSoundTypes(*engine);
     // The 3D world: terrain, trigger volumes, animators, particles, camera.
     RegisterWorld(*engine);
+    // Models (".glb"), static and skinned mesh renderers; animators take clip lengths from them.
+    RegisterMeshes(*engine);
     // Quit cleanly on Ctrl-C or a termination request.
     engine->AddSystem(EFramePhase::Input, "StopSignal", [this] {
         if (stopSignal) engine->Quit();
@@ -61,6 +66,8 @@ void App::RegisterScenes() {
     SceneManager& scenes = engine->GetScenes();
     // Start-up, loading, registration, login, lobby and the island.
     FrontendScenes::RegisterAll(*engine, buildSettings);
+    // The island replaces the front-end's placeholder of the same name.
+    IslandScene::Register(*engine);
     if (!scenes.HasScene(StartScene)) scenes.RegisterScene(StartScene, [](Engine&) {});
     // Shown instead of the start-up scene when the integrated server cannot run: the player
     // learns why, and OK ends the program (there is nothing to connect to).
@@ -123,7 +130,8 @@ int App::RunHeadless() {
     HeadlessRunner runner(*engine, options.FrameDt, !options.Fast);
     if (options.Driver) {
         Driver driver(*engine, runner);
-        AddGameQueries(driver);
+        IslandWorldView island(engine->GetWorld());
+        AddGameQueries(driver, [&island] { return island.Current(); });
         return driver.Run(std::cin, std::cout);
     }
     if (options.Autoplay) {

@@ -50,3 +50,14 @@ function(sw_add_subdirectories)
     endif()
   endforeach()
 endfunction()
+
+# sw_copy_assets(): copies every JSON file under the calling assets folder, subfolders kept,
+# into the same folder of ${SHOREWILD_ASSET_DIR} ("assets/Props/HandProp/berry.json" becomes
+# the template "Props/HandProp/berry").
+function(sw_copy_assets)
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*.json)
+  foreach(file IN LISTS files)
+    configure_file(${file} ${SHOREWILD_ASSET_DIR}/${folder}/${file} COPYONLY)
+  endforeach()
+endfunction()

@@ -1,8 +1,11 @@
-// The accounts of the server in SQLite: players (name, device, the player record) and their
-// sold-goods mails. Write-ahead logging; every write is one transaction; every statement is
+// The accounts of the server in SQLite: players (name, device, the player record), their
+// sold-goods mails and their goods on the market. Write-ahead logging; every write is one transaction; every statement is
 // prepared with bound parameters. The login cookie is 128 random bits shown to the client as 32
 // hex digits; the database keeps only its BLAKE2b digest, so a copy of the file logs no one in.
-// One AccountStore is used from one thread; several stores (processes) may share a file.
+// Statements are prepared once per store and kept. A file that SQLite cannot read as a database
+// is moved aside (kept as "<file>.damaged") and a fresh one is started, so a damaged file does
+// not end every start of the server. One AccountStore is used from one thread (the server's
+// database worker, AccountWorker); several stores (processes) may share a file.
 #pragma once
 
 #include "server/PlayerRecord.h"
@@ -12,11 +15,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
 
 namespace sw {
+
+class SqlStatement;
 
 struct DeviceInfo {
     std::string ID;
@@ -45,7 +51,6 @@ struct GoodsRecord {
     std::int32_t Count = 0;
     std::int32_t Price = 0;  // gold for the whole lot
     std::string Content;
-    bool Sold = false;
 };
 
 class AccountStore {
@@ -76,25 +81,36 @@ public:
     // listing in one transaction; the listing's id, or nullopt (nothing written).
     std::optional<std::int64_t> PublishGoods(const PlayerRecord& seller, std::int32_t prop, std::int32_t count,
                                              std::int32_t price, const std::string& content);
-    std::optional<GoodsRecord> FindGoods(std::int64_t id);
-    // Unsold goods in the order they were published, all of them (`sellerId` 0) or one seller's.
-    std::vector<GoodsRecord> ListGoods(std::int64_t sellerId, int offset, int limit);
-    int CountGoods(std::int64_t sellerId);
+    // Every unsold listing, in the order they were published.
+    std::vector<GoodsRecord> UnsoldGoods();
     // A purchase in one transaction: the goods are marked sold (only if they still are for
-    // sale), the buyer's record is written (paid, with the goods in its bag), the seller is
-    // credited `earn` (its whole record written when it is online, else its stored gold
-    // raised) and gets the sale's mail. False: nothing of it happened.
-    bool CompletePurchase(std::int64_t goodsId, const PlayerRecord& buyer, std::int64_t sellerId,
-                          const PlayerRecord* onlineSeller, std::int32_t prop, std::int32_t earn);
+    // sale), the buyer's record is written (paid, with the goods in its bag), the seller's
+    // stored gold is raised by `earn` (never beyond int32) and the seller gets the sale's mail.
+    // False: nothing of it happened.
+    bool CompletePurchase(std::int64_t goodsId, const PlayerRecord& buyer, std::int64_t sellerId, std::int32_t prop,
+                          std::int32_t earn);
+
+    // Group commit: between BeginBatch and CommitBatch every write above is a savepoint inside
+    // one transaction, and CommitBatch makes them durable together (one disk sync). BeginBatch
+    // is false when a transaction could not be begun; the writes then commit one by one.
+    // CommitBatch is false (everything rolled back) when the batch did not become durable.
+    bool BeginBatch();
+    bool CommitBatch();
 
     static std::string NewCookie();
 
 private:
     explicit AccountStore(sqlite3* db);
-    // The writes of SavePlayer and AddMail without their own transaction.
+    // The prepared statement for `sql`, made on first use; an inert one (logged, Ok() false)
+    // when it does not prepare.
+    SqlStatement& Cached(const std::string& sql);
+    // The writes of SavePlayer and AddMail without a transaction of their own.
     bool WritePlayer(const PlayerRecord& player);
     bool InsertMail(std::int64_t playerId, std::int32_t prop, std::int32_t earn);
+
     sqlite3* db;
+    std::unordered_map<std::string, std::unique_ptr<SqlStatement>> statements;
+    std::unique_ptr<SqlStatement> failedStatement;  // the last one that did not prepare
 };
 
 }  // namespace sw

@@ -101,14 +101,14 @@ void GameServer::Post(std::function<void()> task) {
     asio::post(io, std::move(task));
 }
 
-Session* GameServer::FindAccountSession(std::int64_t accountId) {
-    const auto found = sessionOfAccount.find(accountId);
-    return found == sessionOfAccount.end() ? nullptr : FindSession(found->second);
-}
-
 Session* GameServer::FindSession(std::uint64_t id) {
     const auto found = sessions.find(id);
     return found == sessions.end() || !found->second->IsOpen() ? nullptr : found->second.get();
+}
+
+Session* GameServer::FindAccountSession(std::int64_t accountId) {
+    const auto bound = sessionOfAccount.find(accountId);
+    return bound == sessionOfAccount.end() ? nullptr : FindSession(bound->second);
 }
 
 void GameServer::Accept() {

@@ -13,6 +13,7 @@
 namespace sw {
 
 class AccountStore;
+class AccountWorker;
 class GameServer;
 class GateService;
 class HttpGate;
@@ -57,6 +58,7 @@ private:
     std::unique_ptr<ServerTables> tables;
     std::unique_ptr<AccountStore> store;
     std::unique_ptr<GameServer> game;
+    std::unique_ptr<AccountWorker> accounts;  // posts to game's context, works on store
     std::unique_ptr<Lobby> lobby;
     std::unique_ptr<RoomService> roomService;
     std::unique_ptr<GateService> gate;

@@ -1,5 +1,7 @@
 #include "app/driver/Driver.h"
 
+#include "app/driver/WorldQuery.h"
+
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Engine.h"
 #include "platform/headless/HeadlessRunner.h"
@@ -96,9 +98,7 @@ Driver::Driver(Engine& engineRef, HeadlessRunner& runnerRef) : engine(engineRef)
         {"quit", [this](const Json& r) { return Quit(r); }},
         // Before a room exists there is no player state and no world: empty structures.
         {"player", [](const Json&) { return Json{{"player", nullptr}}; }},
-        {"world", [](const Json&) {
-             return Json{{"entities", Json::array()}, {"resources", Json::array()}, {"flyProps", Json::array()}};
-         }},
+        {"world", [](const Json&) { return WorldJson(nullptr); }},
     };
 
     // The conditions of `wait`, by key. "log" is handled in MakeCondition (it needs the start).

@@ -35,14 +35,31 @@ Json PlayerJson(const Client& hub, const RoleInfoData& player) {
 
 }  // namespace
 
-void AddGameQueries(Driver& driver) {
+void AddGameQueries(Driver& driver, WorldQueryProvider world) {
     driver.SetQuery("player", [] {
         const Client* hub = Client::Instance();
         const RoleInfoData* player = hub ? hub->PlayerData() : nullptr;
         Json answer{{"player", player ? PlayerJson(*hub, *player) : Json(nullptr)}};
         answer["netDelay"] = hub ? Json(hub->GetNetDelay()) : Json(nullptr);
+        const auto roundTrip = hub ? hub->GetRoundTrip() : std::nullopt;
+        answer["net"] = roundTrip ? Json{{"rtt_ms", roundTrip->LastMs},
+                                         {"rtt_min_ms", roundTrip->MinMs},
+                                         {"rtt_avg_ms", roundTrip->AvgMs},
+                                         {"rtt_max_ms", roundTrip->MaxMs},
+                                         {"samples", roundTrip->Samples}}
+                                  : Json{{"rtt_ms", nullptr}, {"samples", 0}};
         answer["connected"] = hub && hub->IsConnectSuccess();
         return answer;
+    });
+    driver.SetQuery("world", [world] { return WorldJson(world ? world() : nullptr); });
+    driver.SetCondition("entity", [world](const Json& value) {
+        if (!value.is_number_integer()) throw DriverError("\"entity\" must be an integer");
+        const WorldQuery* view = world ? world() : nullptr;
+        if (!view) return false;
+        const int id = value.get<int>();
+        for (const WorldEntity& e : view->Entities())
+            if (e.Id == id) return true;
+        return false;
     });
 }
 

@@ -1,6 +1,7 @@
 #include "server/room/RoomService.h"
 
-#include "server/AccountStore.h"
+#include "server/AccountWorker.h"
+#include "server/ServerLog.h"
 #include "server/GameServer.h"
 #include "server/Lobby.h"
 #include "server/ServerTables.h"
@@ -10,11 +11,11 @@
 
 namespace sw {
 
-RoomService::RoomService(GameServer& server, Lobby& lobby, AccountStore& store, const ServerTables& tables,
+RoomService::RoomService(GameServer& server, Lobby& lobby, AccountWorker& accounts, const ServerTables& tables,
                          WorldTables worldTables, Clock givenClock)
     : server(server),
       lobby(lobby),
-      store(store),
+      accounts(accounts),
       tables(tables),
       world(std::move(worldTables)),
       clock(std::move(givenClock)) {
@@ -66,54 +67,59 @@ RoomService::RoomService(GameServer& server, Lobby& lobby, AccountStore& store, 
     RegisterMarket();
 }
 
+RoomWorld* RoomService::Playing(Session& session) {
+    if (session.State.RoomID == 0) {
+        return nullptr;
+    }
+    RoomWorld* room = RoomOf(session.State.RoomID).World.get();
+    const RoomPlayer* player = room->FindPlayer(session.Id());
+    return player && player->Active && !player->Dead ? room : nullptr;
+}
+
 void RoomService::RegisterMarket() {
-    market = std::make_unique<Market>(store, tables, world, [this](std::int64_t account) -> PlayerRecord* {
-        Session* session = server.FindAccountSession(account);
-        return session && session->State.Player ? &*session->State.Player : nullptr;
-    });
+    market = std::make_unique<Market>(
+        accounts, tables, world,
+        [this](std::int64_t account) -> PlayerRecord* {
+            Session* session = server.FindAccountSession(account);
+            return session && session->State.Player ? &*session->State.Player : nullptr;
+        },
+        [this](Session& session) {
+            if (session.State.RoomID != 0) {
+                RoomOf(session.State.RoomID).World->ReloadBag(session.Id());
+            }
+        });
     server.Register(protocol::MallRequest, EAccess::LoggedIn,
                     [this](Session& session, std::span<const std::uint8_t> payload) {
                         protocol::ReqMallData request;
-                        if (!ParsePayload(protocol::MallRequest, payload, request)) {
-                            return;
+                        if (ParsePayload(protocol::MallRequest, payload, request)) {
+                            session.Send(static_cast<std::int16_t>(protocol::MallRequest),
+                                         market->Page(*session.State.Player, request));
                         }
-                        const auto page = market->Page(*session.State.Player, request);
-                        session.Send(static_cast<std::int16_t>(protocol::MallRequest), page);
                     });
     // Selling and buying change the bag, which the room world of the player keeps parsed: they
     // are served to players in a room that asked for the game data, and the world reads the
     // bag again afterwards.
-    const auto playing = [this](Session& session) -> RoomWorld* {
-        if (session.State.RoomID == 0) {
-            return nullptr;
-        }
-        RoomWorld* room = RoomOf(session.State.RoomID).World.get();
-        const RoomPlayer* player = room->FindPlayer(session.Id());
-        return player && player->Active && !player->Dead ? room : nullptr;
-    };
     server.Register(protocol::PostGoods, EAccess::LoggedIn,
-                    [this, playing](Session& session, std::span<const std::uint8_t> payload) {
+                    [this](Session& session, std::span<const std::uint8_t> payload) {
                         protocol::PublishGoods request;
-                        protocol::PublishGoodsResp response;
-                        response.set_err(protocol::ErrorUnkonw);
-                        RoomWorld* room = playing(session);
-                        if (ParsePayload(protocol::PostGoods, payload, request) && room) {
-                            response = market->Publish(*session.State.Player, request);
-                            room->ReloadBag(session.Id());
+                        if (ParsePayload(protocol::PostGoods, payload, request) && Playing(session)) {
+                            return market->Publish(session, request);
                         }
-                        session.Send(static_cast<std::int16_t>(protocol::PostGoods), response);
+                        protocol::PublishGoodsResp refused;
+                        refused.set_err(protocol::ErrorUnkonw);
+                        session.Send(static_cast<std::int16_t>(protocol::PostGoods), refused);
                     });
     server.Register(protocol::MallBuy, EAccess::LoggedIn,
-                    [this, playing](Session& session, std::span<const std::uint8_t> payload) {
+                    [this](Session& session, std::span<const std::uint8_t> payload) {
                         protocol::ReqMallBuy request;
-                        protocol::MallBuyResp response;
-                        response.set_err(protocol::ErrorUnkonw);
-                        RoomWorld* room = playing(session);
-                        if (ParsePayload(protocol::MallBuy, payload, request) && room) {
-                            response = market->Buy(*session.State.Player, request);
-                            room->ReloadBag(session.Id());
+                        if (ParsePayload(protocol::MallBuy, payload, request) && Playing(session)) {
+                            return market->Buy(session, request);
                         }
-                        session.Send(static_cast<std::int16_t>(protocol::MallBuy), response);
+                        protocol::MallBuyResp refused;
+                        refused.set_err(protocol::ErrorUnkonw);
+                        refused.set_gold(session.State.Player->Gold);
+                        refused.set_gem(session.State.Player->Gem);
+                        session.Send(static_cast<std::int16_t>(protocol::MallBuy), refused);
                     });
 }
 
@@ -134,7 +140,24 @@ RoomService::LiveRoom& RoomService::RoomOf(std::int32_t id) {
                     session->Send(static_cast<std::int16_t>(cmd), payload);
                 }
             },
-            [this](const PlayerRecord& record) { return store.SavePlayer(record); },
+            // Saved on the database worker: the network thread never waits for the disk. The
+            // player's connection, if still open, reads its next command only once the save is
+            // durable, so what it sends after (an exit, a re-entry) finds the record written.
+            // True means handed over; a failed save is logged.
+            [this](const PlayerRecord& record) {
+                if (Session* owner = server.FindAccountSession(record.Id)) {
+                    accounts.ForSession(
+                        *owner, [record](AccountStore& store) { return store.SavePlayer(record); },
+                        [id = record.Id](Session&, std::optional<bool> saved) {
+                            if (!saved.value_or(false)) {
+                                ServerLog::Error("player " + std::to_string(id) + " could not be saved");
+                            }
+                        });
+                } else {
+                    accounts.SavePlayer(record);
+                }
+                return true;
+            },
             static_cast<std::uint32_t>(std::random_device{}()));
         // Creatures, drops and flights take their ids from the room's counter, as players do.
         it->second.World->SetIdAllocator([this, id] {

@@ -15,9 +15,10 @@
 
 namespace sw {
 
-class AccountStore;
+class AccountWorker;
 class GameServer;
 class Lobby;
+class Session;
 class ServerTables;
 
 class RoomService {
@@ -26,7 +27,7 @@ public:
     static constexpr std::chrono::milliseconds TickPeriod{50};
 
     // Every reference must outlive the service; `clock` empty: the steady clock.
-    RoomService(GameServer& server, Lobby& lobby, AccountStore& store, const ServerTables& tables,
+    RoomService(GameServer& server, Lobby& lobby, AccountWorker& accounts, const ServerTables& tables,
                 WorldTables world, Clock clock);
     ~RoomService();
     RoomService(const RoomService&) = delete;
@@ -45,12 +46,14 @@ private:
 
     LiveRoom& RoomOf(std::int32_t id);
     void RegisterMarket();
+    // The room world of a session that is playing (in a room, asked for the game data, alive).
+    RoomWorld* Playing(Session& session);
     void StartTicking(LiveRoom& room);
     void Arm(LiveRoom& room);
 
     GameServer& server;
     Lobby& lobby;
-    AccountStore& store;
+    AccountWorker& accounts;
     const ServerTables& tables;
     WorldTables world;
     Clock clock;

@@ -1,11 +1,10 @@
 // The market through the real server (two test clients in a room of the built tables trade,
-// and the seller's mail arrives at its next login), and a market process killed with SIGKILL
-// in the middle of 200 purchases, after which the database is whole and no gold or prop was
-// created or lost.
+// and the seller's mail arrives at its next login), and a server process killed with SIGKILL
+// in the middle of 200 purchases by a test client, after which the database is whole and no
+// gold or prop was created or lost.
 #include "tests/server/ServerFixture.h"
 
 #include "server/ServerTables.h"
-#include "server/room/Market.h"
 #include "server/room/PlayerBag.h"
 #include "server/room/WorldTables.h"
 
@@ -213,73 +212,104 @@ TEST(MarketCrashTest, AKillDuringPurchasesLosesNoGoldAndNoProp) {
     ASSERT_TRUE(mkdtemp(pattern));
     const std::filesystem::path dir = pattern;
     const std::filesystem::path file = dir / "accounts.db";
-    constexpr int Goods = 200, Price = 3;
-    const ServerTables tables = ServerTables::Load(Assets());
-    const WorldTables world = WorldTables::Load(Assets());
+    constexpr int Goods = 200, Price = 3, SellerGold = 10, BuyerGold = 5000;
     std::int64_t sellerId = 0, buyerId = 0;
+    std::string buyerCookie;
     {
+        // A seller (offline) with 200 listings of one wood each, and a rich buyer.
         auto store = AccountStore::Open(file);
         ASSERT_TRUE(store);
         PlayerRecord seller;
         seller.Name = "seller";
-        seller.Gold = 10;
-        PlayerBag bag;
-        bag.Add(Wood, Goods);
-        seller.BagData = bag.Write();
+        seller.Gold = SellerGold;
+        seller.BagData = PlayerBag().Write();
         PlayerRecord buyer;
         buyer.Name = "buyer";
-        buyer.Gold = 5000;
+        buyer.Gold = BuyerGold;
+        buyer.CurBlood = buyer.Hunger = buyer.Thirst = 100;
         buyer.BagData = PlayerBag().Write();
         auto registeredSeller = store->Register(seller, {});
         auto registeredBuyer = store->Register(buyer, {});
         ASSERT_TRUE(registeredSeller.Ok && registeredBuyer.Ok);
-        PlayerRecord sellerRecord = registeredSeller.Ok->Player;
-        sellerId = sellerRecord.Id;
+        sellerId = registeredSeller.Ok->Player.Id;
         buyerId = registeredBuyer.Ok->Player.Id;
-        Market market(*store, tables, world, {});
+        buyerCookie = registeredBuyer.Ok->Cookie;
         for (int i = 0; i < Goods; ++i) {
-            protocol::PublishGoods publish;
-            publish.set_prop(Wood);
-            publish.set_count(1);
-            publish.set_price(Price);
-            ASSERT_EQ(market.Publish(sellerRecord, publish).err(), protocol::EErrorNone);
+            ASSERT_TRUE(store->PublishGoods(registeredSeller.Ok->Player, Wood, 1, Price, ""));
         }
     }
-    int progress[2];
-    ASSERT_EQ(pipe(progress), 0);
+    int port[2];
+    ASSERT_EQ(pipe(port), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        // The buyer buys every listing, one purchase after another, telling the parent of each.
-        close(progress[0]);
-        auto store = AccountStore::Open(file);
-        Market market(*store, tables, world, {});
-        for (const GoodsRecord& goods : store->ListGoods(0, 0, Goods)) {
-            auto buyer = store->FindById(buyerId);
-            protocol::ReqMallBuy buy;
-            buy.set_id(static_cast<std::int32_t>(goods.Id));
-            buy.set_type(protocol::Player);
-            if (!buyer || market.Buy(*buyer, buy).err() != protocol::EErrorNone) {
-                _exit(2);
-            }
-            const char done = 1;
-            if (write(progress[1], &done, 1) != 1) {
-                _exit(3);
-            }
+        // The server, in a process of its own, until it is killed.
+        close(port[0]);
+        ServerSettings settings = ServerSettings::Integrated(dir, Assets());
+        settings.DatabasePath = file;
+        settings.BugLogPath = dir / "bugs.log";
+        settings.Rooms = {{RoomId, pbcomm::GTMelee, 0}};
+        settings.RoomClock = [] { return 0.0; };
+        LocalServer server(settings);
+        if (!server.Start()) {
+            _exit(2);
         }
-        _exit(0);
+        const std::uint16_t bound = server.TcpPort();
+        if (write(port[1], &bound, sizeof bound) != sizeof bound) {
+            _exit(3);
+        }
+        for (;;) {
+            pause();
+        }
     }
-    close(progress[1]);
-    int done = 0;
-    char byte = 0;
-    while (done < 60 && read(progress[0], &byte, 1) == 1) {
-        ++done;
+    close(port[1]);
+    std::uint16_t tcp = 0;
+    ASSERT_EQ(read(port[0], &tcp, sizeof tcp), static_cast<ssize_t>(sizeof tcp));
+    close(port[0]);
+
+    int replies = 0;
+    {
+        TestPeer buyer(tcp);
+        gatemsg::RequestCheckVersion check;
+        check.set_version("1.0");
+        buyer.Send(protocol::CheckVersion, check);
+        ASSERT_TRUE(buyer.ReceiveCmd(protocol::CheckVersion));
+        gatemsg::RequestLogin login;
+        login.set_cookie(buyerCookie);
+        buyer.Send(protocol::ReqLogin, login);
+        ASSERT_TRUE(buyer.ReceiveCmd(protocol::ReqLogin));
+        roommsg::IntoRoomRequest into;
+        into.set_roomid(RoomId);
+        into.set_intotype(roommsg::Normal);
+        buyer.Send(protocol::IntoRoom, into);
+        ASSERT_TRUE(buyer.ReceiveCmd(protocol::IntoRoom));
+        buyer.SendEmpty(protocol::ReqGameData);
+        ASSERT_TRUE(buyer.ReceiveCmd(protocol::ReqGameData));
+        // Every listing asked for at once; the server kills in the middle of them.
+        protocol::ReqMallData page;
+        page.set_type(protocol::Player);
+        page.set_page(1);
+        buyer.Send(protocol::MallRequest, page);
+        const auto first = buyer.ReceiveCmd(protocol::MallRequest);
+        ASSERT_TRUE(first && first->As<protocol::MallDataResp>().datas_size() > 0);
+        const int firstId = first->As<protocol::MallDataResp>().datas(0).id();
+        for (int i = 0; i < Goods; ++i) {
+            protocol::ReqMallBuy buy;
+            buy.set_id(firstId + i);
+            buy.set_type(protocol::Player);
+            buyer.Send(protocol::MallBuy, buy);
+        }
+        while (replies < 60) {
+            const auto reply = buyer.ReceiveCmd(protocol::MallBuy);
+            ASSERT_TRUE(reply);
+            ASSERT_EQ(reply->As<protocol::MallBuyResp>().err(), protocol::EErrorNone);
+            ++replies;
+        }
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status));
     }
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    close(progress[0]);
-    ASSERT_EQ(done, 60) << "the purchases stopped early";
 
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
@@ -295,18 +325,20 @@ TEST(MarketCrashTest, AKillDuringPurchasesLosesNoGoldAndNoProp) {
     const std::int64_t forSale = Scalar(db, "SELECT COALESCE(SUM(count), 0) FROM goods WHERE sold = 0");
     sqlite3_close(db);
     auto store = AccountStore::Open(file);
+    ASSERT_TRUE(store);
     PlayerBag bag;
     ASSERT_TRUE(bag.Read(store->FindById(buyerId)->BagData));
     after.BuyerProps = bag.Count(Wood);
     ASSERT_TRUE(bag.Read(store->FindById(sellerId)->BagData));
     after.Props = forSale + after.BuyerProps + bag.Count(Wood);
 
-    EXPECT_EQ(after.Gold, 5000 + 10);  // gold moved, none made or lost
-    EXPECT_EQ(after.Props, Goods);     // props moved, none made or lost
-    EXPECT_GE(after.Sold, 60);
+    EXPECT_EQ(after.Gold, BuyerGold + SellerGold);  // gold moved, none made or lost
+    EXPECT_EQ(after.Props, Goods);                  // props moved, none made or lost
+    EXPECT_GE(after.Sold, replies);                 // every acknowledged purchase is stored
     EXPECT_EQ(after.BuyerProps, after.Sold);
     EXPECT_EQ(after.Mails, after.Sold);
-    EXPECT_EQ(store->FindById(sellerId)->Gold, 10 + Price * after.Sold);
+    EXPECT_EQ(store->FindById(sellerId)->Gold, SellerGold + Price * after.Sold);
+    EXPECT_EQ(store->FindById(buyerId)->Gold, BuyerGold - Price * after.Sold);
     store.reset();
     std::filesystem::remove_all(dir);
 }
