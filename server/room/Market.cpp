@@ -295,8 +295,8 @@ void Market::BuyListing(Session& session, PlayerRecord& buyer, const protocol::R
                     ChangeBag(*owner.State.Player, goods.Prop, -goods.Count);
                     bagChanged(owner);
                 }
-                if (PlayerRecord* seller = online ? online(goods.SellerId) : nullptr) {
-                    seller->Gold -= goods.Price;
+                if (PlayerRecord* credited = online ? online(goods.SellerId) : nullptr) {
+                    credited->Gold -= goods.Price;
                 }
             }
             if (owner.State.Player) {
