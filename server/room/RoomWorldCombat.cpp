@@ -217,7 +217,13 @@ void RoomWorld::TurnZombie(RoomPlayer& player) {
     change.set_form(pbcomm::FormZombie);
     change.set_entityid(player.Entity);
     change.set_speed(player.Speed);
-    SendEvent(Watchers(player, true), protocol::EvtChangeForm, change);
+    const auto watchers = Watchers(player, true);
+    SendEvent(watchers, protocol::EvtChangeForm, change);
+    // The clients take the new form's speed from a speed update (the form change's is not read).
+    protocol::UpdateSpeed speed;
+    speed.set_entityid(player.Entity);
+    speed.set_speed(player.Speed);
+    SendEvent(watchers, protocol::EvtUpdateSpeed, speed);
     SendRoleData(player);
     ServerLog::Info("room " + std::to_string(roomId) + ": " + record.Name + " became a zombie");
     WriteBag(player);

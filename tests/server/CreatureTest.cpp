@@ -352,6 +352,9 @@ TEST_F(CreatureTest, AStarvingHumanBittenToDeathBecomesAZombieWhoSprintsAndDiesF
         EXPECT_EQ(change[0].form(), pbcomm::FormZombie);
         EXPECT_EQ(change[0].entityid(), Entity(1));
         EXPECT_FLOAT_EQ(change[0].speed(), tables.Role.zombiespeed());
+        const auto speed = Events<protocol::UpdateSpeed>(1, protocol::EvtUpdateSpeed);
+        ASSERT_EQ(speed.size(), 1u);
+        EXPECT_FLOAT_EQ(speed[0].speed(), tables.Role.zombiespeed());
         EXPECT_TRUE(dead.empty());
         EXPECT_EQ(room->FindPlayer(1)->Form, pbcomm::FormZombie);
         const float full = tables.Role.zombielevelcfgs(0).maxblood();
