@@ -31,8 +31,8 @@ std::optional<int> AppOptions::Parse(int argc, char** argv, AppOptions& out) {
         ->capture_default_str();
     cli.add_flag("--fast", out.Fast, "Headless: run frames back to back instead of pacing them to the wall clock");
     cli.add_flag("--driver", out.Driver,
-                 "Headless: take JSON-line requests on stdin and answer on stdout (see docs/driver.md)")
-        ->needs("--headless");
+                 "Take JSON-line requests on stdin and answer on stdout (see docs/driver.md); with the "
+                 "window unless --headless");
     cli.add_flag("--autoplay", out.Autoplay,
                  "Headless: play through the game's flow by itself and print what happens")
         ->needs("--headless")

@@ -244,5 +244,37 @@ TEST_F(WorldPassTest, APopulatedFrameKeepsItsBudgets) {
     EXPECT_LE(stats.DrawCalls, 120);
 }
 
+TEST_F(WorldPassTest, F4ShowsTheDeveloperOverlayWithTheFrameSplit) {
+    Open(1280, 720);
+    Frames(3);
+    const Screenshot without = runner->CaptureFrame();
+    const auto pressF4 = [this] {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = SDLK_F4;
+        SDL_PushEvent(&e);
+        e.type = SDL_KEYUP;
+        SDL_PushEvent(&e);
+        Frames(3);
+    };
+    pressF4();
+    ASSERT_TRUE(runner->OverlayShown());
+    const Screenshot with = runner->CaptureFrame();
+    test::KeepShot(with, "world_overlay");
+    // The overlay's panel sits in the top-left corner; the rest of the picture is the world.
+    int changed = 0;
+    for (int y = 8; y < 60; ++y)
+        for (int x = 8; x < 300; ++x) changed += with.Pixel(x, y) != without.Pixel(x, y);
+    EXPECT_GT(changed, 500) << "the overlay's text and panel are drawn";
+    EXPECT_EQ(with.Pixel(1000, 600), without.Pixel(1000, 600));
+    const FrameTimes& times = runner->AverageFrameTimes();
+    EXPECT_GT(times.World, 0);
+    EXPECT_GT(times.Ui, 0);
+    EXPECT_GT(times.Logic, 0);
+    pressF4();
+    EXPECT_FALSE(runner->OverlayShown()) << "F4 again hides it";
+    EXPECT_FALSE(runner->GetRenderer().IsTimed()) << "play does not wait for the GPU";
+}
+
 }  // namespace
 }  // namespace sw

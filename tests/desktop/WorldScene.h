@@ -22,7 +22,8 @@
 
 namespace sw::test {
 
-// The island's field of view: a role 1.5 units tall stands about 80 pixels at 1280 x 720.
+// The island's field of view: a role (1.5 x the 2.1-unit model) covers about 80 pixels from head
+// to feet at 1280 x 720, seen from the follower's 40 units up at 60 degrees down.
 constexpr float kIslandFieldOfView = 30.0f;
 constexpr float kCameraHeight = 40.0f;
 
@@ -90,6 +91,31 @@ struct WorldScene {
         follow.Owner = owner.GetHandle();
         follow.Height = height;
         Labels.push_back(&text);
+    }
+
+    // More players and creatures walking around the local role, within the camera's view.
+    void AddCrowd(World& world, int roles, int creatures) {
+        if (!LocalRole) return;
+        const glm::vec3 centre = LocalRole->GetTransform().Position();
+        const char* kinds[] = {"Entity/wolf", "Entity/rabbit", "Entity/boar", "Entity/deer"};
+        for (int i = 0; i < roles + creatures; ++i) {
+            // A sunflower spiral: evenly spread, the same every run.
+            const float angle = static_cast<float>(i) * 2.39996f;
+            const float radius = 3.0f + 1.9f * std::sqrt(static_cast<float>(i + 1));
+            const float px = centre.x + radius * std::cos(angle), pz = centre.z + 0.6f * radius * std::sin(angle) + 3.0f;
+            const bool role = i < roles;
+            GameObject* object = Place(world, role ? "Entity/role" : kinds[i % 4], px, pz, static_cast<float>(i * 47 % 360));
+            if (!object) continue;
+            if (auto* animator = object->GetComponent<Animator>()) {
+                animator->SetBool("IsMove", true);
+                animator->SetBool("IsRun", i % 3 == 0);
+            }
+            if (role) {
+                if (GameObject* hand = object->Find("Body/HandPoint")) world.Instantiate("Props/HandProp/wood_club", hand);
+            } else {
+                Creatures.push_back(object);
+            }
+        }
     }
 
     // Everything; `withLayout` false leaves the resources out (bare ground for colour probes).
