@@ -15,6 +15,7 @@
 #include "platform/desktop/Renderer.h"
 #include "platform/desktop/WorldPass.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/world/Animator.h"
 #include "platform/world/MeshAsset.h"
 #include "platform/world/SkinnedMeshRenderer.h"
 #include "platform/world/WorldFacilities.h"
@@ -211,6 +212,51 @@ TEST_F(WorldPassTest, TheGpuSkinnedHandIsWhereThePosePutsIt) {
     }
     EXPECT_NE(pictures[0], pictures[1]) << "the pose moves the model";
     EXPECT_NE(pictures[1], pictures[2]);
+}
+
+// The rectangle of pixels where two pictures differ, within `around` of a point.
+test::InkBox Changed(const Screenshot& a, const Screenshot& b, glm::ivec2 at, int around) {
+    int x0 = a.Width(), y0 = a.Height(), x1 = -1, y1 = -1;
+    for (int y = std::max(at.y - around, 0); y < std::min(at.y + around, a.Height()); ++y)
+        for (int x = std::max(at.x - around, 0); x < std::min(at.x + around, a.Width()); ++x)
+            if (a.Pixel(x, y) != b.Pixel(x, y)) x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    if (x1 < 0) return {};
+    return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+TEST_F(WorldPassTest, AFormChangeSwapsTheDrawnMeshAndADeathLaysTheBodyDown) {
+    Open(1280, 720);
+    ASSERT_NE(scene.LocalRole, nullptr);
+    if (scene.Tree) scene.Tree->SetActive(false);
+    auto* body = scene.LocalRole->Find("Body")->GetComponent<SkinnedMeshRenderer>();
+    auto* animator = scene.LocalRole->GetComponent<Animator>();
+    ASSERT_TRUE(body && animator);
+    animator->SetBool("IsAction", false);
+    Frames(30);
+    const glm::ivec2 feet = ShotPoint(runner->CaptureFrame(), scene.LocalRole->GetTransform().Position());
+    const auto picture = [&] { return runner->CaptureFrame(); };
+    const Screenshot human = picture();
+    scene.LocalRole->SetActive(false);
+    const Screenshot empty = picture();
+    scene.LocalRole->SetActive(true);
+
+    // The form change puts the other model on the same body: it shows in the next frame.
+    body->SetMesh("Models/zombie");
+    Frames(1);
+    const Screenshot zombie = picture();
+    int recoloured = 0;
+    const test::InkBox standing = Changed(human, empty, feet, 120);
+    for (int y = standing.Y; y < standing.Y + standing.H; ++y)
+        for (int x = standing.X; x < standing.X + standing.W; ++x) recoloured += human.Pixel(x, y) != zombie.Pixel(x, y);
+    EXPECT_GT(recoloured, 200) << "the zombie's colours replace the human's";
+
+    // Death: the clip plays to its end and the body lies on the ground, lower on the screen.
+    animator->SetTrigger("IsDead");
+    Frames(120);
+    EXPECT_EQ(animator->CurrentStateName(), "Death");
+    const test::InkBox lying = Changed(picture(), empty, feet, 120);
+    ASSERT_GT(lying.W, 0) << "the body is still drawn";
+    EXPECT_GT(lying.Y, standing.Y + 15) << "its head no longer stands up: top " << lying.Y << " was " << standing.Y;
 }
 
 TEST_F(WorldPassTest, ParticlesAreDrawnWhileTheyLive) {
