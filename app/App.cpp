@@ -4,6 +4,7 @@
 #include "app/IntegratedServer.h"
 #include "app/driver/Driver.h"
 #include "app/driver/GameQueries.h"
+#include "app/driver/IslandWorldView.h"
 #include "audio/SoundTypes.h"
 #include "frontend/FrontendScenes.h"
 #include "net/BuildSettings.h"
@@ -14,6 +15,7 @@
 #include "platform/world/MeshAsset.h"
 #include "platform/world/WorldFacilities.h"
 #include "ui/MsgBoxManager.h"
+#include "world/IslandScene.h"
 #ifdef SHOREWILD_HAS_DESKTOP
 #include "platform/desktop/DesktopRunner.h"
 #endif
@@ -64,6 +66,8 @@ void App::RegisterScenes() {
     SceneManager& scenes = engine->GetScenes();
     // Start-up, loading, registration, login, lobby and the island.
     FrontendScenes::RegisterAll(*engine, buildSettings);
+    // The island replaces the front-end's placeholder of the same name.
+    IslandScene::Register(*engine);
     if (!scenes.HasScene(StartScene)) scenes.RegisterScene(StartScene, [](Engine&) {});
     // Shown instead of the start-up scene when the integrated server cannot run: the player
     // learns why, and OK ends the program (there is nothing to connect to).
@@ -126,7 +130,8 @@ int App::RunHeadless() {
     HeadlessRunner runner(*engine, options.FrameDt, !options.Fast);
     if (options.Driver) {
         Driver driver(*engine, runner);
-        AddGameQueries(driver);
+        IslandWorldView island(engine->GetWorld());
+        AddGameQueries(driver, [&island] { return island.Current(); });
         return driver.Run(std::cin, std::cout);
     }
     if (options.Autoplay) {

@@ -1,5 +1,7 @@
 #include "app/Autoplay.h"
 
+#include "app/driver/IslandWorldView.h"
+
 #include "platform/ui/UiTree.h"
 #include "ui/MsgBoxManager.h"
 #include "ui/UIMsgBox.h"
@@ -95,6 +97,16 @@ void Autoplay::Act(const std::string& name, double inScene) {
             return;
         }
     } else if (name == "Island" && inScene >= IslandStay) {
+        // What the room shows through the driver's view, before leaving it.
+        IslandWorldView view(world);
+        if (const WorldQuery* room = view.Current()) {
+            std::size_t shown = 0;
+            for (const WorldResource& res : room->Resources()) shown += res.Shown ? 1 : 0;
+            auto local = room->LocalRole();
+            Say("island: " + std::to_string(room->Resources().size()) + " resources (" + std::to_string(shown) +
+                " shown), " + std::to_string(room->Entities().size()) + " entities, local role " +
+                (local ? std::to_string(*local) : std::string("none")));
+        }
         if (UiTree::ClickText(world, "返回大厅").Ok) Say("pressed 返回大厅");
         acted = true;
     }

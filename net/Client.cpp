@@ -138,7 +138,10 @@ void Client::ClientTick() {
     if (!net->IsConnected()) return;
     std::vector<Package> outgoing;
     outgoing.swap(sendPackageQueue);
-    for (const Package& pkg : outgoing) net->Send(Package::BuildSendPackage(pkg));
+    for (const Package& pkg : outgoing) {
+        if (pkg.GetCmd() == protocol::Ping) pingWritten = NetRoundTrip::Clock::now();
+        net->Send(Package::BuildSendPackage(pkg));
+    }
 }
 
 void Client::Send(Package pkg) {
@@ -233,10 +236,21 @@ void Client::PingToServer() {
     pingTime = GetTime().TimeSinceStart();
     protocol::PingPong ping;
     ping.set_time(Device::WallClockMs() % 1000);
+    pingValue = ping.time();
+    pingWritten.reset();
     Send(Package(protocol::Ping, Serialized(ping)));
 }
 
-void Client::PingFromServer(const Package&) {
+void Client::PingFromServer(const Package& pkg) {
+    // Only the echo of the last ping written counts for the round trip: an older echo, or one
+    // that does not parse, would pair the wrong send time with this arrival.
+    protocol::PingPong pong;
+    if (pingWritten && pingValue &&
+        pong.ParseFromArray(pkg.GetData().data(), static_cast<int>(pkg.GetData().size())) &&
+        pong.time() == *pingValue && pkg.ReceivedAt() >= *pingWritten) {
+        roundTrip.Add(pkg.ReceivedAt(), pkg.ReceivedAt() - *pingWritten);
+        pingWritten.reset();
+    }
     // Truncated to whole milliseconds; the small allowance keeps an exact 0.12 s of frame clock
     // from reading as 119 ms through float rounding.
     netDelay = static_cast<int>(std::floor((GetTime().TimeSinceStart() - pingTime) * 1000.0 + 1e-3));

@@ -7,6 +7,7 @@
 #include "net/BuildSettings.h"
 #include "net/CmdNotify.h"
 #include "net/HubScreens.h"
+#include "net/NetRoundTrip.h"
 #include "net/PackageQueue.h"
 #include "net/WebClient.h"
 #include "net/XNet.h"
@@ -20,6 +21,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,11 @@ public:
     void SetLocalRole(int id) { idInRoom = id; }
     bool IsLocalRole(int id) const { return id == idInRoom; }
     int GetNetDelay() const { return netDelay; }
+    // The pings' round trip on the monotonic clock (last, and the last ten seconds); nothing
+    // before the first echo.
+    std::optional<NetRoundTrip::Summary> GetRoundTrip() const {
+        return roundTrip.Get(NetRoundTrip::Clock::now());
+    }
     void OpenDownloadUrl();
     bool IsConnectSuccess() const { return bConnectSuccess; }
     // The server accepted this client's version (the start-up scene moves on after it).
@@ -67,6 +74,9 @@ public:
 
     // The per-frame tick: drain the receive queue, then write the send queue.
     void ClientTick();
+    // Packages received and not yet dispatched (tests wait on it so a burst is dispatched in
+    // one known frame).
+    std::size_t ReceivedCount() const { return recvPackageQueue.Size(); }
 
     // The hub's own command handlers.
     void OnConnect(const Package& pkg);
@@ -109,6 +119,9 @@ private:
     int idInRoom = -1;
     double pingTime = 0.0;  // frame clock of the last ping
     int netDelay = 0;
+    NetRoundTrip roundTrip;
+    std::optional<std::int64_t> pingValue;   // the time field of the last ping
+    std::optional<NetRoundTrip::Clock::time_point> pingWritten;  // when it went to the socket
     std::string newVerUrl;
     bool bConnectSuccess = false;
     bool bNetVerChecked = false;

@@ -87,7 +87,11 @@ void XNet::ReceiveCallback(const TcpResult& result) {
         Lost();
         return;
     }
-    if (step == EFrameStep::Frame) clientIns.Push(Package::FromBody(state.Body()));
+    if (step == EFrameStep::Frame) {
+        Package pkg = Package::FromBody(state.Body());
+        pkg.SetReceivedAt(std::chrono::steady_clock::now());
+        clientIns.Push(std::move(pkg));
+    }
     client->ReadSome(state.NextRead(), [this](const TcpResult& next) { ReceiveCallback(next); });
 }
 

@@ -106,6 +106,11 @@ Session* GameServer::FindSession(std::uint64_t id) {
     return found == sessions.end() || !found->second->IsOpen() ? nullptr : found->second.get();
 }
 
+Session* GameServer::FindAccountSession(std::int64_t accountId) {
+    const auto bound = sessionOfAccount.find(accountId);
+    return bound == sessionOfAccount.end() ? nullptr : FindSession(bound->second);
+}
+
 void GameServer::Accept() {
     acceptor.async_accept([this](std::error_code error, asio::ip::tcp::socket socket) {
         if (error) {

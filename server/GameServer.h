@@ -66,6 +66,8 @@ public:
     asio::io_context& Io() { return io; }
     // An open connection by id (Room::Players holds ids), or nullptr. Network thread only.
     Session* FindSession(std::uint64_t id);
+    // The open connection logged in to `accountId`, or nullptr. Network thread only.
+    Session* FindAccountSession(std::int64_t accountId);
 
 private:
     struct Route {

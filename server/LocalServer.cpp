@@ -1,12 +1,17 @@
 #include "server/LocalServer.h"
 
 #include "server/AccountStore.h"
+#include "server/AccountWorker.h"
 #include "server/GameServer.h"
 #include "server/GateService.h"
 #include "server/HttpGate.h"
 #include "server/Lobby.h"
 #include "server/ServerLog.h"
 #include "server/ServerTables.h"
+#include "server/room/RoomService.h"
+#include "server/room/WorldTables.h"
+
+#include <future>
 
 namespace sw {
 
@@ -32,8 +37,11 @@ bool LocalServer::Start() {
         return false;
     }
     game = std::make_unique<GameServer>();
-    lobby = std::make_unique<Lobby>(*game, *store, *tables, *rooms, settings.RestartGemCost);
-    gate = std::make_unique<GateService>(*game, *store, *lobby, *tables, settings);
+    accounts = std::make_unique<AccountWorker>(*store, game->Io());
+    lobby = std::make_unique<Lobby>(*game, *accounts, *tables, *rooms, settings.RestartGemCost);
+    roomService = std::make_unique<RoomService>(*game, *lobby, *accounts, *tables,
+                                                WorldTables::Load(settings.AssetsDir), settings.RoomClock);
+    gate = std::make_unique<GateService>(*game, *accounts, *lobby, *tables, settings);
     const auto boundTcp = game->Start(settings.BindAddress, settings.TcpPort);
     if (!boundTcp) {
         Stop();
@@ -60,11 +68,16 @@ void LocalServer::Stop() {
         http->Stop();
     }
     if (game) {
-        game->Stop();
+        game->Stop();  // waits for the completions of database work in flight
+    }
+    if (accounts) {
+        accounts->Stop();
     }
     http.reset();
     gate.reset();
+    roomService.reset();
     lobby.reset();
+    accounts.reset();
     game.reset();
     store.reset();
     tables.reset();
@@ -73,6 +86,18 @@ void LocalServer::Stop() {
     if (wasRunning) {
         ServerLog::Info("stopped");
     }
+}
+
+void LocalServer::TickRooms() {
+    if (!running) {
+        return;
+    }
+    std::promise<void> done;
+    game->Post([this, &done] {
+        roomService->TickAll();
+        done.set_value();
+    });
+    done.get_future().wait();
 }
 
 std::string LocalServer::GateAddress() const {

@@ -13,10 +13,12 @@
 namespace sw {
 
 class AccountStore;
+class AccountWorker;
 class GameServer;
 class GateService;
 class HttpGate;
 class Lobby;
+class RoomService;
 class ServerTables;
 
 class LocalServer {
@@ -43,6 +45,10 @@ public:
 
     const ServerSettings& Settings() const { return settings; }
 
+    // Runs one tick of every room with players on the network thread and waits for it; for a
+    // caller that drives ServerSettings::RoomClock. Does nothing while not running.
+    void TickRooms();
+
 private:
     ServerSettings settings;
     bool running = false;
@@ -52,7 +58,9 @@ private:
     std::unique_ptr<ServerTables> tables;
     std::unique_ptr<AccountStore> store;
     std::unique_ptr<GameServer> game;
+    std::unique_ptr<AccountWorker> accounts;  // posts to game's context, works on store
     std::unique_ptr<Lobby> lobby;
+    std::unique_ptr<RoomService> roomService;
     std::unique_ptr<GateService> gate;
     std::unique_ptr<HttpGate> http;
 };

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,6 +55,10 @@ struct ServerSettings {
 
     // The lobby's rooms; empty: one room per room type of room_cfg, numbered from 1.
     std::vector<RoomSetting> Rooms;
+
+    // The time the rooms play by, in seconds (never going back), read on the network thread;
+    // empty: the steady clock. A caller that drives it by hand runs ticks with TickRooms.
+    std::function<double()> RoomClock;
 
     // The settings of a server run inside the client: loopback, any free ports, its database
     // and bug log in `profileDir`/server, the tables of `assetsDir`.

@@ -219,6 +219,25 @@ TEST_F(XNetLoopback, OutgoingFramesArriveWholeAndInOrder) {
     EXPECT_EQ(*big, Package::BuildSendPackage(protocol::ReqLogin, Filled(2000)));
 }
 
+// More than the socket buffers hold, written while the peer reads nothing: the writes that go
+// out at once, those cut short and those that wait in the worker's queue must still reach the
+// peer whole and in call order.
+TEST_F(XNetLoopback, WritesBeyondTheSocketBuffersKeepTheirOrder) {
+    ConnectUp();
+    constexpr std::uint32_t Frames = 20000;  // 40 MB: more than both buffers grow to
+    const auto payloadOf = [](std::uint32_t n) {
+        Bytes payload(2000, static_cast<std::uint8_t>(n * 7));
+        for (int i = 0; i < 4; ++i) payload[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(n >> (8 * i));
+        return payload;
+    };
+    for (std::uint32_t n = 0; n < Frames; ++n) net->Send(Package::BuildSendPackage(protocol::GameEvent, payloadOf(n)));
+    for (std::uint32_t n = 0; n < Frames; ++n) {
+        auto frame = peer.Read(2006);
+        ASSERT_TRUE(frame) << "frame " << n;
+        ASSERT_EQ(*frame, Package::BuildSendPackage(protocol::GameEvent, payloadOf(n))) << "frame " << n;
+    }
+}
+
 TEST_F(XNetLoopback, ClosedPortGivesExactlyOneFailedConnect) {
     net->Connect("127.0.0.1", test::ClosedPort());
     auto got = Take(1);

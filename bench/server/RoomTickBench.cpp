@@ -1,0 +1,125 @@
+// One room of the built tables with 200 players walking about the island, each reporting its
+// movement every 0.1 s, and 100 nature resources. Measures one 20 Hz tick (the reports of that
+// tick included) and counts what the server sends: bytes per player per second, and how many
+// players each player is shown at the end (its neighbours within the area, not the room).
+#include "server/ServerTables.h"
+#include "server/room/RoomWorld.h"
+#include "server/room/WorldTables.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int Players = 200;
+constexpr int Resources = 100;
+constexpr double TickLength = 0.05;
+
+template <typename Record>
+Record Table(const char* name) {
+    Record record;
+    if (const auto bytes = sw::ServerTables::ReadAsset(SHOREWILD_DEFAULT_ASSETS, name)) {
+        record.ParseFromString(*bytes);
+    }
+    return record;
+}
+
+struct Walker {
+    float X, Y, Dx, Dy;
+};
+
+void RoomTick(benchmark::State& state) {
+    const sw::ServerTables tables = sw::ServerTables::Load(SHOREWILD_DEFAULT_ASSETS);
+    std::mt19937 random(42);
+    std::uniform_real_distribution<float> coord(0.0f, sw::WorldTables::IslandSize);
+    pbcfg::MapInitData map = Table<pbcfg::MapInitData>("map_init_cfg");
+    map.clear_resources();
+    for (int i = 1; i <= Resources; ++i) {
+        auto* res = map.add_resources();
+        res->set_id(i);
+        res->set_res(i % 2 ? pbcomm::Wood : pbcomm::Stone);
+        res->set_maxcount(5);
+        res->set_x(coord(random));
+        res->set_y(coord(random));
+        res->set_radius(2);
+        res->set_resname(i % 2 ? "tree" : "rock");
+    }
+    const sw::WorldTables world = sw::WorldTables::From(Table<pbcfg::NatureResCfgList>("nature_res_cfg"),
+                                                        Table<pbcfg::PropCfgList>("prop_cfg"), map);
+    std::size_t bytes = 0;
+    sw::RoomWorld room(
+        1, tables, world,
+        [&](std::uint64_t, protocol::EClientMsg, std::span<const std::uint8_t> payload) {
+            bytes += payload.size() + 6;  // frame header: length and command
+        },
+        [](const sw::PlayerRecord&) { return true; }, 7);
+
+    std::vector<sw::PlayerRecord> records(Players);
+    std::vector<Walker> walkers(Players);
+    double now = 0;
+    for (int i = 0; i < Players; ++i) {
+        records[static_cast<std::size_t>(i)].Id = i + 1;
+        records[static_cast<std::size_t>(i)].Name = "p" + std::to_string(i);
+        records[static_cast<std::size_t>(i)].CurBlood = records[static_cast<std::size_t>(i)].Hunger =
+            records[static_cast<std::size_t>(i)].Thirst = 1e9f;
+        room.Join(static_cast<std::uint64_t>(i + 1), i + 1, records[static_cast<std::size_t>(i)], now);
+        room.OnGameData(static_cast<std::uint64_t>(i + 1), now);
+    }
+    // Spread everyone over the island first, as a room that has played a while.
+    for (int i = 0; i < Players; ++i) {
+        const float angle = coord(random) / sw::WorldTables::IslandSize * 6.2831853f;
+        walkers[static_cast<std::size_t>(i)] = {coord(random), coord(random), std::cos(angle), std::sin(angle)};
+    }
+    const float speed = tables.Role.speed();
+    const auto report = [&](int i, bool teleport) {
+        Walker& w = walkers[static_cast<std::size_t>(i)];
+        if (!teleport) {
+            w.X += w.Dx * speed * 0.1f;
+            w.Y += w.Dy * speed * 0.1f;
+            if (w.X < 0 || w.X > sw::WorldTables::IslandSize) w.Dx = -w.Dx;
+            if (w.Y < 0 || w.Y > sw::WorldTables::IslandSize) w.Dy = -w.Dy;
+        }
+        protocol::OpMove move;
+        move.set_x(w.X);
+        move.set_y(w.Y);
+        move.set_velocityx(w.Dx * speed);
+        move.set_velocityy(w.Dy * speed);
+        protocol::OpPack pack;
+        pack.set_optype(protocol::Move);
+        pack.set_data(move.SerializeAsString());
+        room.OnOperate(static_cast<std::uint64_t>(i + 1), pack, now);
+    };
+    now = 1000;  // long enough since the entry for any jump to be plausible
+    for (int i = 0; i < Players; ++i) {
+        report(i, true);
+    }
+    room.Tick(now);
+
+    bytes = 0;
+    long ticks = 0;
+    for (auto _ : state) {
+        now += TickLength;
+        // Each player reports every 0.1 s: half of them in every tick.
+        for (int i = static_cast<int>(ticks % 2); i < Players; i += 2) {
+            report(i, false);
+        }
+        room.Tick(now);
+        ++ticks;
+    }
+    const double seconds = static_cast<double>(ticks) * TickLength;
+    double shown = 0;
+    for (int i = 1; i <= Players; ++i) {
+        shown += static_cast<double>(room.FindPlayer(static_cast<std::uint64_t>(i))->Known.size());
+    }
+    state.counters["bytes_per_player_s"] = seconds > 0 ? static_cast<double>(bytes) / Players / seconds : 0;
+    state.counters["neighbours_per_player"] = shown / Players;
+    state.counters["players_in_room"] = Players;
+}
+BENCHMARK(RoomTick)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

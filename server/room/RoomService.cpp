@@ -1,0 +1,125 @@
+#include "server/room/RoomService.h"
+
+#include "server/AccountWorker.h"
+#include "server/ServerLog.h"
+#include "server/GameServer.h"
+#include "server/Lobby.h"
+#include "server/ServerTables.h"
+#include "server/Session.h"
+
+#include <chrono>
+
+namespace sw {
+
+RoomService::RoomService(GameServer& server, Lobby& lobby, AccountWorker& accounts, const ServerTables& tables,
+                         WorldTables worldTables, Clock givenClock)
+    : server(server), accounts(accounts), tables(tables), world(std::move(worldTables)), clock(std::move(givenClock)) {
+    if (!clock) {
+        const auto start = std::chrono::steady_clock::now();
+        clock = [start] {
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        };
+    }
+    lobby.AddEnterListener([this](Room& room, Session& session) {
+        LiveRoom& live = RoomOf(room.ID);
+        live.World->Join(session.Id(), session.State.IDInRoom, *session.State.Player, clock());
+        StartTicking(live);
+    });
+    lobby.AddLeaveListener([this](Room& room, Session& session) {
+        LiveRoom& live = RoomOf(room.ID);
+        live.World->Leave(session.Id(), clock());
+        if (live.World->IsEmpty()) {
+            live.Ticking = false;
+            live.Timer.cancel();
+        }
+    });
+    server.Register(protocol::ReqGameData, EAccess::LoggedIn, [this](Session& session, std::span<const std::uint8_t>) {
+        if (session.State.RoomID != 0) {
+            RoomOf(session.State.RoomID).World->OnGameData(session.Id(), clock());
+        }
+    });
+    server.Register(protocol::ReqOperate, EAccess::LoggedIn,
+                    [this](Session& session, std::span<const std::uint8_t> payload) {
+                        if (session.State.RoomID == 0) {
+                            return;
+                        }
+                        RoomWorld& room = *RoomOf(session.State.RoomID).World;
+                        protocol::OpPack pack;
+                        if (!pack.ParseFromArray(payload.data(), static_cast<int>(payload.size()))) {
+                            room.OnUnreadablePack(session.Id(), clock());
+                            return;
+                        }
+                        room.OnOperate(session.Id(), pack, clock());
+                    });
+}
+
+RoomService::~RoomService() {
+    for (auto& [id, room] : rooms) {
+        room.Ticking = false;
+        room.Timer.cancel();
+    }
+}
+
+RoomService::LiveRoom& RoomService::RoomOf(std::int32_t id) {
+    auto [it, created] = rooms.try_emplace(id, server.Io());
+    if (created) {
+        it->second.World = std::make_unique<RoomWorld>(
+            id, tables, world,
+            [this](std::uint64_t sessionId, protocol::EClientMsg cmd, std::span<const std::uint8_t> payload) {
+                if (Session* session = server.FindSession(sessionId)) {
+                    session->Send(static_cast<std::int16_t>(cmd), payload);
+                }
+            },
+            // Saved on the database worker: the network thread never waits for the disk. The
+            // player's connection, if still open, reads its next command only once the save is
+            // durable, so what it sends after (an exit, a re-entry) finds the record written.
+            // True means handed over; a failed save is logged.
+            [this](const PlayerRecord& record) {
+                if (Session* owner = server.FindAccountSession(record.Id)) {
+                    accounts.ForSession(
+                        *owner, [record](AccountStore& store) { return store.SavePlayer(record); },
+                        [id = record.Id](Session&, std::optional<bool> saved) {
+                            if (!saved.value_or(false)) {
+                                ServerLog::Error("player " + std::to_string(id) + " could not be saved");
+                            }
+                        });
+                } else {
+                    accounts.SavePlayer(record);
+                }
+                return true;
+            },
+            static_cast<std::uint32_t>(std::random_device{}()));
+    }
+    return it->second;
+}
+
+void RoomService::StartTicking(LiveRoom& room) {
+    if (room.Ticking) {
+        return;
+    }
+    room.Ticking = true;
+    room.Timer.expires_after(TickPeriod);
+    Arm(room);
+}
+
+void RoomService::Arm(LiveRoom& room) {
+    room.Timer.async_wait([this, &room](std::error_code error) {
+        if (error || !room.Ticking) {
+            return;
+        }
+        room.World->Tick(clock());
+        // Fixed rate: the next tick is due one period after this one was, not after it ran.
+        room.Timer.expires_at(room.Timer.expiry() + TickPeriod);
+        Arm(room);
+    });
+}
+
+void RoomService::TickAll() {
+    for (auto& [id, room] : rooms) {
+        if (!room.World->IsEmpty()) {
+            room.World->Tick(clock());
+        }
+    }
+}
+
+}  // namespace sw

@@ -1,0 +1,57 @@
+// Runs the room worlds on the game server: registers the in-room commands (ReqGameData,
+// ReqOperate), hears the lobby's entries and leaves, and gives every room with players a fixed
+// 20 Hz tick on the network thread; a room without players has no timer and sleeps.
+#pragma once
+
+#include "server/room/RoomWorld.h"
+#include "server/room/WorldTables.h"
+
+#include <asio.hpp>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace sw {
+
+class AccountWorker;
+class GameServer;
+class Lobby;
+class ServerTables;
+
+class RoomService {
+public:
+    using Clock = std::function<double()>;  // seconds, never going back
+    static constexpr std::chrono::milliseconds TickPeriod{50};
+
+    // Every reference must outlive the service; `clock` empty: the steady clock.
+    RoomService(GameServer& server, Lobby& lobby, AccountWorker& accounts, const ServerTables& tables,
+                WorldTables world, Clock clock);
+    ~RoomService();
+    RoomService(const RoomService&) = delete;
+    RoomService& operator=(const RoomService&) = delete;
+
+    // One tick of every room with players, now. Network thread only.
+    void TickAll();
+
+private:
+    struct LiveRoom {
+        explicit LiveRoom(asio::io_context& io) : Timer(io) {}
+        std::unique_ptr<RoomWorld> World;
+        asio::steady_timer Timer;
+        bool Ticking = false;
+    };
+
+    LiveRoom& RoomOf(std::int32_t id);
+    void StartTicking(LiveRoom& room);
+    void Arm(LiveRoom& room);
+
+    GameServer& server;
+    AccountWorker& accounts;
+    const ServerTables& tables;
+    WorldTables world;
+    Clock clock;
+    std::map<std::int32_t, LiveRoom> rooms;
+};
+
+}  // namespace sw

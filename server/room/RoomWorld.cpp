@@ -1,0 +1,782 @@
+#include "server/room/RoomWorld.h"
+
+#include "server/ServerFrame.h"
+#include "server/ServerLog.h"
+#include "server/ServerTables.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace sw {
+
+namespace {
+
+float Clamp(float value, float low, float high) {
+    return std::min(std::max(value, low), high);
+}
+
+// Periodic work is due at its time or within a microsecond before it, so sums of tick
+// lengths that fall a rounding error short still count.
+bool Due(double now, double at) {
+    return now >= at - 1e-6;
+}
+
+bool Finite(float a, float b) {
+    return std::isfinite(a) && std::isfinite(b);
+}
+
+// A property value of the prop table ("30", "5.5"); 0 when it is not a number.
+float PropertyValue(const std::string& text) {
+    float value = 0;
+    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
+    return parsed.ec == std::errc() && std::isfinite(value) ? value : 0.0f;
+}
+
+}  // namespace
+
+RoomWorld::RoomWorld(std::int32_t roomId, const ServerTables& tables, const WorldTables& world,
+                     SendFunction send, SaveFunction save, std::uint32_t seed)
+    : roomId(roomId),
+      tables(tables),
+      world(world),
+      send(std::move(send)),
+      save(std::move(save)),
+      random(seed),
+      grid(WorldTables::IslandSize, tables.Global.aoidistance()) {
+    for (const auto& placed : world.Map().resources()) {
+        NatureResource resource;
+        resource.ID = placed.id();
+        resource.Type = placed.res();
+        resource.MaxCount = placed.maxcount();
+        resource.X = placed.x();
+        resource.Y = placed.y();
+        resource.Radius = placed.radius();
+        resource.ResName = placed.resname();
+        if (resource.ID <= 0 || !resources.try_emplace(resource.ID, resource).second) {
+            ServerLog::Error("map_init_cfg: resource id " + std::to_string(resource.ID) +
+                             " is not positive or repeats, left out");
+        }
+    }
+}
+
+
+void RoomWorld::Join(std::uint64_t session, std::int32_t entity, PlayerRecord& record, double now) {
+    Leave(session, now);
+    RoomPlayer player;
+    player.Session = session;
+    player.Entity = entity;
+    player.Record = &record;
+    player.BagReadable = player.Bag.Read(record.BagData);
+    if (!player.BagReadable) {
+        ServerLog::Error(record.Name + ": stored bag does not parse; it is kept and not changed");
+    }
+    const auto point = remembered.find(record.Id);
+    std::tie(player.X, player.Y) = point != remembered.end() ? point->second : SpawnPoint();
+    player.Speed = tables.Role.speed();
+    player.Dead = record.CurBlood <= 0;
+    player.LastReportAt = now;
+    player.NextNeedsAt = now + tables.Global.rolepropertyupdaterate();
+    if (players.empty()) {
+        nextAreaAt = now;
+        nextResourceCheckAt = now + tables.Global.naturecheckresrate();
+        nextSaveAt = now + SaveInterval;
+    }
+    sessionOfEntity[entity] = session;
+    players.emplace(session, std::move(player));
+}
+
+void RoomWorld::Leave(std::uint64_t session, double /*now*/) {
+    const auto found = players.find(session);
+    if (found == players.end()) {
+        return;
+    }
+    RoomPlayer& leaving = found->second;
+    protocol::EntityDataList gone;
+    gone.add_removedlist(leaving.Entity);
+    protocol::PlayerExit exit;
+    exit.set_id(leaving.Entity);
+    std::vector<const RoomPlayer*> knowers;
+    std::vector<const RoomPlayer*> others;
+    for (auto& [id, other] : players) {
+        if (id == session || !other.Active) {
+            continue;
+        }
+        others.push_back(&other);
+        if (other.Known.erase(leaving.Entity) > 0) {
+            knowers.push_back(&other);
+        }
+    }
+    SendEvent(knowers, protocol::EvtUpdateAOIEntitys, gone);
+    for (const RoomPlayer* other : others) {
+        Send(*other, protocol::PlayerExitGame, exit);
+    }
+
+    if (leaving.Dead) {
+        remembered.erase(leaving.Record->Id);
+    } else {
+        remembered[leaving.Record->Id] = {leaving.X, leaving.Y};
+    }
+    WriteBag(leaving);
+    save(*leaving.Record);
+    grid.Remove(leaving.Entity);
+    sessionOfEntity.erase(leaving.Entity);
+    players.erase(found);
+}
+
+void RoomWorld::OnGameData(std::uint64_t session, double now) {
+    RoomPlayer* player = Find(session);
+    if (!player) {
+        return;
+    }
+    protocol::GameDataResp data;
+    *data.mutable_roledata() = Describe(*player);
+    for (const auto& [id, resource] : resources) {
+        if (!resource.Dynamic && resource.Empty) {
+            data.add_emptyres(id);
+        } else if (resource.Dynamic && !resource.Empty) {
+            auto* dynamic = data.add_dynamicres();
+            dynamic->set_id(id);
+            dynamic->set_resname(resource.ResName);
+            dynamic->mutable_pos()->set_x(resource.X);
+            dynamic->mutable_pos()->set_y(resource.Y);
+            dynamic->set_fromentityid(resource.FromEntityID);
+        }
+    }
+    Send(*player, protocol::ReqGameData, data);
+    // A new scene shows no one yet: the next area update tells it everyone near.
+    player->Known.clear();
+    player->Active = true;
+    player->LastReportAt = now;
+    grid.Place(player->Entity, player->X, player->Y);
+    SendRoleData(*player);
+}
+
+
+void RoomWorld::Send(const RoomPlayer& to, protocol::EClientMsg cmd, const google::protobuf::MessageLite& message) {
+    message.SerializeToString(&scratch);
+    send(to.Session, cmd, {reinterpret_cast<const std::uint8_t*>(scratch.data()), scratch.size()});
+}
+
+void RoomWorld::SendEvent(const std::vector<const RoomPlayer*>& to, protocol::EGameEvent type,
+                          const google::protobuf::MessageLite& data) {
+    if (to.empty()) {
+        return;
+    }
+    protocol::GameEventPackage package;
+    package.set_eventtype(type);
+    package.set_data(data.SerializeAsString());
+    package.SerializeToString(&scratch);
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(scratch.data()),
+                                              scratch.size());
+    for (const RoomPlayer* player : to) {
+        send(player->Session, protocol::GameEvent, bytes);
+    }
+}
+
+void RoomWorld::SendOp(const std::vector<const RoomPlayer*>& to, protocol::EOpType type, std::int32_t role,
+                       const google::protobuf::MessageLite& data) {
+    if (to.empty()) {
+        return;
+    }
+    protocol::OpPack pack;
+    pack.set_optype(type);
+    pack.set_oprole(role);
+    pack.set_data(data.SerializeAsString());
+    pack.SerializeToString(&scratch);
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(scratch.data()),
+                                              scratch.size());
+    for (const RoomPlayer* player : to) {
+        send(player->Session, protocol::ReqOperate, bytes);
+    }
+}
+
+void RoomWorld::SendRoleData(const RoomPlayer& player) {
+    protocol::UpdateRoleRes data;
+    data.set_onlinetime(player.Record->OnlineTime);
+    data.set_curblood(player.Record->CurBlood);
+    data.set_hunger(player.Record->Hunger);
+    data.set_thirst(player.Record->Thirst);
+    Send(player, protocol::UpdateRoleData, data);
+}
+
+// The players whose clients show `player` (those in its area), and the player itself if asked.
+std::vector<const RoomPlayer*> RoomWorld::Watchers(const RoomPlayer& player, bool includeSelf) {
+    std::vector<const RoomPlayer*> out;
+    if (includeSelf) {
+        out.push_back(&player);
+    }
+    for (const std::int32_t entity : player.Known) {
+        const RoomPlayer* other = FindByEntity(entity);
+        if (other && other->Active && other->Known.contains(player.Entity)) {
+            out.push_back(other);
+        }
+    }
+    return out;
+}
+
+std::vector<const RoomPlayer*> RoomWorld::ActivePlayers() {
+    std::vector<const RoomPlayer*> out;
+    for (const auto& [id, player] : players) {
+        if (player.Active) {
+            out.push_back(&player);
+        }
+    }
+    return out;
+}
+
+void RoomWorld::LogRefusal(RoomPlayer& player, const std::string& what) {
+    // A noisy or hostile client costs at most a few log lines a minute.
+    const double now = clock;
+    if (now - player.LogWindowStart >= 60.0) {
+        player.LogWindowStart = now;
+        player.LogLines = 0;
+    }
+    if (player.LogLines < LogLinesPerMinute) {
+        ++player.LogLines;
+        ServerLog::Info("room " + std::to_string(roomId) + ": " + player.Record->Name + ": " + what);
+    }
+}
+
+void RoomWorld::RefuseOperate(RoomPlayer& player, const std::string& why) {
+    LogRefusal(player, "Operate refused: " + why);
+    protocol::OpOperateRes result;
+    result.set_resulttype(protocol::ORTNone);
+    SendOp({&player}, protocol::Operate, player.Entity, result);
+}
+
+
+void RoomWorld::OnUnreadablePack(std::uint64_t session, double now) {
+    clock = now;
+    if (RoomPlayer* player = Find(session)) {
+        LogRefusal(*player, "ReqOperate refused: not an operation pack");
+    }
+}
+
+void RoomWorld::OnOperate(std::uint64_t session, const protocol::OpPack& pack, double now) {
+    clock = now;
+    RoomPlayer* player = Find(session);
+    if (!player) {
+        return;
+    }
+    const std::string name = protocol::EOpType_IsValid(pack.optype())
+                                 ? protocol::EOpType_Name(pack.optype())
+                                 : std::to_string(static_cast<int>(pack.optype()));
+    const auto refuse = [&](const std::string& why) {
+        if (pack.optype() == protocol::Operate) {
+            RefuseOperate(*player, why);
+        } else {
+            LogRefusal(*player, name + " refused: " + why);
+        }
+    };
+    if (pack.oprole() != 0 && pack.oprole() != player->Entity) {
+        return refuse("names role " + std::to_string(pack.oprole()));
+    }
+    if (!player->Active) {
+        return refuse("before the game data");
+    }
+    if (player->Dead) {
+        return refuse("the role is dead");
+    }
+    switch (pack.optype()) {
+        case protocol::Move:
+            return OnMove(*player, pack.data(), now);
+        case protocol::StopMove:
+            return OnStopMove(*player, pack.data(), now);
+        case protocol::ShowHandProp:
+            return OnShowHandProp(*player, pack.data());
+        case protocol::OperateAnime:
+            return OnOperateAnime(*player, pack.data());
+        case protocol::AttackAnime:
+            return OnAttackAnime(*player, pack.data());
+        case protocol::Operate:
+            return OnGather(*player, pack.data(), now);
+        default:
+            return refuse("not served");
+    }
+}
+
+void RoomWorld::ApplyReport(RoomPlayer& player, float x, float y, double now) {
+    const float elapsed = static_cast<float>(std::max(0.0, now - player.LastReportAt));
+    const float reach = player.Speed * elapsed * 1.5f + MoveSlack;
+    float dx = x - player.X;
+    float dy = y - player.Y;
+    const float distance = std::sqrt(dx * dx + dy * dy);
+    if (distance > reach) {
+        LogRefusal(player, "moved " + std::to_string(distance) + " in " + std::to_string(elapsed) +
+                               " s, clamped to " + std::to_string(reach));
+        dx *= reach / distance;
+        dy *= reach / distance;
+    }
+    player.X = Clamp(player.X + dx, 0.0f, WorldTables::IslandSize);
+    player.Y = Clamp(player.Y + dy, 0.0f, WorldTables::IslandSize);
+    player.LastReportAt = now;
+    grid.Place(player.Entity, player.X, player.Y);
+}
+
+void RoomWorld::OnMove(RoomPlayer& player, const std::string& data, double now) {
+    protocol::OpMove move;
+    if (!move.ParseFromString(data) || !Finite(move.x(), move.y()) ||
+        !Finite(move.velocityx(), move.velocityy())) {
+        return LogRefusal(player, "Move refused: not a movement report");
+    }
+    ApplyReport(player, move.x(), move.y(), now);
+    // Others extrapolate along the velocity, so it is held to the role's speed as well.
+    const float velocity = std::hypot(move.velocityx(), move.velocityy());
+    if (velocity > player.Speed && velocity > 0) {
+        move.set_velocityx(move.velocityx() * player.Speed / velocity);
+        move.set_velocityy(move.velocityy() * player.Speed / velocity);
+    }
+    move.set_x(player.X);
+    move.set_y(player.Y);
+    player.PendingMove = move;
+}
+
+void RoomWorld::OnStopMove(RoomPlayer& player, const std::string& data, double now) {
+    protocol::OpStopMove stop;
+    if (!stop.ParseFromString(data) || !Finite(stop.x(), stop.y())) {
+        return LogRefusal(player, "StopMove refused: not a stop report");
+    }
+    ApplyReport(player, stop.x(), stop.y(), now);
+    player.PendingMove.reset();  // the stop point supersedes any movement not yet relayed
+    stop.set_x(player.X);
+    stop.set_y(player.Y);
+    SendOp(Watchers(player, false), protocol::StopMove, player.Entity, stop);
+}
+
+void RoomWorld::OnShowHandProp(RoomPlayer& player, const std::string& data) {
+    protocol::OpShowHandProp show;
+    if (!show.ParseFromString(data)) {
+        return LogRefusal(player, "ShowHandProp refused: does not parse");
+    }
+    if (show.prop() != 0 && (!world.Prop(show.prop()) || player.Bag.Count(show.prop()) < 1)) {
+        return LogRefusal(player, "ShowHandProp refused: prop " + std::to_string(show.prop()) + " not in the bag");
+    }
+    player.HandProp = show.prop();
+    SendOp(Watchers(player, false), protocol::ShowHandProp, player.Entity, show);
+}
+
+void RoomWorld::OnOperateAnime(RoomPlayer& player, const std::string& data) {
+    protocol::OpOperate operate;
+    if (!operate.ParseFromString(data)) {
+        return LogRefusal(player, "OperateAnime refused: does not parse");
+    }
+    if (operate.resid() != 0 && !resources.contains(operate.resid())) {
+        return LogRefusal(player, "OperateAnime refused: resource " + std::to_string(operate.resid()) +
+                                      " not in the room");
+    }
+    if (operate.curhandprop() != 0 && player.Bag.Count(operate.curhandprop()) < 1) {
+        return LogRefusal(player, "OperateAnime refused: prop " + std::to_string(operate.curhandprop()) +
+                                      " not in the bag");
+    }
+    protocol::OpAnime anime;
+    anime.set_resid(operate.resid());
+    anime.set_curhandprop(operate.curhandprop());
+    SendOp(Watchers(player, false), protocol::OperateAnime, player.Entity, anime);
+}
+
+void RoomWorld::OnAttackAnime(RoomPlayer& player, const std::string& data) {
+    protocol::OpAttack attack;
+    if (!attack.ParseFromString(data) || !Finite(attack.direction().x(), attack.direction().y())) {
+        return LogRefusal(player, "AttackAnime refused: does not parse");
+    }
+    if (attack.weapon() != 0 && player.Bag.Count(attack.weapon()) < 1) {
+        return LogRefusal(player, "AttackAnime refused: weapon " + std::to_string(attack.weapon()) +
+                                      " not in the bag");
+    }
+    protocol::OpAttackAnimeResp anime;
+    anime.mutable_position()->set_x(player.X);
+    anime.mutable_position()->set_y(player.Y);
+    *anime.mutable_direction() = attack.direction();
+    anime.set_prop(attack.weapon());
+    // The attacker's own client plays the attack only when this arrives.
+    SendOp(Watchers(player, true), protocol::AttackAnime, player.Entity, anime);
+}
+
+
+void RoomWorld::OnGather(RoomPlayer& player, const std::string& data, double now) {
+    protocol::OpOperate operate;
+    if (!operate.ParseFromString(data)) {
+        return RefuseOperate(player, "does not parse");
+    }
+    if (player.Form != pbcomm::FormHuman) {
+        return RefuseOperate(player, "not in human form");
+    }
+    if (!player.BagReadable) {
+        return RefuseOperate(player, "the stored bag is unreadable");
+    }
+    NatureResource* resource = nullptr;
+    if (operate.resid() != 0) {
+        const auto found = resources.find(operate.resid());
+        if (found == resources.end()) {
+            return RefuseOperate(player, "resource " + std::to_string(operate.resid()) + " not in the room");
+        }
+        resource = &found->second;
+    }
+    const std::int32_t hand = operate.curhandprop();
+    if (hand != 0 && player.Bag.Count(hand) < 1) {
+        return RefuseOperate(player, "prop " + std::to_string(hand) + " not in the bag");
+    }
+    const pbcfg::PropCfg* handCfg = hand != 0 ? world.Prop(hand) : nullptr;
+    if (handCfg && handCfg->edible()) {
+        return Eat(player, hand);
+    }
+
+    // Resource id 0 is the bare ground everywhere: loess, never empty.
+    const pbcomm::EResType type = resource ? resource->Type : pbcomm::Loess;
+    if (resource) {
+        const float reach = resource->Radius + tables.Role.collider() + 1.0f;
+        if (std::hypot(player.X - resource->X, player.Y - resource->Y) > reach) {
+            return RefuseOperate(player, "too far from resource " + std::to_string(resource->ID));
+        }
+        if (resource->Empty) {
+            return RefuseOperate(player, "resource " + std::to_string(resource->ID) + " is empty");
+        }
+    }
+    const pbcfg::NatureResCfg* rule = world.NatureType(type);
+    if (!rule) {
+        return RefuseOperate(player, "no rule for resource type " + pbcomm::EResType_Name(type));
+    }
+    PlayerRecord& record = *player.Record;
+    if (record.Hunger < rule->needhunger() || record.Thirst < rule->needthirst()) {
+        return RefuseOperate(player, "too hungry or thirsty");
+    }
+    if (rule->collecttool() > 0 && hand != rule->collecttool()) {
+        return RefuseOperate(player, "needs prop " + std::to_string(rule->collecttool()) + " in hand");
+    }
+    const bool water = type == pbcomm::Water;
+    if (water && hand == 0) {
+        return RefuseOperate(player, "no container in hand");
+    }
+
+    record.Hunger = std::max(0.0f, record.Hunger - rule->needhunger());
+    record.Thirst = std::max(0.0f, record.Thirst - rule->needthirst());
+    const bool success = std::uniform_real_distribution<float>(0.0f, 1.0f)(random) < rule->probability();
+    const int low = std::max(0, rule->countrange().min());
+    const int high = std::max(low, rule->countrange().max());
+    const int drawn = success ? std::uniform_int_distribution<int>(low, high)(random) : 0;
+
+    protocol::OpOperateRes result;
+    if (water) {
+        // Each empty container P in the bag becomes a full one, P * 100 + 1.
+        const int filled = std::min(drawn, player.Bag.Count(hand));
+        player.Bag.Take(hand, filled);
+        player.Bag.Add(hand * 100 + 1, filled);
+        result.set_resulttype(protocol::ORTCollectWater);
+        result.set_prop(hand);
+        result.set_count(filled);
+    } else {
+        const auto& kinds = rule->hasproptypes();
+        const std::int32_t prop =
+            kinds.empty() ? 0 : kinds[std::uniform_int_distribution<int>(0, kinds.size() - 1)(random)];
+        const int count = prop != 0 ? drawn : 0;
+        player.Bag.Add(prop, count);
+        result.set_resulttype(protocol::ORTCollect);
+        result.set_prop(prop);
+        result.set_count(count);
+    }
+    WriteBag(player);
+    SendOp({&player}, protocol::Operate, player.Entity, result);
+    SendRoleData(player);
+    if (success && resource) {
+        Gathered(*resource, now);
+    }
+}
+
+void RoomWorld::Eat(RoomPlayer& player, std::int32_t prop) {
+    const pbcfg::PropCfg& cfg = *world.Prop(prop);
+    PlayerRecord& record = *player.Record;
+    const auto& level = tables.LevelFor(record.OnlineTime);
+    player.Bag.Take(prop, 1);
+    for (const auto& property : cfg.propertylist()) {
+        const float value = PropertyValue(property.value());
+        switch (property.property()) {
+            case pbcomm::EPHunger:
+                record.Hunger = Clamp(record.Hunger + value, 0.0f, level.maxhunger());
+                break;
+            case pbcomm::EPThirst:
+                record.Thirst = Clamp(record.Thirst + value, 0.0f, level.maxthirst());
+                break;
+            case pbcomm::EPHealth:
+                record.CurBlood = Clamp(record.CurBlood + value, 0.0f, level.maxblood());
+                break;
+            default:
+                break;
+        }
+    }
+    WriteBag(player);
+    protocol::OpOperateRes result;
+    result.set_resulttype(protocol::ORTEat);
+    result.set_prop(prop);
+    result.set_count(1);
+    SendOp({&player}, protocol::Operate, player.Entity, result);
+    SendRoleData(player);
+    if (record.CurBlood <= 0) {
+        Die(player);
+    }
+}
+
+void RoomWorld::Gathered(NatureResource& resource, double now) {
+    ++resource.Gathered;
+    if (resource.MaxCount <= 0 || resource.Gathered < resource.MaxCount) {
+        return;
+    }
+    protocol::NatureResEmpty empty;
+    empty.add_list(resource.ID);
+    SendEvent(ActivePlayers(), protocol::EvtNatureResEmpty, empty);
+    if (resource.Dynamic) {
+        resources.erase(resource.ID);  // a dynamic resource is gone once used up
+        return;
+    }
+    resource.Empty = true;
+    resource.EmptiedAt = now;
+}
+
+void RoomWorld::WriteBag(RoomPlayer& player) {
+    if (player.BagReadable) {
+        player.Record->BagData = player.Bag.Write();
+    }
+}
+
+void RoomWorld::AddDynamicResource(std::int32_t id, pbcomm::EResType type, const std::string& resName, float x,
+                                   float y, float radius, int maxCount, std::int32_t fromEntity) {
+    NatureResource resource;
+    resource.ID = id;
+    resource.Type = type;
+    resource.ResName = resName;
+    resource.X = x;
+    resource.Y = y;
+    resource.Radius = radius;
+    resource.MaxCount = maxCount;
+    resource.Dynamic = true;
+    resource.FromEntityID = fromEntity;
+    resources[id] = resource;
+    protocol::NatureResDynamic added;
+    added.set_id(id);
+    added.set_resname(resName);
+    added.mutable_pos()->set_x(x);
+    added.mutable_pos()->set_y(y);
+    added.set_fromentityid(fromEntity);
+    SendEvent(ActivePlayers(), protocol::EvtNatureResAdd, added);
+}
+
+
+void RoomWorld::Tick(double now) {
+    clock = now;
+    RelayMoves(now);
+    if (Due(now, nextAreaAt)) {
+        nextAreaAt = now + AoiInterval;
+        UpdateAreas();
+    }
+    for (auto& [id, player] : players) {
+        UpdateNeeds(player, now);
+    }
+    if (Due(now, nextResourceCheckAt)) {
+        nextResourceCheckAt = now + std::max(0.0f, tables.Global.naturecheckresrate());
+        ReviveResources(now);
+    }
+    if (Due(now, nextSaveAt)) {
+        nextSaveAt = now + SaveInterval;
+        SaveAll();
+    }
+}
+
+void RoomWorld::RelayMoves(double now) {
+    const double interval = tables.Global.roleupdaterate();
+    for (auto& [id, player] : players) {
+        if (player.PendingMove && Due(now, player.LastMoveRelayAt + interval)) {
+            SendOp(Watchers(player, false), protocol::Move, player.Entity, *player.PendingMove);
+            player.PendingMove.reset();
+            player.LastMoveRelayAt = now;
+        }
+    }
+}
+
+void RoomWorld::UpdateAreas() {
+    // Every area is diffed in the same pass, so two players always learn of each other together.
+    for (auto& [id, player] : players) {
+        if (player.Active) {
+            UpdateArea(player);
+        }
+    }
+}
+
+void RoomWorld::UpdateArea(RoomPlayer& player) {
+    const float distance = tables.Global.aoidistance();
+    std::vector<protocol::EntityData> entered;
+    std::vector<std::int32_t> gone;
+    std::unordered_set<std::int32_t> stay;
+    grid.ForEachWithin(player.X, player.Y, distance * AoiLeaveFactor, [&](std::int32_t entity) {
+        if (entity == player.Entity) {
+            return;
+        }
+        if (player.Known.contains(entity)) {
+            stay.insert(entity);
+            return;
+        }
+        const RoomPlayer* other = FindByEntity(entity);
+        if (other && !other->Dead && std::hypot(other->X - player.X, other->Y - player.Y) <= distance) {
+            entered.push_back(Describe(*other));
+            stay.insert(entity);
+        }
+    });
+    for (const std::int32_t entity : player.Known) {
+        if (!stay.contains(entity)) {
+            gone.push_back(entity);
+        }
+    }
+    if (entered.empty() && gone.empty()) {
+        return;
+    }
+    player.Known = std::move(stay);
+    // A crowd can outgrow one frame: the change then goes out in as many updates as it needs.
+    constexpr std::size_t Budget = ServerFrame::MaxPayload - 64;  // room for the event envelope
+    protocol::EntityDataList change;
+    const auto flush = [&] {
+        if (change.list_size() > 0 || change.removedlist_size() > 0) {
+            SendEvent({&player}, protocol::EvtUpdateAOIEntitys, change);
+            change.Clear();
+        }
+    };
+    for (const std::int32_t entity : gone) {
+        if (change.ByteSizeLong() + 6 > Budget) {
+            flush();
+        }
+        change.add_removedlist(entity);
+    }
+    for (auto& data : entered) {
+        if (change.ByteSizeLong() + data.ByteSizeLong() + 3 > Budget) {
+            flush();
+        }
+        *change.add_list() = std::move(data);
+    }
+    flush();
+}
+
+void RoomWorld::UpdateNeeds(RoomPlayer& player, double now) {
+    const float period = tables.Global.rolepropertyupdaterate();
+    if (period <= 0 || player.Dead || !Due(now, player.NextNeedsAt)) {
+        return;
+    }
+    PlayerRecord& record = *player.Record;
+    while (Due(now, player.NextNeedsAt) && record.CurBlood > 0) {
+        player.NextNeedsAt += period;
+        // The decline rates are per second; an empty need wears on health instead.
+        const auto& level = tables.LevelFor(record.OnlineTime);
+        const float hunger = level.hungerdeclinerate() * period;
+        const float thirst = level.thirstdeclinerate() * period;
+        if (record.Hunger > 0) {
+            record.Hunger = std::max(0.0f, record.Hunger - hunger);
+        } else {
+            record.CurBlood -= hunger;
+        }
+        if (record.Thirst > 0) {
+            record.Thirst = std::max(0.0f, record.Thirst - thirst);
+        } else {
+            record.CurBlood -= thirst;
+        }
+        record.CurBlood = std::max(0.0f, record.CurBlood);
+        record.OnlineTime += period;
+    }
+    SendRoleData(player);
+    if (record.CurBlood <= 0) {
+        Die(player);
+    }
+}
+
+void RoomWorld::Die(RoomPlayer& player) {
+    player.Dead = true;
+    player.PendingMove.reset();
+    player.Record->CurBlood = 0;
+    // A dead player no longer belongs to the room: only a restart brings it back.
+    player.Record->SpaceID = 0;
+    remembered.erase(player.Record->Id);
+    protocol::EntityDead dead;
+    dead.set_entityid(player.Entity);
+    SendEvent(Watchers(player, true), protocol::Evt_EntityDead, dead);
+    ServerLog::Info("room " + std::to_string(roomId) + ": " + player.Record->Name + " died");
+    WriteBag(player);
+    save(*player.Record);
+}
+
+void RoomWorld::ReviveResources(double now) {
+    protocol::NatureStaticResMade made;
+    for (auto& [id, resource] : resources) {
+        const float revive = world.NatureType(resource.Type) ? world.NatureType(resource.Type)->revivetime() : 0;
+        if (resource.Empty && !resource.Dynamic && revive > 0 && Due(now, resource.EmptiedAt + revive)) {
+            resource.Empty = false;
+            resource.Gathered = 0;
+            made.add_list(id);
+        }
+    }
+    if (!made.list().empty()) {
+        SendEvent(ActivePlayers(), protocol::EvtNatureStaticResMade, made);
+    }
+}
+
+void RoomWorld::SaveAll() {
+    for (auto& [id, player] : players) {
+        WriteBag(player);
+        save(*player.Record);
+    }
+}
+
+
+RoomPlayer* RoomWorld::Find(std::uint64_t session) {
+    const auto found = players.find(session);
+    return found == players.end() ? nullptr : &found->second;
+}
+
+const RoomPlayer* RoomWorld::FindPlayer(std::uint64_t session) const {
+    const auto found = players.find(session);
+    return found == players.end() ? nullptr : &found->second;
+}
+
+RoomPlayer* RoomWorld::FindByEntity(std::int32_t entity) {
+    const auto found = sessionOfEntity.find(entity);
+    return found == sessionOfEntity.end() ? nullptr : Find(found->second);
+}
+
+const NatureResource* RoomWorld::FindResource(std::int32_t id) const {
+    const auto found = resources.find(id);
+    return found == resources.end() ? nullptr : &found->second;
+}
+
+protocol::EntityData RoomWorld::Describe(const RoomPlayer& player) const {
+    protocol::EntityData data;
+    data.set_id(player.Entity);
+    data.set_posx(player.X);
+    data.set_posy(player.Y);
+    data.set_name(player.Record->Name);
+    data.set_resname(player.Form == pbcomm::FormZombie ? "zombie" : "role");
+    data.set_weaponinhand(player.HandProp);
+    data.set_speed(player.Speed);
+    return data;
+}
+
+std::pair<float, float> RoomWorld::SpawnPoint() {
+    const auto& area = world.Map().playerinitpos();
+    const float collider = tables.Role.collider();
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::pair<float, float> point{area.x(), area.y()};
+    // A free point: clear of every resource and of the other players.
+    for (int attempt = 0; attempt < 32; ++attempt) {
+        const float angle = unit(random) * 6.2831853f;
+        const float radius = std::sqrt(unit(random)) * std::max(0.0f, area.range());
+        point = {Clamp(area.x() + radius * std::cos(angle), 0.0f, WorldTables::IslandSize),
+                 Clamp(area.y() + radius * std::sin(angle), 0.0f, WorldTables::IslandSize)};
+        bool free = true;
+        for (const auto& [id, resource] : resources) {
+            free = free && std::hypot(point.first - resource.X, point.second - resource.Y) > resource.Radius + collider;
+        }
+        for (const auto& [id, player] : players) {
+            free = free && std::hypot(point.first - player.X, point.second - player.Y) > 2 * collider;
+        }
+        if (free) {
+            break;
+        }
+    }
+    return point;
+}
+
+}  // namespace sw

@@ -1,0 +1,347 @@
+// The room world through the real server: test clients on loopback enter a room of the built
+// tables, walk, see each other, gather, eat, die and restart. The rooms' clock is driven by the
+// test and each step's tick is run by hand, so what is due when is exact.
+#include "tests/server/ServerFixture.h"
+
+#include "PbCfg.pb.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <set>
+
+namespace sw::test {
+namespace {
+
+constexpr int RoomId = 5;
+constexpr int Axe = 1, Berry = 7, Bottle = 8, FullBottle = 801, Wood = 9;
+
+struct Member {
+    std::unique_ptr<TestPeer> Peer;
+    std::string Cookie;
+    std::int32_t Entity = 0;
+    float X = 0;
+    float Y = 0;
+    std::vector<Frame> Inbox;
+};
+
+class RoomTest : public ServerFixture {
+protected:
+    void SetUp() override {
+        const char* assets = std::getenv("SHOREWILD_ASSETS");
+        settings.AssetsDir = assets ? assets : SHOREWILD_DEFAULT_ASSETS;
+        settings.RoomClock = [time = clock] { return time->load(); };
+        StartServer();
+    }
+
+    // Moves the rooms' clock on in ticks of `step` seconds, running each tick.
+    void Advance(double seconds, double step = 0.05) {
+        for (double done = 0; done < seconds - 1e-9; done += step) {
+            clock->store(clock->load() + step);
+            Server().TickRooms();
+        }
+    }
+
+    // Registers, optionally changes the stored record, logs in and enters the room.
+    Member Join(const std::string& name, const std::function<void(PlayerRecord&)>& arrange = {}) {
+        Member member;
+        member.Peer = Player(name, &member.Cookie);
+        if (arrange) {
+            auto store = OpenStore();
+            auto record = store->FindByCookie(member.Cookie);
+            EXPECT_TRUE(record);
+            arrange(*record);
+            EXPECT_TRUE(store->SavePlayer(*record));
+            member.Peer = Connect();
+            EXPECT_TRUE(Login(*member.Peer, member.Cookie).state());
+        }
+        const auto entered = Enter(*member.Peer, RoomId, roommsg::Normal);
+        EXPECT_EQ(entered.errorcode(), roommsg::NonErr) << name;
+        member.Entity = entered.idinroom();
+        GameData(member);
+        return member;
+    }
+    void GameData(Member& member) {
+        member.Peer->SendEmpty(protocol::ReqGameData);
+        const auto reply = member.Peer->ReceiveCmd(protocol::ReqGameData);
+        ASSERT_TRUE(reply);
+        const auto data = reply->As<protocol::GameDataResp>();
+        EXPECT_EQ(data.roledata().id(), member.Entity);
+        EXPECT_EQ(data.roledata().resname(), "role");
+        member.X = data.roledata().posx();
+        member.Y = data.roledata().posy();
+    }
+    static void Bag(PlayerRecord& record, std::initializer_list<std::pair<int, int>> items) {
+        pbcfg::Bag bag;
+        for (const auto& [prop, count] : items) {
+            auto& item = (*bag.mutable_list())[prop];
+            item.set_type(prop);
+            item.set_count(count);
+        }
+        record.BagData = bag.SerializeAsString();
+    }
+
+    // Everything the server sent to `member` so far lands in its inbox.
+    void Drain(Member& member) {
+        for (auto& frame : member.Peer->Barrier()) {
+            member.Inbox.push_back(std::move(frame));
+        }
+    }
+    template <typename Message>
+    static std::vector<std::pair<std::int32_t, Message>> Ops(const Member& member, protocol::EOpType type) {
+        std::vector<std::pair<std::int32_t, Message>> out;
+        for (const auto& frame : member.Inbox) {
+            protocol::OpPack pack;
+            if (frame.Cmd == protocol::ReqOperate && pack.ParseFromString(frame.Payload) && pack.optype() == type) {
+                out.emplace_back(pack.oprole(), Message{});
+                out.back().second.ParseFromString(pack.data());
+            }
+        }
+        return out;
+    }
+    template <typename Message>
+    static std::vector<Message> Events(const Member& member, protocol::EGameEvent type) {
+        std::vector<Message> out;
+        for (const auto& frame : member.Inbox) {
+            protocol::GameEventPackage package;
+            if (frame.Cmd == protocol::GameEvent && package.ParseFromString(frame.Payload) &&
+                package.eventtype() == type) {
+                out.emplace_back().ParseFromString(package.data());
+            }
+        }
+        return out;
+    }
+    // Every entity id named by an area update to `member` (added or removed).
+    static std::set<int> AreaIds(const Member& member, bool removed) {
+        std::set<int> ids;
+        for (const auto& list : Events<protocol::EntityDataList>(member, protocol::EvtUpdateAOIEntitys)) {
+            if (removed) {
+                ids.insert(list.removedlist().begin(), list.removedlist().end());
+            } else {
+                for (const auto& entity : list.list()) {
+                    ids.insert(entity.id());
+                }
+            }
+        }
+        return ids;
+    }
+
+    void SendOp(Member& member, protocol::EOpType type, const google::protobuf::MessageLite& data) {
+        protocol::OpPack pack;
+        pack.set_optype(type);
+        pack.set_data(data.SerializeAsString());
+        member.Peer->Send(protocol::ReqOperate, pack);
+    }
+    void Move(Member& member, float x, float y) {
+        protocol::OpMove move;
+        move.set_x(x);
+        move.set_y(y);
+        move.set_velocityx(5);
+        SendOp(member, protocol::Move, move);
+        Drain(member);
+    }
+    // Walks at the role's speed (5) in reports every 0.1 s, then stops at (x, y).
+    void WalkTo(Member& member, float x, float y) {
+        while (std::hypot(x - member.X, y - member.Y) > 0.01f) {
+            const float dx = x - member.X, dy = y - member.Y, d = std::hypot(dx, dy);
+            const float step = std::min(d, 0.45f);
+            member.X += dx / d * step;
+            member.Y += dy / d * step;
+            Advance(0.1);
+            Move(member, member.X, member.Y);
+        }
+        protocol::OpStopMove stop;
+        stop.set_x(x);
+        stop.set_y(y);
+        SendOp(member, protocol::StopMove, stop);
+        Drain(member);
+    }
+    protocol::OpOperateRes Operate(Member& member, int res, int hand) {
+        member.Inbox.clear();
+        protocol::OpOperate operate;
+        operate.set_resid(res);
+        operate.set_curhandprop(hand);
+        SendOp(member, protocol::Operate, operate);
+        Drain(member);
+        const auto results = Ops<protocol::OpOperateRes>(member, protocol::Operate);
+        EXPECT_EQ(results.size(), 1u);
+        return results.empty() ? protocol::OpOperateRes{} : results.back().second;
+    }
+    int StoredCount(const Member& member, int prop) {
+        const auto record = OpenStore()->FindByCookie(member.Cookie);
+        pbcfg::Bag bag;
+        EXPECT_TRUE(record && bag.ParseFromString(record->BagData));
+        const auto found = bag.list().find(prop);
+        return found == bag.list().end() ? 0 : found->second.count();
+    }
+
+    std::shared_ptr<std::atomic<double>> clock = std::make_shared<std::atomic<double>>(0.0);
+};
+
+TEST_F(RoomTest, TwoPlayersSeeEachOtherEnterMoveAndLeaveAndAFarPlayerSeesNeither) {
+    Member carol = Join("carol");
+    WalkTo(carol, 128, 215);  // far beyond the start area's reach of the others
+    Member alice = Join("alice");
+    Member bob = Join("bob");
+    Advance(0.2);
+    for (Member* m : {&alice, &bob, &carol}) {
+        Drain(*m);
+    }
+    EXPECT_TRUE(AreaIds(alice, false).contains(bob.Entity));
+    EXPECT_TRUE(AreaIds(bob, false).contains(alice.Entity));
+    EXPECT_FALSE(AreaIds(alice, false).contains(alice.Entity));  // never told of itself
+    EXPECT_TRUE(AreaIds(carol, false).empty());
+
+    // A plausible report is relayed to bob, stamped with alice's id.
+    bob.Inbox.clear();
+    Advance(0.1);
+    Move(alice, alice.X + 0.4f, alice.Y);
+    Advance(0.05);
+    Drain(bob);
+    auto moves = Ops<protocol::OpMove>(bob, protocol::Move);
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0].first, alice.Entity);
+    EXPECT_FLOAT_EQ(moves[0].second.x(), alice.X + 0.4f);
+
+    // Twenty units in 0.1 s is clamped; bob sees the clamped point.
+    bob.Inbox.clear();
+    Advance(0.05);
+    Move(alice, alice.X + 20, alice.Y);
+    Advance(0.05);
+    Drain(bob);
+    moves = Ops<protocol::OpMove>(bob, protocol::Move);
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_LT(moves[0].second.x(), alice.X + 0.4f + 2.0f);
+    EXPECT_GT(moves[0].second.x(), alice.X + 0.4f);
+
+    bob.Inbox.clear();
+    carol.Inbox.clear();
+    alice.Peer->SendEmpty(protocol::ExitRoom);
+    Drain(alice);
+    Drain(bob);
+    Drain(carol);
+    bool exitHeard = false;
+    for (const auto& frame : bob.Inbox) {
+        exitHeard |= frame.Cmd == protocol::PlayerExitGame && frame.As<protocol::PlayerExit>().id() == alice.Entity;
+    }
+    EXPECT_TRUE(exitHeard);
+    EXPECT_TRUE(AreaIds(bob, true).contains(alice.Entity));
+    EXPECT_TRUE(Ops<protocol::OpMove>(carol, protocol::Move).empty());
+    EXPECT_TRUE(AreaIds(carol, true).empty());
+}
+
+TEST_F(RoomTest, GatheringWithAndWithoutToolsAtATreeAndAPondAndEatingFruit) {
+    Member alice = Join("alice", [](PlayerRecord& r) { Bag(r, {{Axe, 1}, {Bottle, 2}, {Berry, 1}}); });
+    WalkTo(alice, 134.3f, 107.4f);  // 3 from tree 3 (radius 2.5)
+    EXPECT_EQ(Operate(alice, 3, 0).resulttype(), protocol::ORTNone);  // wood needs the axe
+    const auto wood = Operate(alice, 3, Axe);
+    EXPECT_EQ(wood.resulttype(), protocol::ORTCollect);
+    EXPECT_EQ(wood.prop(), Wood);
+    EXPECT_GE(wood.count(), 1);
+
+    WalkTo(alice, 168.4f, 96.0f);  // 5.3 from pond 25 (radius 5)
+    const auto water = Operate(alice, 25, Bottle);
+    EXPECT_EQ(water.resulttype(), protocol::ORTCollectWater);
+    EXPECT_EQ(water.prop(), Bottle);
+    EXPECT_GE(water.count(), 1);
+    EXPECT_LE(water.count(), 2);
+
+    const auto eaten = Operate(alice, 0, Berry);
+    EXPECT_EQ(eaten.resulttype(), protocol::ORTEat);
+    EXPECT_EQ(eaten.prop(), Berry);
+
+    alice.Peer->SendEmpty(protocol::ExitRoom);
+    Drain(alice);
+    EXPECT_EQ(StoredCount(alice, Wood), wood.count());
+    EXPECT_EQ(StoredCount(alice, FullBottle), water.count());
+    EXPECT_EQ(StoredCount(alice, Bottle), 2 - water.count());
+    EXPECT_EQ(StoredCount(alice, Berry), 0);
+    EXPECT_EQ(StoredCount(alice, Axe), 1);
+}
+
+TEST_F(RoomTest, ATreeEmptiesForEveryoneAndGrowsBack) {
+    Member alice = Join("alice", [](PlayerRecord& r) { Bag(r, {{Axe, 1}}); });
+    Member bob = Join("bob");
+    WalkTo(alice, 134.3f, 107.4f);
+    for (int i = 0; i < 5; ++i) {  // MaxCount 5
+        EXPECT_EQ(Operate(alice, 3, Axe).resulttype(), protocol::ORTCollect) << i;
+    }
+    EXPECT_EQ(Operate(alice, 3, Axe).resulttype(), protocol::ORTNone);
+    Drain(bob);
+    const auto empty = Events<protocol::NatureResEmpty>(bob, protocol::EvtNatureResEmpty);
+    ASSERT_EQ(empty.size(), 1u);
+    EXPECT_EQ(empty[0].list(0), 3);
+
+    bob.Inbox.clear();
+    Advance(66, 1.0);  // ReviveTime 60, checked every 5 s
+    Drain(bob);
+    const auto made = Events<protocol::NatureStaticResMade>(bob, protocol::EvtNatureStaticResMade);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].list(0), 3);
+    EXPECT_EQ(Operate(alice, 3, Axe).resulttype(), protocol::ORTCollect);
+}
+
+TEST_F(RoomTest, ADeadPlayerEntersAgainOnlyByARestart) {
+    Member alice = Join("alice", [](PlayerRecord& r) {
+        r.Hunger = 0;
+        r.Thirst = 0;
+        r.CurBlood = 0.3f;
+    });
+    Advance(1.0);
+    Drain(alice);
+    const auto dead = Events<protocol::EntityDead>(alice, protocol::Evt_EntityDead);
+    ASSERT_EQ(dead.size(), 1u);
+    EXPECT_EQ(dead[0].entityid(), alice.Entity);
+    const auto stored = OpenStore()->FindByCookie(alice.Cookie);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->CurBlood, 0);
+    EXPECT_EQ(stored->SpaceID, 0);
+
+    alice.Peer->SendEmpty(protocol::ExitRoom);
+    EXPECT_EQ(Enter(*alice.Peer, RoomId, roommsg::Normal).errorcode(), roommsg::IntoRoomFailed);
+    const auto restarted = Enter(*alice.Peer, RoomId, roommsg::Restart);
+    ASSERT_EQ(restarted.errorcode(), roommsg::NonErr);
+    alice.Entity = restarted.idinroom();
+    GameData(alice);
+    alice.Inbox.clear();
+    Advance(1.0);
+    Drain(alice);
+    bool alive = false;
+    for (const auto& frame : alice.Inbox) {
+        alive |= frame.Cmd == protocol::UpdateRoleData && frame.As<protocol::UpdateRoleRes>().curblood() > 99;
+    }
+    EXPECT_TRUE(alive);
+}
+
+TEST_F(RoomTest, PacksForAnotherRoleOrOutsideARoomChangeNothingAndTheConnectionStays) {
+    Member alice = Join("alice", [](PlayerRecord& r) { Bag(r, {{Axe, 1}}); });
+    Member bob = Join("bob");
+    Advance(0.2);
+    Drain(bob);
+    bob.Inbox.clear();
+    protocol::OpMove move;
+    move.set_x(alice.X + 0.2f);
+    move.set_y(alice.Y);
+    protocol::OpPack pack;
+    pack.set_optype(protocol::Move);
+    pack.set_oprole(bob.Entity);
+    pack.set_data(move.SerializeAsString());
+    alice.Peer->Send(protocol::ReqOperate, pack);
+    Advance(0.2);
+    Drain(bob);
+    EXPECT_TRUE(Ops<protocol::OpMove>(bob, protocol::Move).empty());
+
+    alice.Peer->SendEmpty(protocol::ExitRoom);
+    pack.set_oprole(0);
+    alice.Peer->Send(protocol::ReqOperate, pack);  // in the lobby: nothing to act on
+    alice.Peer->SendEmpty(protocol::ReqGameData);
+    Drain(alice);
+    for (const auto& frame : alice.Inbox) {
+        EXPECT_NE(frame.Cmd, protocol::ReqGameData);
+    }
+    EXPECT_TRUE(alice.Peer->IsConnected());
+}
+
+}  // namespace
+}  // namespace sw::test

@@ -1,0 +1,102 @@
+#include "world/IslandScene.h"
+
+#include "PbCfg.pb.h"
+#include "audio/SoundManager.h"
+#include "config/Global.h"
+#include "frontend/LayoutKit.h"
+#include "platform/audio/AudioListener.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/Template.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/world/Camera.h"
+#include "platform/world/SphereTrigger.h"
+#include "platform/world/TerrainComponent.h"
+#include "platform/world/WorldFacilities.h"
+#include "ui/UIRoleTop.h"
+#include "world/AIEntity.h"
+#include "world/BaseRes.h"
+#include "world/CameraFollower.h"
+#include "world/GameScene.h"
+#include "world/Role.h"
+
+namespace sw {
+
+void IslandScene::RegisterComponentTypes(Engine& engine) {
+    RegisterWorld(engine);
+    engine.RegisterComponentType<Role>("Role");
+    engine.RegisterComponentType<AIEntity>("AIEntity");
+    engine.RegisterComponentType<BaseRes>("BaseRes");
+    engine.RegisterComponentType<CameraFollower>("CameraFollower");
+    engine.RegisterComponentType<UIRoleTop>("UIRoleTop");
+}
+
+void IslandScene::Register(Engine& engine) {
+    RegisterComponentTypes(engine);
+    engine.GetScenes().RegisterScene(std::string(Name), Build);
+}
+
+int IslandScene::PlaceStaticResources(World& world, GameObject& root) {
+    const std::string* bytes = Global::Instance().GetCfgBytes("map_init_cfg");
+    pbcfg::MapInitData layout;
+    if (!bytes || !layout.ParseFromString(*bytes)) {
+        Log::Error("island layout Config/map_init_cfg is missing or does not parse");
+        return 0;
+    }
+    const auto* terrain = world.FindObjectOfType<TerrainComponent>();
+    int placed = 0;
+    for (const auto& record : layout.resources()) {
+        // Named before the resource component wakes, so it reads its id from the name.
+        GameObject& object = world.CreateGameObject(record.resname() + "-" + std::to_string(record.id()), &root);
+        float ground = terrain ? terrain->SampleHeight(record.x(), record.y()) : 0.0f;
+        object.GetTransform().SetPosition({record.x(), ground, record.y()});
+        BaseRes& res = object.AddComponent<BaseRes>();
+        res.ResType = record.res();
+        res.MaxCount = record.maxcount();
+        object.AddComponent<SphereTrigger>().SetRadius(record.radius());
+        ++placed;
+    }
+    return placed;
+}
+
+void IslandScene::Build(Engine& engine) {
+    World& world = engine.GetWorld();
+    SoundManager::Create(world);
+
+    world.CreateGameObject("Terrain").AddComponent<TerrainComponent>();
+    // The placed resources: the generated layout (meshes, volumes, names ResName-ID), or, when
+    // the build has none, bare resources made from the same map table.
+    GameObject* resRoot = nullptr;
+    if (engine.GetResources().Exists(LayoutTemplate)) resRoot = world.Instantiate(LayoutTemplate);
+    if (!resRoot) {
+        resRoot = &world.CreateGameObject("NatureResRoot");
+        PlaceStaticResources(world, *resRoot);
+    }
+
+    // The scene's own object is the camera: it follows the local role, and its listener hears
+    // the scene until the role has one.
+    GameObject& sceneObject = world.CreateGameObject("GameScene");
+    sceneObject.GetTransform().SetPosition({128.0f, 0.0f, 128.0f});
+    sceneObject.AddComponent<Camera>().Main = true;
+    sceneObject.AddComponent<CameraFollower>();
+    sceneObject.AddComponent<AudioListener>();
+    GameScene& scene = sceneObject.AddComponent<GameScene>();
+    scene.tmpShipPrefab = engine.GetResources().Load<Template>(GameScene::RoleTemplate);
+    scene.natureResRoot = resRoot->GetHandle();
+
+    // The screen layer over the world: for now the way back to the lobby (the HUD goes here).
+    GameObject& layer = LayoutKit::Layer(world, "Canvas");
+    Image& backdrop = LayoutKit::Panel(world, "Background", layer, Anchors::Span({0, 0}, {1, 1}), Color::Clear());
+    backdrop.RaycastTarget = false;  // taps reach what lies under the layer
+    GameObject& back = backdrop.GetGameObject();
+    Button& exit = LayoutKit::TextButton(world, "BackBtn", back, Anchors::At({0.9f, 0.94f}, {220, 70}), "返回大厅");
+    Handle<GameScene> controller(scene);
+    exit.OnClick.AddListener([controller] {
+        if (GameScene* gs = controller.Get()) gs->ExitGame();
+    });
+    scene.mainUI = layer.GetHandle();
+}
+
+}  // namespace sw
