@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace sw {
@@ -47,6 +48,18 @@ std::optional<int> AppOptions::Parse(int argc, char** argv, AppOptions& out) {
         ->excludes("--headless");
     cli.add_option("--font", out.FontPath, "Window: the font file for Chinese texts (default: a CJK font of the system)")
         ->type_name("PATH");
+    std::string windowSize;
+    cli.add_option("--window-size", windowSize, "Window: its size in points, WIDTHxHEIGHT (default 1280x720)")
+        ->type_name("WxH")
+        ->excludes("--headless")
+        ->check([](const std::string& value) -> std::string {
+            int w = 0, h = 0;
+            char x = 0, rest = 0;
+            if (std::sscanf(value.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || (x != 'x' && x != 'X') || w < 64 ||
+                h < 64 || w > 8192 || h > 8192)
+                return "expected WIDTHxHEIGHT, each 64 to 8192, e.g. 720x1280";
+            return {};
+        });
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -55,6 +68,10 @@ std::optional<int> AppOptions::Parse(int argc, char** argv, AppOptions& out) {
     out.ProfileDir = profile.empty() ? Profile::DefaultDir() : std::filesystem::path(profile);
     if (frames >= 0) out.Frames = frames;
     out.Screenshot = screenshot;
+    if (!windowSize.empty()) {
+        char x = 0;
+        std::sscanf(windowSize.c_str(), "%d%c%d", &out.WindowWidth, &x, &out.WindowHeight);
+    }
     return std::nullopt;
 }
 

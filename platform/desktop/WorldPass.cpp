@@ -77,9 +77,11 @@ out float vFog;
 void main() {
     vec4 pos = vec4(aPos, 1.0);
     vec3 normal = aNormal;
-    if (uSkinned != 0) {
-        mat4 skin = aWeights.x * uJoints[aJoints.x] + aWeights.y * uJoints[aJoints.y] +
-                    aWeights.z * uJoints[aJoints.z] + aWeights.w * uJoints[aJoints.w];
+    // As the CPU skins (MeshAsset::Skin): weights normalised; a vertex without weight stays.
+    float total = aWeights.x + aWeights.y + aWeights.z + aWeights.w;
+    if (uSkinned != 0 && total > 0.0) {
+        mat4 skin = (aWeights.x * uJoints[aJoints.x] + aWeights.y * uJoints[aJoints.y] +
+                     aWeights.z * uJoints[aJoints.z] + aWeights.w * uJoints[aJoints.w]) / total;
         pos = skin * pos;
         normal = mat3(skin) * normal;
     }

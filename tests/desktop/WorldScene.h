@@ -22,9 +22,9 @@
 
 namespace sw::test {
 
-// The island's field of view: a role (1.5 x the 2.1-unit model) covers about 80 pixels from head
+// The island's field of view: a role (1.5 x the 2.1-unit model) covers about 90 pixels from head
 // to feet at 1280 x 720, seen from the follower's 40 units up at 60 degrees down.
-constexpr float kIslandFieldOfView = 30.0f;
+constexpr float kIslandFieldOfView = 27.0f;
 constexpr float kCameraHeight = 40.0f;
 
 // Keeps a screen text over a world object, as an overhead label does: projected every frame.
