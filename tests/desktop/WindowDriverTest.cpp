@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
+#include <utility>
 #include <string>
 
 #include "platform/desktop/Screenshot.h"
@@ -55,6 +58,52 @@ TEST(WindowDriver, TakesRequestsInTheWindowAndWritesScreenshots) {
         EXPECT_NE(answer.value("error", "").find(c.errorContains), std::string::npos) << answer.dump();
     }
     EXPECT_TRUE(client.Request({{"op", "scene"}})["ok"].get<bool>()) << "still answering";
+
+    // Into a room: the picture is the island seen by the following camera, which keeps the
+    // local role's feet at the middle of the screen.
+    const Json inputs = client.Request({{"op", "ui"}});
+    std::string field;
+    for (const Json& e : inputs["elements"])
+        if (e["kind"] == "input") field = e["path"].get<std::string>();
+    ASSERT_FALSE(field.empty()) << inputs.dump();
+    ASSERT_TRUE(client.Request({{"op", "input"}, {"path", field}, {"text", "海风"}})["ok"].get<bool>());
+    ASSERT_TRUE(client.Request({{"op", "click"}, {"text", "注册"}})["ok"].get<bool>());
+    ASSERT_TRUE(client.Request({{"op", "wait"}, {"until", {{"scene", "Lobby"}}}, {"timeout_s", 60}})["held"].get<bool>())
+        << client.Stderr();
+    std::string room;
+    for (int tries = 0; tries < 100 && room.empty(); ++tries) {
+        client.Request({{"op", "step"}, {"frames", 6}});
+        const Json ui = client.Request({{"op", "ui"}});
+        for (const Json& e : ui["elements"])
+            if (e["kind"] == "button" && e["path"].get<std::string>().find("/RoomList/Content/") != std::string::npos)
+                room = e["path"].get<std::string>();
+    }
+    ASSERT_FALSE(room.empty()) << client.Request({{"op", "ui"}}).dump() << "\n" << client.Stderr();
+    ASSERT_TRUE(client.Request({{"op", "click"}, {"path", room}})["ok"].get<bool>());
+    ASSERT_TRUE(client.Request({{"op", "wait"}, {"until", {{"scene", "Island"}}}, {"timeout_s", 60}})["held"].get<bool>())
+        << client.Stderr();
+    client.Request({{"op", "step"}, {"frames", 120}});
+    const fs::path island = dir / "island.png";
+    ASSERT_TRUE(client.Request({{"op", "screenshot"}, {"path", island.string()}})["ok"].get<bool>());
+    const auto picture = Screenshot::LoadPng(island.string(), error);
+    ASSERT_TRUE(picture) << error;
+    const auto rgb = [&](int x, int y) {
+        const std::uint32_t p = picture->Pixel(x, y);
+        return std::array<int, 3>{static_cast<int>(p >> 24), static_cast<int>((p >> 16) & 0xFF),
+                                  static_cast<int>((p >> 8) & 0xFF)};
+    };
+    const auto grassOrSand = [](std::array<int, 3> c) { return c[1] > c[2] + 15 && c[0] > c[2]; };
+    // The start area is dry land all round the role.
+    for (const auto& [x, y] : {std::pair{200, 600}, std::pair{1100, 650}, std::pair{640, 560}})
+        EXPECT_TRUE(grassOrSand(rgb(x, y))) << x << "," << y;
+    // The role stands on the middle: its body covers the points just above it.
+    int rows = 0;
+    for (int y = 300; y < 358; y += 4) {
+        bool covered = false;
+        for (int x = 628; x <= 652; x += 3) covered |= !grassOrSand(rgb(x, y));
+        rows += covered;
+    }
+    EXPECT_GE(rows, 10) << "the local role is drawn standing on the middle of the screen";
     EXPECT_EQ(client.Quit(), 0);
     fs::remove_all(dir);
 }
