@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    const char* threads = std::getenv("LP_NUM_THREADS");
+    const char* threads = std::getenv("LP_NUM_THREADS");  // NOLINT(concurrency-mt-unsafe): one thread here
     std::printf("\nisland, 20 roles and 15 creatures, 1280x720 (LP_NUM_THREADS=%s): %.1f fps "
                 "(logic %.2f ms, world %.2f ms, UI %.2f ms), %lld triangles, %d draw calls\n",
                 threads ? threads : "all cores", last.Fps, last.Logic, last.World, last.Ui, last.Triangles,

@@ -176,6 +176,11 @@ void main() {
 }
 )";
 
+// A byte offset into the bound buffer, as GL's attribute and index calls take it.
+const void* BufferOffset(std::size_t bytes) {
+    return reinterpret_cast<const void*>(bytes);  // NOLINT(performance-no-int-to-ptr): GL's offset convention
+}
+
 struct LitVertex {
     glm::vec3 Position;
     glm::vec3 Normal;
@@ -358,7 +363,7 @@ struct WorldPass::Gl {
         glVertexAttribDivisor(1, 1);
         glEnableVertexAttribArray(2);
         glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
-                              reinterpret_cast<const void*>(4 * sizeof(float)));
+                              BufferOffset(4 * sizeof(float)));
         glVertexAttribDivisor(2, 1);
         glBindVertexArray(0);
 
@@ -383,13 +388,13 @@ struct WorldPass::Gl {
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ebo);
         glEnableVertexAttribArray(0);
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(LitVertex),
-                              reinterpret_cast<const void*>(offsetof(LitVertex, Position)));
+                              BufferOffset(offsetof(LitVertex, Position)));
         glEnableVertexAttribArray(1);
         glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(LitVertex),
-                              reinterpret_cast<const void*>(offsetof(LitVertex, Normal)));
+                              BufferOffset(offsetof(LitVertex, Normal)));
         glEnableVertexAttribArray(2);
         glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(LitVertex),
-                              reinterpret_cast<const void*>(offsetof(LitVertex, Color)));
+                              BufferOffset(offsetof(LitVertex, Color)));
     }
 
     void BuildSea() {
@@ -520,20 +525,20 @@ struct WorldPass::Gl {
         const auto stride = static_cast<GLsizei>(sizeof(MeshVertex));
         glEnableVertexAttribArray(0);
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<const void*>(offsetof(MeshVertex, Position)));
+                              BufferOffset(offsetof(MeshVertex, Position)));
         glEnableVertexAttribArray(1);
         glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<const void*>(offsetof(MeshVertex, Normal)));
+                              BufferOffset(offsetof(MeshVertex, Normal)));
         glEnableVertexAttribArray(2);
         glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<const void*>(offsetof(MeshVertex, Color)));
+                              BufferOffset(offsetof(MeshVertex, Color)));
         // Joint indices stay integers in the shader.
         glEnableVertexAttribArray(3);
         glVertexAttribIPointer(3, 4, GL_UNSIGNED_SHORT, stride,
-                               reinterpret_cast<const void*>(offsetof(MeshVertex, Joints)));
+                               BufferOffset(offsetof(MeshVertex, Joints)));
         glEnableVertexAttribArray(4);
         glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<const void*>(offsetof(MeshVertex, Weights)));
+                              BufferOffset(offsetof(MeshVertex, Weights)));
         glBindVertexArray(0);
         return meshes.emplace(asset.get(), std::move(mesh)).first->second;
     }
@@ -609,7 +614,7 @@ void WorldPass::Render(const FrameView& view) {
             for (const Gl::Chunk& chunk : g.chunks) {
                 if (!frustum.BoxVisible(chunk.Lo, chunk.Hi)) continue;
                 glDrawElements(GL_TRIANGLES, chunk.Count, GL_UNSIGNED_INT,
-                               reinterpret_cast<const void*>(static_cast<std::size_t>(chunk.First) * sizeof(std::uint32_t)));
+                               BufferOffset(static_cast<std::size_t>(chunk.First) * sizeof(std::uint32_t)));
                 ++stats.DrawCalls;
                 ++stats.TerrainChunks;
                 stats.Triangles += chunk.Count / 3;
@@ -687,7 +692,7 @@ void WorldPass::Render(const FrameView& view) {
         const auto count = static_cast<GLsizei>(g.shadowData.size() / 4);
         glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, count);
         ++stats.DrawCalls;
-        stats.Triangles += 2 * count;
+        stats.Triangles += 2LL * count;
         glDisable(GL_POLYGON_OFFSET_FILL);
     }
 
@@ -730,7 +735,7 @@ void WorldPass::Render(const FrameView& view) {
         const auto count = static_cast<GLsizei>(g.particleData.size() / 8);
         glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, count);
         ++stats.DrawCalls;
-        stats.Triangles += 2 * count;
+        stats.Triangles += 2LL * count;
         stats.Particles = count;
     }
 
