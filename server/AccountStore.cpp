@@ -139,6 +139,20 @@ PlayerRecord ReadPlayer(const Statement& row) {
     return player;
 }
 
+// Accounts (cookie digests, players) are for the server alone: the database and its -wal/-shm
+// files get mode 0600, including files left by older runs.
+void KeepOwnerOnly(const std::filesystem::path& db) {
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        std::error_code ec;
+        std::filesystem::path file = db;
+        file += suffix;
+        if (std::filesystem::is_regular_file(std::filesystem::symlink_status(file, ec))) {
+            std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                         std::filesystem::perm_options::replace, ec);
+        }
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -227,8 +241,7 @@ std::unique_ptr<AccountStore> AccountStore::Open(const std::filesystem::path& fi
         ServerLog::Error("cannot open account database " + file.string() + ": " + opened.Error);
         return nullptr;
     }
-    std::filesystem::permissions(
-        file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, error);
+    KeepOwnerOnly(file);
     return std::unique_ptr<AccountStore>(new AccountStore(opened.Db));
 }
 

@@ -37,6 +37,7 @@ bool LocalServer::Start() {
         return false;
     }
     game = std::make_unique<GameServer>();
+    game->SetIdleLimits(settings.Idle);
     accounts = std::make_unique<AccountWorker>(*store, game->Io());
     lobby = std::make_unique<Lobby>(*game, *accounts, *tables, *rooms, settings.RestartGemCost);
     roomService = std::make_unique<RoomService>(*game, *lobby, *accounts, *tables,
@@ -85,6 +86,12 @@ void LocalServer::Stop() {
     tcpPort = 0;
     if (wasRunning) {
         ServerLog::Info("stopped");
+    }
+}
+
+void LocalServer::CloseIdleConnections() {
+    if (game) {
+        game->CloseIdleConnections();
     }
 }
 

@@ -35,6 +35,9 @@ public:
     void Stop();
 
     bool IsRunning() const { return running; }
+    // Closes the connections past their idle limits now (the server also does it by itself,
+    // every Settings().Idle.CheckPeriod).
+    void CloseIdleConnections();
     // The bound ports; 0 while not running.
     std::uint16_t HttpPort() const { return httpPort; }
     std::uint16_t TcpPort() const { return tcpPort; }

@@ -22,20 +22,18 @@ using asio::ip::tcp;
 
 class AsioTcpSocket final : public TcpSocket {
 public:
-    AsioTcpSocket() : work(asio::make_work_guard(io)), socket(io), resolver(io) {
-        OpenFresh();
-        worker = std::thread([this] { io.run(); });
-    }
+    AsioTcpSocket() : work(asio::make_work_guard(io)), socket(io), resolver(io) { OpenFresh(); }
 
     ~AsioTcpSocket() override {
         Close();
         // Pending handlers are dropped without running: the owner is going away.
         work.reset();
         io.stop();
-        worker.join();
+        if (worker.joinable()) worker.join();
     }
 
     void Connect(const std::string& host, std::uint16_t port, Completion done) override {
+        StartWorker();
         asio::dispatch(io, [this, host, port, done = std::move(done)]() mutable {
             resolver.async_resolve(
                 tcp::v4(), host, std::to_string(port),
@@ -52,6 +50,7 @@ public:
     }
 
     void ReadSome(std::span<std::uint8_t> into, Completion done) override {
+        StartWorker();
         asio::dispatch(io, [this, into, done = std::move(done)]() mutable {
             socket.async_read_some(asio::buffer(into.data(), into.size()),
                                    [this, done = std::move(done)](const asio::error_code& ec,
@@ -69,6 +68,7 @@ public:
     }
 
     void Write(std::vector<std::uint8_t> frame, Completion done) override {
+        StartWorker();
         {
             std::lock_guard lock(descriptorMutex);
             if (queuedWrites == 0 && connected && !closedByOwner) {
@@ -97,6 +97,12 @@ public:
     void Close() override {
         closedByOwner = true;
         connected = false;
+        if (!workerStarted) {
+            // Never used: no thread, nothing pending; the owner's thread closes it.
+            asio::error_code ignored;
+            socket.close(ignored);
+            return;
+        }
         asio::dispatch(io, [this] {
             asio::error_code ignored;
             resolver.cancel();
@@ -118,6 +124,14 @@ private:
         std::vector<std::uint8_t> Frame;
         Completion Done;
     };
+
+    // The worker thread starts with the first operation, so a socket that is made and never
+    // used (a hub that never connects) costs no thread. Called on the owner's thread.
+    void StartWorker() {
+        if (workerStarted) return;
+        workerStarted = true;
+        worker = std::thread([this] { io.run(); });
+    }
 
     // A socket opened for IPv4 with the no-delay option, ready for a connect attempt.
     void OpenFresh() {
@@ -198,6 +212,7 @@ private:
     std::atomic<bool> closedByOwner{false};
     mutable std::mutex endpointMutex;
     std::string remote;
+    std::atomic<bool> workerStarted{false};
     std::thread worker;
 };
 

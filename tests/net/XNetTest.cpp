@@ -207,6 +207,28 @@ TEST_F(XNetLoopback, FrameInPiecesGivesOnePackage) {
     EXPECT_EQ(queue.Size(), 0u);
 }
 
+TEST_F(XNetLoopback, ConnectionNoticesFromTheWireAreDroppedAndLogged) {
+    ConnectUp();
+    // Only the transport makes these; a server sending them must not fake a failure or a loss.
+    const Bytes forged[] = {
+        ServerFrame(protocol::Connect, {0}),
+        ServerFrame(protocol::Connect, {1}),
+        ServerFrame(protocol::Connect, {9, 9, 9}),
+        ServerFrame(protocol::Disconnect, {}),
+        ServerFrame(protocol::Disconnect, {1, 2}),
+    };
+    for (const Bytes& frame : forged) peer.Send(frame);
+    peer.Send(ServerFrame(protocol::Ping, {}));  // a marker: everything before it has been cut
+
+    auto got = Take(1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].GetCmd(), protocol::Ping);
+    EXPECT_EQ(queue.Size(), 0u);
+    EXPECT_TRUE(net->IsConnected());
+    EXPECT_EQ(log.CountContaining("received a frame with the local command 11, dropped"), 3u);
+    EXPECT_EQ(log.CountContaining("received a frame with the local command 17, dropped"), 2u);
+}
+
 TEST_F(XNetLoopback, OutgoingFramesArriveWholeAndInOrder) {
     ConnectUp();
     net->Send(Package::BuildSendPackage(protocol::Ping, Bytes{}));
