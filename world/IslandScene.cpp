@@ -100,7 +100,11 @@ void IslandScene::Build(Engine& engine) {
     // the scene until the role has one.
     GameObject& sceneObject = world.CreateGameObject("GameScene");
     sceneObject.GetTransform().SetPosition({128.0f, 0.0f, 128.0f});
-    sceneObject.AddComponent<Camera>().Main = true;
+    Camera& camera = sceneObject.AddComponent<Camera>();
+    camera.Main = true;
+    // From the follower's 40 units up, a role (1.5 x its 2.1-unit model) covers about 80 pixels
+    // at 1280 x 720 with this field of view (half that with the default 60 degrees).
+    camera.FieldOfView = IslandScene::FieldOfView;
     sceneObject.AddComponent<CameraFollower>();
     sceneObject.AddComponent<AudioListener>();
     GameScene& scene = sceneObject.AddComponent<GameScene>();
