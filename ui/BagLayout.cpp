@@ -28,7 +28,7 @@ namespace sw {
 
 namespace {
 
-constexpr Color PanelColor{0.12f, 0.24f, 0.28f, 0.94f};
+constexpr Color PanelColor{0.12f, 0.24f, 0.28f, 1};
 constexpr Color CellColor{0.86f, 0.82f, 0.70f, 1};
 constexpr Color FrameColor{1.0f, 0.80f, 0.15f, 1};
 constexpr Color LackColor{0.55f, 0.05f, 0.05f, 0.55f};
