@@ -10,6 +10,7 @@
 #include "ui/UIMall.h"
 #include "ui/UIMallItem.h"
 #include "ui/UIMallListPanel.h"
+#include "ui/UISell.h"
 
 namespace sw::test {
 
@@ -369,6 +370,17 @@ TEST_F(MallTest, ClosingStopsTheRepliesAndRedrawsTheHudBag) {
     Step(1);
     ASSERT_TRUE(Click(MallPath("CloseBtn")));
     EXPECT_EQ(TextAt(Cell(9) + "/Count"), "3");
+}
+
+}  // namespace sw::test
+
+namespace sw::test {
+
+TEST(MallTitle, FillsEachSlotOnceLeftToRight) {
+    EXPECT_EQ(UIMallItem::Title("木头", 3, 25, "阿岛"), "木头 × 3 | 价格 25 | 卖家 阿岛");
+    // Braces inside the values are shown as written, not filled again.
+    EXPECT_EQ(UIMallItem::Title("{2}号", 1, 9, "{0}"), "{2}号 × 1 | 价格 9 | 卖家 {0}");
+    EXPECT_EQ(UIMallItem::Title("x", -1, 2147483647, ""), "x × -1 | 价格 2147483647 | 卖家 ");
 }
 
 }  // namespace sw::test
