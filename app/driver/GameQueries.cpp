@@ -41,6 +41,13 @@ void AddGameQueries(Driver& driver, WorldQueryProvider world) {
         const RoleInfoData* player = hub ? hub->PlayerData() : nullptr;
         Json answer{{"player", player ? PlayerJson(*hub, *player) : Json(nullptr)}};
         answer["netDelay"] = hub ? Json(hub->GetNetDelay()) : Json(nullptr);
+        const auto roundTrip = hub ? hub->GetRoundTrip() : std::nullopt;
+        answer["net"] = roundTrip ? Json{{"rtt_ms", roundTrip->LastMs},
+                                         {"rtt_min_ms", roundTrip->MinMs},
+                                         {"rtt_avg_ms", roundTrip->AvgMs},
+                                         {"rtt_max_ms", roundTrip->MaxMs},
+                                         {"samples", roundTrip->Samples}}
+                                  : Json{{"rtt_ms", nullptr}, {"samples", 0}};
         answer["connected"] = hub && hub->IsConnectSuccess();
         return answer;
     });
