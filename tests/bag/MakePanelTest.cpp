@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"HungerBelow", {{9, 2}, {10, 2}}, 5.9f, 100, true, "体力不足,无法制作"},
                       RefusalCase{"ThirstBelow", {{9, 2}, {10, 2}}, 100, 4.9f, true, "体力不足,无法制作"},
                       RefusalCase{"ExactlyEnough", {{9, 2}, {10, 2}}, 6, 5, true, nullptr}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(MakePanelTest, ASuccessSpendsTheMaterialsAndAddsTheProp) {
     SetBag({{9, 3}, {10, 2}});
@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MakeFailures,
                          ::testing::Values(ReplyCase{"Unknown", protocol::ErrorUnkonw, false},
                                            ReplyCase{"MakeFailed", protocol::ErrMakePropFailed, true},
                                            ReplyCase{"NoProp", protocol::ErrDontHaveProp, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(MakePanelTest, AReplyForAPropWithoutFormulaOrConfigurationIsLoggedAndAddsNothing) {
     SetBag({{9, 3}});

@@ -181,7 +181,7 @@ TEST_P(MallBuyFailures, ChangeNothing) {
 INSTANTIATE_TEST_SUITE_P(Cases, MallBuyFailures,
                          ::testing::Values(BuyFailure{"Unknown", protocol::ErrorUnkonw, "购买失败,请重试"},
                                            BuyFailure{"NoGold", protocol::ErrDontHaveEnoughGold, "金币不足"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(MallTest, BadRepliesAreLoggedAndNeverMakeTheBagNegative) {
     SetBag({{9, 2}});
@@ -275,7 +275,9 @@ TEST_P(SellFields, BadFieldsSendNothing) {
     ASSERT_TRUE(Click(Sell + "/Submit"));
     EXPECT_FALSE(ArrivesWithin(protocol::PostGoods, 5));
     EXPECT_EQ(Shown(c.notice), 1);
-    if (c.log) EXPECT_TRUE(logs.Contains(c.log));
+    if (c.log) {
+        EXPECT_TRUE(logs.Contains(c.log));
+    }
     EXPECT_TRUE(Interactable(Sell + "/Submit"));
     EXPECT_EQ(Count(9), 5);
 }
@@ -290,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FieldCase{"ZeroPrice", "2", "0", "输入价格有误", "price count failed"},
                       FieldCase{"NegativePrice", "2", "-1", "输入价格有误", "price count failed"},
                       FieldCase{"HugePrice", "2", "9999999999", "输入价格有误", "price count failed"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(MallTest, AFailedSaleKeepsTheDialogDisabledAndTheBag) {
     SetBag({{9, 5}});
