@@ -96,7 +96,7 @@ void UIBagPanel::OnClickMakeTab() {
 }
 
 void UIBagPanel::OnClickMoveUp() {
-    if (auto* rect = GetComponent<RectTransform>()) Tween::AnchorMoveY(*rect, endY, 1.0f);
+    Slide(endY, 1.0f);
     OnClickBagTab(true);
     if (GameObject* mask = bagPanelMask.Get()) mask->SetActive(false);
     if (moveDownBtn) moveDownBtn->GetGameObject().SetActive(true);
@@ -105,10 +105,16 @@ void UIBagPanel::OnClickMoveUp() {
 
 void UIBagPanel::OnClickMoveDown() {
     UISound::Play(ESound::Click);
-    if (auto* rect = GetComponent<RectTransform>()) Tween::AnchorMoveY(*rect, srcY, 0.5f);
+    Slide(srcY, 0.5f);
     if (GameObject* mask = bagPanelMask.Get()) mask->SetActive(true);
     if (moveDownBtn) moveDownBtn->GetGameObject().SetActive(false);
     up = false;
+}
+
+void UIBagPanel::Slide(float y, float duration) {
+    // A slide started before this one would otherwise keep pulling the panel its own way.
+    if (slide != 0) Tween::Kill(GetEngine(), slide);
+    if (auto* rect = GetComponent<RectTransform>()) slide = Tween::AnchorMoveY(*rect, y, duration);
 }
 
 void UIBagPanel::OnClickSetCurItem(UIBagItem& item) {

@@ -8,6 +8,7 @@
 #include "pbcomm.pb.h"
 #include "platform/core/Component.h"
 #include "platform/core/Handle.h"
+#include "platform/tween/Tweener.h"
 
 #include <functional>
 #include <vector>
@@ -68,9 +69,11 @@ protected:
 private:
     void HoldProp(const pbcomm::PropItem* entry);
     void ShowBar(bool shown);
+    void Slide(float y, float duration);
 
     Handle<UIBagItem> curSelectBagItem;
     bool up = false;
+    TweenId slide = 0;
 };
 
 }  // namespace sw

@@ -178,6 +178,15 @@ TEST_F(BagPanelTest, TabsSwapThePagesAndTheSlideLowersAndRaises) {
     Step(70);
     EXPECT_NEAR(rect->Layout.AnchoredPosition.y, panel.endY, 1e-3);
     EXPECT_TRUE(Visible(std::string(Panel) + "/MoveDownBtn"));
+
+    // Lowered while still rising: the rise stops and the panel ends down.
+    ASSERT_TRUE(Click(std::string(Panel) + "/MoveDownBtn"));
+    Step(40);
+    ASSERT_TRUE(Click(std::string(Panel) + "/BagPanelMask"));
+    Step(10);
+    ASSERT_TRUE(Click(std::string(Panel) + "/MoveDownBtn"));
+    Step(70);
+    EXPECT_NEAR(rect->Layout.AnchoredPosition.y, panel.srcY, 1e-3);
 }
 
 }  // namespace sw::test
