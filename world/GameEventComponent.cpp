@@ -89,7 +89,7 @@ void GameEventComponent::OnPropBreakDown(const protocol::GameEventPackage& pkg) 
     RoleInfoData* player = hub->PlayerData();
     if (!role || !player) return;
     player->SubBagItem(data.prop(), 1);
-    if (!player->GetBagItem(data.prop())) role->OnShowPropInHand(0);
+    if (!player->GetBagItem(data.prop())) role->AddPropInHand(nullptr);
     if (const pbcfg::PropCfg* cfg = Global::Instance().PropConfig.GetCfg(data.prop()))
         if (MsgBoxManager* boxes = MsgBoxManager::Instance()) boxes->ShowRedMsg(cfg->name() + "已经损坏无法使用");
     if (UIBagPanel* bag = UIBagPanel::Find(gameScene.GetWorld())) {
