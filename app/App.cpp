@@ -205,7 +205,8 @@ int App::RunWindowDriver(DesktopRunner& runner) {
                                         [&runner](const std::function<bool()>& condition, double timeout) {
                                             return runner.StepUntil(condition, timeout);
                                         }});
-    AddGameQueries(driver);
+    IslandWorldView island(engine->GetWorld());
+    AddGameQueries(driver, [&island] { return island.Current(); });
     driver.SetOperation("screenshot", [this, &runner](const Driver::Json& request) {
         const auto path = request.find("path");
         if (path == request.end() || !path->is_string() || path->get<std::string>().empty())

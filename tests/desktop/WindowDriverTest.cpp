@@ -104,6 +104,10 @@ TEST(WindowDriver, TakesRequestsInTheWindowAndWritesScreenshots) {
         rows += covered;
     }
     EXPECT_GE(rows, 10) << "the local role is drawn standing on the middle of the screen";
+    // The window's driver reads the room as the headless one does.
+    const Json world = client.Request({{"op", "world"}});
+    EXPECT_FALSE(world["localRole"].is_null()) << world.dump();
+    EXPECT_FALSE(world["resources"].empty()) << world.dump();
     EXPECT_EQ(client.Quit(), 0);
     fs::remove_all(dir);
 }
