@@ -89,6 +89,8 @@ TEST_F(DriverTest, MalformedRequestsAreRefusedWithAReason) {
         {R"({"id":1,"op":"pointer","phase":"hover","x":1,"y":1})", "phase"},
         {R"({"id":1,"op":"key","key":""})", "empty"},
         {R"({"id":1,"op":"logs","since":-4})", "since"},
+        // Headless frames are never rendered: there is nothing to photograph.
+        {R"({"id":1,"op":"screenshot","path":"shot.png"})", "needs the window"},
     };
     for (const auto& c : cases) {
         Json answer = driver.Handle(c.line);
