@@ -28,8 +28,7 @@ for n in "${COUNTS[@]}"; do
   mkdir -p "$run"
   printf '{"rooms": [{"id": 1, "type": "GTMelee", "maxPlayers": %d}]}\n' "$n" > "$run/rooms.json"
   # Loopback only, on free ports; the gate's port is read from the server's log.
-  /usr/bin/time -f 'server: %U s user, %S s system CPU, %M KB peak memory' -o "$run/server.time" \
-    "$BUILD_DIR/server/shorewild-server" --bind 127.0.0.1 --public-host 127.0.0.1 --http-port 0 --tcp-port 0 \
+  "$BUILD_DIR/server/shorewild-server" --bind 127.0.0.1 --public-host 127.0.0.1 --http-port 0 --tcp-port 0 \
     --db "$run/server.db" --bug-log "$run/bugs.log" --assets "$ASSETS" --rooms "$run/rooms.json" \
     > "$run/server.log" 2>&1 &
   server_pid=$!
@@ -44,11 +43,17 @@ for n in "${COUNTS[@]}"; do
   rc=0
   SHOREWILD_ASSETS=$ASSETS /usr/bin/time -f "bots: %U s user, %S s system CPU, %M KB peak memory" -o "$run/bots.time" \
     "$BUILD_DIR/app/shorewild" --headless --bots "$n" --bot-time "$PLAY" --time-limit $((PLAY * 3 + 60)) \
-    --web-base "http://127.0.0.1:$port" --profile "$run/profile" 2> "$run/bots.log" | tail -1 || rc=$?
+    --web-base "http://127.0.0.1:$port" --profile "$run/profile" 2> "$run/bots.log" | grep -E "^bot [0-9]+: |^bots: [0-9]+ of " || rc=$?
+  # The server's CPU time and peak memory from /proc, read just before it is stopped; its room
+  # logs the ticks' cost when it stops.
+  ticks=$(getconf CLK_TCK)
+  read -r -a stat < "/proc/$server_pid/stat"
+  hwm=$(sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\) kB/\1/p' "/proc/$server_pid/status")
   kill -TERM "$server_pid"
   wait "$server_pid" || true
   server_pid=
-  cat "$run/server.time"
+  awk -v u="${stat[13]}" -v s="${stat[14]}" -v t="$ticks" -v kb="$hwm" \
+    'BEGIN { printf "server: %.2f s user, %.2f s system CPU, %d KB peak memory\n", u / t, s / t, kb }'
   grep -h 'server: room .* ticks' "$run/server.log" || true
   cat "$run/bots.time"
   read -r user sys kb < <(sed -n 's/^bots: \([0-9.]*\) s user, \([0-9.]*\) s system CPU, \([0-9]*\) KB.*/\1 \2 \3/p' "$run/bots.time")
