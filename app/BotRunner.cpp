@@ -88,12 +88,13 @@ std::string BotRunSummary::Line() const {
     line << "; " << CpuMsPerBotFrame << " ms CPU per bot-frame; " << std::setprecision(1) << VirtualSeconds
          << " s virtual in " << WallSeconds << " s";
     if (TimedOut) line << "; the time limit passed";
+    if (Interrupted) line << "; stopped by a signal";
     return line.str();
 }
 
 int BotRunSummary::ExitCode() const {
     if (Errors > 0) return 3;
-    if (TimedOut || Entered < Bots || Left < Bots) return 1;
+    if (TimedOut || Interrupted || Entered < Bots || Left < Bots) return 1;
     return 0;
 }
 
@@ -185,7 +186,11 @@ int BotRunner::Run() {
         }
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
         if (finished == options.Count) break;
-        if (App::StopRequested() || virtualTime >= options.TimeLimit || wall >= options.TimeLimit) {
+        if (App::StopRequested()) {
+            summary.Interrupted = true;
+            break;
+        }
+        if (virtualTime >= options.TimeLimit || wall >= options.TimeLimit) {
             summary.TimedOut = true;
             break;
         }

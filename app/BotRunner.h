@@ -34,10 +34,11 @@ struct BotRunSummary {
     double RoundTripP50 = 0, RoundTripP90 = 0, RoundTripP99 = 0, RoundTripMax = 0;  // milliseconds
     double CpuMsPerBotFrame = 0;  // process CPU time over the bot-frames run
     bool TimedOut = false;
+    bool Interrupted = false;  // a stop signal (Ctrl-C, SIGTERM) ended the run
 
     std::string Line() const;
     // 0: every bot entered and left without an error; 3: a bot stopped on an error; 1: the
-    // time limit passed first.
+    // time limit passed or a stop signal came first.
     int ExitCode() const;
 };
 

@@ -42,6 +42,13 @@ TEST(BotRunSummary, ExitCodeSaysHowTheRunEnded) {
     BotRunSummary late = all;
     late.TimedOut = true;
     EXPECT_EQ(late.ExitCode(), 1);
+    EXPECT_NE(late.Line().find("; the time limit passed"), std::string::npos);
+
+    BotRunSummary stopped = all;
+    stopped.Interrupted = true;
+    EXPECT_EQ(stopped.ExitCode(), 1);
+    EXPECT_NE(stopped.Line().find("; stopped by a signal"), std::string::npos);
+    EXPECT_EQ(stopped.Line().find("time limit"), std::string::npos);
 
     const std::string line = error.Line();
     EXPECT_NE(line.find("bots: 3 of 3 entered, 2 left, gathered 0, crafted 0, died 0, errors 1;"), std::string::npos)
