@@ -92,12 +92,12 @@ void GameScene::RequestGameData() { HubLink::SendEmpty(protocol::ReqGameData); }
 
 void GameScene::ExitGame() {
     HubLink::SendEmpty(protocol::ExitRoom);
-    Loading::LoadScene(std::string(LobbyExitScene));
+    Loading::LoadScene(GetEngine(), std::string(LobbyExitScene));
 }
 
 void GameScene::DebugRequest() { HubLink::SendEmpty(protocol::Debug); }
 
-void GameScene::LoadLobbyScene() { Loading::LoadScene(std::string(LobbyScene)); }
+void GameScene::LoadLobbyScene(Engine& engine) { Loading::LoadScene(engine, std::string(LobbyScene)); }
 
 void GameScene::OperateRes(const Package& pkg) {
     auto pack = Read<protocol::OpPack>(pkg);

@@ -16,6 +16,7 @@ namespace sw {
 
 class BaseEntity;
 class CameraFollower;
+class Engine;
 class EntityManager;
 class FlyPropManager;
 class GameEventComponent;
@@ -55,7 +56,7 @@ public:
     void DebugRequest();
     void SpawnEntity(const protocol::EntityData& data);
     void SetLocalRole(GameObject& roleObj);
-    static void LoadLobbyScene();
+    static void LoadLobbyScene(Engine& engine);
 
 protected:
     void Start() override;

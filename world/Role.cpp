@@ -49,9 +49,10 @@ void Role::Dead() {
 }
 
 void Role::DelayDeadNotify() {
+    Engine& engine = GetEngine();  // outlives every scene and box
     if (MsgBoxManager* boxes = MsgBoxManager::Instance())
-        boxes->ShowMsgBox(EMsgBoxType::Info, MsgParam("消  息", "你已死亡", [] { GameScene::LoadLobbyScene(); }),
-                          false);
+        boxes->ShowMsgBox(EMsgBoxType::Info,
+                          MsgParam("消  息", "你已死亡", [&engine] { GameScene::LoadLobbyScene(engine); }), false);
 }
 
 BaseRes& Role::CurRes() const {

@@ -2,6 +2,7 @@
 
 #include "audio/SoundTypes.h"
 #include "frontend/FrontendScenes.h"
+#include "net/BuildSettings.h"
 #include "net/Client.h"
 #include "platform/core/Resources.h"
 #include "platform/headless/HeadlessRunner.h"
@@ -54,7 +55,10 @@ void IslandFixture::SetUp() {
     RegisterUi(*engine);
     RegisterSoundTypes(*engine);
     RegisterMsgBoxTypes(*engine);
-    FrontendScenes::RegisterAll(*engine);
+    BuildSettings settings;
+    settings.WebServiceBase = gate->Base();
+    settings.DefaultGateAddress = gate->Address();
+    FrontendScenes::RegisterAll(*engine, settings);
     IslandScene::Register(*engine);
     runner = std::make_unique<HeadlessRunner>(*engine);
 }

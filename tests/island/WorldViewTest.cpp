@@ -1,0 +1,70 @@
+// The driver's view of a room read from the live island scene: what a bot sees of entities,
+// resources, waiting and lingering ones, effects and the camera.
+#include "app/driver/IslandWorldView.h"
+#include "tests/island/IslandFixture.h"
+#include "world/GameScene.h"
+
+namespace sw::test {
+namespace {
+
+using Json = nlohmann::json;
+
+class WorldViewTest : public IslandFixture {
+protected:
+    Json Answer() {
+        IslandWorldView view(GetWorld());
+        return WorldJson(view.Current());
+    }
+    static const Json* ById(const Json& list, int id) {
+        for (const Json& item : list)
+            if (item.is_object() && item.value("id", -1) == id) return &item;
+        return nullptr;
+    }
+};
+
+TEST_F(WorldViewTest, TheAnswerFollowsTheRoom) {
+    EXPECT_TRUE(Answer()["localRole"].is_null()) << "a view outside the island";
+    EnterIsland(10.0f, 30.0f);
+    Spawn({Entity(20, "role", 20.0f, 20.0f), Entity(21, "wolf", 25.0f, 25.0f, "野狼")});
+    protocol::NatureResDynamic meat;
+    meat.set_id(100);
+    meat.set_resname("rabbit_meat");
+    meat.set_fromentityid(21);
+    SendEvent(protocol::EvtNatureResAdd, meat);
+    protocol::NatureResEmpty empty;
+    empty.add_list(1);
+    SendEvent(protocol::EvtNatureResEmpty, empty);
+    protocol::EntityDead dead;
+    dead.set_entityid(20);
+    SendEvent(protocol::Evt_EntityDead, dead);
+    Spawn({}, {20});
+    Step(8);
+
+    Json world = Answer();
+    EXPECT_EQ(world["localRole"], LocalId);
+    EXPECT_EQ(world["curRes"], 0);
+    EXPECT_NEAR(world["camera"]["pitch"].get<float>(), 60.0f, 1e-3f);
+    const Json* local = ById(world["entities"], LocalId);
+    ASSERT_NE(local, nullptr);
+    EXPECT_EQ((*local)["kind"], "role");
+    EXPECT_EQ((*local)["local"], true);
+    EXPECT_EQ((*local)["label"]["text"], "海风");
+    EXPECT_FALSE((*local)["label"]["screen"].is_null()) << "the local role's label is on screen";
+    const Json* wolf = ById(world["entities"], 21);
+    ASSERT_NE(wolf, nullptr);
+    EXPECT_EQ((*wolf)["kind"], "creature");
+    EXPECT_EQ((*wolf)["resName"], "wolf");
+    EXPECT_EQ(ById(world["entities"], 20), nullptr);
+    EXPECT_EQ(world["lingering"], Json::array({20}));
+    ASSERT_EQ(world["waiting"].size(), 1u);
+    EXPECT_EQ(world["waiting"][0]["from"], 21);
+    const Json* tree = ById(world["resources"], 1);
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ((*tree)["shown"], false);
+    EXPECT_EQ((*tree)["type"], "Wood");
+    ASSERT_EQ(world["effects"].size(), 1u);
+    EXPECT_EQ(world["effects"][0]["name"], "wood");
+}
+
+}  // namespace
+}  // namespace sw::test
