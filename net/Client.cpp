@@ -131,14 +131,20 @@ void Client::OnDestroy() {
 }
 
 void Client::ClientTick() {
+    const double now = GetTime().TimeSinceStart();
     while (auto pkg = recvPackageQueue.TryPop()) {
+        stats.CountIn(now, Package::SendHeaderSize + pkg->GetData().size());
         cmdNotify.DoCallBack(&*pkg);
         if (!IsAlive()) return;  // a callback restarted: this hub is gone, the new one takes over
     }
     if (!net->IsConnected()) return;
     std::vector<Package> outgoing;
     outgoing.swap(sendPackageQueue);
-    for (const Package& pkg : outgoing) net->Send(Package::BuildSendPackage(pkg));
+    for (const Package& pkg : outgoing) {
+        std::vector<std::uint8_t> frame = Package::BuildSendPackage(pkg);
+        stats.CountOut(now, frame.size());
+        net->Send(std::move(frame));
+    }
 }
 
 void Client::Send(Package pkg) {
@@ -240,6 +246,7 @@ void Client::PingFromServer(const Package&) {
     // Truncated to whole milliseconds; the small allowance keeps an exact 0.12 s of frame clock
     // from reading as 119 ms through float rounding.
     netDelay = static_cast<int>(std::floor((GetTime().TimeSinceStart() - pingTime) * 1000.0 + 1e-3));
+    stats.RecordPing(GetTime().TimeSinceStart(), netDelay);
 }
 
 void Client::OnGameCenterLogin(const Package&) {}

@@ -7,6 +7,7 @@
 #include "net/BuildSettings.h"
 #include "net/CmdNotify.h"
 #include "net/HubScreens.h"
+#include "net/NetStats.h"
 #include "net/PackageQueue.h"
 #include "net/WebClient.h"
 #include "net/XNet.h"
@@ -54,6 +55,8 @@ public:
     void SetLocalRole(int id) { idInRoom = id; }
     bool IsLocalRole(int id) const { return id == idInRoom; }
     int GetNetDelay() const { return netDelay; }
+    // Round trips and traffic for the net graph (frame clock times).
+    const NetStats& Stats() const { return stats; }
     void OpenDownloadUrl();
     bool IsConnectSuccess() const { return bConnectSuccess; }
     // The server accepted this client's version (the start-up scene moves on after it).
@@ -112,6 +115,7 @@ private:
     int idInRoom = -1;
     double pingTime = 0.0;  // frame clock of the last ping
     int netDelay = 0;
+    NetStats stats;
     std::string newVerUrl;
     bool bConnectSuccess = false;
     bool bNetVerChecked = false;

@@ -11,6 +11,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Template.h"
 #include "player/RoleInfoData.h"
+#include "ui/GameMainUI.h"
 #include "world/AIEntity.h"
 #include "world/BaseRes.h"
 #include "world/CameraFollower.h"
@@ -55,7 +56,7 @@ void GameScene::Start() {
         Log::Info("client is null");
         return;
     }
-    // The HUD controller on mainUI is found here once the HUD exists.
+    if (GameObject* hud = mainUI.Get()) gameMainUIObj = Handle<GameMainUI>(hud->GetComponentInChildren<GameMainUI>());
     cameraFollower = Handle<CameraFollower>(GetComponent<CameraFollower>());
 
     std::vector<BaseRes*> placed;
@@ -159,8 +160,22 @@ void GameScene::SetLocalRole(GameObject& roleObj) {
     if (!roleObj.GetComponent<AudioListener>()) roleObj.AddComponent<AudioListener>();
     localRole = Handle<Role>(roleObj.GetComponent<Role>());
     if (CameraFollower* follower = cameraFollower.Get()) follower->SetPlayerTransform(roleObj);
-    // The HUD's joystick, operate and attack controls are bound to the role here once the HUD
-    // exists.
+    if (GameMainUI* hud = gameMainUIObj.Get()) {
+        Handle<Role> role = localRole;
+        hud->RegisterMoveCallBack(
+            [role](glm::vec2 direction) {
+                if (Role* r = role.Get()) r->LocalMove(direction);
+            },
+            [role] {
+                if (Role* r = role.Get()) r->MoveStop();
+            });
+        hud->RegisterOperateCallBack([role] {
+            if (Role* r = role.Get()) r->Operate();
+        });
+        hud->RegisterAttack([role] {
+            if (Role* r = role.Get()) r->Attack();
+        });
+    }
 }
 
 void GameScene::SpawnEntity(const protocol::EntityData& data) {
@@ -179,7 +194,7 @@ void GameScene::OnUpdateRoleData(const Package& pkg) {
     auto data = Read<protocol::UpdateRoleRes>(pkg);
     if (Client* hub = Client::Instance())
         if (RoleInfoData* player = hub->PlayerData()) player->UpdateData(data);
-    // The HUD redraws gold, gems and the bars from the player state once it exists.
+    if (GameMainUI* hud = gameMainUIObj.Get()) hud->UpdatePlayerData();
 }
 
 void GameScene::OnAIAction(const Package& pkg) {

@@ -95,4 +95,17 @@ void Role::ChangeForm(pbcomm::ERoleForm form) {
         if (RoleInfoData* player = Client::Instance()->PlayerData()) player->Form = form;
 }
 
+// The local player's actions. The movement component, the operation requests and the hand
+// model are the player role's own work; until they land the role keeps what the HUD chose to
+// hold, and the other actions reach the role without effect.
+void Role::LocalMove(glm::vec2 /*direction*/) {}
+void Role::MoveStop() {}
+void Role::Attack() {}
+void Role::Operate() {}
+// Relayed moves and stops place the role at once, so it is never seen between two states.
+EMoveState Role::MoveState() const { return EMoveState::Idle; }
+void Role::AddPropInHand(const pbcfg::PropCfg* prop) {
+    HandPropType = prop && (prop->istool() || prop->isweapon()) ? prop->type() : 0;
+}
+
 }  // namespace sw

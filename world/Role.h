@@ -6,15 +6,22 @@
 #pragma once
 
 #include "pbcomm.pb.h"
+#include "PbCfg.pb.h"
 #include "Protocol.pb.h"
 #include "platform/core/Handle.h"
 #include "world/BaseEntity.h"
+
+#include <glm/vec2.hpp>
 
 namespace sw {
 
 class BaseRes;
 class GameScene;
 class OperationComponent;
+
+// How a role's movement stands: reported and moving, carried on past its last report, gliding
+// to a reported stop point, or standing.
+enum class EMoveState { Idle, Moving, Extrapolating, Gliding };
 
 class Role : public BaseEntity {
 public:
@@ -45,6 +52,15 @@ public:
     void DelayDeadNotify();
 
     bool IsLocal() const;
+
+    // The local player's actions, called by the HUD's controls (joystick every physics step,
+    // its release, the attack and operate buttons, the held-prop selection).
+    void LocalMove(glm::vec2 direction);
+    void MoveStop();
+    void Attack();
+    void Operate();
+    void AddPropInHand(const pbcfg::PropCfg* prop);
+    EMoveState MoveState() const;
 
 protected:
     void Awake() override;

@@ -3,6 +3,9 @@
 #include "app/driver/Driver.h"
 #include "config/EnumName.h"
 #include "net/Client.h"
+#include "platform/core/Time.h"
+#include "platform/core/World.h"
+#include "ui/NetGraph.h"
 
 namespace sw {
 
@@ -33,6 +36,29 @@ Json PlayerJson(const Client& hub, const RoleInfoData& player) {
             {"bag", std::move(bag)}};
 }
 
+// The net graph's figures (the graph keeps counting while hidden); outside a room only what
+// the hub measures.
+Json NetJson(const Client& hub) {
+    NetFigures f;
+    if (const NetGraph* graph = hub.GetWorld().FindObjectOfType<NetGraph>(true)) {
+        f = graph->Figures();
+    } else {
+        const double now = hub.GetTime().TimeSinceStart();
+        f.Ping = hub.Stats().Ping(now);
+        f.Traffic = hub.Stats().Traffic(now);
+    }
+    Json ping = f.Ping ? Json{{"now", f.Ping->Now}, {"min", f.Ping->Min}, {"average", f.Ping->Average},
+                              {"max", f.Ping->Max}, {"samples", f.Ping->Samples}}
+                       : Json(nullptr);
+    return {{"ping", std::move(ping)},
+            {"frameTime", {{"last", f.FrameTime}, {"average", f.FrameTimeAverage}, {"max", f.FrameTimeMax}}},
+            {"in", {{"packets", f.Traffic.PacketsIn}, {"bytes", f.Traffic.BytesIn}}},
+            {"out", {{"packets", f.Traffic.PacketsOut}, {"bytes", f.Traffic.BytesOut}}},
+            {"roles",
+             {{"moving", f.Roles.Moving}, {"extrapolating", f.Roles.Extrapolating}, {"gliding", f.Roles.Gliding},
+              {"idle", f.Roles.Idle}}}};
+}
+
 }  // namespace
 
 void AddGameQueries(Driver& driver, WorldQueryProvider world) {
@@ -42,6 +68,7 @@ void AddGameQueries(Driver& driver, WorldQueryProvider world) {
         Json answer{{"player", player ? PlayerJson(*hub, *player) : Json(nullptr)}};
         answer["netDelay"] = hub ? Json(hub->GetNetDelay()) : Json(nullptr);
         answer["connected"] = hub && hub->IsConnectSuccess();
+        answer["net"] = hub ? NetJson(*hub) : Json(nullptr);
         return answer;
     });
     driver.SetQuery("world", [world] { return WorldJson(world ? world() : nullptr); });

@@ -1,0 +1,59 @@
+// The net graph (F3 or the setting): the ping now/min/average/max over the last 10 s, a graph
+// of the last frame times, packages and bytes per second in and out, and how many remote roles
+// are moving, extrapolating, gliding to a stop or idle. The same figures feed the driver.
+#pragma once
+
+#include "platform/core/Component.h"
+#include "platform/core/Handle.h"
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "net/NetStats.h"
+
+namespace sw {
+
+class GameScene;
+class Image;
+class Text;
+class World;
+
+struct RoleMotionCounts {
+    int Moving = 0, Extrapolating = 0, Gliding = 0, Idle = 0;
+};
+
+struct NetFigures {
+    std::optional<PingFigures> Ping;
+    TrafficFigures Traffic;
+    double FrameTime = 0, FrameTimeAverage = 0, FrameTimeMax = 0;  // seconds
+    RoleMotionCounts Roles;
+};
+
+class NetGraph : public Component {
+public:
+    static constexpr std::size_t FrameSamples = 60;
+    static constexpr double TextPeriod = 0.25;
+
+    Handle<Text> textLines;
+    std::vector<Handle<Image>> frameBars;  // oldest first
+
+    // The graph "NetGraph" (hidden) in the top-left corner under `parent`.
+    static NetGraph& Create(World& world, GameObject& parent);
+    // The remote roles of `scene` by how their movement stands.
+    static RoleMotionCounts CountRoles(const GameScene* scene);
+
+    NetFigures Figures() const;
+    void Refresh();
+
+protected:
+    void Awake() override;
+    void Update() override;
+
+private:
+    std::array<double, FrameSamples> frames{};
+    std::size_t frameCount = 0, frameNext = 0;
+};
+
+}  // namespace sw
