@@ -166,6 +166,8 @@ int App::RunDesktop() {
     }
     DesktopOptions desktop;
     desktop.FontPath = options.FontPath;
+    desktop.Window.Width = options.WindowWidth;
+    desktop.Window.Height = options.WindowHeight;
     desktop.Frames = options.Frames;
     desktop.Screenshot = options.Screenshot;
     desktop.ScreenshotFrameDt = options.FrameDt;

@@ -1,5 +1,7 @@
 #include "app/AppOptions.h"
 
+#include <cstdio>
+
 #include "platform/store/Profile.h"
 
 #include <CLI/CLI.hpp>
@@ -47,10 +49,25 @@ std::optional<int> AppOptions::Parse(int argc, char** argv, AppOptions& out) {
         ->excludes("--headless");
     cli.add_option("--font", out.FontPath, "Window: the font file for Chinese texts (default: a CJK font of the system)")
         ->type_name("PATH");
+    std::string size;
+    cli.add_option("--size", size, "Window: its size in points, WIDTHxHEIGHT (default 1280x720; 720x1280 for a phone held upright)")
+        ->type_name("WxH")
+        ->excludes("--headless");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return cli.exit(e);
+    }
+    if (!size.empty()) {
+        int w = 0, h = 0;
+        char x = 0, extra = 0;
+        if (std::sscanf(size.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || x != 'x' || w < 320 || h < 320 ||
+            w > 7680 || h > 7680) {
+            std::fprintf(stderr, "--size: expected WIDTHxHEIGHT between 320 and 7680, got '%s'\n", size.c_str());
+            return 2;
+        }
+        out.WindowWidth = w;
+        out.WindowHeight = h;
     }
     out.ProfileDir = profile.empty() ? Profile::DefaultDir() : std::filesystem::path(profile);
     if (frames >= 0) out.Frames = frames;

@@ -21,6 +21,8 @@ struct AppOptions {
     std::optional<std::int64_t> Frames;  // run this many frames, then exit
     std::filesystem::path Screenshot;  // window: a PNG of the last of --frames frames
     std::string FontPath;              // window: the CJK font; empty: found on the system
+    int WindowWidth = 1280;            // window: logical size in points
+    int WindowHeight = 720;
 
     // Parses the command line. On --help or an error, returns the exit code to end with
     // (after printing help or the error); otherwise none and `out` is filled.

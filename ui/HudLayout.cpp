@@ -89,24 +89,24 @@ GameMainUI& HudLayout::Build(World& world, GameObject& layer) {
     player.thirst = Handle<Bar>(DetailBar(world, "Thirst", detail, 0.12f, "口渴", {0.25f, 0.55f, 0.95f, 1}));
     hud.playerDetail = Handle<UIPlayerDetail>(player);
 
-    // Top centre: the ping and the frame rate.
-    Text& ping = LayoutKit::Label(world, "PingTime", root, Anchors::At({0.5f, 1}, {160, 32}, {-90, -24}), "0ms", 24, TextColor);
-    Text& fps = LayoutKit::Label(world, "Fps", root, Anchors::At({0.5f, 1}, {180, 32}, {90, -24}), "FPS:", 24, TextColor);
+    // Under the top-right buttons: the ping and the frame rate (clear of the detail on a narrow screen).
+    Text& ping = LayoutKit::Label(world, "PingTime", root, Anchors::At({1, 1}, {150, 32}, {-250, -96}), "0ms", 24, TextColor);
+    Text& fps = LayoutKit::Label(world, "Fps", root, Anchors::At({1, 1}, {170, 32}, {-95, -96}), "FPS:", 24, TextColor);
     hud.pingTimeText = Handle<Text>(ping);
     hud.fpsTxt = Handle<Text>(fps);
 
     // Top-right: leave, market, settings.
     Handle<GameMainUI> self(hud);
-    Button& exit = LayoutKit::TextButton(world, "ExitBtn", root, Anchors::At({1, 1}, {120, 60}, {-70, -40}), "离开", 26);
+    Button& exit = LayoutKit::TextButton(world, "ExitBtn", root, Anchors::At({1, 1}, {100, 56}, {-60, -38}), "离开", 26);
     exit.OnClick.AddListener([self] {
         if (GameMainUI* h = self.Get()) h->OnClickExitGame();
     });
-    Button& mall = LayoutKit::TextButton(world, "MallBtn", root, Anchors::At({1, 1}, {120, 60}, {-200, -40}), "商城", 26);
+    Button& mall = LayoutKit::TextButton(world, "MallBtn", root, Anchors::At({1, 1}, {100, 56}, {-170, -38}), "商城", 26);
     mall.OnClick.AddListener([self] {
         if (GameMainUI* h = self.Get()) h->OnClickMallBtn();
     });
     Button& settingsBtn =
-        LayoutKit::TextButton(world, "SettingsBtn", root, Anchors::At({1, 1}, {120, 60}, {-330, -40}), "设置", 26);
+        LayoutKit::TextButton(world, "SettingsBtn", root, Anchors::At({1, 1}, {100, 56}, {-280, -38}), "设置", 26);
     settingsBtn.OnClick.AddListener([self] {
         if (GameMainUI* h = self.Get()) h->OnClickSettingsBtn();
     });
@@ -116,7 +116,7 @@ GameMainUI& HudLayout::Build(World& world, GameObject& layer) {
 
     // Bottom: the controls, mirrored together for the left hand.
     GameObject& controls = LayoutKit::Rect(world, "Controls", root, Anchors::Span({0, 0}, {1, 1}));
-    Image& pad = LayoutKit::Panel(world, "Joystick", controls, Anchors::At({0, 0}, {256, 256}, {200, 200}),
+    Image& pad = LayoutKit::Panel(world, "Joystick", controls, Anchors::At({0, 0}, {240, 240}, {170, 190}),
                                   {1, 1, 1, 0.18f});
     DirectionButton& stick = pad.GetGameObject().AddComponent<DirectionButton>();
     Image& knob = LayoutKit::Panel(world, "Knob", pad.GetGameObject(), Anchors::At({0.5f, 0.5f}, {110, 110}),
@@ -132,7 +132,7 @@ GameMainUI& HudLayout::Build(World& world, GameObject& layer) {
     attack.OnClick.AddListener([self] {
         if (GameMainUI* h = self.Get()) h->OnClickAttackBtn();
     });
-    Button& operate = ActionButton(world, "OperateBtn", controls, Anchors::At({1, 0}, {140, 140}, {-340, 100}), "采集",
+    Button& operate = ActionButton(world, "OperateBtn", controls, Anchors::At({1, 0}, {140, 140}, {-320, 110}), "采集",
                                    &hud.opBtnImage, &hud.opCDComp);
     operate.OnClick.AddListener([self] {
         if (GameMainUI* h = self.Get()) h->OnClickOpBtn();
