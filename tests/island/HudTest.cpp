@@ -7,6 +7,7 @@
 #include "platform/input/Keyboard.h"
 #include "platform/store/Profile.h"
 #include "platform/store/SettingsStore.h"
+#include "platform/ui/Bar.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
@@ -19,6 +20,8 @@
 #include "ui/GameMainUI.h"
 #include "ui/UISettingsPanel.h"
 #include "world/GameScene.h"
+#include "world/Role.h"
+#include "player/RoleInfoData.h"
 
 #include <gtest/gtest.h>
 
@@ -280,6 +283,64 @@ TEST_F(HudTest, SettingsAreStoredAndSurviveARestart) {
     ASSERT_TRUE(Profile::Settings()->SetInt(GameSettings::EffectsVolumeKey, 250));
     EXPECT_EQ(GameSettings::Load().EffectsVolume, 100);
     SoundManager::SetVolumes(1, 1);
+}
+
+TEST_F(HudTest, ASelectedPropShowsOnTheButtonsThatUseItAndGoesInHand) {
+    EnterIsland();
+    Image& attack = *Ui().atkBtnImage.Get();
+    Image& operate = *Ui().opBtnImage.Get();
+    Role& role = *Scene().LocalRole();
+    struct Case {
+        int Type;
+        std::string Attack, Operate;
+        int InHand;
+    };
+    const Case cases[] = {
+        {4, "Props/Texture/wood_club", "", 4},                                 // weapon only
+        {1, "", "Props/Texture/stone_axe", 1},                                 // tool only
+        {3, "Props/Texture/stone_knife", "Props/Texture/stone_knife", 3},      // both
+        {9, "", "", 0},  // neither: both buttons plain, still held (as type 0)
+    };
+    for (const Case& c : cases) {
+        pbcomm::PropItem item;
+        item.set_type(c.Type);
+        item.set_count(1);
+        Ui().SelectNewProp(&item);
+        EXPECT_EQ(attack.Sprite, c.Attack) << c.Type;
+        EXPECT_EQ(operate.Sprite, c.Operate) << c.Type;
+        EXPECT_EQ(role.HandPropType, c.InHand) << c.Type;
+    }
+    // A type without a record: logged, nothing changes.
+    Ui().SelectNewProp(nullptr);
+    pbcomm::PropItem knife;
+    knife.set_type(3);
+    Ui().SelectNewProp(&knife);
+    pbcomm::PropItem unknown;
+    unknown.set_type(999);
+    Ui().SelectNewProp(&unknown);
+    EXPECT_TRUE(logs.Contains("找不到道具999"));
+    EXPECT_EQ(attack.Sprite, "Props/Texture/stone_knife");
+    EXPECT_EQ(role.HandPropType, 3);
+    Ui().SelectNewProp(nullptr);
+    EXPECT_EQ(attack.Sprite, "");
+    EXPECT_EQ(role.HandPropType, 0);
+}
+
+TEST_F(HudTest, RoleDataRepliesRedrawTheBarsAtOnce) {
+    EnterIsland();
+    protocol::UpdateRoleRes update;
+    update.set_curblood(25.0f);
+    update.set_hunger(50.0f);
+    update.set_thirst(100.0f);
+    Reply(protocol::UpdateRoleData, update);
+    Deliver();
+    const RoleInfoData& player = *Client::Instance()->PlayerData();
+    const std::string detail = std::string(Hud) + "/PlayerDetail/";
+    auto value = [&](const char* bar) { return UiTree::Find(GetWorld(), detail + bar + "/Bar")->BarPart->Value(); };
+    EXPECT_FLOAT_EQ(value("Health"), player.HealthPrecent());
+    EXPECT_FLOAT_EQ(value("Hunger"), std::min(1.0f, player.HungerPrecent()));
+    EXPECT_FLOAT_EQ(value("Thirst"), std::min(1.0f, player.ThirstPrecent()));
+    EXPECT_LT(value("Health"), value("Hunger"));
 }
 
 TEST(NetStatsTest, PingFiguresCoverTheLastTenSeconds) {
