@@ -108,6 +108,7 @@ int App::Run() {
 
 bool App::UseServer() {
     BuildSettingsOverrides overrides;
+    overrides.ReplyTimeout = options.ReplyTimeout;
     if (!options.WebBase.empty()) {
         overrides.WebServiceBase = options.WebBase;
     } else {
@@ -135,10 +136,11 @@ int App::RunHeadless() {
         return driver.Run(std::cin, std::cout);
     }
     if (options.Autoplay) {
-        Autoplay player(*engine, std::cout);
-        // A bounded tour: a stalled flow ends with an error instead of running forever.
-        runner.Run(options.Frames.value_or(static_cast<std::int64_t>(180.0 / options.FrameDt)));
-        if (!player.Finished()) Log::Error("Autoplay did not finish the tour");
+        // A bounded tour: a failure box or the time limit ends it with an error instead of running
+        // forever.
+        Autoplay player(*engine, std::cout, options.TimeLimit);
+        runner.Run(options.Frames);
+        if (!player.Finished() && player.FailureSummary().empty()) Log::Error("Autoplay did not finish the tour");
         return player.ExitCode();
     }
     const std::int64_t frames = runner.Run(options.Frames);

@@ -39,6 +39,19 @@ std::optional<int> AppOptions::Parse(int argc, char** argv, AppOptions& out) {
                  "Headless: play through the game's flow by itself and print what happens")
         ->needs("--headless")
         ->excludes("--driver");
+    cli.add_option("--time-limit", out.TimeLimit,
+                   "Autoplay: end the run with an error, saying where it was, after S seconds (frame clock or "
+                   "wall clock, whichever passes first)")
+        ->check(CLI::Range(1.0, 86400.0))
+        ->type_name("S")
+        ->capture_default_str();
+    double replyTimeout = 0;
+    CLI::Option* replyOption =
+        cli.add_option("--reply-timeout", replyTimeout,
+                       "Seconds to wait for the server's reply to the version check, registration, login, room "
+                       "list, room entry or game data before showing the connection error (default 10)")
+            ->check(CLI::Range(0.1, 3600.0))
+            ->type_name("S");
     CLI::Option* framesOption = cli.add_option("--frames", frames, "Run this many frames, then exit (default: until quit)")
         ->check(CLI::NonNegativeNumber)
         ->type_name("N");
@@ -71,6 +84,7 @@ std::optional<int> AppOptions::Parse(int argc, char** argv, AppOptions& out) {
     }
     out.ProfileDir = profile.empty() ? Profile::DefaultDir() : std::filesystem::path(profile);
     if (frames >= 0) out.Frames = frames;
+    if (replyOption->count() > 0) out.ReplyTimeout = replyTimeout;
     out.Screenshot = screenshot;
     return std::nullopt;
 }

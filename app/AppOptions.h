@@ -19,6 +19,8 @@ struct AppOptions {
     bool Driver = false;               // headless: the JSON-lines automation interface
     bool Autoplay = false;             // headless: play the flow by itself and print each step
     std::optional<std::int64_t> Frames;  // run this many frames, then exit
+    std::optional<double> ReplyTimeout;  // seconds without the reply to an awaited request
+    double TimeLimit = 180.0;          // autoplay: seconds the whole run may take
     std::filesystem::path Screenshot;  // window: a PNG of the last of --frames frames
     std::string FontPath;              // window: the CJK font; empty: found on the system
     int WindowWidth = 1280;            // window: logical size in points

@@ -1,12 +1,13 @@
 #include "app/Autoplay.h"
 
 #include "app/driver/IslandWorldView.h"
-
+#include "platform/core/Log.h"
 #include "platform/ui/UiTree.h"
 #include "ui/MsgBoxManager.h"
 #include "ui/UIMsgBox.h"
 
 #include <ostream>
+#include <sstream>
 #include <random>
 
 namespace sw {
@@ -24,7 +25,12 @@ std::string MakeName() {
 
 }  // namespace
 
-Autoplay::Autoplay(Engine& engineRef, std::ostream& outRef) : engine(engineRef), out(outRef) {
+bool Autoplay::IsResolvableBox(const std::string& shown) {
+    return shown.find("你已死亡") != std::string::npos || shown.find("确认离开游戏") != std::string::npos;
+}
+
+Autoplay::Autoplay(Engine& engineRef, std::ostream& outRef, double limit)
+    : engine(engineRef), out(outRef), timeLimit(limit), wallStart(std::chrono::steady_clock::now()) {
     system = engine.AddSystem(EFramePhase::EndOfFrame, "Autoplay", [this] { Tick(); });
 }
 
@@ -32,10 +38,29 @@ Autoplay::~Autoplay() { engine.RemoveSystem(system); }
 
 void Autoplay::Say(const std::string& line) {
     out << "[" << static_cast<long>(engine.GetTime().TimeSinceStart() * 10) / 10.0 << "s] " << line << std::endl;
+    lastStep = line;
+}
+
+void Autoplay::Fail(int code, const std::string& why) {
+    if (finished || !summary.empty()) return;
+    failure = code;
+    summary = "autoplay failed in scene " + (scene.empty() ? std::string("(none)") : scene) + ": " + why;
+    out << summary << std::endl;
+    Log::Error(summary);
+    engine.Quit();
 }
 
 void Autoplay::Tick() {
+    if (finished || !summary.empty()) return;
     const double now = engine.GetTime().TimeSinceStart();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    if (now >= timeLimit || wall >= timeLimit) {
+        std::ostringstream why;
+        why << "the time limit of " << timeLimit << " s passed (last step: "
+            << (lastStep.empty() ? std::string("none") : lastStep) << ")";
+        Fail(ExitStalled, why.str());
+        return;
+    }
     std::string active = engine.GetScenes().GetActiveScene().Name;
     if (active != scene) {
         scene = active;
@@ -59,6 +84,12 @@ void Autoplay::Tick() {
         if (!shown.empty()) Say("message box: " + shown);
     }
     if (!shown.empty()) {
+        // A failure box (connection, version, server) has only the restart or the download page
+        // behind it: the tour cannot go on, so the run ends instead of waiting on it.
+        if (!IsResolvableBox(shown)) {
+            Fail(ExitFailureBox, "message box: " + shown);
+            return;
+        }
         if (now - boxSince > 2 * LookTime && UiTree::ClickText(engine.GetWorld(), "确定").Ok) Say("pressed 确定");
         return;
     }

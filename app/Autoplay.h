@@ -6,6 +6,7 @@
 
 #include "platform/core/Engine.h"
 
+#include <chrono>
 #include <iosfwd>
 #include <string>
 
@@ -13,21 +14,36 @@ namespace sw {
 
 class Autoplay {
 public:
-    Autoplay(Engine& engine, std::ostream& out);
+    // Exit codes of a run.
+    static constexpr int ExitTourDone = 0;
+    static constexpr int ExitStalled = 1;     // the time limit passed, or the frames ran out
+    static constexpr int ExitFailureBox = 3;  // a box it cannot resolve (a failure) ended the run
+    static constexpr double DefaultTimeLimit = 180.0;
+
+    // `timeLimit`: seconds the whole run may take, on the frame clock or the wall clock,
+    // whichever passes first; then the run ends, saying where it was.
+    Autoplay(Engine& engine, std::ostream& out, double timeLimit = DefaultTimeLimit);
     ~Autoplay();
     Autoplay(const Autoplay&) = delete;
     Autoplay& operator=(const Autoplay&) = delete;
 
     // The whole tour was made.
     bool Finished() const { return finished; }
-    // Exit code for the run: 0 when the tour was made.
-    int ExitCode() const { return finished ? 0 : 1; }
+    // Exit code for the run: ExitTourDone when the tour was made.
+    int ExitCode() const { return finished ? ExitTourDone : failure; }
+    // The one-line summary of a run that did not make the tour; empty otherwise.
+    const std::string& FailureSummary() const { return summary; }
+
+    // Boxes the tour answers with OK by its own rules (the death notice, the leave
+    // confirmation); every other box is a failure.
+    static bool IsResolvableBox(const std::string& shown);
 
 private:
     void Tick();
     void OnSceneEntered(const std::string& scene);
     void Act(const std::string& scene, double inScene);
     void Say(const std::string& line);
+    void Fail(int code, const std::string& why);
 
     Engine& engine;
     std::ostream& out;
@@ -39,6 +55,11 @@ private:
     std::string lastBox;
     double boxSince = 0;
     bool finished = false;
+    double timeLimit;
+    std::chrono::steady_clock::time_point wallStart;
+    std::string lastStep;
+    int failure = ExitStalled;
+    std::string summary;
 };
 
 }  // namespace sw

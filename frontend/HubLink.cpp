@@ -33,6 +33,9 @@ void HubLink::Merge(const Package& pkg, google::protobuf::MessageLite& message) 
     const auto& data = pkg.GetData();
     const std::string bytes(data.begin(), data.end());
     if (!message.MergeFromString(bytes)) {
+        // A reply the player waits for that cannot be read gives the connection up (with the
+        // restart box) instead of leaving the screen waiting.
+        if (Client* hub = Client::Instance()) hub->OnUnreadableReply(pkg.GetCmd());
         throw std::runtime_error("payload does not parse as " + message.GetTypeName());
     }
 }

@@ -17,7 +17,8 @@ public:
     static void Send(protocol::EClientMsg cmd, const google::protobuf::MessageLite& message);
     static void SendEmpty(protocol::EClientMsg cmd);
     // Reads the payload into `message` (merge); a payload that does not parse throws, so the
-    // hub's dispatch logs it under the command's name.
+    // hub's dispatch logs it under the command's name. When the player waits for that reply the
+    // hub gives the connection up first (Client::OnUnreadableReply).
     static void Merge(const Package& pkg, google::protobuf::MessageLite& message);
 };
 

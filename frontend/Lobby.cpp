@@ -7,6 +7,7 @@
 #include "frontend/LobbyLayout.h"
 #include "frontend/Loading.h"
 #include "frontend/RoomItem.h"
+#include "frontend/TextLength.h"
 #include "frontend/UIRelivePanel.h"
 #include "frontend/UISound.h"
 #include "net/Client.h"
@@ -78,7 +79,16 @@ void Lobby::SetPlayerInfos() {
     const RoleInfoData* player = PlayerData();
     if (player == nullptr) return;
     if (gemCount) gemCount->Value = std::to_string(player->Gem());
-    if (playerName) playerName->Value = player->PlayerName();
+    if (playerName) {
+        // Names from the server are not trusted to fit: cut to the label, logged once per run.
+        playerName->Value = CutForLabel(player->PlayerName(), MaxShownName);
+        static bool cutLogged = false;
+        if (playerName->Value != player->PlayerName() && !cutLogged) {
+            cutLogged = true;
+            Log::Error("lobby: player name of " + std::to_string(player->PlayerName().size()) +
+                       " bytes from the server shown cut to " + std::to_string(MaxShownName) + " characters");
+        }
+    }
     const bool alive = player->Health() != 0.0f;
     if (IsDead) {
         IsDead->Value = std::string(alive ? LIVE : DEAD);
@@ -94,9 +104,24 @@ void Lobby::SetInRoomName(std::string_view roomName) {
 void Lobby::SetRoomInfoPanel(const Package& pkg) {
     roommsg::LobbyInfo info;
     HubLink::Merge(pkg, info);
+    // A reply replaces the list. Only the newest reply of a frame is built, once, after the
+    // frame's updates, so a burst of replies never holds more than one list.
+    pendingRooms = SortedRooms(info);
+    roomListPending = true;
+}
+
+void Lobby::LateUpdate() {
+    if (roomListPending) BuildRoomList();
+}
+
+void Lobby::BuildRoomList() {
+    roomListPending = false;
+    for (const auto& old : roomItems)
+        if (old) GetWorld().DestroyImmediate(&old->GetGameObject());
+    roomItems.clear();
     const RoleInfoData* player = PlayerData();
     const int roomId = player ? player->RoomID() : 0;
-    for (const roommsg::LobbyRoom& room : SortedRooms(info)) {
+    for (const roommsg::LobbyRoom& room : pendingRooms) {
         Log::Info("room " + std::to_string(room.id()) + " game type " + EnumName(room.type()));
         if (!roomContent) break;
         RoomItem& item = LobbyLayout::BuildRoomItem(*roomContent).Init(room, *this);
@@ -113,6 +138,7 @@ void Lobby::SetRoomInfoPanel(const Package& pkg) {
             SetInRoomName("");
         }
     }
+    pendingRooms.clear();
     if (roomItemPrefab) roomItemPrefab->SetActive(false);
 }
 

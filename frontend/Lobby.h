@@ -23,6 +23,8 @@ public:
     static constexpr std::string_view LIVE = "存活";
     static constexpr std::string_view DEAD = "死亡";
     static constexpr std::string_view InRoomLabel = "所在区域:";
+    // Characters of the player's name the name label holds (names are 2..8 characters).
+    static constexpr std::size_t MaxShownName = 10;
 
     // The rooms of a reply in list order: by ID, ascending.
     static std::vector<roommsg::LobbyRoom> SortedRooms(const roommsg::LobbyInfo& info);
@@ -42,7 +44,7 @@ public:
     void OnClickRelive();
 
     roommsg::EIntoRoomType CurIntoType() const { return curIntoType; }
-    // The entries made from the room list replies, in list order.
+    // The entries of the newest room list reply, in list order.
     std::vector<RoomItem*> RoomItems() const;
 
     Handle<GameObject> roomContent;
@@ -59,11 +61,17 @@ public:
 
 protected:
     void Start() override;
+    void LateUpdate() override;
     void OnDestroy() override;
 
 private:
+    // Replaces the entries with the rooms of the newest reply.
+    void BuildRoomList();
+
     roommsg::EIntoRoomType curIntoType = roommsg::Normal;
     std::vector<Handle<RoomItem>> roomItems;
+    std::vector<roommsg::LobbyRoom> pendingRooms;  // the newest reply, built after this frame's updates
+    bool roomListPending = false;
 };
 
 }  // namespace sw

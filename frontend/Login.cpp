@@ -37,7 +37,10 @@ void Login::OnLogin(const Package& pkg) {
     Client* hub = Client::Instance();
     if (hub == nullptr) return;
     // A reply whose bag or mails do not parse builds no state (logged); the lobby needs one.
-    if (!hub->SetLocalRoleData(response)) throw std::runtime_error("login reply gives no player state");
+    if (!hub->SetLocalRoleData(response)) {
+        hub->OnUnreadableReply(pkg.GetCmd());
+        throw std::runtime_error("login reply gives no player state");
+    }
     FrontendScenes::Switch(GetEngine(), FrontendScenes::LobbyName);
 }
 

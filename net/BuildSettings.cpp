@@ -1,5 +1,6 @@
 #include "net/BuildSettings.h"
 
+#include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -48,6 +49,15 @@ void Assign(std::string& field, const std::string& name, std::string value) {
     }
 }
 
+void AssignReplyTimeout(double& field, double value) {
+    if (std::isfinite(value) && value >= BuildSettings::MinReplyTimeout && value <= BuildSettings::MaxReplyTimeout) {
+        field = value;
+    } else {
+        Log::Error("settings: ReplyTimeout " + std::to_string(value) + " is not within 0.1..3600 seconds; keeping " +
+                   std::to_string(field));
+    }
+}
+
 }  // namespace
 
 BuildSettings BuildSettings::Load(const BuildSettingsOverrides& commandLine,
@@ -92,6 +102,14 @@ bool BuildSettings::ApplyFile(const std::filesystem::path& file) {
         {"VersionVal", &VersionVal},
     };
     for (const auto& [key, value] : root.items()) {
+        if (key == "ReplyTimeout") {
+            if (value.is_number()) {
+                AssignReplyTimeout(ReplyTimeout, value.get<double>());
+            } else {
+                Log::Error("settings file " + file.string() + ": ReplyTimeout must be a number of seconds");
+            }
+            continue;
+        }
         bool known = false;
         for (auto& [name, field] : fields) {
             if (key != name) continue;
@@ -114,6 +132,7 @@ void BuildSettings::Apply(const BuildSettingsOverrides& overrides) {
     }
     if (overrides.DownloadPage) Assign(DownloadPage, "DownloadPage", *overrides.DownloadPage);
     if (overrides.VersionVal) Assign(VersionVal, "VersionVal", *overrides.VersionVal);
+    if (overrides.ReplyTimeout) AssignReplyTimeout(ReplyTimeout, *overrides.ReplyTimeout);
 }
 
 void BuildSettings::PointAtLocalServer(std::uint16_t httpPort) {

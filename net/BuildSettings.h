@@ -18,6 +18,7 @@ struct BuildSettingsOverrides {
     std::optional<std::string> DefaultGateAddress;
     std::optional<std::string> DownloadPage;
     std::optional<std::string> VersionVal;
+    std::optional<double> ReplyTimeout;
 };
 
 struct BuildSettings {
@@ -31,6 +32,11 @@ struct BuildSettings {
     std::string DefaultGateAddress = "127.0.0.1:18080";
     std::string DownloadPage = "http://127.0.0.1:18080/download";
     std::string VersionVal = "1.0";
+    // Seconds the client waits for the reply to a request the player waits on (the version
+    // check, registration, login, room list, room entry, game data) before giving up.
+    double ReplyTimeout = 10.0;
+    static constexpr double MinReplyTimeout = 0.1;
+    static constexpr double MaxReplyTimeout = 3600.0;
 
     // Defaults, then `settingsFile` if given (it must be readable) or else the profile's
     // settings.json if it exists, then the command line. Bad values are logged and skipped.
@@ -38,8 +44,8 @@ struct BuildSettings {
                               const std::optional<std::filesystem::path>& settingsFile,
                               const std::filesystem::path& profileDir);
 
-    // Reads the keys "WebServiceBase", "DefaultGateAddress", "DownloadPage", "VersionVal" of a
-    // JSON object file over these values. False (logged) when the file cannot be read or parsed.
+    // Reads the keys "WebServiceBase", "DefaultGateAddress", "DownloadPage", "VersionVal" (strings)
+    // and "ReplyTimeout" (seconds, a number) of a JSON object file over these values. False (logged) when the file cannot be read or parsed.
     bool ApplyFile(const std::filesystem::path& file);
     void Apply(const BuildSettingsOverrides& overrides);
     // Points the web service and the default gate at a local server's HTTP port on loopback.

@@ -1,6 +1,7 @@
 #include "net/Client.h"
 
 #include "net/BuildSettings.h"
+#include "net/WebReply.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
@@ -8,8 +9,10 @@
 
 #include "Protocol.pb.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 
 namespace sw {
@@ -60,13 +63,10 @@ std::optional<int> PortOf(const nlohmann::json& node) {
     return value;
 }
 
-template <typename Message>
-Message ParsePayload(const Package& pkg) {
-    Message message;
-    if (!message.ParseFromArray(pkg.GetData().data(), static_cast<int>(pkg.GetData().size()))) {
-        throw std::runtime_error("payload is not a " + message.GetTypeName());
-    }
-    return message;
+std::string SecondsText(double seconds) {
+    std::ostringstream out;
+    out << seconds;
+    return out.str();
 }
 
 template <typename Message>
@@ -95,6 +95,7 @@ Client& Client::Create(World& world, BuildSettings settings, HubScreens screens)
 
 void Client::Awake() {
     VersionVal = settings.VersionVal;
+    replyTimeout = settings.ReplyTimeout;
     newVerUrl = settings.DownloadPage;
     Version = VersionVal;
     DontDestroyOnLoad(&GetGameObject());
@@ -130,20 +131,44 @@ void Client::OnDestroy() {
     if (instance == this) instance = nullptr;
 }
 
+bool Client::IsAwaitedReply(std::int16_t cmd) {
+    switch (cmd) {
+        case protocol::CheckVersion:
+        case protocol::ReqRegister:
+        case protocol::ReqLogin:
+        case protocol::ReqRoomInfos:
+        case protocol::IntoRoom:
+        case protocol::ReqGameData:
+            return true;
+        default:
+            return false;
+    }
+}
+
 void Client::ClientTick() {
     const double now = GetTime().TimeSinceStart();
     while (auto pkg = recvPackageQueue.TryPop()) {
         stats.CountIn(now, Package::SendHeaderSize + pkg->GetData().size());
+        awaitedReplies.erase(pkg->GetCmd());
         cmdNotify.DoCallBack(&*pkg);
         if (!IsAlive()) return;  // a callback restarted: this hub is gone, the new one takes over
     }
-    if (!net->IsConnected()) return;
-    std::vector<Package> outgoing;
-    outgoing.swap(sendPackageQueue);
-    for (const Package& pkg : outgoing) {
-        std::vector<std::uint8_t> frame = Package::BuildSendPackage(pkg);
-        stats.CountOut(now, frame.size());
-        net->Send(std::move(frame));
+    if (net->IsConnected()) {
+        std::vector<Package> outgoing;
+        outgoing.swap(sendPackageQueue);
+        for (const Package& pkg : outgoing) {
+            if (pkg.GetCmd() == protocol::Ping) pingWritten = NetRoundTrip::Clock::now();
+            std::vector<std::uint8_t> frame = Package::BuildSendPackage(pkg);
+            stats.CountOut(now, frame.size());
+            net->Send(std::move(frame));
+        }
+    }
+    // A request that is never answered would leave the player waiting on nothing.
+    for (const auto& [cmd, deadline] : awaitedReplies) {
+        if (now < deadline) continue;
+        const std::string missing = CmdNotify::CommandName(cmd);
+        FailConnection("no reply to " + missing + " within " + SecondsText(replyTimeout) + " s");  // clears the map
+        return;
     }
 }
 
@@ -156,13 +181,31 @@ void Client::Send(Package pkg) {
     // Nothing reconnects this hub (a restart makes a new one): a package sent after the loss
     // would only wait forever, and the repeating ping would add one every second.
     if (connectionEnded) return;
+    // The earliest unanswered request of a kind sets the deadline.
+    if (IsAwaitedReply(pkg.GetCmd())) {
+        awaitedReplies.emplace(pkg.GetCmd(), GetTime().TimeSinceStart() + replyTimeout);
+    }
     sendPackageQueue.push_back(std::move(pkg));
 }
 
 void Client::EndConnection() {
     connectionEnded = true;
     sendPackageQueue.clear();
+    awaitedReplies.clear();
     CancelInvoke("PingToServer");
+}
+
+void Client::OnUnreadableReply(std::int16_t cmd) {
+    if (!IsAwaitedReply(cmd)) return;
+    FailConnection("the reply to " + CmdNotify::CommandName(cmd) + " cannot be read");
+}
+
+void Client::FailConnection(const std::string& reason) {
+    Log::Error(reason + "; the connection is given up");
+    bConnectSuccess = false;
+    EndConnection();
+    net->DisConnect();
+    ShowConnectionLost();
 }
 
 void Client::OnRespose(const nlohmann::json& node) {
@@ -171,7 +214,8 @@ void Client::OnRespose(const nlohmann::json& node) {
         return;
     }
     if (HasValue(node, "newver")) {
-        newVerUrl = node["newver"].dump();
+        // The decoded string, not its JSON text: quotes and escapes are not part of the address.
+        newVerUrl = TextOf(node["newver"]);
         ShowBox(OldVersionTitle, NewVersionText, [this] { OpenDownloadUrl(); });
         return;
     }
@@ -189,19 +233,20 @@ void Client::OnRespose(const nlohmann::json& node) {
 void Client::ConnectTimeOut() { net->OnConnectTimeOut(); }
 
 void Client::OpenDownloadUrl() {
-    std::string url = newVerUrl;
-    for (char& c : url) {
-        if (c == '"') c = ' ';
-    }
+    std::string_view url = newVerUrl;
     std::size_t first = url.find_first_not_of(' ');
-    std::size_t last = url.find_last_not_of(' ');
-    url = first == std::string::npos ? std::string() : url.substr(first, last - first + 1);
-    // Only web addresses reach the browser: anything else could start another program.
-    if (!url.starts_with("http://") && !url.starts_with("https://")) {
-        Log::Error("OpenDownloadUrl: not an http or https address, not opened: " + url);
+    url = first == std::string_view::npos ? std::string_view() : url.substr(first, url.find_last_not_of(' ') - first + 1);
+    // Only web addresses reach the browser: anything else could start another program. Blanks
+    // and control characters have no place in an address.
+    const bool clean = std::none_of(url.begin(), url.end(), [](char c) {
+        auto byte = static_cast<unsigned char>(c);
+        return byte <= 0x20 || byte == 0x7f;
+    });
+    if (!clean || (!url.starts_with("http://") && !url.starts_with("https://"))) {
+        Log::Error("OpenDownloadUrl: not an http or https address, not opened: " + LogSafe(url));
         return;
     }
-    Device::OpenUrl(url);
+    Device::OpenUrl(std::string(url));
 }
 
 void Client::OnConnect(const Package& pkg) {
@@ -217,7 +262,11 @@ void Client::OnConnect(const Package& pkg) {
 }
 
 void Client::OnCheckVersion(const Package& pkg) {
-    auto reply = ParsePayload<gatemsg::CheckViersionRes>(pkg);
+    gatemsg::CheckViersionRes reply;
+    if (!reply.ParseFromArray(pkg.GetData().data(), static_cast<int>(pkg.GetData().size()))) {
+        OnUnreadableReply(pkg.GetCmd());
+        throw std::runtime_error("payload is not a " + reply.GetTypeName());
+    }
     if (reply.ischeck()) {
         if (!pingStarted) {
             pingStarted = true;
@@ -239,14 +288,24 @@ void Client::PingToServer() {
     pingTime = GetTime().TimeSinceStart();
     protocol::PingPong ping;
     ping.set_time(Device::WallClockMs() % 1000);
+    pingValue = ping.time();
+    pingWritten.reset();
     Send(Package(protocol::Ping, Serialized(ping)));
 }
 
-void Client::PingFromServer(const Package&) {
+void Client::PingFromServer(const Package& pkg) {
+    // Only the echo of the last ping written counts for the round trip: an older echo, or one
+    // that does not parse, would pair the wrong send time with this arrival.
+    protocol::PingPong pong;
+    if (pingWritten && pingValue &&
+        pong.ParseFromArray(pkg.GetData().data(), static_cast<int>(pkg.GetData().size())) &&
+        pong.time() == *pingValue && pkg.ReceivedAt() >= *pingWritten) {
+        roundTrip.Add(pkg.ReceivedAt(), pkg.ReceivedAt() - *pingWritten);
+        pingWritten.reset();
+    }
     // Truncated to whole milliseconds; the small allowance keeps an exact 0.12 s of frame clock
     // from reading as 119 ms through float rounding.
     netDelay = static_cast<int>(std::floor((GetTime().TimeSinceStart() - pingTime) * 1000.0 + 1e-3));
-    stats.RecordPing(GetTime().TimeSinceStart(), netDelay);
 }
 
 void Client::OnGameCenterLogin(const Package&) {}

@@ -8,6 +8,7 @@
 #include "net/CmdNotify.h"
 #include "net/HubScreens.h"
 #include "net/NetStats.h"
+#include "net/NetRoundTrip.h"
 #include "net/PackageQueue.h"
 #include "net/WebClient.h"
 #include "net/XNet.h"
@@ -19,8 +20,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +61,11 @@ public:
     int GetNetDelay() const { return netDelay; }
     // Round trips and traffic for the net graph (frame clock times).
     const NetStats& Stats() const { return stats; }
+    // The pings' round trip on the monotonic clock (last, and the last ten seconds); nothing
+    // before the first echo.
+    std::optional<NetRoundTrip::Summary> GetRoundTrip() const {
+        return roundTrip.Get(NetRoundTrip::Clock::now());
+    }
     void OpenDownloadUrl();
     bool IsConnectSuccess() const { return bConnectSuccess; }
     // The server accepted this client's version (the start-up scene moves on after it).
@@ -68,11 +77,26 @@ public:
     // RoleInfoData) when the reply cannot be turned into a state; the old state then stays.
     bool SetLocalRoleData(const gatemsg::LoginResponse& data);
 
-    // The per-frame tick: drain the receive queue, then write the send queue.
+    // The per-frame tick: drain the receive queue, then write the send queue, then look at the
+    // replies the player waits for.
     void ClientTick();
     // Packages received and not yet dispatched (tests wait on it so a burst is dispatched in
     // one known frame).
     std::size_t ReceivedCount() const { return recvPackageQueue.Size(); }
+
+    // Requests whose reply the player waits for: the start-up chain (version check,
+    // registration, login, room list, room entry) and the in-room game data. Each has a reply
+    // time-out, and a reply to one of them that cannot be read fails the connection.
+    static bool IsAwaitedReply(std::int16_t cmd);
+    // Seconds a sent awaited request may go without its reply (a build setting, 10 by default).
+    double ReplyTimeout() const { return replyTimeout; }
+    // The reply to `cmd` could not be read. For an awaited reply the connection is given up
+    // (logged, the lost-connection box with the restart action); the caller still throws, so the
+    // dispatcher logs what was wrong with it.
+    void OnUnreadableReply(std::int16_t cmd);
+    // Gives the connection up: logged with `reason`, the socket closed, and the lost-connection
+    // box (once per hub) whose OK restarts.
+    void FailConnection(const std::string& reason);
 
     // The hub's own command handlers.
     void OnConnect(const Package& pkg);
@@ -112,10 +136,16 @@ private:
     std::unique_ptr<RoleInfoData> localRoleData;
     BuildSettings settings;
     HubScreens screens;
+    // Awaited requests sent and not yet answered: command -> frame-clock time of its deadline.
+    std::map<std::int16_t, double> awaitedReplies;
+    double replyTimeout = 10.0;
     int idInRoom = -1;
     double pingTime = 0.0;  // frame clock of the last ping
     int netDelay = 0;
     NetStats stats;
+    NetRoundTrip roundTrip;
+    std::optional<std::int64_t> pingValue;   // the time field of the last ping
+    std::optional<NetRoundTrip::Clock::time_point> pingWritten;  // when it went to the socket
     std::string newVerUrl;
     bool bConnectSuccess = false;
     bool bNetVerChecked = false;

@@ -7,9 +7,7 @@
 
 namespace sw {
 
-namespace {
-
-std::string CommandName(std::int16_t cmd) {
+std::string CmdNotify::CommandName(std::int16_t cmd) {
     if (protocol::EClientMsg_IsValid(cmd)) {
         const std::string& name = protocol::EClientMsg_Name(static_cast<protocol::EClientMsg>(cmd));
         if (!name.empty()) return name;
@@ -17,8 +15,10 @@ std::string CommandName(std::int16_t cmd) {
     return std::to_string(cmd);
 }
 
+namespace {
+
 void DoCallBackFail(std::int16_t cmd, std::string_view error) {
-    Log::Error(CommandName(cmd) + ": " + std::string(error));
+    Log::Error(CmdNotify::CommandName(cmd) + ": " + std::string(error));
 }
 
 }  // namespace

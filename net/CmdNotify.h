@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <unordered_map>
 
 namespace sw {
@@ -24,6 +25,9 @@ public:
     // Hands the package to its command's callback. A null package is ignored. A failure is logged
     // as "<command name>: <error text>".
     void DoCallBack(const Package* pkg);
+
+    // The command's enumerator name ("ReqLogin"), or its number when it has none.
+    static std::string CommandName(std::int16_t cmd);
 
 private:
     // Shared so that a callback may remove itself (or register others) while it runs.

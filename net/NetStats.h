@@ -1,20 +1,13 @@
-// What the net graph shows of the connection: the round trips measured by the ping over a
-// sliding window, and the packages and bytes that crossed the socket each way per second.
-// Pure bookkeeping on the frame clock the hub hands in, so tests can feed it exact times.
+// What the net graph shows of the connection's traffic: the packages and bytes that crossed the
+// socket each way per second (the round trips are NetRoundTrip's). Pure bookkeeping on the
+// frame clock the hub hands in, so tests can feed it exact times.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <optional>
 
 namespace sw {
-
-struct PingFigures {
-    int Now = 0, Min = 0, Max = 0;
-    double Average = 0;
-    std::size_t Samples = 0;  // round trips measured inside the window
-};
 
 struct TrafficFigures {
     double PacketsIn = 0, PacketsOut = 0;  // per second
@@ -23,15 +16,11 @@ struct TrafficFigures {
 
 class NetStats {
 public:
-    static constexpr double PingWindow = 10.0;    // seconds of round trips kept
     static constexpr double TrafficWindow = 1.0;  // seconds the rates are averaged over
 
-    void RecordPing(double now, int milliseconds);
     void CountIn(double now, std::size_t bytes);
     void CountOut(double now, std::size_t bytes);
 
-    // The round trips of the last PingWindow seconds; none before the first one.
-    std::optional<PingFigures> Ping(double now) const;
     TrafficFigures Traffic(double now) const;
     std::uint64_t TotalPacketsIn() const { return totalIn; }
     std::uint64_t TotalPacketsOut() const { return totalOut; }
@@ -45,7 +34,7 @@ private:
     static double Sum(const std::deque<Sample>& samples, double now, double window);
 
     // Mutable: reading the figures drops what has left the window.
-    mutable std::deque<Sample> pings, packetsIn, packetsOut;
+    mutable std::deque<Sample> packetsIn, packetsOut;
     std::uint64_t totalIn = 0, totalOut = 0;
 };
 

@@ -5,6 +5,7 @@
 
 #include "Protocol.pb.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -28,6 +29,9 @@ public:
     static Package FromBody(std::span<const std::uint8_t> body);
 
     std::int16_t GetCmd() const { return cmd; }
+    // When the socket thread cut a received frame (monotonic clock); unset for other packages.
+    std::chrono::steady_clock::time_point ReceivedAt() const { return receivedAt; }
+    void SetReceivedAt(std::chrono::steady_clock::time_point at) { receivedAt = at; }
     const std::vector<std::uint8_t>& GetData() const { return data; }
 
     // The complete outgoing frame, in one array of exactly its size.
@@ -38,6 +42,7 @@ public:
 private:
     std::int16_t cmd = 0;
     std::vector<std::uint8_t> data;
+    std::chrono::steady_clock::time_point receivedAt{};
 };
 
 }  // namespace sw

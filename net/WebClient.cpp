@@ -14,6 +14,8 @@ namespace {
 constexpr const char* FailureTitle = "提示";
 constexpr const char* FailureText = "获取服务地址失败,请尝试重启游戏";
 
+bool IsSuccessStatus(long status) { return status >= 200 && status < 300; }
+
 std::string_view Trimmed(std::string_view text) {
     constexpr std::string_view blanks = " \t\r\n";
     std::size_t first = text.find_first_not_of(blanks);
@@ -121,6 +123,11 @@ void WebClient::Update() {
 }
 
 void WebClient::OnDiscoveryDone(const HttpResult* result) {
+    if (result && !IsSuccessStatus(result->Status)) {
+        // An error page is not an answer: whatever its body says is not a gate address.
+        Log::Error("GetServer: status " + std::to_string(result->Status) + "; the stored gate address is used");
+        result = nullptr;
+    }
     if (result) {
         std::string_view body = Trimmed(result->Body);
         if (!body.empty() && body != "404") {
@@ -161,7 +168,14 @@ void WebClient::OnVersionQueryDone(const HttpResult& result) {
         ShowServerAddressFailedBox();
         return;
     }
-    if (result.Body.empty()) return;
+    // An error status or an empty body (what a web server answers to a request it cannot parse)
+    // carries no reply: without the box the start-up would wait on nothing for good.
+    if (!IsSuccessStatus(result.Status) || Trimmed(result.Body).empty()) {
+        Log::Error("CheckVer: status " + std::to_string(result.Status) +
+                   (Trimmed(result.Body).empty() ? ", empty body" : ", body not read"));
+        ShowServerAddressFailedBox();
+        return;
+    }
     std::optional<nlohmann::json> node = DecodeWebReply(result.Body, "CheckVer");
     if (!node) {
         ShowServerAddressFailedBox();

@@ -4,6 +4,15 @@
 
 namespace sw {
 
+namespace {
+
+// Log lines one connection's dropped frames may cause.
+constexpr int MaxDropLogs = 8;
+
+bool IsLocalNotice(std::int16_t cmd) { return cmd == protocol::Connect || cmd == protocol::Disconnect; }
+
+}  // namespace
+
 XNet::XNet(PackageQueue& owner, std::unique_ptr<TcpSocket> socket)
     : clientIns(owner), client(std::move(socket)) {}
 
@@ -87,7 +96,19 @@ void XNet::ReceiveCallback(const TcpResult& result) {
         Lost();
         return;
     }
-    if (step == EFrameStep::Frame) clientIns.Push(Package::FromBody(state.Body()));
+    if (step == EFrameStep::Frame) {
+        Package pkg = Package::FromBody(state.Body());
+        pkg.SetReceivedAt(std::chrono::steady_clock::now());
+        if (IsLocalNotice(pkg.GetCmd())) {
+            // Only this transport makes connection notices; one from the server would show a
+            // failure (or restart) while the socket is fine.
+            if (localNoticesDropped++ < MaxDropLogs) {
+                Log::Error("received a frame with the local command " + std::to_string(pkg.GetCmd()) + ", dropped");
+            }
+        } else {
+            clientIns.Push(std::move(pkg));
+        }
+    }
     client->ReadSome(state.NextRead(), [this](const TcpResult& next) { ReceiveCallback(next); });
 }
 

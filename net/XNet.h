@@ -51,6 +51,7 @@ private:
 
     PackageQueue& clientIns;
     StateObject state;  // worker thread only, one outstanding read at a time
+    int localNoticesDropped = 0;  // worker thread only
     std::atomic<EConnectState> connectState{EConnectState::Idle};
     std::atomic<bool> isConnectTimeOut{false};
     std::atomic<bool> disconnectQueued{false};

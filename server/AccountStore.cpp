@@ -45,11 +45,30 @@ constexpr const char* PlayerColumns =
 
 void ReportSqlFailure(std::string_view text) { ServerLog::Error("sql " + std::string(text)); }
 
-// The account store's statements report their failures to the server log.
-class Statement : public SqlStatement {
+// A statement borrowed from the store's cache for one use: reset and unbound when it goes out
+// of scope, so the next user finds it fresh. Preparing is the costly part of a short query, so
+// each SQL text is prepared once per connection.
+class Statement {
 public:
-    Statement(sqlite3* db, const std::string& sql) : SqlStatement(db, sql, ReportSqlFailure) {}
-    Statement(sqlite3* db, const char* sql) : SqlStatement(db, sql, ReportSqlFailure) {}
+    explicit Statement(SqlStatement& cached) : cached(cached) {}
+    ~Statement() { cached.Reset(); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool Ok() const { return cached.Ok(); }
+    void Bind(int index, std::int64_t value) { cached.Bind(index, value); }
+    void Bind(int index, double value) { cached.Bind(index, value); }
+    void BindText(int index, std::string_view value) { cached.BindText(index, value); }
+    void BindBlob(int index, const void* data, std::size_t size) { cached.BindBlob(index, data, size); }
+    int Step() { return cached.Step(); }
+    void Reset() { cached.Reset(); }
+    std::int64_t Int(int column) const { return cached.Int(column); }
+    double Real(int column) const { return cached.Real(column); }
+    std::string Text(int column) const { return cached.Text(column); }
+    std::string Blob(int column) const { return cached.Blob(column); }
+
+private:
+    SqlStatement& cached;
 };
 
 bool Exec(sqlite3* db, const char* sql) {
@@ -62,13 +81,17 @@ bool Exec(sqlite3* db, const char* sql) {
     return true;
 }
 
-// BEGIN IMMEDIATE on construction; rolls back unless Commit() succeeded.
+// One write, all or nothing. On its own it is a BEGIN IMMEDIATE transaction; inside a batch
+// (AccountStore::BeginBatch) it is a savepoint, so a failed write leaves the batch's other
+// writes standing and the batch's one commit makes them all durable together.
 class Transaction {
 public:
-    explicit Transaction(sqlite3* db) : db(db), open(Exec(db, "BEGIN IMMEDIATE")) {}
+    explicit Transaction(sqlite3* db)
+        : db(db), nested(sqlite3_get_autocommit(db) == 0),
+          open(Exec(db, nested ? "SAVEPOINT account_write" : "BEGIN IMMEDIATE")) {}
     ~Transaction() {
         if (open) {
-            Exec(db, "ROLLBACK");
+            Exec(db, nested ? "ROLLBACK TO account_write; RELEASE account_write" : "ROLLBACK");
         }
     }
     Transaction(const Transaction&) = delete;
@@ -79,8 +102,8 @@ public:
             return false;
         }
         open = false;
-        if (!Exec(db, "COMMIT")) {
-            Exec(db, "ROLLBACK");
+        if (!Exec(db, nested ? "RELEASE account_write" : "COMMIT")) {
+            Exec(db, nested ? "ROLLBACK TO account_write; RELEASE account_write" : "ROLLBACK");
             return false;
         }
         return true;
@@ -88,6 +111,7 @@ public:
 
 private:
     sqlite3* db;
+    bool nested;
     bool open;
 };
 
@@ -115,6 +139,85 @@ PlayerRecord ReadPlayer(const Statement& row) {
     return player;
 }
 
+// Accounts (cookie digests, players) are for the server alone: the database and its -wal/-shm
+// files get mode 0600, including files left by older runs.
+void KeepOwnerOnly(const std::filesystem::path& db) {
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        std::error_code ec;
+        std::filesystem::path file = db;
+        file += suffix;
+        if (std::filesystem::is_regular_file(std::filesystem::symlink_status(file, ec))) {
+            std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                         std::filesystem::perm_options::replace, ec);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+struct Opened {
+    sqlite3* Db = nullptr;
+    bool Damaged = false;  // the file is not a database or fails its check: nothing to keep using
+    std::string Error;
+};
+
+// Opens the file, sets the connection up and checks the file's structure.
+Opened OpenDatabase(const std::filesystem::path& file) {
+    Opened result;
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const auto fail = [&](int code, std::string why) {
+        result.Error = std::move(why);
+        const int primary = code & 0xff;
+        result.Damaged = primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+        sqlite3_close(db);
+        return result;
+    };
+    if (rc != SQLITE_OK) {
+        return fail(rc, db ? sqlite3_errmsg(db) : "out of memory");
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, 5000);
+    for (const char* setup : {"PRAGMA journal_mode=WAL", "PRAGMA foreign_keys=ON", "PRAGMA synchronous=FULL"}) {
+        if ((rc = sqlite3_exec(db, setup, nullptr, nullptr, nullptr)) != SQLITE_OK) {
+            return fail(rc, sqlite3_errmsg(db));
+        }
+    }
+    std::string check;
+    rc = sqlite3_exec(
+        db, "PRAGMA quick_check",
+        [](void* out, int, char** values, char**) {
+            auto& text = *static_cast<std::string*>(out);
+            if (values[0] && text.empty()) {
+                text = values[0];
+            }
+            return 0;
+        },
+        &check, nullptr);
+    if (rc != SQLITE_OK) {
+        return fail(rc, sqlite3_errmsg(db));
+    }
+    if (check != "ok") {
+        return fail(SQLITE_CORRUPT, "integrity check failed: " + check);
+    }
+    if ((rc = sqlite3_exec(db, Schema, nullptr, nullptr, nullptr)) != SQLITE_OK) {
+        return fail(rc, sqlite3_errmsg(db));
+    }
+    result.Db = db;
+    return result;
+}
+
+// Keeps a damaged database beside the fresh one for inspection. Its log goes with it and its
+// shared-memory index is dropped, or SQLite would replay the old log into the new file.
+void MoveAside(const std::filesystem::path& file, const std::filesystem::path& aside) {
+    std::error_code ignored;
+    std::filesystem::rename(file, aside, ignored);
+    std::filesystem::rename(file.string() + "-wal", aside.string() + "-wal", ignored);
+    std::filesystem::remove(file.string() + "-shm", ignored);
+}
+
 }  // namespace
 
 std::unique_ptr<AccountStore> AccountStore::Open(const std::filesystem::path& file) {
@@ -126,30 +229,59 @@ std::unique_ptr<AccountStore> AccountStore::Open(const std::filesystem::path& fi
     if (file.has_parent_path()) {
         std::filesystem::create_directories(file.parent_path(), error);
     }
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK) {
-        ServerLog::Error("cannot open account database " + file.string() + ": " +
-                         (db ? sqlite3_errmsg(db) : "out of memory"));
-        sqlite3_close(db);
+    Opened opened = OpenDatabase(file);
+    if (!opened.Db && opened.Damaged) {
+        const std::filesystem::path aside = file.string() + ".damaged";
+        ServerLog::Error("account database " + file.string() + " is damaged (" + opened.Error +
+                         "); it is kept as " + aside.string() + " and a fresh database is started");
+        MoveAside(file, aside);
+        opened = OpenDatabase(file);
+    }
+    if (!opened.Db) {
+        ServerLog::Error("cannot open account database " + file.string() + ": " + opened.Error);
         return nullptr;
     }
-    sqlite3_busy_timeout(db, 5000);
-    std::filesystem::permissions(
-        file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, error);
-    if (!Exec(db, "PRAGMA journal_mode=WAL") || !Exec(db, "PRAGMA foreign_keys=ON") ||
-        !Exec(db, "PRAGMA synchronous=FULL") || !Exec(db, Schema)) {
-        ServerLog::Error("cannot prepare account database " + file.string());
-        sqlite3_close(db);
-        return nullptr;
-    }
-    return std::unique_ptr<AccountStore>(new AccountStore(db));
+    KeepOwnerOnly(file);
+    return std::unique_ptr<AccountStore>(new AccountStore(opened.Db));
 }
 
 AccountStore::AccountStore(sqlite3* db) : db(db) {}
 
 AccountStore::~AccountStore() {
+    statements.clear();  // finalized before the connection closes
+    failedStatement.reset();
     sqlite3_close(db);
+}
+
+SqlStatement& AccountStore::Cached(const std::string& sql) {
+    const auto found = statements.find(sql);
+    if (found != statements.end()) {
+        return *found->second;
+    }
+    auto made = std::make_unique<SqlStatement>(db, sql, ReportSqlFailure);
+    SqlStatement& statement = *made;
+    if (made->Ok()) {
+        statements.emplace(sql, std::move(made));
+    } else {
+        failedStatement = std::move(made);  // inert: every step fails; prepared again next time
+    }
+    return statement;
+}
+
+bool AccountStore::BeginBatch() {
+    return sqlite3_get_autocommit(db) != 0 && Exec(db, "BEGIN IMMEDIATE");
+}
+
+bool AccountStore::CommitBatch() {
+    if (sqlite3_get_autocommit(db) != 0) {
+        ServerLog::Error("a batch of account writes was lost before its commit");
+        return false;
+    }
+    if (!Exec(db, "COMMIT")) {
+        Exec(db, "ROLLBACK");
+        return false;
+    }
+    return true;
 }
 
 std::string AccountStore::NewCookie() {
@@ -168,7 +300,7 @@ RegisterResult AccountStore::Register(const PlayerRecord& initial, const DeviceI
         return result;
     }
     {
-        Statement taken(db, "SELECT 1 FROM players WHERE name = ?1");
+        Statement taken(Cached("SELECT 1 FROM players WHERE name = ?1"));
         if (!taken.Ok()) {
             return result;
         }
@@ -180,10 +312,9 @@ RegisterResult AccountStore::Register(const PlayerRecord& initial, const DeviceI
     }
     Registration registration{initial, NewCookie()};
     const CookieHash hash = HashCookie(registration.Cookie);
-    Statement insert(db,
-                     "INSERT INTO players (name, cookie_hash, device_id, device_name, "
+    Statement insert(Cached("INSERT INTO players (name, cookie_hash, device_id, device_name, "
                      "device_model, gold, gem, online_time, cur_blood, space_id, hunger, "
-                     "thirst, bag) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)");
+                     "thirst, bag) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)"));
     if (!insert.Ok()) {
         return result;
     }
@@ -203,7 +334,7 @@ RegisterResult AccountStore::Register(const PlayerRecord& initial, const DeviceI
     const int rc = insert.Step();
     if (rc != SQLITE_DONE) {
         // A racing writer on the same file may have taken the name after the check.
-        if (rc == SQLITE_CONSTRAINT) {
+        if ((rc & 0xff) == SQLITE_CONSTRAINT) {
             result.Error = ERegisterError::NameTaken;
         }
         return result;
@@ -218,8 +349,7 @@ RegisterResult AccountStore::Register(const PlayerRecord& initial, const DeviceI
 
 std::optional<PlayerRecord> AccountStore::FindByCookie(std::string_view cookie) {
     const CookieHash hash = HashCookie(cookie);
-    Statement query(
-        db, (std::string("SELECT ") + PlayerColumns + " FROM players WHERE cookie_hash = ?1").c_str());
+    Statement query(Cached((std::string("SELECT ") + PlayerColumns + " FROM players WHERE cookie_hash = ?1")));
     if (!query.Ok()) {
         return std::nullopt;
     }
@@ -231,7 +361,7 @@ std::optional<PlayerRecord> AccountStore::FindByCookie(std::string_view cookie) 
 }
 
 std::optional<PlayerRecord> AccountStore::FindById(std::int64_t id) {
-    Statement query(db, (std::string("SELECT ") + PlayerColumns + " FROM players WHERE id = ?1").c_str());
+    Statement query(Cached((std::string("SELECT ") + PlayerColumns + " FROM players WHERE id = ?1")));
     if (!query.Ok()) {
         return std::nullopt;
     }
@@ -247,9 +377,8 @@ bool AccountStore::SavePlayer(const PlayerRecord& player) {
     if (!transaction.Ok()) {
         return false;
     }
-    Statement update(db,
-                     "UPDATE players SET gold = ?2, gem = ?3, online_time = ?4, cur_blood = ?5, "
-                     "space_id = ?6, hunger = ?7, thirst = ?8, bag = ?9 WHERE id = ?1");
+    Statement update(Cached("UPDATE players SET gold = ?2, gem = ?3, online_time = ?4, cur_blood = ?5, "
+                     "space_id = ?6, hunger = ?7, thirst = ?8, bag = ?9 WHERE id = ?1"));
     if (!update.Ok()) {
         return false;
     }
@@ -274,7 +403,7 @@ bool AccountStore::AddMail(std::int64_t playerId, std::int32_t prop, std::int32_
     if (!transaction.Ok()) {
         return false;
     }
-    Statement insert(db, "INSERT INTO mails (player_id, prop, earn) VALUES (?1, ?2, ?3)");
+    Statement insert(Cached("INSERT INTO mails (player_id, prop, earn) VALUES (?1, ?2, ?3)"));
     if (!insert.Ok()) {
         return false;
     }
@@ -289,9 +418,8 @@ bool AccountStore::AddMail(std::int64_t playerId, std::int32_t prop, std::int32_
 
 std::vector<MailRecord> AccountStore::PendingMails(std::int64_t playerId) {
     std::vector<MailRecord> mails;
-    Statement query(db,
-                    "SELECT id, prop, earn FROM mails WHERE player_id = ?1 AND delivered = 0 "
-                    "ORDER BY id");
+    Statement query(Cached("SELECT id, prop, earn FROM mails WHERE player_id = ?1 AND delivered = 0 "
+                    "ORDER BY id"));
     if (!query.Ok()) {
         return mails;
     }
@@ -311,7 +439,7 @@ bool AccountStore::MarkDelivered(std::int64_t playerId, const std::vector<std::i
     if (!transaction.Ok()) {
         return false;
     }
-    Statement update(db, "UPDATE mails SET delivered = 1 WHERE id = ?1 AND player_id = ?2");
+    Statement update(Cached("UPDATE mails SET delivered = 1 WHERE id = ?1 AND player_id = ?2"));
     if (!update.Ok()) {
         return false;
     }

@@ -2,7 +2,10 @@
 // sold-goods mails. Write-ahead logging; every write is one transaction; every statement is
 // prepared with bound parameters. The login cookie is 128 random bits shown to the client as 32
 // hex digits; the database keeps only its BLAKE2b digest, so a copy of the file logs no one in.
-// One AccountStore is used from one thread; several stores (processes) may share a file.
+// Statements are prepared once per store and kept. A file that SQLite cannot read as a database
+// is moved aside (kept as "<file>.damaged") and a fresh one is started, so a damaged file does
+// not end every start of the server. One AccountStore is used from one thread (the server's
+// database worker, AccountWorker); several stores (processes) may share a file.
 #pragma once
 
 #include "server/PlayerRecord.h"
@@ -12,11 +15,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
 
 namespace sw {
+
+class SqlStatement;
 
 struct DeviceInfo {
     std::string ID;
@@ -60,11 +66,24 @@ public:
     // Marks mails as delivered (they are not sent again); only mails of `playerId` are touched.
     bool MarkDelivered(std::int64_t playerId, const std::vector<std::int64_t>& mailIds);
 
+    // Group commit: between BeginBatch and CommitBatch every write above is a savepoint inside
+    // one transaction, and CommitBatch makes them durable together (one disk sync). BeginBatch
+    // is false when a transaction could not be begun; the writes then commit one by one.
+    // CommitBatch is false (everything rolled back) when the batch did not become durable.
+    bool BeginBatch();
+    bool CommitBatch();
+
     static std::string NewCookie();
 
 private:
     explicit AccountStore(sqlite3* db);
+    // The prepared statement for `sql`, made on first use; an inert one (logged, Ok() false)
+    // when it does not prepare.
+    SqlStatement& Cached(const std::string& sql);
+
     sqlite3* db;
+    std::unordered_map<std::string, std::unique_ptr<SqlStatement>> statements;
+    std::unique_ptr<SqlStatement> failedStatement;  // the last one that did not prepare
 };
 
 }  // namespace sw

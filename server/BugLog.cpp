@@ -5,7 +5,9 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace sw {
 
@@ -23,8 +25,22 @@ bool BugLog::Append(std::string_view peer, std::string_view game, std::string_vi
     const std::string encoded = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 
     std::lock_guard lock(writeMutex);
-    std::ofstream out(file, std::ios::app | std::ios::binary);
-    if (!out || !(out << encoded << '\n') || !out.flush()) {
+    // Reports carry what players wrote and where from: for the server's owner only.
+    int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        ServerLog::Error("cannot append the error report to " + file.string());
+        return false;
+    }
+    ::fchmod(fd, 0600);
+    const std::string record = encoded + '\n';
+    std::size_t written = 0;
+    while (written < record.size()) {
+        const ssize_t n = ::write(fd, record.data() + written, record.size() - written);
+        if (n <= 0) break;
+        written += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (written != record.size()) {
         ServerLog::Error("cannot append the error report to " + file.string());
         return false;
     }

@@ -5,6 +5,8 @@
 #include <google/protobuf/message_lite.h>
 
 #include <exception>
+#include <future>
+#include <sstream>
 
 namespace sw {
 
@@ -15,6 +17,12 @@ std::string CmdName(std::int16_t cmd) {
         return protocol::EClientMsg_Name(static_cast<protocol::EClientMsg>(cmd));
     }
     return std::to_string(cmd);
+}
+
+std::string SecondsText(std::chrono::milliseconds time) {
+    std::ostringstream out;
+    out << static_cast<double>(time.count()) / 1000.0;
+    return out.str();
 }
 
 }  // namespace
@@ -28,7 +36,7 @@ bool ParsePayload(protocol::EClientMsg cmd, std::span<const std::uint8_t> payloa
     return true;
 }
 
-GameServer::GameServer() : acceptor(io), acceptRetry(io) {}
+GameServer::GameServer() : acceptor(io), acceptRetry(io), idleTimer(io) {}
 
 GameServer::~GameServer() {
     Stop();
@@ -36,6 +44,55 @@ GameServer::~GameServer() {
 
 void GameServer::Register(protocol::EClientMsg cmd, EAccess access, Handler handler) {
     routes[static_cast<std::int16_t>(cmd)] = {access, std::move(handler)};
+}
+
+void GameServer::SetIdleLimits(IdleLimits limits) {
+    idleLimits = std::move(limits);
+}
+
+std::chrono::steady_clock::time_point GameServer::Now() const {
+    return idleLimits.Clock ? idleLimits.Clock() : std::chrono::steady_clock::now();
+}
+
+void GameServer::ScheduleIdleCheck() {
+    idleTimer.expires_after(idleLimits.CheckPeriod);
+    idleTimer.async_wait([this](std::error_code error) {
+        if (error || !running) {
+            return;
+        }
+        CheckIdle();
+        ScheduleIdleCheck();
+    });
+}
+
+void GameServer::CheckIdle() {
+    const auto now = Now();
+    auto open = sessions;  // a close removes the session from the map
+    for (auto& [id, session] : open) {
+        if (!session->IsOpen()) {
+            continue;
+        }
+        const SessionState& state = session->State;
+        if (!state.VersionAccepted && now - state.OpenedAt >= idleLimits.Handshake) {
+            session->Close("no version check within " + SecondsText(idleLimits.Handshake) + " s");
+        } else if (state.VersionAccepted && now - state.LastHeard >= idleLimits.Idle) {
+            session->Close("nothing received for " + SecondsText(idleLimits.Idle) + " s");
+        }
+    }
+}
+
+void GameServer::CloseIdleConnections() {
+    if (!running || worker.get_id() == std::this_thread::get_id()) {
+        CheckIdle();
+        return;
+    }
+    std::promise<void> done;
+    auto finished = done.get_future();
+    asio::post(io, [this, &done] {
+        CheckIdle();
+        done.set_value();
+    });
+    finished.wait();
 }
 
 void GameServer::AddCloseListener(CloseListener listener) {
@@ -69,6 +126,7 @@ std::optional<std::uint16_t> GameServer::Start(const std::string& bindAddress, s
     const std::uint16_t bound = acceptor.local_endpoint(error).port();
     running = true;
     Accept();
+    ScheduleIdleCheck();
     worker = std::thread([this] { io.run(); });
     ServerLog::Info("game server listening on " + bindAddress + ":" + std::to_string(bound));
     return bound;
@@ -85,6 +143,7 @@ void GameServer::Stop() {
         std::error_code ignored;
         acceptor.close(ignored);
         acceptRetry.cancel();
+        idleTimer.cancel();
         auto open = sessions;
         for (auto& [id, session] : open) {
             session->Close("server stopping");
@@ -104,6 +163,11 @@ void GameServer::Post(std::function<void()> task) {
 Session* GameServer::FindSession(std::uint64_t id) {
     const auto found = sessions.find(id);
     return found == sessions.end() || !found->second->IsOpen() ? nullptr : found->second.get();
+}
+
+Session* GameServer::FindAccountSession(std::int64_t accountId) {
+    const auto bound = sessionOfAccount.find(accountId);
+    return bound == sessionOfAccount.end() ? nullptr : FindSession(bound->second);
 }
 
 void GameServer::Accept() {
@@ -128,6 +192,8 @@ void GameServer::Accept() {
                 Dispatch(s, cmd, payload);
             },
             [this](Session& s) { Forget(s); });
+        session->State.OpenedAt = Now();
+        session->State.LastHeard = session->State.OpenedAt;
         sessions[id] = session;
         ServerLog::Info("connection " + std::to_string(id) + " from " + session->Peer());
         session->Start();
@@ -141,6 +207,7 @@ void GameServer::Dispatch(Session& session, std::int16_t cmd, std::span<const st
     if (!session.IsOpen()) {
         return;
     }
+    session.State.LastHeard = Now();
     const auto route = routes.find(cmd);
     if (route == routes.end()) {
         return;  // commands the server does not serve are dropped, as the client drops them

@@ -5,12 +5,14 @@
 // goes on. Handlers are registered before Start and run on the network thread.
 #pragma once
 
+#include "server/IdleLimits.h"
 #include "server/Session.h"
 
 #include "Protocol.pb.h"
 
 #include <asio.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -41,6 +43,11 @@ public:
     GameServer& operator=(const GameServer&) = delete;
 
     void Register(protocol::EClientMsg cmd, EAccess access, Handler handler);
+    // Before Start.
+    void SetIdleLimits(IdleLimits limits);
+    // Closes (and logs) every connection past its idle limit, now. Runs on the network thread
+    // by itself every CheckPeriod; from another thread it waits until the check has run.
+    void CloseIdleConnections();
     // Called for every connection that closes, before it is forgotten.
     void AddCloseListener(CloseListener listener);
 
@@ -66,6 +73,8 @@ public:
     asio::io_context& Io() { return io; }
     // An open connection by id (Room::Players holds ids), or nullptr. Network thread only.
     Session* FindSession(std::uint64_t id);
+    // The open connection logged in to `accountId`, or nullptr. Network thread only.
+    Session* FindAccountSession(std::int64_t accountId);
 
 private:
     struct Route {
@@ -75,10 +84,15 @@ private:
 
     void Accept();
     void Forget(Session& session);
+    void ScheduleIdleCheck();
+    void CheckIdle();
+    std::chrono::steady_clock::time_point Now() const;
 
     asio::io_context io;
     asio::ip::tcp::acceptor acceptor;
     asio::steady_timer acceptRetry;
+    asio::steady_timer idleTimer;
+    IdleLimits idleLimits;
     std::thread worker;
     std::unordered_map<std::int16_t, Route> routes;
     std::vector<CloseListener> closeListeners;

@@ -1,6 +1,6 @@
 #include "server/GateService.h"
 
-#include "server/AccountStore.h"
+#include "server/AccountWorker.h"
 #include "server/GameServer.h"
 #include "server/Lobby.h"
 #include "server/NameRule.h"
@@ -34,9 +34,9 @@ gatemsg::RoleData ToRoleData(const PlayerRecord& player) {
 
 }  // namespace
 
-GateService::GateService(GameServer& server, AccountStore& store, Lobby& lobby, const ServerTables& tables,
+GateService::GateService(GameServer& server, AccountWorker& accounts, Lobby& lobby, const ServerTables& tables,
                          const ServerSettings& settings)
-    : server(server), store(store), lobby(lobby), tables(tables), settings(settings) {
+    : server(server), accounts(accounts), lobby(lobby), tables(tables), settings(settings) {
     server.Register(protocol::Ping, EAccess::Anyone,
                     [](Session& session, std::span<const std::uint8_t> payload) {
                         protocol::PingPong ping;
@@ -89,41 +89,68 @@ void GateService::OnRegister(Session& session, const std::string& payload) {
         session.Send(protocol::ReqRegister, response);
         return;
     }
-    const auto result =
-        store.Register(PlayerRules::NewPlayer(request.rolename(), settings.InitialGems, tables),
-                       {request.deviceid(), request.devicename(), request.devicemodel()});
-    if (!result.Ok) {
-        ServerLog::Info("registration of " + request.rolename() + " refused: " +
-                        (result.Error == ERegisterError::NameTaken ? "name taken" : "store failed"));
-        session.Send(protocol::ReqRegister, response);
-        return;
-    }
-    response.set_cookie(result.Ok->Cookie);
-    response.set_error(gatemsg::NonErr);
-    ServerLog::Info("registered " + request.rolename() + " as player " +
-                    std::to_string(result.Ok->Player.Id));
-    session.Send(protocol::ReqRegister, response);
+    accounts.ForSession(
+        session,
+        [initial = PlayerRules::NewPlayer(request.rolename(), settings.InitialGems, tables),
+         device = DeviceInfo{request.deviceid(), request.devicename(), request.devicemodel()}](
+            AccountStore& store) { return store.Register(initial, device); },
+        [name = request.rolename()](Session& registering, std::optional<RegisterResult> result) {
+            gatemsg::ResponseRegister reply;
+            reply.set_error(gatemsg::UnkonwErr);
+            if (!result || !result->Ok) {
+                const bool taken = result && result->Error == ERegisterError::NameTaken;
+                ServerLog::Info("registration of " + name + " refused: " + (taken ? "name taken" : "store failed"));
+                registering.Send(protocol::ReqRegister, reply);
+                return;
+            }
+            reply.set_cookie(result->Ok->Cookie);
+            reply.set_error(gatemsg::NonErr);
+            ServerLog::Info("registered " + name + " as player " + std::to_string(result->Ok->Player.Id));
+            registering.Send(protocol::ReqRegister, reply);
+        });
 }
 
 void GateService::OnLogin(Session& session, const std::string& cookie) {
-    gatemsg::LoginResponse response;
-    auto player = cookie.empty() ? std::nullopt : store.FindByCookie(cookie);
-    if (!player) {
-        ServerLog::Info("connection " + std::to_string(session.Id()) +
-                        ": login with an unknown cookie refused");
-        response.set_state(false);
-        session.Send(protocol::ReqLogin, response);
+    struct Found {
+        std::optional<PlayerRecord> Player;
+        std::vector<MailRecord> Mails;
+    };
+    accounts.ForSession(
+        session,
+        [cookie](AccountStore& store) {
+            Found found;
+            found.Player = cookie.empty() ? std::nullopt : store.FindByCookie(cookie);
+            if (found.Player) {
+                found.Mails = store.PendingMails(found.Player->Id);
+            }
+            return found;
+        },
+        [this](Session& loggingIn, std::optional<Found> found) {
+            if (found && found->Player) {
+                OnLoginFound(loggingIn, std::move(*found->Player), found->Mails);
+                return;
+            }
+            ServerLog::Info("connection " + std::to_string(loggingIn.Id()) + ": login with an unknown cookie refused");
+            gatemsg::LoginResponse response;
+            response.set_state(false);
+            loggingIn.Send(protocol::ReqLogin, response);
+        });
+}
+
+void GateService::OnLoginFound(Session& session, PlayerRecord player, const std::vector<MailRecord>& mails) {
+    if (!session.IsOpen()) {
         return;
     }
     lobby.Leave(session);
-    server.BindAccount(session, player->Id);
-    session.State.Player = *player;
+    server.BindAccount(session, player.Id);
+    session.State.Player = player;
 
+    gatemsg::LoginResponse response;
     response.set_state(true);
-    *response.mutable_roleinfo() = ToRoleData(*player);
+    *response.mutable_roleinfo() = ToRoleData(player);
     // Mails beyond what one frame holds wait for the next login.
     std::vector<std::int64_t> delivered;
-    for (const auto& mail : store.PendingMails(player->Id)) {
+    for (const auto& mail : mails) {
         gatemsg::GoldTransactionMsg sale;
         sale.set_prop(mail.Prop);
         sale.set_earn(mail.Earn);
@@ -138,9 +165,23 @@ void GateService::OnLogin(Session& session, const std::string& cookie) {
     if (!session.Send(protocol::ReqLogin, response)) {
         return;
     }
-    store.MarkDelivered(player->Id, delivered);
-    ServerLog::Info("connection " + std::to_string(session.Id()) + ": " + player->Name + " logged in, " +
+    ServerLog::Info("connection " + std::to_string(session.Id()) + ": " + player.Name + " logged in, " +
                     std::to_string(delivered.size()) + " mail(s) delivered");
+    if (delivered.empty()) {
+        return;
+    }
+    // The reply is queued: the mails count as delivered. The connection waits for the mark, so
+    // a login that follows on it cannot be sent the same mails again.
+    accounts.ForSession(
+        session,
+        [playerId = player.Id, delivered = std::move(delivered)](AccountStore& store) {
+            return store.MarkDelivered(playerId, delivered);
+        },
+        [playerId = player.Id](Session&, std::optional<bool> marked) {
+            if (!marked.value_or(false)) {
+                ServerLog::Error("mails of player " + std::to_string(playerId) + " could not be marked delivered");
+            }
+        });
 }
 
 }  // namespace sw

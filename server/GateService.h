@@ -1,13 +1,18 @@
 // The commands of a connection before it reaches the lobby: the version check, the ping,
 // registration (a name of 2 to 8 UTF-16 units, unique; answered with a fresh cookie) and login
 // by cookie (answered with the player record and the sold-goods mails not delivered before).
+// Registration and login run their database work on the account worker; the reply goes out
+// when it is done (a registration only once it is durable).
 #pragma once
 
+#include "server/PlayerRecord.h"
+
 #include <string>
+#include <vector>
 
 namespace sw {
 
-class AccountStore;
+class AccountWorker;
 class GameServer;
 class Lobby;
 class ServerTables;
@@ -17,16 +22,17 @@ struct ServerSettings;
 class GateService {
 public:
     // Registers its commands on `server`; every reference must outlive the service.
-    GateService(GameServer& server, AccountStore& store, Lobby& lobby, const ServerTables& tables,
+    GateService(GameServer& server, AccountWorker& accounts, Lobby& lobby, const ServerTables& tables,
                 const ServerSettings& settings);
 
 private:
     void OnCheckVersion(Session& session, const std::string& version);
     void OnRegister(Session& session, const std::string& payload);
     void OnLogin(Session& session, const std::string& cookie);
+    void OnLoginFound(Session& session, PlayerRecord player, const std::vector<MailRecord>& mails);
 
     GameServer& server;
-    AccountStore& store;
+    AccountWorker& accounts;
     Lobby& lobby;
     const ServerTables& tables;
     const ServerSettings& settings;

@@ -1,6 +1,6 @@
 #include "server/Lobby.h"
 
-#include "server/AccountStore.h"
+#include "server/AccountWorker.h"
 #include "server/GameServer.h"
 #include "server/PlayerRules.h"
 #include "server/ServerLog.h"
@@ -9,9 +9,9 @@
 
 namespace sw {
 
-Lobby::Lobby(GameServer& server, AccountStore& store, const ServerTables& tables,
+Lobby::Lobby(GameServer& server, AccountWorker& accounts, const ServerTables& tables,
              const std::vector<RoomSetting>& roomSettings, int restartGemCost)
-    : store(store), tables(tables), restartGemCost(restartGemCost) {
+    : accounts(accounts), tables(tables), restartGemCost(restartGemCost) {
     for (const auto& setting : roomSettings) {
         rooms.try_emplace(setting.ID, setting.ID, setting.Type, setting.MaxPlayers);
     }
@@ -25,13 +25,7 @@ Lobby::Lobby(GameServer& server, AccountStore& store, const ServerTables& tables
                         if (!ParsePayload(protocol::IntoRoom, payload, request)) {
                             return;
                         }
-                        const auto response = Enter(session, request);
-                        session.Send(protocol::IntoRoom, response);
-                        if (response.errorcode() == roommsg::NonErr) {
-                            for (const auto& listener : enterListeners) {
-                                listener(*FindRoom(session.State.RoomID), session);
-                            }
-                        }
+                        Enter(session, request);
                     });
     server.Register(protocol::ExitRoom, EAccess::LoggedIn,
                     [this](Session& session, std::span<const std::uint8_t>) { Leave(session); });
@@ -54,60 +48,89 @@ Room* Lobby::FindRoom(std::int32_t id) {
     return found == rooms.end() ? nullptr : &found->second;
 }
 
-roommsg::IntoRoomResponse Lobby::Enter(Session& session, const roommsg::IntoRoomRequest& request) {
+void Lobby::Refuse(Session& session, roommsg::ERoomErr error, std::int32_t roomId, const std::string& why) {
+    ServerLog::Info(session.State.Player->Name + " may not enter room " + std::to_string(roomId) + ": " + why);
     roommsg::IntoRoomResponse response;
-    response.set_errorcode(roommsg::IntoRoomFailed);
-    PlayerRecord& player = *session.State.Player;
-    const auto refuse = [&](roommsg::ERoomErr error, const char* why) {
-        response.set_errorcode(error);
-        ServerLog::Info(player.Name + " may not enter room " + std::to_string(request.roomid()) + ": " + why);
-        return response;
-    };
+    response.set_errorcode(error);
+    session.Send(protocol::IntoRoom, response);
+}
 
+void Lobby::Enter(Session& session, const roommsg::IntoRoomRequest& request) {
+    const PlayerRecord& player = *session.State.Player;
+    const std::int32_t roomId = request.roomid();
     const auto type = request.intotype();
     if (type != roommsg::Normal && type != roommsg::Restart) {
-        return refuse(roommsg::IntoRoomFailed, "entry type not offered");
+        return Refuse(session, roommsg::IntoRoomFailed, roomId, "entry type not offered");
     }
-    Room* room = FindRoom(request.roomid());
+    Room* room = FindRoom(roomId);
     if (!room) {
-        return refuse(roommsg::IntoRoomFailed, "no such room");
+        return Refuse(session, roommsg::IntoRoomFailed, roomId, "no such room");
     }
     if (player.SpaceID != 0 && player.SpaceID != room->ID) {
-        return refuse(roommsg::NotBelongRoom, ("belongs to room " + std::to_string(player.SpaceID)).c_str());
+        return Refuse(session, roommsg::NotBelongRoom, roomId, "belongs to room " + std::to_string(player.SpaceID));
     }
     const bool alreadyInside = session.State.RoomID == room->ID;
     if (room->IsFull() && !alreadyInside) {
-        return refuse(roommsg::IntoRoomFailed, "room full");
+        return Refuse(session, roommsg::IntoRoomFailed, roomId, "room full");
     }
 
     PlayerRecord updated = player;
     if (type == roommsg::Restart) {
         if (updated.Gem < restartGemCost) {
-            return refuse(roommsg::NotEnoughGem, "not enough gems for a restart");
+            return Refuse(session, roommsg::NotEnoughGem, roomId, "not enough gems for a restart");
         }
         updated.Gem -= restartGemCost;
         PlayerRules::StartOver(updated, tables);
     } else if (updated.CurBlood <= 0) {
-        return refuse(roommsg::IntoRoomFailed, "dead, only a restart enters");
+        return Refuse(session, roommsg::IntoRoomFailed, roomId, "dead, only a restart enters");
     }
     updated.SpaceID = room->ID;
-    if (!store.SavePlayer(updated)) {
-        return refuse(roommsg::IntoRoomFailed, "the player record could not be saved");
+    // The place is held while the record is saved, so entries of other connections meanwhile
+    // cannot fill the room past its size.
+    ++room->Entering;
+    const bool restart = type == roommsg::Restart;
+    accounts.ForSession(
+        session, [updated](AccountStore& store) { return store.SavePlayer(updated); },
+        [this, roomId, restart, updated](Session& entering, std::optional<bool> saved) mutable {
+            Entered(entering, roomId, restart, std::move(updated), saved.value_or(false));
+        });
+}
+
+void Lobby::Entered(Session& session, std::int32_t roomId, bool restart, PlayerRecord updated, bool saved) {
+    Room* room = FindRoom(roomId);
+    if (room) {
+        --room->Entering;
     }
-    player = std::move(updated);
+    if (!session.IsOpen() || !room) {
+        return;  // closed while saving: the record says where it belongs, as after any lost connection
+    }
+    if (!saved) {
+        return Refuse(session, roommsg::IntoRoomFailed, roomId, "the player record could not be saved");
+    }
+    session.State.Player = std::move(updated);
 
     Leave(session);
     room->Players.insert(session.Id());
     session.State.RoomID = room->ID;
     session.State.IDInRoom = room->AllocateEntityId();
 
+    roommsg::IntoRoomResponse response;
     response.set_errorcode(roommsg::NonErr);
     response.set_idinroom(session.State.IDInRoom);
     response.set_gametype(room->Type);
-    ServerLog::Info(player.Name + " entered room " + std::to_string(room->ID) +
-                    (type == roommsg::Restart ? " (restart)" : "") + " as entity " +
-                    std::to_string(session.State.IDInRoom));
-    return response;
+    ServerLog::Info(session.State.Player->Name + " entered room " + std::to_string(room->ID) +
+                    (restart ? " (restart)" : "") + " as entity " + std::to_string(session.State.IDInRoom));
+    // A reply beyond the send limit closes the connection, and the close takes the player out
+    // of the room again: then there is no entry to tell the room logic of.
+    if (!session.Send(protocol::IntoRoom, response) || !session.IsOpen() || session.State.RoomID != roomId) {
+        return;
+    }
+    for (const auto& listener : enterListeners) {
+        if (!session.IsOpen() || session.State.RoomID != roomId) {
+            break;  // an earlier listener closed the connection or moved the player
+        }
+        listener(*room, session);
+    }
 }
 
 void Lobby::AddEnterListener(RoomListener listener) {

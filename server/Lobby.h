@@ -3,6 +3,7 @@
 // room; a dead player enters only by a restart, which costs gems and starts the player over.
 #pragma once
 
+#include "server/PlayerRecord.h"
 #include "server/Room.h"
 #include "server/ServerSettings.h"
 
@@ -10,11 +11,12 @@
 
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace sw {
 
-class AccountStore;
+class AccountWorker;
 class GameServer;
 class ServerTables;
 class Session;
@@ -26,11 +28,13 @@ public:
     using RoomListener = std::function<void(Room&, Session&)>;
 
     // Registers its commands on `server`; every reference must outlive the lobby.
-    Lobby(GameServer& server, AccountStore& store, const ServerTables& tables,
+    Lobby(GameServer& server, AccountWorker& accounts, const ServerTables& tables,
           const std::vector<RoomSetting>& rooms, int restartGemCost);
 
     roommsg::LobbyInfo Info() const;
-    roommsg::IntoRoomResponse Enter(Session& session, const roommsg::IntoRoomRequest& request);
+    // Checks the request, saves the player's record on the database worker and then answers
+    // (the reply is sent once the record is durable) and tells the enter listeners.
+    void Enter(Session& session, const roommsg::IntoRoomRequest& request);
     // Takes the session out of its room, if it is in one; it still belongs to the room.
     void Leave(Session& session);
 
@@ -40,7 +44,11 @@ public:
     void AddLeaveListener(RoomListener listener);
 
 private:
-    AccountStore& store;
+    void Refuse(Session& session, roommsg::ERoomErr error, std::int32_t roomId, const std::string& why);
+    // The second half of Enter, on the network thread once the save has finished.
+    void Entered(Session& session, std::int32_t roomId, bool restart, PlayerRecord updated, bool saved);
+
+    AccountWorker& accounts;
     const ServerTables& tables;
     int restartGemCost;
     std::map<std::int32_t, Room> rooms;  // by id: the list goes out sorted

@@ -1,6 +1,7 @@
 #include "server/LocalServer.h"
 
 #include "server/AccountStore.h"
+#include "server/AccountWorker.h"
 #include "server/GameServer.h"
 #include "server/GateService.h"
 #include "server/HttpGate.h"
@@ -36,10 +37,12 @@ bool LocalServer::Start() {
         return false;
     }
     game = std::make_unique<GameServer>();
-    lobby = std::make_unique<Lobby>(*game, *store, *tables, *rooms, settings.RestartGemCost);
-    roomService = std::make_unique<RoomService>(*game, *lobby, *store, *tables,
+    game->SetIdleLimits(settings.Idle);
+    accounts = std::make_unique<AccountWorker>(*store, game->Io());
+    lobby = std::make_unique<Lobby>(*game, *accounts, *tables, *rooms, settings.RestartGemCost);
+    roomService = std::make_unique<RoomService>(*game, *lobby, *accounts, *tables,
                                                 WorldTables::Load(settings.AssetsDir), settings.RoomClock);
-    gate = std::make_unique<GateService>(*game, *store, *lobby, *tables, settings);
+    gate = std::make_unique<GateService>(*game, *accounts, *lobby, *tables, settings);
     const auto boundTcp = game->Start(settings.BindAddress, settings.TcpPort);
     if (!boundTcp) {
         Stop();
@@ -66,12 +69,16 @@ void LocalServer::Stop() {
         http->Stop();
     }
     if (game) {
-        game->Stop();
+        game->Stop();  // waits for the completions of database work in flight
+    }
+    if (accounts) {
+        accounts->Stop();
     }
     http.reset();
     gate.reset();
     roomService.reset();
     lobby.reset();
+    accounts.reset();
     game.reset();
     store.reset();
     tables.reset();
@@ -79,6 +86,12 @@ void LocalServer::Stop() {
     tcpPort = 0;
     if (wasRunning) {
         ServerLog::Info("stopped");
+    }
+}
+
+void LocalServer::CloseIdleConnections() {
+    if (game) {
+        game->CloseIdleConnections();
     }
 }
 

@@ -13,6 +13,7 @@
 namespace sw {
 
 class AccountStore;
+class AccountWorker;
 class GameServer;
 class GateService;
 class HttpGate;
@@ -34,6 +35,9 @@ public:
     void Stop();
 
     bool IsRunning() const { return running; }
+    // Closes the connections past their idle limits now (the server also does it by itself,
+    // every Settings().Idle.CheckPeriod).
+    void CloseIdleConnections();
     // The bound ports; 0 while not running.
     std::uint16_t HttpPort() const { return httpPort; }
     std::uint16_t TcpPort() const { return tcpPort; }
@@ -57,6 +61,7 @@ private:
     std::unique_ptr<ServerTables> tables;
     std::unique_ptr<AccountStore> store;
     std::unique_ptr<GameServer> game;
+    std::unique_ptr<AccountWorker> accounts;  // posts to game's context, works on store
     std::unique_ptr<Lobby> lobby;
     std::unique_ptr<RoomService> roomService;
     std::unique_ptr<GateService> gate;

@@ -15,12 +15,14 @@ public:
         : ID(id), Type(type), MaxPlayers(maxPlayers) {}
 
     std::int32_t AllocateEntityId() { return nextEntityId++; }
-    bool IsFull() const { return static_cast<int>(Players.size()) >= MaxPlayers; }
+    // Counts the places held for entries whose save is still running.
+    bool IsFull() const { return static_cast<int>(Players.size()) + Entering >= MaxPlayers; }
 
     const std::int32_t ID;
     const pbcomm::EGameType Type;
     const int MaxPlayers;
     std::set<std::uint64_t> Players;  // session ids
+    int Entering = 0;                 // entries accepted, waiting for their record to be saved
 
 private:
     std::int32_t nextEntityId = 1;

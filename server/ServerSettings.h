@@ -3,6 +3,8 @@
 // line; the integrated mode fills it in code (ports 0: any free loopback port).
 #pragma once
 
+#include "server/IdleLimits.h"
+
 #include "pbcomm.pb.h"
 
 #include <cstdint>
@@ -52,6 +54,10 @@ struct ServerSettings {
     // Gems a new player starts with, and the price of a restart in a room.
     int InitialGems = 20;
     int RestartGemCost = 5;
+
+    // Idle connections are closed: one that has not passed the version check within the first,
+    // and one that passed it but sent nothing (not even a ping) for the second.
+    IdleLimits Idle;
 
     // The lobby's rooms; empty: one room per room type of room_cfg, numbered from 1.
     std::vector<RoomSetting> Rooms;

@@ -50,13 +50,38 @@ void Session::ReadBody(std::size_t size) {
                              self->Close(error == asio::error::eof ? "closed by peer" : error.message());
                              return;
                          }
-                         const std::span<const std::uint8_t> frameBody(self->body.data(), size);
-                         self->onPackage(*self, ServerFrame::Cmd(frameBody),
-                                         frameBody.subspan(ServerFrame::CmdSize));
-                         if (self->open) {
-                             self->ReadLength();
-                         }
+                         self->heldBody = size;
+                         self->Deliver();
                      });
+}
+
+void Session::Deliver() {
+    // A hold taken outside this connection's own commands (a room tick saving the player) finds
+    // a read already under way: the frame it brings waits in the buffer until the release.
+    if (holds > 0) {
+        readWaiting = true;
+        return;
+    }
+    if (heldBody) {
+        const std::span<const std::uint8_t> frameBody(body.data(), *heldBody);
+        heldBody.reset();
+        onPackage(*this, ServerFrame::Cmd(frameBody), frameBody.subspan(ServerFrame::CmdSize));
+        if (!open) {
+            return;
+        }
+        if (holds > 0) {
+            readWaiting = true;
+            return;
+        }
+    }
+    ReadLength();
+}
+
+void Session::ReleaseInput() {
+    if (holds > 0 && --holds == 0 && readWaiting && open) {
+        readWaiting = false;
+        Deliver();
+    }
 }
 
 bool Session::Send(std::int16_t cmd, std::span<const std::uint8_t> payload) {

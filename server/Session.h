@@ -12,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -39,6 +40,11 @@ public:
     // is closed.
     bool Send(std::int16_t cmd, std::span<const std::uint8_t> payload);
     bool Send(std::int16_t cmd, const google::protobuf::MessageLite& message);
+    // While held, no further frame is read: a command waiting for the database keeps the
+    // commands behind it waiting too, so a connection's commands act in the order they came.
+    // Holds nest; the last release reads on.
+    void HoldInput() { ++holds; }
+    void ReleaseInput();
     // Closes the socket and tells the owner, once.
     void Close(std::string_view reason);
 
@@ -52,6 +58,8 @@ private:
     void ReadLength();
     void ReadBody(std::size_t size);
     void WriteNext();
+    // Hands the frame in the buffer (if any) to the owner and reads on, unless input is held.
+    void Deliver();
 
     std::uint64_t id;
     asio::ip::tcp::socket socket;
@@ -63,6 +71,9 @@ private:
     std::array<std::uint8_t, 2048> body{};
     std::deque<std::vector<std::uint8_t>> outgoing;
     bool writing = false;
+    int holds = 0;
+    bool readWaiting = false;             // reading on was put off by a hold
+    std::optional<std::size_t> heldBody;  // size of a received body not handed on yet
 };
 
 }  // namespace sw

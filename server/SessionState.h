@@ -5,6 +5,7 @@
 
 #include "server/PlayerRecord.h"
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -16,6 +17,10 @@ struct SessionState {
     std::int32_t RoomID = 0;    // 0: in the lobby
     std::int32_t IDInRoom = 0;  // entity id while in a room
     int RefusalsLogged = 0;     // bounds the log lines one noisy connection can cause
+    // On the server's idle clock: when the connection was accepted and when its last command
+    // arrived (the idle time-outs read them).
+    std::chrono::steady_clock::time_point OpenedAt{};
+    std::chrono::steady_clock::time_point LastHeard{};
 };
 
 }  // namespace sw

@@ -9,9 +9,13 @@
 #include <signal.h>
 
 #include <csignal>
+#include <cstdio>
+#include <exception>
 #include <cstdlib>
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv) {
     sw::ServerSettings settings;
     settings.AssetsDir = SHOREWILD_DEFAULT_ASSETS;
     std::string roomsFile;
@@ -78,4 +82,19 @@ int main(int argc, char** argv) {
     sw::ServerLog::Info(std::string("stopping on ") + (received == SIGINT ? "SIGINT" : "SIGTERM"));
     server.Stop();
     return EXIT_SUCCESS;
+}
+
+}  // namespace
+
+// Whatever escapes (a filesystem or allocation failure while starting up) ends the program with
+// a message and a failure status instead of an abort.
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "shorewild-server: stopped by an unexpected error: %s\n", error.what());
+    } catch (...) {
+        std::fprintf(stderr, "shorewild-server: stopped by an unexpected error\n");
+    }
+    return EXIT_FAILURE;
 }

@@ -86,7 +86,7 @@ NetFigures NetGraph::Figures() const {
     NetFigures figures;
     const double now = GetTime().TimeSinceStart();
     if (const Client* hub = Client::Instance()) {
-        figures.Ping = hub->Stats().Ping(now);
+        figures.Ping = hub->GetRoundTrip();
         figures.Traffic = hub->Stats().Traffic(now);
     }
     if (frameCount > 0) {
@@ -110,8 +110,8 @@ void NetGraph::Refresh() {
     char buffer[512];
     const std::string ping = f.Ping ? [&] {
         char p[128];
-        std::snprintf(p, sizeof p, "ping %dms  min %d  avg %.1f  max %d", f.Ping->Now, f.Ping->Min, f.Ping->Average,
-                      f.Ping->Max);
+        std::snprintf(p, sizeof p, "ping %.1fms  min %.1f  avg %.1f  max %.1f", f.Ping->LastMs, f.Ping->MinMs,
+                      f.Ping->AvgMs, f.Ping->MaxMs);
         return std::string(p);
     }()
                                     : std::string("ping -");

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "net/NetRoundTrip.h"
 #include "net/NetStats.h"
 
 namespace sw {
@@ -25,7 +26,7 @@ struct RoleMotionCounts {
 };
 
 struct NetFigures {
-    std::optional<PingFigures> Ping;
+    std::optional<NetRoundTrip::Summary> Ping;  // the hub's measured round trips, last 10 s
     TrafficFigures Traffic;
     double FrameTime = 0, FrameTimeAverage = 0, FrameTimeMax = 0;  // seconds
     RoleMotionCounts Roles;

@@ -36,27 +36,30 @@ Json PlayerJson(const Client& hub, const RoleInfoData& player) {
             {"bag", std::move(bag)}};
 }
 
-// The net graph's figures (the graph keeps counting while hidden); outside a room only what
-// the hub measures.
+// The hub's measured round trips, and what the net graph adds (the graph keeps counting while
+// hidden; outside a room only the hub's traffic).
 Json NetJson(const Client& hub) {
     NetFigures f;
     if (const NetGraph* graph = hub.GetWorld().FindObjectOfType<NetGraph>(true)) {
         f = graph->Figures();
     } else {
-        const double now = hub.GetTime().TimeSinceStart();
-        f.Ping = hub.Stats().Ping(now);
-        f.Traffic = hub.Stats().Traffic(now);
+        f.Ping = hub.GetRoundTrip();
+        f.Traffic = hub.Stats().Traffic(hub.GetTime().TimeSinceStart());
     }
-    Json ping = f.Ping ? Json{{"now", f.Ping->Now}, {"min", f.Ping->Min}, {"average", f.Ping->Average},
-                              {"max", f.Ping->Max}, {"samples", f.Ping->Samples}}
-                       : Json(nullptr);
-    return {{"ping", std::move(ping)},
-            {"frameTime", {{"last", f.FrameTime}, {"average", f.FrameTimeAverage}, {"max", f.FrameTimeMax}}},
-            {"in", {{"packets", f.Traffic.PacketsIn}, {"bytes", f.Traffic.BytesIn}}},
-            {"out", {{"packets", f.Traffic.PacketsOut}, {"bytes", f.Traffic.BytesOut}}},
-            {"roles",
-             {{"moving", f.Roles.Moving}, {"extrapolating", f.Roles.Extrapolating}, {"gliding", f.Roles.Gliding},
-              {"idle", f.Roles.Idle}}}};
+    Json net = f.Ping ? Json{{"rtt_ms", f.Ping->LastMs},
+                             {"rtt_min_ms", f.Ping->MinMs},
+                             {"rtt_avg_ms", f.Ping->AvgMs},
+                             {"rtt_max_ms", f.Ping->MaxMs},
+                             {"samples", f.Ping->Samples}}
+                      : Json{{"rtt_ms", nullptr}, {"samples", 0}};
+    net["frameTime"] = {{"last", f.FrameTime}, {"average", f.FrameTimeAverage}, {"max", f.FrameTimeMax}};
+    net["in"] = {{"packets", f.Traffic.PacketsIn}, {"bytes", f.Traffic.BytesIn}};
+    net["out"] = {{"packets", f.Traffic.PacketsOut}, {"bytes", f.Traffic.BytesOut}};
+    net["roles"] = {{"moving", f.Roles.Moving},
+                    {"extrapolating", f.Roles.Extrapolating},
+                    {"gliding", f.Roles.Gliding},
+                    {"idle", f.Roles.Idle}};
+    return net;
 }
 
 }  // namespace
@@ -68,7 +71,7 @@ void AddGameQueries(Driver& driver, WorldQueryProvider world) {
         Json answer{{"player", player ? PlayerJson(*hub, *player) : Json(nullptr)}};
         answer["netDelay"] = hub ? Json(hub->GetNetDelay()) : Json(nullptr);
         answer["connected"] = hub && hub->IsConnectSuccess();
-        answer["net"] = hub ? NetJson(*hub) : Json(nullptr);
+        answer["net"] = hub ? NetJson(*hub) : Json{{"rtt_ms", nullptr}, {"samples", 0}};
         return answer;
     });
     driver.SetQuery("world", [world] { return WorldJson(world ? world() : nullptr); });

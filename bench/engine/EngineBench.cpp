@@ -1,12 +1,18 @@
 // Speed goals of the engine core, for a room at its busiest (a few thousand components):
 //   - one frame with 2000 updating components, each with a running routine: well under 1 ms;
-//   - making and destroying a 10-node template: well under 50 us per copy.
+//   - making and destroying a 10-node template: well under 50 us per copy;
+//   - tearing down a room: destroying 2000 objects (each with a routine and a delayed call)
+//     costs at most 12x destroying 200, i.e. linear in the number of objects.
 #include "platform/core/Engine.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -49,6 +55,53 @@ void InstantiateAndDestroyTemplate(benchmark::State& state) {
 }
 BENCHMARK(InstantiateAndDestroyTemplate);
 
+// Destroys `range(0)` objects at once, each owning a running routine and a pending delayed call:
+// the frame that ends them all is what the timer sees.
+void TearDownObjects(benchmark::State& state) {
+    sw::Engine engine(sw::EngineOptions{.AssetDir = "."});
+    std::vector<sw::GameObject*> objects;
+    for (auto _ : state) {
+        state.PauseTiming();
+        objects.clear();
+        for (int i = 0; i < state.range(0); ++i) {
+            sw::GameObject& object = engine.GetWorld().CreateGameObject("Mover");
+            auto& mover = object.AddComponent<Mover>();
+            mover.StartCoroutine(mover.Blink());
+            mover.Invoke("later", [] {}, 60.0);
+            objects.push_back(&object);
+        }
+        engine.Step(1.0 / 60);
+        state.ResumeTiming();
+        for (sw::GameObject* object : objects) engine.GetWorld().Destroy(object);
+        engine.Step(1.0 / 60);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(TearDownObjects)->Arg(200)->Arg(2000);
+
+// Prints how the teardown of 10x the objects compares with the smaller one.
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration) Times[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+    std::map<std::string, double> Times;
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto small = reporter.Times.find("TearDownObjects/200");
+    const auto large = reporter.Times.find("TearDownObjects/2000");
+    if (small != reporter.Times.end() && large != reporter.Times.end() && small->second > 0) {
+        std::printf("\nteardown of 2000 objects / 200 objects: %.1fx (goal <= 12x)\n", large->second / small->second);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,21 +1,32 @@
 // The receive path - bytes in, frames cut, queued, drained, dispatched and parsed - against
 // parsing the same payloads with protobuf directly, in the same run. The summary at the end
 // gives the ratio per payload size, frames per second for 200-byte frames, and heap allocations
-// per frame (the payload copy is the one allocation the path itself makes).
+// per frame (the payload copy is the one allocation the path itself makes). Beside it, the
+// transport's round trip - a ping through XNet and its socket worker to an echo peer in the same
+// process and back onto the hub's queue - against a bare blocking socket doing the same echo.
 #include "net/CmdNotify.h"
 #include "net/PackageQueue.h"
 #include "net/StateObject.h"
+#include "net/XNet.h"
 
 #include "RoomMsg.pb.h"
 
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <new>
 #include <string>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 // The replaced global allocation functions below count every heap allocation. GCC cannot see
 // that the replaced new and delete belong together, so its mismatch warning is off here.
@@ -137,7 +148,129 @@ void BM_Frames200(benchmark::State& state) {
         static_cast<double>(allocated) / (static_cast<double>(state.iterations()) * FramesPerBatch);
 }
 
+// A game server stand-in on loopback that answers every client frame with the server frame of
+// the same command and payload, on its own thread, one connection at a time.
+class EchoPeer {
+public:
+    EchoPeer() {
+        listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(listener, 4);
+        socklen_t size = sizeof address;
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+        port = ntohs(address.sin_port);
+        thread = std::thread([this] { Serve(); });
+    }
+    ~EchoPeer() {
+        ::shutdown(listener, SHUT_RDWR);
+        ::close(listener);
+        thread.join();
+    }
+    int Port() const { return port; }
+
+private:
+    static bool ReadExact(int fd, std::uint8_t* out, std::size_t size) {
+        while (size > 0) {
+            const ssize_t got = ::recv(fd, out, size, 0);
+            if (got <= 0) return false;
+            out += got;
+            size -= static_cast<std::size_t>(got);
+        }
+        return true;
+    }
+    void Serve() {
+        while (true) {
+            const int fd = ::accept(listener, nullptr, nullptr);
+            if (fd < 0) return;
+            int one = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            std::uint8_t frame[4 + 2048];
+            while (ReadExact(fd, frame, 4)) {
+                const std::uint32_t length = frame[0] | frame[1] << 8 | frame[2] << 16 | static_cast<std::uint32_t>(frame[3]) << 24;
+                if (length < 6 || length > 2052 || !ReadExact(fd, frame + 4, length - 4)) break;
+                const std::uint32_t reply = length - 4;  // the server counts command and payload
+                for (int i = 0; i < 4; ++i) frame[i] = static_cast<std::uint8_t>(reply >> (8 * i));
+                if (::send(fd, frame, 4 + reply, MSG_NOSIGNAL) != static_cast<ssize_t>(4 + reply)) break;
+            }
+            ::close(fd);
+        }
+    }
+    int listener = -1;
+    int port = 0;
+    std::thread thread;
+};
+
+const Bytes PingPayload = [] {
+    protocol::PingPong ping;
+    ping.set_time(123);
+    Bytes out(ping.ByteSizeLong());
+    ping.SerializeToArray(out.data(), static_cast<int>(out.size()));
+    return out;
+}();
+
+// Back-to-back pings through the hub's transport: Send hands the frame to the socket worker, the
+// worker cuts the echo and queues it, the caller takes it off the queue.
+void BM_TransportRoundTrip(benchmark::State& state) {
+    EchoPeer peer;
+    sw::PackageQueue queue;
+    sw::XNet net(queue);
+    net.Connect("127.0.0.1", peer.Port());
+    std::optional<sw::Package> connected;
+    while (!(connected = queue.TryPop())) std::this_thread::yield();
+    if (connected->GetCmd() != protocol::Connect || connected->GetData().at(0) != 1) {
+        state.SkipWithError("no connection to the echo peer");
+        return;
+    }
+    // Also kept: the time until the echo was cut on the socket thread, which leaves out how soon
+    // the caller took it off the queue.
+    double cutNanoseconds = 0;
+    for (auto _ : state) {
+        const auto sent = std::chrono::steady_clock::now();
+        net.Send(sw::Package::BuildSendPackage(protocol::Ping, PingPayload));
+        std::optional<sw::Package> echo;
+        while (!(echo = queue.TryPop())) std::this_thread::yield();
+        cutNanoseconds += std::chrono::duration<double, std::nano>(echo->ReceivedAt() - sent).count();
+        benchmark::DoNotOptimize(echo->GetData().data());
+    }
+    state.counters["until_cut_ns"] = cutNanoseconds / static_cast<double>(state.iterations());
+}
+
+// The same echo on a bare blocking socket, from the calling thread.
+void BM_BareSocketEcho(benchmark::State& state) {
+    EchoPeer peer;
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(peer.Port()));
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        state.SkipWithError("no connection to the echo peer");
+        ::close(fd);
+        return;
+    }
+    const Bytes frame = sw::Package::BuildSendPackage(protocol::Ping, PingPayload);
+    std::vector<std::uint8_t> reply(frame.size() - 4);
+    for (auto _ : state) {
+        ::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL);
+        std::size_t got = 0;
+        while (got < reply.size()) {
+            const ssize_t n = ::recv(fd, reply.data() + got, reply.size() - got, 0);
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        benchmark::DoNotOptimize(reply.data());
+    }
+    ::close(fd);
+}
+
 BENCHMARK(BM_ReceivePath)->Arg(64)->Arg(512)->Arg(2046);
+BENCHMARK(BM_TransportRoundTrip)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BareSocketEcho)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_RawParse)->Arg(64)->Arg(512)->Arg(2046);
 BENCHMARK(BM_Frames200);
 
@@ -147,6 +280,10 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                Medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+                if (run.counters.count("until_cut_ns")) UntilCut = run.counters.at("until_cut_ns");
+            }
             if (run.run_type != Run::RT_Iteration) continue;
             Times[run.benchmark_name()] = run.GetAdjustedCPUTime();
             if (run.benchmark_name() == "BM_Frames200") {
@@ -156,6 +293,8 @@ public:
         }
     }
     std::map<std::string, double> Times;
+    std::map<std::string, double> Medians;
+    double UntilCut = 0;
     double FramesPerSecond = 0;
     double AllocsPerFrame = 0;
 };
@@ -177,6 +316,13 @@ int main(int argc, char** argv) {
     if (reporter.FramesPerSecond > 0) {
         std::printf("200-byte frames: %.2f M/s (goal >= 1 M/s), %.2f heap allocations per frame (goal 1: the payload)\n",
                     reporter.FramesPerSecond / 1e6, reporter.AllocsPerFrame);
+    }
+    const auto transport = reporter.Medians.find("BM_TransportRoundTrip");
+    const auto bare = reporter.Medians.find("BM_BareSocketEcho");
+    if (transport != reporter.Medians.end() && bare != reporter.Medians.end() && bare->second > 0) {
+        std::printf("transport round trip %.1f us / bare socket echo %.1f us (medians): %.2fx (goal <= 1.5x)\n",
+                    transport->second / 1e3, bare->second / 1e3, transport->second / bare->second);
+        std::printf("  of which until the echo was cut on the socket thread: %.1f us\n", reporter.UntilCut / 1e3);
     }
     benchmark::Shutdown();
     return 0;

@@ -7,6 +7,7 @@
 // Input: byte 0 picks the connection's state (mod 3); then frames of
 // [cmd: int16 LE][size: uint16 LE, at most 2046][payload].
 #include "server/AccountStore.h"
+#include "server/AccountWorker.h"
 #include "server/GameServer.h"
 #include "server/GateService.h"
 #include "server/Lobby.h"
@@ -34,8 +35,9 @@ struct World {
         if (!rooms) {
             std::abort();
         }
-        lobby = std::make_unique<sw::Lobby>(game, *store, tables, *rooms, settings.RestartGemCost);
-        gate = std::make_unique<sw::GateService>(game, *store, *lobby, tables, settings);
+        accounts = std::make_unique<sw::AccountWorker>(*store, game.Io());
+        lobby = std::make_unique<sw::Lobby>(game, *accounts, tables, *rooms, settings.RestartGemCost);
+        gate = std::make_unique<sw::GateService>(game, *accounts, *lobby, tables, settings);
         const auto registered =
             store->Register(sw::PlayerRules::NewPlayer("fuzzer", 3, tables), {"id", "name", "model"});
         if (!registered.Ok) {
@@ -49,11 +51,22 @@ struct World {
     sw::ServerSettings settings;
     std::unique_ptr<sw::AccountStore> store;
     sw::GameServer game;
+    std::unique_ptr<sw::AccountWorker> accounts;
     std::unique_ptr<sw::Lobby> lobby;
     std::unique_ptr<sw::GateService> gate;
     std::int64_t playerId = 0;
     std::uint64_t nextSession = 1;
 };
+
+// Runs the socket's handlers and the database completions until nothing is left to do.
+void Settle(World& world) {
+    do {
+        world.accounts->WaitIdle();
+        world.io.poll();
+        world.io.restart();
+    } while (world.game.Io().poll() > 0);
+    world.game.Io().restart();
+}
 
 World& TheWorld() {
     static World world;
@@ -97,11 +110,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         world.game.Dispatch(*session, cmd, std::span(data + at, length));
         at += length;
-        world.io.poll();
+        Settle(world);
     }
     session->Close("input done");
-    world.io.poll();
-    world.io.restart();
+    Settle(world);
     if (session->State.RoomID != 0) {
         std::abort();  // a closed connection is in no room
     }

@@ -71,6 +71,8 @@ public:
     T* GetComponent() const;
     template <class T>
     std::vector<T*> GetComponents() const;
+    // Every component in the order added, destroyed ones included (check IsAlive).
+    const std::vector<std::unique_ptr<Component>>& Components() const { return components; }
     // This object first, then its descendants depth first; inactive ones only when asked.
     template <class T>
     T* GetComponentInChildren(bool includeInactive = false) const;

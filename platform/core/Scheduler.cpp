@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <type_traits>
 
 namespace sw {
 
@@ -85,6 +86,7 @@ void Scheduler::Invoke(Component& owner, std::string name, std::function<void()>
     call->Name = std::move(name);
     call->Fn = std::move(fn);
     call->First = time.TimeSinceStart() + std::max(0.0, delay);
+    byOwner[&owner].Calls.push_back(call);
     calls.push_back(std::move(call));
 }
 
@@ -99,24 +101,29 @@ void Scheduler::InvokeRepeating(Component& owner, std::string name, std::functio
 }
 
 void Scheduler::CancelInvoke(const Component& owner) {
-    for (auto& call : calls)
-        if (call->Owner == &owner) call->Cancelled = true;
+    const auto found = byOwner.find(&owner);
+    if (found == byOwner.end()) return;
+    for (auto& call : found->second.Calls) call->Cancelled = true;
 }
 
 void Scheduler::CancelInvoke(const Component& owner, std::string_view name) {
-    for (auto& call : calls)
-        if (call->Owner == &owner && call->Name == name) call->Cancelled = true;
+    const auto found = byOwner.find(&owner);
+    if (found == byOwner.end()) return;
+    for (auto& call : found->second.Calls)
+        if (call->Name == name) call->Cancelled = true;
 }
 
 bool Scheduler::IsInvoking(const Component& owner) const {
-    return std::any_of(calls.begin(), calls.end(),
-                       [&](const auto& call) { return call->Owner == &owner && call->Live(); });
+    const auto found = byOwner.find(&owner);
+    return found != byOwner.end() && std::any_of(found->second.Calls.begin(), found->second.Calls.end(),
+                                                 [&](const auto& call) { return call->Live(); });
 }
 
 bool Scheduler::IsInvoking(const Component& owner, std::string_view name) const {
-    return std::any_of(calls.begin(), calls.end(), [&](const auto& call) {
-        return call->Owner == &owner && call->Name == name && call->Live();
-    });
+    const auto found = byOwner.find(&owner);
+    return found != byOwner.end() &&
+           std::any_of(found->second.Calls.begin(), found->second.Calls.end(),
+                       [&](const auto& call) { return call->Name == name && call->Live(); });
 }
 
 RoutineId Scheduler::StartCoroutine(Component& owner, std::function<Routine()> body, std::string name) {
@@ -142,6 +149,7 @@ RoutineId Scheduler::Launch(Component& owner, std::shared_ptr<Task> task, Routin
     task->State.Leaf = task->Root.Coroutine();
     task->Root.Coroutine().promise().State = &task->State;
     tasks.push_back(task);
+    byOwner[&owner].Tasks.push_back(task);
     Resume(*task);
     return task->Live() ? task->Id : RoutineId{};
 }
@@ -155,8 +163,23 @@ void Scheduler::StopWhere(Match match) {
         }
 }
 
+template <class Match>
+void Scheduler::StopOwned(Owned& owned, Match match) {
+    // By index, holding each task: a frame that ends may start another routine of the same
+    // owner, which appends to this list (map nodes and their values stay put meanwhile).
+    for (std::size_t i = 0; i < owned.Tasks.size(); ++i) {
+        std::shared_ptr<Task> task = owned.Tasks[i];
+        if (task->Live() && match(*task)) {
+            task->Cancelled = true;
+            Finish(*task);
+        }
+    }
+}
+
 void Scheduler::StopCoroutine(const Component& owner, std::string_view name) {
-    StopWhere([&](const Task& task) { return task.Owner == &owner && task.Name == name; });
+    const auto found = byOwner.find(&owner);
+    if (found == byOwner.end()) return;
+    StopOwned(found->second, [&](const Task& task) { return task.Name == name; });
 }
 
 void Scheduler::StopCoroutine(RoutineId id) {
@@ -164,7 +187,9 @@ void Scheduler::StopCoroutine(RoutineId id) {
 }
 
 void Scheduler::StopAllCoroutines(const Component& owner) {
-    StopWhere([&](const Task& task) { return task.Owner == &owner; });
+    const auto found = byOwner.find(&owner);
+    if (found == byOwner.end()) return;
+    StopOwned(found->second, [](const Task&) { return true; });
 }
 
 bool Scheduler::IsRunning(RoutineId id) const {
@@ -172,13 +197,20 @@ bool Scheduler::IsRunning(RoutineId id) const {
 }
 
 std::size_t Scheduler::RoutineCount(const Component& owner) const {
-    return static_cast<std::size_t>(std::count_if(
-        tasks.begin(), tasks.end(), [&](const auto& task) { return task->Owner == &owner && task->Live(); }));
+    const auto found = byOwner.find(&owner);
+    if (found == byOwner.end()) return 0;
+    return static_cast<std::size_t>(std::count_if(found->second.Tasks.begin(), found->second.Tasks.end(),
+                                                  [](const auto& task) { return task->Live(); }));
 }
 
 void Scheduler::Forget(const Component& owner) {
-    CancelInvoke(owner);
-    StopAllCoroutines(owner);
+    const auto found = byOwner.find(&owner);
+    if (found == byOwner.end()) return;
+    for (auto& call : found->second.Calls) call->Cancelled = true;
+    StopOwned(found->second, [](const Task&) { return true; });
+    // The entries stay in the run lists until the next prune; the owner's own list goes now, so
+    // a component made later at the same address starts with an empty one.
+    byOwner.erase(&owner);
 }
 
 void Scheduler::Resume(Task& task) {
@@ -252,12 +284,30 @@ void Scheduler::Run() {
     running = false;
 }
 
+template <class Entry>
+void Scheduler::Unindex(const Entry& entry) {
+    const auto found = byOwner.find(entry->Owner);
+    if (found == byOwner.end()) return;
+    Owned& owned = found->second;
+    if constexpr (std::is_same_v<Entry, std::shared_ptr<Call>>) {
+        std::erase(owned.Calls, entry);
+    } else {
+        std::erase(owned.Tasks, entry);
+    }
+    if (owned.Calls.empty() && owned.Tasks.empty()) byOwner.erase(found);
+}
+
 void Scheduler::Prune() {
-    std::erase_if(calls, [](const auto& call) { return !call->Live(); });
-    std::erase_if(tasks, [](const auto& task) {
+    std::erase_if(calls, [this](const auto& call) {
+        if (call->Live()) return false;
+        Unindex(call);
+        return true;
+    });
+    std::erase_if(tasks, [this](const auto& task) {
         if (task->Live() || task->Executing) return false;
         task->Root = Routine{};
         task->Body = nullptr;
+        Unindex(task);
         return true;
     });
 }

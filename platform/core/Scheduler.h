@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace sw {
@@ -72,10 +73,24 @@ private:
     void Resume(Task& task);
     void Finish(Task& task);
     void Prune();
+    // Removes a finished entry from its owner's lists (and the owner, once it has none left).
+    template <class Entry>
+    void Unindex(const Entry& entry);
+    struct Owned;
+    template <class Match>
+    void StopOwned(Owned& owned, Match match);
+
+    // One owner's entries. Everything asked of one component - above all its destruction -
+    // looks only at these, so tearing down many objects stays linear in their number.
+    struct Owned {
+        std::vector<std::shared_ptr<Call>> Calls;
+        std::vector<std::shared_ptr<Task>> Tasks;
+    };
 
     const Time& time;
-    std::vector<std::shared_ptr<Call>> calls;
+    std::vector<std::shared_ptr<Call>> calls;  // in the order they were made: the order they run
     std::vector<std::shared_ptr<Task>> tasks;
+    std::unordered_map<const Component*, Owned> byOwner;
     std::uint64_t nextTaskId = 1;
     bool running = false;
 };

@@ -1,5 +1,8 @@
 #include "platform/store/SettingsStore.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -34,9 +37,29 @@ struct OpenResult {
     std::string Error;
 };
 
+// The database and its -wal/-shm files hold the settings: only their owner may read them, as
+// with the key beside them. SQLite gives new -wal/-shm files the database's mode; files left by
+// older runs are set here.
+void KeepOwnerOnly(const std::string& dbName) {
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        std::error_code ec;
+        const std::filesystem::path file = dbName + suffix;
+        if (std::filesystem::is_regular_file(std::filesystem::symlink_status(file, ec))) {
+            std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                         std::filesystem::perm_options::replace, ec);
+        }
+    }
+}
+
 // Opens and checks one database file and makes sure the table exists.
 OpenResult OpenDatabase(const std::string& name, bool inMemory) {
     OpenResult result;
+    if (!inMemory) {
+        // Made with mode 0600 before SQLite opens it, so it is never readable by others.
+        int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) ::close(fd);
+        KeepOwnerOnly(name);
+    }
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW;
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
@@ -54,6 +77,7 @@ OpenResult OpenDatabase(const std::string& name, bool inMemory) {
     const char* setup =
         inMemory ? "PRAGMA synchronous = FULL" : "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL";
     if ((rc = sqlite3_exec(db, setup, nullptr, nullptr, nullptr)) != SQLITE_OK) return fail(rc);
+    if (!inMemory) KeepOwnerOnly(name);
     std::string check;
     rc = sqlite3_exec(
         db, "PRAGMA quick_check",

@@ -1,8 +1,13 @@
 // TcpSocket on standalone Asio: one io_context served by one worker thread, so every completion
-// of a socket runs on that thread, one at a time. Calls from the owner are dispatched onto it.
+// of a socket runs on that thread, one at a time. Calls from the owner are dispatched onto it,
+// except a write that finds nothing queued before it: that one is tried at once from the
+// caller's thread (non-blocking), which spares a frame the wake-up of the worker on its way
+// out. Whatever it cannot finish goes to the worker's queue behind it, in order.
 #include "platform/tcp/TcpSocket.h"
 
 #include <asio.hpp>
+
+#include <sys/socket.h>
 
 #include <atomic>
 #include <deque>
@@ -17,20 +22,18 @@ using asio::ip::tcp;
 
 class AsioTcpSocket final : public TcpSocket {
 public:
-    AsioTcpSocket() : work(asio::make_work_guard(io)), socket(io), resolver(io) {
-        OpenFresh();
-        worker = std::thread([this] { io.run(); });
-    }
+    AsioTcpSocket() : work(asio::make_work_guard(io)), socket(io), resolver(io) { OpenFresh(); }
 
     ~AsioTcpSocket() override {
         Close();
         // Pending handlers are dropped without running: the owner is going away.
         work.reset();
         io.stop();
-        worker.join();
+        if (worker.joinable()) worker.join();
     }
 
     void Connect(const std::string& host, std::uint16_t port, Completion done) override {
+        StartWorker();
         asio::dispatch(io, [this, host, port, done = std::move(done)]() mutable {
             resolver.async_resolve(
                 tcp::v4(), host, std::to_string(port),
@@ -47,6 +50,7 @@ public:
     }
 
     void ReadSome(std::span<std::uint8_t> into, Completion done) override {
+        StartWorker();
         asio::dispatch(io, [this, into, done = std::move(done)]() mutable {
             socket.async_read_some(asio::buffer(into.data(), into.size()),
                                    [this, done = std::move(done)](const asio::error_code& ec,
@@ -64,6 +68,26 @@ public:
     }
 
     void Write(std::vector<std::uint8_t> frame, Completion done) override {
+        StartWorker();
+        {
+            std::lock_guard lock(descriptorMutex);
+            if (queuedWrites == 0 && connected && !closedByOwner) {
+                const ssize_t sent =
+                    ::send(socket.native_handle(), frame.data(), frame.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+                if (sent == static_cast<ssize_t>(frame.size())) {
+                    if (done) {
+                        asio::post(io, [done = std::move(done), sent] {
+                            done({ETcpStatus::Ok, static_cast<std::size_t>(sent), {}});
+                        });
+                    }
+                    return;
+                }
+                // Partly sent, or not at all (a full buffer, an error): the worker writes the
+                // rest and reports what happens.
+                if (sent > 0) frame.erase(frame.begin(), frame.begin() + sent);
+            }
+            ++queuedWrites;
+        }
         asio::dispatch(io, [this, frame = std::move(frame), done = std::move(done)]() mutable {
             writes.push_back({std::move(frame), std::move(done)});
             if (writes.size() == 1) WriteFront();
@@ -73,9 +97,16 @@ public:
     void Close() override {
         closedByOwner = true;
         connected = false;
+        if (!workerStarted) {
+            // Never used: no thread, nothing pending; the owner's thread closes it.
+            asio::error_code ignored;
+            socket.close(ignored);
+            return;
+        }
         asio::dispatch(io, [this] {
             asio::error_code ignored;
             resolver.cancel();
+            std::lock_guard lock(descriptorMutex);  // no direct write is on this descriptor
             socket.shutdown(tcp::socket::shutdown_both, ignored);
             socket.close(ignored);
         });
@@ -94,9 +125,18 @@ private:
         Completion Done;
     };
 
+    // The worker thread starts with the first operation, so a socket that is made and never
+    // used (a hub that never connects) costs no thread. Called on the owner's thread.
+    void StartWorker() {
+        if (workerStarted) return;
+        workerStarted = true;
+        worker = std::thread([this] { io.run(); });
+    }
+
     // A socket opened for IPv4 with the no-delay option, ready for a connect attempt.
     void OpenFresh() {
         asio::error_code ignored;
+        std::lock_guard lock(descriptorMutex);
         socket.close(ignored);
         socket.open(tcp::v4(), ignored);
         socket.set_option(tcp::no_delay(true), ignored);
@@ -148,6 +188,10 @@ private:
                           [this](const asio::error_code& ec, std::size_t bytes) {
                               PendingWrite finished = std::move(writes.front());
                               writes.pop_front();
+                              {
+                                  std::lock_guard lock(descriptorMutex);
+                                  --queuedWrites;
+                              }
                               if (finished.Done) {
                                   finished.Done(ec ? Failure(ec) : TcpResult{ETcpStatus::Ok, bytes, {}});
                               }
@@ -160,10 +204,15 @@ private:
     tcp::socket socket;
     tcp::resolver resolver;
     std::deque<PendingWrite> writes;  // worker thread only
+    // Guards the descriptor between a direct write from the owner's thread and the worker's
+    // close or reopen, and counts the writes handed to the worker and not finished yet.
+    std::mutex descriptorMutex;
+    std::size_t queuedWrites = 0;
     std::atomic<bool> connected{false};
     std::atomic<bool> closedByOwner{false};
     mutable std::mutex endpointMutex;
     std::string remote;
+    std::atomic<bool> workerStarted{false};
     std::thread worker;
 };
 

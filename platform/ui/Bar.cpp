@@ -1,6 +1,8 @@
 // Bar value and its normalized fill.
 #include "platform/ui/Bar.h"
 
+#include <cmath>
+
 #include <algorithm>
 
 #include "platform/ui/UiJson.h"
@@ -19,14 +21,15 @@ void Bar::Configure(const nlohmann::json& settings) {
 
 void Bar::SetValue(float v) {
     float lo = std::min(MinValue, MaxValue), hi = std::max(MinValue, MaxValue);
-    v = std::clamp(v, lo, hi);
+    // Values come from the server: NaN would pass a clamp and paint nonsense, so it reads as empty.
+    v = std::isnan(v) ? lo : std::clamp(v, lo, hi);
     if (v == value) return;
     value = v;
     OnValueChanged.Invoke(value);
 }
 
 float Bar::Normalized() const {
-    if (MaxValue == MinValue) return 0;
+    if (MaxValue == MinValue || !std::isfinite(MaxValue - MinValue)) return 0;
     return std::clamp((value - MinValue) / (MaxValue - MinValue), 0.0f, 1.0f);
 }
 

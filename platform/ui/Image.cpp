@@ -1,6 +1,8 @@
 // Image settings and fill.
 #include "platform/ui/Image.h"
 
+#include <cmath>
+
 #include <algorithm>
 
 #include "platform/ui/UiEnum.h"
@@ -27,7 +29,8 @@ void Image::Configure(const nlohmann::json& settings) {
 }
 
 void Image::SetFillAmount(float amount) {
-    FillAmount = std::clamp(amount, 0.0f, 1.0f);
+    // NaN (a hostile value divided by a maximum) would pass a clamp: it fills nothing.
+    FillAmount = std::isnan(amount) ? 0.0f : std::clamp(amount, 0.0f, 1.0f);
 }
 
 }  // namespace sw

@@ -2,6 +2,10 @@
 #include "platform/ui/UiTree.h"
 
 #include <algorithm>
+#include <typeinfo>
+#include <utility>
+#include <string_view>
+#include <unordered_map>
 
 #include "platform/core/World.h"
 #include "platform/ui/Bar.h"
@@ -42,23 +46,79 @@ std::vector<GameObject*> LayersInOrder(const World& world, bool includeHidden) {
     return layers;
 }
 
+// What an object carries, found in one pass over its components. A listing of a long list
+// spends its time here, so each component's type is classified once per type (by its
+// type_info's address) and cast only to the parts it is.
+struct Parts {
+    Text* TextPart = nullptr;
+    Image* ImagePart = nullptr;
+    Button* ButtonPart = nullptr;
+    Bar* BarPart = nullptr;
+    InputField* InputPart = nullptr;
+    Canvas* CanvasPart = nullptr;
+    RectTransform* RectPart = nullptr;
+    ScrollView* ScrollPart = nullptr;
+    bool Grid = false;
+};
+
+enum : unsigned {
+    TextBit = 1u << 0,
+    ImageBit = 1u << 1,
+    ButtonBit = 1u << 2,
+    BarBit = 1u << 3,
+    InputBit = 1u << 4,
+    CanvasBit = 1u << 5,
+    RectBit = 1u << 6,
+    GridBit = 1u << 7,
+    ScrollBit = 1u << 8,
+};
+
+unsigned PartBits(Component& c) {
+    static thread_local std::vector<std::pair<const std::type_info*, unsigned>> known;
+    const std::type_info* type = &typeid(c);
+    for (const auto& [seen, bits] : known)
+        if (seen == type) return bits;
+    unsigned bits = 0;
+    if (dynamic_cast<Text*>(&c)) bits |= TextBit;
+    if (dynamic_cast<Image*>(&c)) bits |= ImageBit;
+    if (dynamic_cast<Button*>(&c)) bits |= ButtonBit;
+    if (dynamic_cast<Bar*>(&c)) bits |= BarBit;
+    if (dynamic_cast<InputField*>(&c)) bits |= InputBit;
+    if (dynamic_cast<Canvas*>(&c)) bits |= CanvasBit;
+    if (dynamic_cast<RectTransform*>(&c)) bits |= RectBit;
+    if (dynamic_cast<GridLayout*>(&c)) bits |= GridBit;
+    if (dynamic_cast<ScrollView*>(&c)) bits |= ScrollBit;
+    known.emplace_back(type, bits);
+    return bits;
+}
+
+// The first live component of each kind, as GetComponent<T> would find it.
+Parts PartsOf(const GameObject& o) {
+    Parts p;
+    for (const auto& owned : o.Components()) {
+        Component& c = *owned;
+        if (!c.IsAlive()) continue;
+        const unsigned bits = PartBits(c);
+        if (bits == 0) continue;
+        if ((bits & TextBit) && !p.TextPart) p.TextPart = dynamic_cast<Text*>(&c);
+        if ((bits & ImageBit) && !p.ImagePart) p.ImagePart = dynamic_cast<Image*>(&c);
+        if ((bits & ButtonBit) && !p.ButtonPart) p.ButtonPart = dynamic_cast<Button*>(&c);
+        if ((bits & BarBit) && !p.BarPart) p.BarPart = dynamic_cast<Bar*>(&c);
+        if ((bits & InputBit) && !p.InputPart) p.InputPart = dynamic_cast<InputField*>(&c);
+        if ((bits & CanvasBit) && !p.CanvasPart) p.CanvasPart = dynamic_cast<Canvas*>(&c);
+        if ((bits & RectBit) && !p.RectPart) p.RectPart = dynamic_cast<RectTransform*>(&c);
+        if ((bits & ScrollBit) && !p.ScrollPart) p.ScrollPart = dynamic_cast<ScrollView*>(&c);
+        if (bits & GridBit) p.Grid = true;
+    }
+    return p;
+}
+
 void ApplyGrids(GameObject& object) {
     if (!object.IsAlive()) return;
     // Parents first: a grid inside a cell of another grid sees its cell's size.
-    for (auto* grid : object.GetComponents<GridLayout>()) grid->Apply();
+    if (PartsOf(object).Grid)
+        for (auto* grid : object.GetComponents<GridLayout>()) grid->Apply();
     for (GameObject* child : object.GetChildren()) ApplyGrids(*child);
-}
-
-std::string KindOf(const GameObject& o) {
-    if (o.GetComponent<Canvas>()) return "canvas";
-    if (o.GetComponent<InputField>()) return "input";
-    if (o.GetComponent<Button>()) return "button";
-    if (o.GetComponent<Bar>()) return "bar";
-    if (o.GetComponent<ScrollView>()) return "scroll";
-    if (o.GetComponent<Text>()) return "text";
-    if (o.GetComponent<Image>()) return "image";
-    if (o.GetComponent<GridLayout>()) return "grid";
-    return "rect";
 }
 
 // The first shown text at or below `object` (a button's caption).
@@ -96,9 +156,8 @@ Rect ScreenRectOf(const GameObject& o) {
     return Rect{};
 }
 
-// The clip a scroll view on `o` adds for what lies below it.
-std::optional<Rect> ClipBelow(const GameObject& o, const Rect& screenRect, const std::optional<Rect>& clip) {
-    auto* view = o.GetComponent<ScrollView>();
+// The clip a scroll view adds for what lies below it.
+std::optional<Rect> ClipBelow(const ScrollView* view, const Rect& screenRect, const std::optional<Rect>& clip) {
     if (!view || !view->IsEnabled()) return clip;
     return clip ? RectMath::Intersect(*clip, screenRect) : screenRect;
 }
@@ -106,17 +165,29 @@ std::optional<Rect> ClipBelow(const GameObject& o, const Rect& screenRect, const
 UiElement Describe(GameObject& o, int layer, std::string path, const std::optional<Rect>& clip) {
     UiElement e;
     e.Path = std::move(path);
-    e.Kind = KindOf(o);
     e.Object = Handle<GameObject>(&o);
     e.Layer = layer;
     e.Active = o.ActiveInHierarchy();
-    e.TextPart = o.GetComponent<Text>();
-    e.ImagePart = o.GetComponent<Image>();
-    e.ButtonPart = o.GetComponent<Button>();
-    e.BarPart = o.GetComponent<Bar>();
-    e.InputPart = o.GetComponent<InputField>();
-    e.ScrollPart = o.GetComponent<ScrollView>();
-    e.ScreenRect = ScreenRectOf(o);
+    const Parts parts = PartsOf(o);
+    e.TextPart = parts.TextPart;
+    e.ImagePart = parts.ImagePart;
+    e.ButtonPart = parts.ButtonPart;
+    e.BarPart = parts.BarPart;
+    e.InputPart = parts.InputPart;
+    e.ScrollPart = parts.ScrollPart;
+    if (parts.CanvasPart) e.Kind = "canvas";
+    else if (e.InputPart) e.Kind = "input";
+    else if (e.ButtonPart) e.Kind = "button";
+    else if (e.BarPart) e.Kind = "bar";
+    else if (e.ScrollPart) e.Kind = "scroll";
+    else if (e.TextPart) e.Kind = "text";
+    else if (e.ImagePart) e.Kind = "image";
+    else if (parts.Grid) e.Kind = "grid";
+    else e.Kind = "rect";
+    if (parts.RectPart)
+        e.ScreenRect = parts.RectPart->ScreenRect();
+    else if (parts.CanvasPart)
+        e.ScreenRect = Rect{0, 0, Screen::Width(), Screen::Height()};
     e.ClipRect = clip;
     e.VisibleRect = e.ScreenRect;
     if (clip) {
@@ -140,15 +211,22 @@ UiElement Describe(GameObject& o, int layer, std::string path, const std::option
     return e;
 }
 
-// Paths and clips are built on the way down, so a walk costs one sibling scan per element.
-void Walk(GameObject& o, int layer, bool includeHidden, std::string path, const std::optional<Rect>& clip,
+// Paths and clips are built on the way down; each listing of children counts its names once,
+// so a walk stays linear however many siblings share a name.
+void Walk(GameObject& o, int layer, bool includeHidden, const std::string& path, const std::optional<Rect>& clip,
           std::vector<UiElement>& out) {
     if (!o.IsAlive() || (!includeHidden && !o.ActiveInHierarchy())) return;
     out.push_back(Describe(o, layer, path, clip));
-    const std::optional<Rect> inner = ClipBelow(o, out.back().ScreenRect, clip);
+    const std::optional<Rect> inner = ClipBelow(out.back().ScrollPart, out.back().ScreenRect, clip);
     const auto& children = o.GetChildren();
-    for (GameObject* child : children)
-        Walk(*child, layer, includeHidden, path + "/" + Segment(*child, children), inner, out);
+    std::unordered_map<std::string_view, int> seen;
+    for (GameObject* child : children) {
+        if (!child->IsAlive()) continue;
+        const std::string& name = child->GetName();
+        const int index = seen[name]++;
+        Walk(*child, layer, includeHidden, path + "/" + (index == 0 ? name : name + "[" + std::to_string(index) + "]"),
+             inner, out);
+    }
 }
 
 bool CatchesTaps(const GameObject& o) {

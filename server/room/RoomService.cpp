@@ -1,6 +1,7 @@
 #include "server/room/RoomService.h"
 
-#include "server/AccountStore.h"
+#include "server/AccountWorker.h"
+#include "server/ServerLog.h"
 #include "server/GameServer.h"
 #include "server/Lobby.h"
 #include "server/ServerTables.h"
@@ -10,9 +11,9 @@
 
 namespace sw {
 
-RoomService::RoomService(GameServer& server, Lobby& lobby, AccountStore& store, const ServerTables& tables,
+RoomService::RoomService(GameServer& server, Lobby& lobby, AccountWorker& accounts, const ServerTables& tables,
                          WorldTables worldTables, Clock givenClock)
-    : server(server), store(store), tables(tables), world(std::move(worldTables)), clock(std::move(givenClock)) {
+    : server(server), accounts(accounts), tables(tables), world(std::move(worldTables)), clock(std::move(givenClock)) {
     if (!clock) {
         const auto start = std::chrono::steady_clock::now();
         clock = [start] {
@@ -69,7 +70,24 @@ RoomService::LiveRoom& RoomService::RoomOf(std::int32_t id) {
                     session->Send(static_cast<std::int16_t>(cmd), payload);
                 }
             },
-            [this](const PlayerRecord& record) { return store.SavePlayer(record); },
+            // Saved on the database worker: the network thread never waits for the disk. The
+            // player's connection, if still open, reads its next command only once the save is
+            // durable, so what it sends after (an exit, a re-entry) finds the record written.
+            // True means handed over; a failed save is logged.
+            [this](const PlayerRecord& record) {
+                if (Session* owner = server.FindAccountSession(record.Id)) {
+                    accounts.ForSession(
+                        *owner, [record](AccountStore& store) { return store.SavePlayer(record); },
+                        [id = record.Id](Session&, std::optional<bool> saved) {
+                            if (!saved.value_or(false)) {
+                                ServerLog::Error("player " + std::to_string(id) + " could not be saved");
+                            }
+                        });
+                } else {
+                    accounts.SavePlayer(record);
+                }
+                return true;
+            },
             static_cast<std::uint32_t>(std::random_device{}()));
     }
     return it->second;

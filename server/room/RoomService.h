@@ -14,7 +14,7 @@
 
 namespace sw {
 
-class AccountStore;
+class AccountWorker;
 class GameServer;
 class Lobby;
 class ServerTables;
@@ -25,7 +25,7 @@ public:
     static constexpr std::chrono::milliseconds TickPeriod{50};
 
     // Every reference must outlive the service; `clock` empty: the steady clock.
-    RoomService(GameServer& server, Lobby& lobby, AccountStore& store, const ServerTables& tables,
+    RoomService(GameServer& server, Lobby& lobby, AccountWorker& accounts, const ServerTables& tables,
                 WorldTables world, Clock clock);
     ~RoomService();
     RoomService(const RoomService&) = delete;
@@ -47,7 +47,7 @@ private:
     void Arm(LiveRoom& room);
 
     GameServer& server;
-    AccountStore& store;
+    AccountWorker& accounts;
     const ServerTables& tables;
     WorldTables world;
     Clock clock;

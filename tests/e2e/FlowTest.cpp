@@ -100,6 +100,11 @@ TEST(EndToEnd, FreshProfileRegistersEntersARoomAndLaterLogsInDirectly) {
         ASSERT_FALSE(me["player"].is_null()) << me.dump();
         EXPECT_EQ(me["player"]["name"], "海风01");
         EXPECT_TRUE(me["connected"].get<bool>());
+        ASSERT_TRUE(me["net"].contains("rtt_ms")) << me.dump();
+        if (me["net"]["samples"].get<int>() > 0) {
+            EXPECT_GE(me["net"]["rtt_ms"].get<double>(), 0.0) << me.dump();
+            EXPECT_LE(me["net"]["rtt_min_ms"].get<double>(), me["net"]["rtt_max_ms"].get<double>()) << me.dump();
+        }
         EXPECT_EQ(me.dump().find("ookie"), std::string::npos) << "the cookie must never reach an answer";
 
         // The room list arrives after the lobby opens; it is sorted by room id and holds every

@@ -11,6 +11,8 @@
 #include "platform/ui/UiTree.h"
 #include "tests/frontend/FrontendFixture.h"
 
+#include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -123,6 +125,53 @@ TEST_F(LobbyTest, APlayerInARoomCanOnlyGoBackIntoIt) {
         const int ids[] = {2, 5, 9};
         for (int i = 0; i < 3; ++i) EXPECT_EQ(Interactable(Room(ids[i])), c.Pressable[i]) << "room " << ids[i];
     }
+}
+
+TEST_F(LobbyTest, EachReplyReplacesTheListAndABurstLeavesOne) {
+    EnterLobby(Alive());
+    ListRooms({{5, pbcomm::GTTeam}, {2, pbcomm::GTMelee}, {9, pbcomm::GTHat}});
+    // A later reply with other rooms: only its rooms remain.
+    Reply(protocol::ReqRoomInfos, [] {
+        roommsg::LobbyInfo info;
+        info.add_rooms()->set_id(7);
+        return info;
+    }());
+    ASSERT_TRUE(StepUntil([&] { return UiTree::Find(GetWorld(), Room(7)).has_value(); }));
+    EXPECT_EQ(ShownRooms(), std::vector<std::string>{"Room7"});
+
+    // A hostile burst: thousands of full lists, most of them in the same frames.
+    constexpr int Replies = 10000;
+    constexpr int RoomsPerReply = 100;
+    roommsg::LobbyInfo full;
+    for (int id = 1; id <= RoomsPerReply; ++id) full.add_rooms()->set_id(id);
+    for (int i = 0; i < Replies - 1; ++i) Reply(protocol::ReqRoomInfos, full);
+    roommsg::LobbyInfo last = full;
+    last.mutable_rooms(0)->set_id(1000);  // tells the last reply apart
+    Reply(protocol::ReqRoomInfos, last);
+    ASSERT_TRUE(StepUntil([&] { return UiTree::Find(GetWorld(), Room(1000)).has_value(); }, 6000));
+    Step();
+    EXPECT_EQ(ShownRooms().size(), static_cast<std::size_t>(RoomsPerReply));
+    const GameObject* content = UiTree::Find(GetWorld(), At(Rooms, "RoomItemTemplate"))->Object->GetParent();
+    EXPECT_EQ(content->GetChildren().size(), static_cast<std::size_t>(RoomsPerReply) + 1);  // and the template
+    EXPECT_FALSE(UiTree::Find(GetWorld(), Room(1)).has_value());
+}
+
+TEST_F(LobbyTest, HostileValuesFromTheServerAreShownSafely) {
+    gatemsg::RoleData role = Alive();
+    role.set_playername(std::string(1000, 'x'));
+    role.set_gem(std::numeric_limits<std::int32_t>::min());
+    role.set_curblood(std::numeric_limits<float>::quiet_NaN());
+    role.set_hunger(std::numeric_limits<float>::infinity());
+    EnterLobby(role);
+    Step(2);
+    EXPECT_EQ(TextAt(At(Player, "PlayerName")), "xxxxxxxxx...");
+    EXPECT_TRUE(logs.Contains("player name of 1000 bytes from the server shown cut"));
+    EXPECT_EQ(TextAt(At(Player, "GemCount")), "-2147483648");
+    ListRooms({{std::numeric_limits<std::int32_t>::min(), pbcomm::GTMelee},
+               {std::numeric_limits<std::int32_t>::max(), pbcomm::GTMelee}});
+    EXPECT_EQ(ShownRooms(), (std::vector<std::string>{"Room-2147483648", "Room2147483647"}));
+    EXPECT_EQ(TextAt(Room(std::numeric_limits<std::int32_t>::min()) + "/RoomName"),
+              TypeName(pbcomm::GTMelee) + " -2147483648区");
 }
 
 TEST_F(LobbyTest, ARoomOfAnUnknownGameTypeIsListedByNumberAndTheRestFollow) {

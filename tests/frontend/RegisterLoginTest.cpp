@@ -129,7 +129,7 @@ TEST_F(LoginTest, RefusedLoginOpensRegistrationAndStoresNothing) {
     EXPECT_EQ(Client::Instance()->PlayerData(), nullptr);
 }
 
-TEST_F(LoginTest, AnAcceptedLoginWhoseBagDoesNotParseStaysAndIsLogged) {
+TEST_F(LoginTest, AnAcceptedLoginWhoseBagDoesNotParseIsLoggedAndShowsTheLostBox) {
     LocalStorage::SetInitFlag("old", "ck-old", gate->Address());
     StartAndAcceptVersion(FrontendScenes::LoginName);
     ASSERT_TRUE(Expect(protocol::ReqLogin));
@@ -141,6 +141,7 @@ TEST_F(LoginTest, AnAcceptedLoginWhoseBagDoesNotParseStaysAndIsLogged) {
     Step(10);
     EXPECT_EQ(SceneName(), "Login");
     EXPECT_EQ(Client::Instance()->PlayerData(), nullptr);
+    EXPECT_TRUE(logs.Contains("MsgBox 网络异常: 与服务器断开连接,尝试重启客户端"));
 }
 
 TEST_F(LoginTest, AcceptedLoginBuildsThePlayerStateAndOpensTheLobby) {

@@ -34,6 +34,24 @@ TEST(Utf16Length, CountsCodeUnitsAndRefusesBrokenUtf8) {
     for (const Case& c : cases) EXPECT_EQ(Utf16Length(c.Text), c.Units) << c.Name;
 }
 
+TEST(CutForLabel, KeepsShortTextAndCutsLongTextOnCharacterBoundaries) {
+    const struct {
+        std::string In;
+        std::size_t Max;
+        std::string Out;
+    } cases[] = {
+        {"阿强", 10, "阿强"},
+        {"一二三四五六七八九十", 10, "一二三四五六七八九十"},
+        {"一二三四五六七八九十壹", 10, "一二三四五六七八九..."},
+        {std::string(1000, 'a'), 10, "aaaaaaaaa..."},
+        {"ab\xff\xfe", 10, "ab??"},            // broken bytes shown as '?'
+        {"\xe4\xb8", 10, "??"},                // a truncated character
+        {"😀😀😀", 2, "😀..."},                   // four-byte characters stay whole
+        {"", 10, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CutForLabel(c.In, c.Max), c.Out) << c.In;
+}
+
 TEST(RegisterNamePrompt, RefusesOutsideTwoToEightUnits) {
     const std::optional<std::string_view> ok;
     struct Case {

@@ -343,24 +343,9 @@ TEST_F(HudTest, RoleDataRepliesRedrawTheBarsAtOnce) {
     EXPECT_LT(value("Health"), value("Hunger"));
 }
 
-TEST(NetStatsTest, PingFiguresCoverTheLastTenSeconds) {
+TEST(NetStatsTest, TrafficIsCountedOverTheLastSecond) {
     NetStats stats;
-    EXPECT_FALSE(stats.Ping(0).has_value());
-    stats.RecordPing(1, 80);
-    stats.RecordPing(2, 40);
-    stats.RecordPing(3, 120);
-    auto p = stats.Ping(3.5);
-    ASSERT_TRUE(p);
-    EXPECT_EQ(p->Now, 120);
-    EXPECT_EQ(p->Min, 40);
-    EXPECT_EQ(p->Max, 120);
-    EXPECT_DOUBLE_EQ(p->Average, 80);
-    p = stats.Ping(11.5);  // the first sample has left the window
-    ASSERT_TRUE(p);
-    EXPECT_EQ(p->Samples, 2u);
-    EXPECT_EQ(p->Min, 40);
-    EXPECT_FALSE(stats.Ping(20).has_value());
-
+    EXPECT_DOUBLE_EQ(stats.Traffic(0).PacketsIn, 0);
     stats.CountIn(5.0, 100);
     stats.CountIn(5.5, 50);
     stats.CountOut(5.9, 10);

@@ -6,6 +6,9 @@
 
 #include "Protocol.pb.h"
 
+#include <chrono>
+#include <thread>
+
 namespace sw {
 namespace {
 
@@ -220,6 +223,18 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"newVersionOpensTheAddressWithoutItsQuotes",
                   {{"maintain", ""}, {"newver", "https://dl.example/get?v=2&os=linux"}},
                   "版本过低", "已有更新版本,去下载最新版本", {"https://dl.example/get?v=2&os=linux"}, nullptr},
+        ReplyCase{"newVersionIsOpenedAsDecodedWithItsOwnQuotes",
+                  {{"newver", "https://example.invalid/\"x\""}},
+                  "版本过低", "已有更新版本,去下载最新版本", {"https://example.invalid/\"x\""}, nullptr},
+        ReplyCase{"newVersionWithBlanksAtTheEndsIsTrimmed",
+                  {{"newver", "  https://dl.example/a  "}},
+                  "版本过低", "已有更新版本,去下载最新版本", {"https://dl.example/a"}, nullptr},
+        ReplyCase{"newVersionWithABlankInsideIsNotOpened",
+                  {{"newver", "https://dl.example/a b"}},
+                  "版本过低", "已有更新版本,去下载最新版本", {}, "OpenDownloadUrl: not an http or https address"},
+        ReplyCase{"newVersionWithAControlCharacterIsNotOpened",
+                  {{"newver", "https://dl.example/a\nb"}},
+                  "版本过低", "已有更新版本,去下载最新版本", {}, "OpenDownloadUrl: not an http or https address"},
         ReplyCase{"newVersionThatIsNotAWebAddressIsNotOpened",
                   {{"newver", "file:///etc/passwd"}},
                   "版本过低", "已有更新版本,去下载最新版本", {}, "OpenDownloadUrl: not an http or https address"},
@@ -291,3 +306,77 @@ TEST_F(HubTest, RestartFromACallbackEndsTheOldHubsDrain) {
 
 }  // namespace
 }  // namespace sw
+
+namespace sw::test {
+namespace {
+
+// A game server that answers each ping 50 ms of wall time after it read it. The hub's round
+// trip reads those 50 ms (the write and the loopback add microseconds), while netDelay keeps
+// counting frame clock: 100 ms of frames pass between the ping and the dispatch of its echo.
+// One late wake-up of a loaded machine must not fail the test, so the bound is on the window's
+// minimum over three pings; each single value is only bounded from below.
+TEST_F(HubTest, RoundTripIsMeasuredOnTheMonotonicClockBesideTheFrameDelay) {
+    Start();
+    ConnectAndCheck();
+    EXPECT_FALSE(Hub().GetRoundTrip()) << "nothing measured before the first echo";
+    constexpr auto PeerDelay = std::chrono::milliseconds(50);
+    for (std::size_t round = 1; round <= 3; ++round) {
+        if (round > 1) Advance(0.9);
+        auto ping = ReadFrame();
+        ASSERT_TRUE(ping);
+        ASSERT_EQ(ping->Cmd, protocol::Ping);
+        const auto readAt = std::chrono::steady_clock::now();
+        Advance(0.1);
+        std::this_thread::sleep_until(readAt + PeerDelay);  // the peer's delay, not the test's wait
+        peer.Send(ServerFrame(protocol::Ping, ping->Payload));
+        ASSERT_TRUE(Pump([&] { return Hub().GetRoundTrip() && Hub().GetRoundTrip()->Samples == round; }));
+        EXPECT_EQ(Hub().GetNetDelay(), 100) << "frame clock, round " << round;
+        EXPECT_GE(Hub().GetRoundTrip()->LastMs, 45.0) << "round " << round;
+    }
+    const auto measured = *Hub().GetRoundTrip();
+    EXPECT_GE(measured.MinMs, 45.0);
+    EXPECT_LE(measured.MinMs, 55.0);
+    EXPECT_LE(measured.MinMs, measured.AvgMs);
+    EXPECT_LE(measured.AvgMs, measured.MaxMs);
+
+    // An echo that is not of the last ping measures nothing.
+    protocol::PingPong stale;
+    stale.set_time(1000);  // the hub's values are below 1000
+    peer.Send(ServerFrame(protocol::Ping, Serialized(stale)));
+    Advance(0.02);
+    ASSERT_TRUE(Pump([&] { return Hub().GetNetDelay() == 120; }));
+    EXPECT_EQ(Hub().GetRoundTrip()->Samples, 3u);
+}
+
+TEST(NetRoundTripTest, KeepsTheLastValueAndTenSecondsOfSamples) {
+    using namespace std::chrono_literals;
+    const NetRoundTrip::Clock::time_point start{};
+    const struct {
+        std::chrono::milliseconds At;  // arrival after start
+        std::chrono::milliseconds Rtt;
+    } samples[] = {{1000ms, 40ms}, {2000ms, 10ms}, {3000ms, 70ms}, {11500ms, 30ms}};
+    NetRoundTrip roundTrip;
+    EXPECT_FALSE(roundTrip.Get(start));
+    for (const auto& sample : samples) roundTrip.Add(start + sample.At, sample.Rtt);
+    const struct {
+        std::chrono::milliseconds Now;
+        std::size_t Samples;
+        double Min, Avg, Max;
+    } cases[] = {
+        {11500ms, 3, 10, (10 + 70 + 30) / 3.0, 70},  // the first sample is older than ten seconds
+        {12500ms, 2, 30, 50, 70},
+        {30000ms, 0, 0, 0, 0},  // the window is empty; the last value stays
+    };
+    for (const auto& c : cases) {
+        const auto summary = roundTrip.Get(start + c.Now);
+        ASSERT_TRUE(summary);
+        EXPECT_DOUBLE_EQ(summary->LastMs, 30) << c.Now.count();
+        EXPECT_EQ(summary->Samples, c.Samples) << c.Now.count();
+        EXPECT_DOUBLE_EQ(summary->MinMs, c.Min) << c.Now.count();
+        EXPECT_DOUBLE_EQ(summary->AvgMs, c.Avg) << c.Now.count();
+        EXPECT_DOUBLE_EQ(summary->MaxMs, c.Max) << c.Now.count();
+    }
+}
+
+}  // namespace
+}  // namespace sw::test

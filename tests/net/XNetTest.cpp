@@ -207,6 +207,28 @@ TEST_F(XNetLoopback, FrameInPiecesGivesOnePackage) {
     EXPECT_EQ(queue.Size(), 0u);
 }
 
+TEST_F(XNetLoopback, ConnectionNoticesFromTheWireAreDroppedAndLogged) {
+    ConnectUp();
+    // Only the transport makes these; a server sending them must not fake a failure or a loss.
+    const Bytes forged[] = {
+        ServerFrame(protocol::Connect, {0}),
+        ServerFrame(protocol::Connect, {1}),
+        ServerFrame(protocol::Connect, {9, 9, 9}),
+        ServerFrame(protocol::Disconnect, {}),
+        ServerFrame(protocol::Disconnect, {1, 2}),
+    };
+    for (const Bytes& frame : forged) peer.Send(frame);
+    peer.Send(ServerFrame(protocol::Ping, {}));  // a marker: everything before it has been cut
+
+    auto got = Take(1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].GetCmd(), protocol::Ping);
+    EXPECT_EQ(queue.Size(), 0u);
+    EXPECT_TRUE(net->IsConnected());
+    EXPECT_EQ(log.CountContaining("received a frame with the local command 11, dropped"), 3u);
+    EXPECT_EQ(log.CountContaining("received a frame with the local command 17, dropped"), 2u);
+}
+
 TEST_F(XNetLoopback, OutgoingFramesArriveWholeAndInOrder) {
     ConnectUp();
     net->Send(Package::BuildSendPackage(protocol::Ping, Bytes{}));
@@ -217,6 +239,25 @@ TEST_F(XNetLoopback, OutgoingFramesArriveWholeAndInOrder) {
     auto big = peer.Read(2006);
     ASSERT_TRUE(big);
     EXPECT_EQ(*big, Package::BuildSendPackage(protocol::ReqLogin, Filled(2000)));
+}
+
+// More than the socket buffers hold, written while the peer reads nothing: the writes that go
+// out at once, those cut short and those that wait in the worker's queue must still reach the
+// peer whole and in call order.
+TEST_F(XNetLoopback, WritesBeyondTheSocketBuffersKeepTheirOrder) {
+    ConnectUp();
+    constexpr std::uint32_t Frames = 20000;  // 40 MB: more than both buffers grow to
+    const auto payloadOf = [](std::uint32_t n) {
+        Bytes payload(2000, static_cast<std::uint8_t>(n * 7));
+        for (int i = 0; i < 4; ++i) payload[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(n >> (8 * i));
+        return payload;
+    };
+    for (std::uint32_t n = 0; n < Frames; ++n) net->Send(Package::BuildSendPackage(protocol::GameEvent, payloadOf(n)));
+    for (std::uint32_t n = 0; n < Frames; ++n) {
+        auto frame = peer.Read(2006);
+        ASSERT_TRUE(frame) << "frame " << n;
+        ASSERT_EQ(*frame, Package::BuildSendPackage(protocol::GameEvent, payloadOf(n))) << "frame " << n;
+    }
 }
 
 TEST_F(XNetLoopback, ClosedPortGivesExactlyOneFailedConnect) {

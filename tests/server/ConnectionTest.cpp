@@ -6,6 +6,8 @@
 
 #include "platform/core/Log.h"
 
+#include <atomic>
+#include <chrono>
 #include <iterator>
 #include <random>
 
@@ -172,6 +174,63 @@ TEST_F(ConnectionTest, RandomTrafficOnEveryServedCommandLeavesTheServerServing) 
     EXPECT_EQ(Enter(*bystander, 9, roommsg::Normal).errorcode(), roommsg::NonErr);
     auto again = Connect();
     EXPECT_TRUE(Login(*again, cookie).state());
+}
+
+// Idle connections on the server's idle clock, stepped by the test; the server's own periodic
+// check is kept out of the way, and each check is run on purpose.
+class IdleTest : public ServerFixture {
+protected:
+    void SetUp() override {
+        settings.Idle.CheckPeriod = std::chrono::hours(1);
+        settings.Idle.Clock = [this] { return std::chrono::steady_clock::time_point(std::chrono::milliseconds(nowMs.load())); };
+        StartServer();
+    }
+    // Moves the idle clock to `seconds` and runs the check.
+    void At(double seconds) {
+        nowMs = static_cast<long long>(seconds * 1000.0);
+        Server().CloseIdleConnections();
+    }
+    std::atomic<long long> nowMs{0};
+};
+
+TEST_F(IdleTest, AConnectionWithoutAVersionCheckIsClosedAfterTenSeconds) {
+    LogCapture log;
+    TestPeer silent(Server().TcpPort());
+    ASSERT_TRUE(silent.IsConnected());
+    TestPeer pinging(Server().TcpPort());
+    // Answered pings: both connections were taken in at 0 on the idle clock.
+    silent.Barrier();
+    pinging.Barrier();
+    At(9.9);
+    // Pings do not stand in for the version check.
+    pinging.Barrier();
+    At(9.99);
+    pinging.Barrier();
+    silent.Barrier();
+    At(10.0);
+    EXPECT_TRUE(silent.WaitClosed());
+    EXPECT_TRUE(pinging.WaitClosed());
+    EXPECT_EQ(log.CountContaining("closed: no version check within 10 s"), 2u);
+}
+
+TEST_F(IdleTest, AfterTheVersionCheckSixtySecondsOfSilenceCloseTheConnection) {
+    LogCapture log;
+    auto loggedIn = Player("闲人");
+    auto checkedOnly = Connect();
+    At(59.9);
+    loggedIn->Barrier();  // still open; the ping counts as hearing from it
+    At(119.8);
+    loggedIn->Barrier();
+    EXPECT_TRUE(checkedOnly->WaitClosed());
+    At(179.7);
+    EXPECT_TRUE(loggedIn->IsConnected());
+    loggedIn->Barrier();
+    At(239.7);
+    EXPECT_TRUE(loggedIn->WaitClosed());
+    EXPECT_EQ(log.CountContaining("closed: nothing received for 60 s"), 2u);
+    // The server still takes new players.
+    auto next = Player("新人");
+    EXPECT_TRUE(next->IsConnected());
 }
 
 }  // namespace

@@ -114,6 +114,16 @@ TEST_F(HttpGateTest, ErrorReportsAreAppendedAsJsonLines) {
     EXPECT_EQ(lines[0]["wlog"], report);
     EXPECT_EQ(lines[0]["peer"], "127.0.0.1");
     EXPECT_EQ(lines[1]["wlog"].get<std::string>().size(), BugLog::MaxReportBytes);
+
+    // The report log and the account database are for the server's owner only.
+    std::vector<std::filesystem::path> ownerOnly{settings.BugLogPath};
+    for (const char* suffix : {"", "-wal", "-shm"}) ownerOnly.push_back(settings.DatabasePath.string() + suffix);
+    for (const auto& file : ownerOnly) {
+        ASSERT_TRUE(std::filesystem::exists(file)) << file;
+        EXPECT_EQ(std::filesystem::status(file).permissions(),
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+            << file;
+    }
 }
 
 TEST_F(HttpGateTest, AServerCanStopAndStartAgainOnFreshPorts) {

@@ -1,6 +1,7 @@
 // The lobby: the room list, entering a room normally or by a restart, and the refusals.
 #include "tests/server/ServerFixture.h"
 
+#include "server/AccountWorker.h"
 #include "server/GameServer.h"
 #include "server/GateService.h"
 #include "server/Lobby.h"
@@ -197,8 +198,9 @@ TEST_F(LobbyTest, RoomLogicHearsEveryEntryAndEveryLeave) {
     const auto rooms = settings.ResolveRooms(tables);
     ASSERT_TRUE(rooms);
     GameServer game;
-    Lobby lobby(game, *store, tables, *rooms, settings.RestartGemCost);
-    GateService gate(game, *store, lobby, tables, settings);
+    AccountWorker accounts(*store, game.Io());
+    Lobby lobby(game, accounts, tables, *rooms, settings.RestartGemCost);
+    GateService gate(game, accounts, lobby, tables, settings);
     std::mutex eventsMutex;
     std::vector<std::string> events;
     const auto listen = [&](std::string what) {

@@ -24,17 +24,21 @@ TEST(BuildSettingsTest, DefaultsThenFileThenCommandLine) {
 
     WriteFile(profile.Dir() / BuildSettings::FileName,
               R"({"WebServiceBase": "https://web.example/", "DefaultGateAddress": "gate.example:9000",
-                  "DownloadPage": "https://web.example/get", "VersionVal": "2.3"})");
+                  "DownloadPage": "https://web.example/get", "VersionVal": "2.3", "ReplyTimeout": 4.5})");
     BuildSettings fromFile = BuildSettings::Load({}, std::nullopt, profile.Dir());
     EXPECT_EQ(fromFile.WebServiceBase, "https://web.example");
     EXPECT_EQ(fromFile.DefaultGateAddress, "gate.example:9000");
     EXPECT_EQ(fromFile.DownloadPage, "https://web.example/get");
     EXPECT_EQ(fromFile.VersionVal, "2.3");
+    EXPECT_EQ(fromFile.ReplyTimeout, 4.5);
+    EXPECT_EQ(defaults.ReplyTimeout, 10.0);
 
     BuildSettingsOverrides commandLine;
     commandLine.WebServiceBase = "http://10.0.0.2:8000";
     commandLine.VersionVal = "2.4";
+    commandLine.ReplyTimeout = 30;
     BuildSettings both = BuildSettings::Load(commandLine, std::nullopt, profile.Dir());
+    EXPECT_EQ(both.ReplyTimeout, 30.0);
     EXPECT_EQ(both.WebServiceBase, "http://10.0.0.2:8000");
     EXPECT_EQ(both.DefaultGateAddress, "gate.example:9000");
     EXPECT_EQ(both.VersionVal, "2.4");
@@ -63,6 +67,10 @@ TEST(BuildSettingsTest, BadInputIsLoggedAndLeavesTheDefault) {
         {"web base not http", R"({"WebServiceBase": "file:///etc"})", "WebServiceBase"},
         {"number instead of text", R"({"VersionVal": 2})", "must be a string"},
         {"unknown key", R"({"Colour": "red"})", "unknown key Colour"},
+        {"reply time-out as text", R"({"ReplyTimeout": "10"})", "ReplyTimeout must be a number"},
+        {"reply time-out of zero", R"({"ReplyTimeout": 0})", "ReplyTimeout 0"},
+        {"negative reply time-out", R"({"ReplyTimeout": -3})", "ReplyTimeout -3"},
+        {"reply time-out beyond an hour", R"({"ReplyTimeout": 1e9})", "ReplyTimeout 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -76,6 +84,7 @@ TEST(BuildSettingsTest, BadInputIsLoggedAndLeavesTheDefault) {
         EXPECT_EQ(settings.WebServiceBase, defaults.WebServiceBase);
         EXPECT_EQ(settings.DefaultGateAddress, defaults.DefaultGateAddress);
         EXPECT_EQ(settings.VersionVal, defaults.VersionVal);
+        EXPECT_EQ(settings.ReplyTimeout, defaults.ReplyTimeout);
     }
 }
 

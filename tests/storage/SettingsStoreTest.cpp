@@ -87,6 +87,31 @@ TEST_F(SettingsStoreTest, ProfileDirectoryAndKeyAreOwnerOnly) {
     EXPECT_EQ(Mode(dir), 0700u);
     EXPECT_EQ(Mode(dir / SettingsStore::KeyName), 0600u);
     EXPECT_EQ(fs::file_size(dir / SettingsStore::KeyName), 32u);
+    // The database and its log files hold the same settings.
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        const fs::path file = (dir / SettingsStore::DatabaseName).string() + suffix;
+        ASSERT_TRUE(fs::exists(file)) << file;
+        EXPECT_EQ(Mode(file), 0600u) << file;
+    }
+}
+
+TEST_F(SettingsStoreTest, FilesLeftReadableByAnOlderRunAreMadeOwnerOnly) {
+    fs::path dir = profile.Dir() / "older";
+    {
+        auto store = SettingsStore::Open(dir);
+        ASSERT_TRUE(store->SetString("name", "x"));
+    }
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        const fs::path file = (dir / SettingsStore::DatabaseName).string() + suffix;
+        if (fs::exists(file)) fs::permissions(file, fs::perms(0644), fs::perm_options::replace);
+    }
+    auto store = SettingsStore::Open(dir);
+    ASSERT_TRUE(store->SetString("name", "y"));
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        const fs::path file = (dir / SettingsStore::DatabaseName).string() + suffix;
+        ASSERT_TRUE(fs::exists(file)) << file;
+        EXPECT_EQ(Mode(file), 0600u) << file;
+    }
 }
 
 TEST_F(SettingsStoreTest, BatchIsAllOrNothing) {

@@ -143,7 +143,15 @@ TEST_F(WebClientTest, DiscoveryThenVersionQuery) {
          0,
          "api address:"},
         {"404 body", {Raw("404")}, gate, 1, gate, true, 0, "api address:"},
-        {"404 status and body", {Raw("404", 404)}, gate, 1, gate, true, 0, "api address:"},
+        {"404 status and body", {Raw("404", 404)}, gate, 1, gate, true, 0, "GetServer: status 404"},
+        {"error status with an address",
+         {Reply{Reply::Text, R"({"server": "127.0.0.1:2"})", true, 500}},
+         gate,
+         1,
+         gate,
+         true,
+         0,
+         "GetServer: status 500"},
         {"empty body", {Raw("")}, gate, 1, gate, true, 0, "api address:"},
         {"empty server", {Json(R"({"server": ""})")}, gate, 1, gate, true, 0, "api address:"},
         {"address with a path",
@@ -245,10 +253,12 @@ TEST_F(WebClientTest, VersionQueryFailures) {
     const Case cases[] = {
         {"nothing listening", test::ClosedAddress(), 200, "", true, 0},
         {"gate address with a path", "127.0.0.1:1/x", 200, "", true, 0},
-        {"empty body ends quietly", "", 200, "", false, 0},
+        {"empty body", "", 200, "", true, 0},
+        {"blank body", "", 200, " \r\n", true, 0},
+        {"bad request without a body", "", 400, "", true, 0},
         {"not Base64", "", 200, "{\"maintain\": \"\"}", true, 0},
         {"not an object", "", 200, test::Base64("[1, 2]"), true, 0},
-        {"error status still hands over the reply", "", 500, test::Base64(R"({"maintain": "x"})"), false, 1},
+        {"error status with a reply body", "", 500, test::Base64(R"({"maintain": "x"})"), true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -284,23 +294,44 @@ TEST_F(WebClientTest, WithAnEngineItMovesItselfOnEveryFrame) {
 }
 
 TEST_F(WebClientTest, AFailedVersionQueryShowsTheBoxWhoseOkRestarts) {
-    Engine engine;
-    RegisterMsgBoxTypes(engine);
-    int initLoads = 0;
-    engine.GetScenes().RegisterScene("Init", [&](Engine&) { ++initLoads; });
-    HeadlessRunner runner(engine, HeadlessRunner::DefaultFrameDt, true);
-    auto hooked = std::make_unique<WebClient>(engine, "1.0", "http://" + web.Address());
-    hooked->SetScreens(FrontendScenes::HubScreensFor(engine));
-    hooked->CheckVer(test::ClosedAddress(), Record());
-    ASSERT_TRUE(runner.StepUntil([&] { return !hooked->IsRunning(); }, 20.0));
-    runner.Step(1);
-    MsgBoxManager* boxes = MsgBoxManager::Instance();
-    ASSERT_NE(boxes, nullptr);
-    EXPECT_TRUE(boxes->IsShowingBoxWith(FailureBox));
-    ASSERT_TRUE(UiTree::ClickText(engine.GetWorld(), "确定").Ok);
-    runner.Step(2);
-    EXPECT_EQ(initLoads, 1);
-    EXPECT_FALSE(boxes->IsShowingBoxWith(FailureBox));
+    struct Case {
+        const char* name;
+        bool reachable;
+        int status;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"nothing listening", false, 200, ""},
+        {"200 with an empty body", true, 200, ""},
+        {"400 without a body", true, 400, ""},
+        {"500 with a body", true, 500, test::Base64(R"({"server": "127.0.0.1", "port": 9000})")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard lock(mutex);
+            gateStatus = c.status;
+            gateBody = c.body;
+        }
+        Engine engine;
+        RegisterMsgBoxTypes(engine);
+        int initLoads = 0;
+        engine.GetScenes().RegisterScene("Init", [&](Engine&) { ++initLoads; });
+        HeadlessRunner runner(engine, HeadlessRunner::DefaultFrameDt, true);
+        auto hooked = std::make_unique<WebClient>(engine, "1.0", "http://" + web.Address());
+        hooked->SetScreens(FrontendScenes::HubScreensFor(engine));
+        hooked->CheckVer(c.reachable ? web.Address() : test::ClosedAddress(), Record());
+        // The frame that takes the answer in shows the box.
+        ASSERT_TRUE(runner.StepUntil([&] { return !hooked->IsRunning(); }, 20.0));
+        MsgBoxManager* boxes = MsgBoxManager::Instance();
+        ASSERT_NE(boxes, nullptr);
+        EXPECT_TRUE(boxes->IsShowingBoxWith(FailureBox));
+        EXPECT_TRUE(responses.empty());
+        ASSERT_TRUE(UiTree::ClickText(engine.GetWorld(), "确定").Ok);
+        runner.Step(2);
+        EXPECT_EQ(initLoads, 1);
+        EXPECT_FALSE(boxes->IsShowingBoxWith(FailureBox));
+    }
 }
 
 TEST_F(WebClientTest, AFailingReplyHandlerIsLoggedNotThrown) {

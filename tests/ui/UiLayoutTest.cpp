@@ -1,6 +1,8 @@
 // Rect transforms on real objects: nested anchors and pivots, scales, screen positions, and
 // grid layouts, read back as screen rectangles; template settings of the wrong shape.
 #include <gtest/gtest.h>
+#include <limits>
+#include "platform/ui/Bar.h"
 
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
@@ -110,6 +112,26 @@ TEST_F(UiLayout, GridPlacesActiveChildrenInRows) {
 
 namespace sw {
 namespace {
+
+// Bars and fills are set from server values divided by maxima: whatever arrives, they show 0..1.
+TEST(UiFill, BarsAndFillsStayWithinZeroAndOne) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float In;
+        float Shown;
+    } cases[] = {{0.5f, 0.5f}, {nan, 0.0f}, {inf, 1.0f}, {-inf, 0.0f}, {-3.0f, 0.0f}, {7.0f, 1.0f}};
+    Engine engine;
+    GameObject& o = engine.GetWorld().CreateGameObject("Bars");
+    Bar& bar = o.AddComponent<Bar>();
+    Image& image = o.AddComponent<Image>();
+    for (const auto& c : cases) {
+        bar.SetValue(c.In);
+        image.SetFillAmount(c.In);
+        EXPECT_EQ(bar.Normalized(), c.Shown) << c.In;
+        EXPECT_EQ(image.FillAmount, c.Shown) << c.In;
+    }
+}
 
 TEST(UiTemplate, SettingsOfTheWrongShapeAreReportedAndSkipped) {
     Engine engine;

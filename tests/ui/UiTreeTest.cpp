@@ -82,6 +82,23 @@ TEST_F(UiTreeFixture, PathsKindsAndDrawingOrder) {
     EXPECT_FALSE(hidden->Visible);
 }
 
+TEST_F(UiTreeFixture, ListedPathsMatchEachObjectsOwnPathAmongInterleavedNames) {
+    GameObject& hud = Layer("Hud", 0);
+    GameObject& list = Node(hud, "List", {0, 0, 400, 400});
+    const char* names[] = {"A", "B", "A", "A", "B", "C", "A"};
+    for (const char* name : names) Node(list, name, {0, 0, 10, 10});
+    list.GetChild(2)->SetActive(false);  // a hidden sibling still holds its index
+    World().DestroyImmediate(list.GetChild(0));  // a destroyed one does not
+
+    std::vector<std::string> paths;
+    for (const auto& e : UiTree::Elements(World(), true)) {
+        if (!e.Object || e.Object->GetParent() != &list) continue;
+        EXPECT_EQ(e.Path, UiTree::PathOf(*e.Object));
+        paths.push_back(e.Path.substr(std::string("Lobby/Hud/List/").size()));
+    }
+    EXPECT_EQ(paths, (std::vector<std::string>{"B", "A", "A[1]", "B[1]", "C", "A[2]"}));
+}
+
 TEST_F(UiTreeFixture, PressesFromTheDriverAreRefusedWhenHiddenOrDisabled) {
     GameObject& hud = Layer("Hud", 0);
     int a = 0, b = 0;
