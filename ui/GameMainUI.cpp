@@ -136,7 +136,7 @@ void GameMainUI::ApplySettings(const GameSettings& next) {
     settings = next;
     settings.ApplySound();
     SetLeftHand(settings.LeftHand);
-    if (NetGraph* graph = netGraph.Get()) graph->GetGameObject().SetActive(settings.NetGraph);
+    if (NetGraph* graph = netGraph.Get()) graph->SetShown(settings.NetGraph);
 }
 
 void GameMainUI::ToggleNetGraph() {

@@ -147,7 +147,7 @@ GameMainUI& HudLayout::Build(World& world, GameObject& layer) {
     hud.bagBtn = Handle<Button>(bag);
 
     NetGraph& graph = NetGraph::Create(world, root);
-    graph.GetGameObject().GetComponent<RectTransform>()->Layout.AnchoredPosition = {10, -170};
+    graph.panel->GetComponent<RectTransform>()->Layout.AnchoredPosition = {10, -170};
     hud.netGraph = Handle<NetGraph>(graph);
 
     // Last, so it is drawn above everything of the HUD.

@@ -27,7 +27,8 @@ NetGraph& NetGraph::Create(World& world, GameObject& parent) {
                                    Anchors::At({0, 1}, {380, 250}, {10, -130}).WithPivot({0, 1}), {0, 0, 0, 0.55f});
     back.RaycastTarget = false;
     GameObject& root = back.GetGameObject();
-    NetGraph& graph = root.AddComponent<NetGraph>();
+    NetGraph& graph = parent.AddComponent<NetGraph>();
+    graph.panel = root.GetHandle();
     Text& lines = LayoutKit::Label(world, "Figures", root, Anchors::Span({0, 0.3f}, {1, 1}, 8), "", 18, Color::White());
     lines.Alignment = ETextAlign::UpperLeft;
     graph.textLines = Handle<Text>(lines);
@@ -44,6 +45,16 @@ NetGraph& NetGraph::Create(World& world, GameObject& parent) {
     return graph;
 }
 
+void NetGraph::SetShown(bool shown) {
+    if (GameObject* p = panel.Get()) p->SetActive(shown);
+    if (shown) Refresh();
+}
+
+bool NetGraph::IsShown() const {
+    const GameObject* p = panel.Get();
+    return p && p->ActiveInHierarchy();
+}
+
 void NetGraph::Awake() {
     // Kept counting while hidden, so the graph is full the moment it is shown.
     InvokeRepeating("Refresh", [this] { Refresh(); }, 0.0, TextPeriod);
@@ -53,7 +64,7 @@ void NetGraph::Update() {
     frames[frameNext] = GetTime().DeltaTime();
     frameNext = (frameNext + 1) % FrameSamples;
     frameCount = std::min(frameCount + 1, FrameSamples);
-    if (!GetGameObject().ActiveInHierarchy()) return;
+    if (!IsShown()) return;
     for (std::size_t i = 0; i < frameBars.size() && i < FrameSamples; ++i) {
         Image* bar = frameBars[i].Get();
         if (!bar) continue;
@@ -105,7 +116,7 @@ NetFigures NetGraph::Figures() const {
 
 void NetGraph::Refresh() {
     Text* text = textLines.Get();
-    if (!text || !GetGameObject().ActiveInHierarchy()) return;
+    if (!text || !IsShown()) return;
     const NetFigures f = Figures();
     char buffer[512];
     const std::string ping = f.Ping ? [&] {

@@ -37,11 +37,15 @@ public:
     static constexpr std::size_t FrameSamples = 60;
     static constexpr double TextPeriod = 0.25;
 
+    Handle<GameObject> panel;  // what shows; the component itself sits on an object that stays active
     Handle<Text> textLines;
     std::vector<Handle<Image>> frameBars;  // oldest first
 
-    // The graph "NetGraph" (hidden) in the top-left corner under `parent`.
+    // The graph's panel "NetGraph" (hidden) in the top-left corner under `parent`, and the
+    // component on `parent`, so it keeps counting frames while the panel is hidden.
     static NetGraph& Create(World& world, GameObject& parent);
+    void SetShown(bool shown);
+    bool IsShown() const;
     // The remote roles of `scene` by how their movement stands.
     static RoleMotionCounts CountRoles(const GameScene* scene);
 

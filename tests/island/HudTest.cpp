@@ -18,6 +18,7 @@
 #include "ui/CDComponent.h"
 #include "ui/DirectionButton.h"
 #include "ui/GameMainUI.h"
+#include "ui/NetGraph.h"
 #include "ui/UISettingsPanel.h"
 #include "world/GameScene.h"
 #include "world/Role.h"
@@ -341,6 +342,28 @@ TEST_F(HudTest, RoleDataRepliesRedrawTheBarsAtOnce) {
     EXPECT_FLOAT_EQ(value("Hunger"), std::min(1.0f, player.HungerPrecent()));
     EXPECT_FLOAT_EQ(value("Thirst"), std::min(1.0f, player.ThirstPrecent()));
     EXPECT_LT(value("Health"), value("Hunger"));
+}
+
+TEST_F(HudTest, NetGraphCountsWhileHiddenAndF3ShowsIt) {
+    EnterIsland();
+    NetGraph& graph = *Ui().netGraph.Get();
+    const std::string path = std::string(Hud) + "/NetGraph";
+    EXPECT_FALSE(Visible(path));
+    Step(10);
+    const NetFigures hidden = graph.Figures();
+    EXPECT_NEAR(hidden.FrameTime, 1.0 / 60, 1e-9) << "frames are counted while the graph is hidden";
+    EXPECT_NEAR(hidden.FrameTimeMax, 1.0 / 60, 1e-9);
+    EXPECT_GT(hidden.Traffic.PacketsIn + hidden.Traffic.PacketsOut, 0.0) << "the game data and the scene's requests";
+
+    Keyboard::Of(GetEngine()).Tap("F3");
+    Step(2);
+    EXPECT_TRUE(Visible(path));
+    EXPECT_TRUE(GameSettings::Load().NetGraph) << "stored like the setting";
+    ASSERT_TRUE(StepUntil([&] { return TextAt(path + "/Figures").find("frame 16.7ms") != std::string::npos; }, 30))
+        << TextAt(path + "/Figures");
+    Keyboard::Of(GetEngine()).Tap("F3");
+    Step(2);
+    EXPECT_FALSE(Visible(path));
 }
 
 TEST(NetStatsTest, TrafficIsCountedOverTheLastSecond) {
