@@ -1,4 +1,4 @@
-// Registers the sound components for templates: "SoundManager", "WalkSoundComponent" (and
+// Registers the sound components for templates: "SoundManager", "WalkSoundComponent", "ParticleEffect" (and
 // the platform's "AudioSource", "AudioListener"). Call once at start-up; repeats do nothing.
 #pragma once
 

@@ -104,10 +104,23 @@ void UIRoleTop::HideInfoSmooth() {
     }
 }
 
+const Camera* UIRoleTop::MainCamera() {
+    // The scene's main camera rarely changes: it is looked up again only once the one found
+    // last is gone, off or no longer the main one (a search of the world per label per frame
+    // would cost more than the labels themselves).
+    const Camera* cached = camera.Get();
+    if (!cached || !cached->IsActiveAndEnabled() || !cached->Main) {
+        Camera* found = Camera::FindMain(GetWorld());
+        camera = found ? Handle<Camera>(found) : Handle<Camera>{};
+        cached = found;
+    }
+    return cached;
+}
+
 void UIRoleTop::LateUpdate() {
     RectTransform* root = topRoot.Get();
     BaseEntity* entity = owner.Get();
-    const Camera* camera = Camera::FindMain(GetWorld());
+    const Camera* camera = MainCamera();
     if (!root) return;
     if (!entity || !camera) {
         onScreen = false;

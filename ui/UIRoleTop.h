@@ -17,6 +17,7 @@
 namespace sw {
 
 class BaseEntity;
+class Camera;
 class RectTransform;
 class Text;
 
@@ -49,12 +50,14 @@ protected:
     void LateUpdate() override;
 
 private:
+    const Camera* MainCamera();
     void FindParts();
 
     Handle<RectTransform> topRoot;
     Handle<Text> nameTxt;
     Handle<Text> infoTxt;
     Handle<BaseEntity> owner;
+    Handle<Camera> camera;
     Color curInfoTxtColor;
     float expColorPassTime = 0.0f;
     glm::vec3 curVelocity{0.0f};

@@ -88,7 +88,7 @@ void GameEventComponent::OnPropBreakDown(const protocol::GameEventPackage& pkg) 
     RoleInfoData* player = hub->PlayerData();
     if (!role || !player) return;
     player->SubBagItem(data.prop(), 1);
-    if (!player->GetBagItem(data.prop())) role->OnShowPropInHand(0);
+    if (!player->GetBagItem(data.prop())) role->AddPropInHand(nullptr);
     if (const pbcfg::PropCfg* cfg = Global::Instance().PropConfig.GetCfg(data.prop()))
         if (MsgBoxManager* boxes = MsgBoxManager::Instance()) boxes->ShowRedMsg(cfg->name() + "已经损坏无法使用");
     // The bag and shortcut bar redraw from the player state once the HUD's bag panel exists.

@@ -175,6 +175,14 @@ void GameScene::SetLocalRole(GameObject& roleObj) {
         hud->RegisterAttack([role] {
             if (Role* r = role.Get()) r->Attack();
         });
+        // The role's own deselections (zombie form, the last food eaten) go through the HUD, so
+        // the buttons lose the prop's icon along with the hand.
+        if (Role* r = localRole.Get()) {
+            Handle<GameMainUI> ui(*hud);
+            r->SelectNoProp = [ui] {
+                if (GameMainUI* h = ui.Get()) h->SelectNewProp(nullptr);
+            };
+        }
     }
 }
 

@@ -15,8 +15,8 @@
 namespace sw {
 
 class BaseEntity;
-class CameraFollower;
 class Engine;
+class CameraFollower;
 class EntityManager;
 class FlyPropManager;
 class GameMainUI;

@@ -17,7 +17,13 @@
 #include "platform/world/WorldFacilities.h"
 #include "ui/HudLayout.h"
 #include "ui/UIRoleTop.h"
+#include "platform/world/AnimatorSystem.h"
 #include "world/AIEntity.h"
+#include "world/AnimeController.h"
+#include "world/BHActionDone.h"
+#include "world/BHAttackDone.h"
+#include "world/FormComponent.h"
+#include "world/MoveComponent.h"
 #include "world/BaseRes.h"
 #include "world/CameraFollower.h"
 #include "world/GameScene.h"
@@ -28,6 +34,11 @@ namespace sw {
 void IslandScene::RegisterComponentTypes(Engine& engine) {
     RegisterWorld(engine);
     engine.RegisterComponentType<Role>("Role");
+    engine.RegisterComponentType<MoveComponent>("MoveComponent");
+    engine.RegisterComponentType<AnimeController>("AnimeController");
+    engine.RegisterComponentType<FormComponent>("FormComponent");
+    AnimatorSystem::Of(engine).RegisterBehaviour<BHActionDone>("BHActionDone");
+    AnimatorSystem::Of(engine).RegisterBehaviour<BHAttackDone>("BHAttackDone");
     engine.RegisterComponentType<AIEntity>("AIEntity");
     engine.RegisterComponentType<BaseRes>("BaseRes");
     engine.RegisterComponentType<CameraFollower>("CameraFollower");

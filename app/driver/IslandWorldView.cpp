@@ -54,9 +54,11 @@ WorldEntity Describe(const BaseEntity& e) {
     if (const auto* role = dynamic_cast<const Role*>(&e)) {
         out.IsRole = true;
         out.Local = Client::Instance() && Client::Instance()->IsLocalRole(e.ID);
-        out.Speed = role->Speed;
-        out.Form = EnumName(role->Form);
-        out.HandProp = role->HandPropType;
+        out.Velocity = role->GetVelocity();
+        out.Speed = role->GetSpeed();
+        out.Form = EnumName(role->Form());
+        out.HandProp = role->curHandProp.Prop;
+        if (const GameObject* hand = role->curHandProp.Obj.Get()) out.HandObject = hand->GetName();
         if (const OperationComponent* ops = role->OpComp()) out.Queued = static_cast<int>(ops->QueuedCount());
     }
     if (const auto* animator = e.GetComponent<Animator>()) {

@@ -33,8 +33,15 @@ protocol::OpStopMove StopAt(float x, float z) {
     return stop;
 }
 
+protocol::OpShowHandProp HandProp(int prop) {
+    protocol::OpShowHandProp show;
+    show.set_prop(prop);
+    return show;
+}
+
 class GameSceneTest : public IslandFixture {
 protected:
+    int HeldBy(int id) { return RoleOf(id)->curHandProp.Prop; }
     glm::vec3 PositionOf(int id) { return Registered(id)->GetTransform().Position(); }
     glm::vec3 CameraPosition() { return Scene().GetTransform().Position(); }
     std::size_t ObjectsOf(std::string_view name) {
@@ -72,8 +79,7 @@ TEST_F(GameSceneTest, GameDataPlacesTheLocalRoleOnTheGroundAndTheCameraFollowsIt
     EXPECT_EQ(Client::Instance()->PlayerData()->Form, pbcomm::FormHuman);
 
     // The camera keeps following a role that moves.
-    QueueOp(LocalId, protocol::StopMove, StopAt(60.0f, 70.0f));
-    Deliver();
+    role->GetTransform().SetPosition(role->GetTerrainPosition({60.0f, 0.0f, 70.0f}));
     Step(2);
     EXPECT_TRUE(Near(CameraPosition(), {60.0f, GroundY + RoleHeightOffset + 40.0f, 70.0f - 23.094f}));
 }
@@ -88,7 +94,7 @@ TEST_F(GameSceneTest, GameDataEmptiesAndAddsResources) {
     meat->mutable_pos()->set_x(8.0f);
     meat->mutable_pos()->set_y(9.0f);
     EnterIsland(data);
-    EXPECT_EQ(Scene().LocalRole()->Form, pbcomm::FormZombie);
+    EXPECT_EQ(Scene().LocalRole()->Form(), pbcomm::FormZombie);
     EXPECT_EQ(Client::Instance()->PlayerData()->Form, pbcomm::FormZombie);
     ASSERT_NE(Scene().NatureMng().GetRes(13), nullptr);
     EXPECT_FALSE(Scene().NatureMng().GetRes(13)->GetGameObject().ActiveSelf());
@@ -111,7 +117,7 @@ TEST_F(GameSceneTest, AoiUpdatesCreateOnlyUnknownEntities) {
     EXPECT_TRUE(Near(wolf->GetTransform().Position(), {20.0f, GroundY + 0.25f, 21.0f}));
     Role* zombie = RoleOf(9);
     ASSERT_NE(zombie, nullptr) << "a zombie player is made from the role template";
-    EXPECT_EQ(zombie->Form, pbcomm::FormZombie);
+    EXPECT_EQ(zombie->Form(), pbcomm::FormZombie);
     EXPECT_EQ(Client::Instance()->PlayerData()->Form, pbcomm::FormHuman) << "a remote zombie changed the player";
     EXPECT_EQ(Registered(13), nullptr);
     EXPECT_TRUE(logs.Contains("Entity/dragon"));
@@ -196,26 +202,27 @@ TEST_F(GameSceneTest, MessagesForUnknownOrWrongKindsOfEntitiesAreDropped) {
     SendEvent(protocol::EvtChangeForm, form);
     speed.set_entityid(LocalId);
     SendEvent(protocol::EvtUpdateSpeed, speed);
-    EXPECT_EQ(Scene().LocalRole()->Form, pbcomm::FormZombie);
+    EXPECT_EQ(Scene().LocalRole()->Form(), pbcomm::FormZombie);
     EXPECT_EQ(Client::Instance()->PlayerData()->Form, pbcomm::FormZombie);
-    EXPECT_FLOAT_EQ(Scene().LocalRole()->Speed, 99.0f);
+    EXPECT_FLOAT_EQ(Scene().LocalRole()->GetSpeed(), 99.0f);
 }
 
 TEST_F(GameSceneTest, OperationQueuesPlayOnePackPerRolePerFrame) {
     EnterIsland();
     Spawn({Entity(20, "role", 0.0f, 0.0f)});
-    for (float x : {1.0f, 2.0f, 3.0f}) QueueOp(20, protocol::StopMove, StopAt(x, x));
-    QueueOp(LocalId, protocol::StopMove, StopAt(5.0f, 5.0f));
+    // A relayed prop in hand shows at once, so each pack's play is seen in its frame.
+    for (int prop : {1, 2, 3}) QueueOp(20, protocol::ShowHandProp, HandProp(prop));
+    QueueOp(LocalId, protocol::ShowHandProp, HandProp(5));
     Deliver(4);
     // Dispatch and the queues' step may share the frame; play starts at the latest in the next.
-    if (PositionOf(20).x == 0.0f) Step(1);
-    EXPECT_FLOAT_EQ(PositionOf(20).x, 1.0f);
-    EXPECT_FLOAT_EQ(PositionOf(LocalId).x, 5.0f) << "the other role's pack waited";
+    if (HeldBy(20) == 0) Step(1);
+    EXPECT_EQ(HeldBy(20), 1);
+    EXPECT_EQ(HeldBy(LocalId), 5) << "the other role's pack waited";
     EXPECT_EQ(RoleOf(20)->OpComp()->QueuedCount(), 2u);
     Step(1);
-    EXPECT_FLOAT_EQ(PositionOf(20).x, 2.0f);
+    EXPECT_EQ(HeldBy(20), 2);
     Step(1);
-    EXPECT_FLOAT_EQ(PositionOf(20).x, 3.0f);
+    EXPECT_EQ(HeldBy(20), 3);
     EXPECT_EQ(RoleOf(20)->OpComp()->QueuedCount(), 0u);
 }
 
@@ -227,16 +234,16 @@ TEST_F(GameSceneTest, PacksWithoutHandlerOrWithDamagedDataFailAloneAndTheQueueGo
     damaged.set_data(std::string("\xff\xff\xff", 3));
     QueueOp(LocalId, protocol::OpReady, protocol::OpStopMove{});
     Reply(protocol::ReqOperate, damaged);
-    QueueOp(LocalId, protocol::StopMove, StopAt(4.0f, 4.0f));
+    QueueOp(LocalId, protocol::ShowHandProp, HandProp(4));
     Deliver(3);
     if (!logs.Contains("cant fin op type 10")) Step(1);
     EXPECT_TRUE(logs.Contains("cant fin op type 10"));
-    EXPECT_FLOAT_EQ(PositionOf(LocalId).x, 10.0f);
+    EXPECT_EQ(HeldBy(LocalId), 0);
     Step(1);
     EXPECT_TRUE(logs.Contains("OpStopMove")) << "the damaged pack was not reported";
-    EXPECT_FLOAT_EQ(PositionOf(LocalId).x, 10.0f);
+    EXPECT_EQ(HeldBy(LocalId), 0);
     Step(1);
-    EXPECT_FLOAT_EQ(PositionOf(LocalId).x, 4.0f);
+    EXPECT_EQ(HeldBy(LocalId), 4);
 }
 
 TEST_F(GameSceneTest, RequestOperateSendsThePackWithEmptyDataWhenThereIsNoMessage) {
@@ -278,7 +285,7 @@ TEST_F(GameSceneTest, GrantedAndBrokenPropsChangeOnlyTheLocalPlayersBag) {
     }());
     Deliver();
     Step(1);
-    ASSERT_EQ(Scene().LocalRole()->HandPropType, 9);
+    ASSERT_EQ(Scene().LocalRole()->curHandProp.Prop, 9);
 
     protocol::PropBreakDown broken;
     broken.set_prop(9);
@@ -288,11 +295,11 @@ TEST_F(GameSceneTest, GrantedAndBrokenPropsChangeOnlyTheLocalPlayersBag) {
     broken.set_entityid(LocalId);
     SendEvent(protocol::EvtPropBreakDown, broken);
     EXPECT_EQ(player.GetBagItem(9)->count(), 4);
-    EXPECT_EQ(Scene().LocalRole()->HandPropType, 9) << "the hand emptied while items are left";
+    EXPECT_EQ(Scene().LocalRole()->curHandProp.Prop, 9) << "the hand emptied while items are left";
     EXPECT_TRUE(logs.Contains("prop break down9"));
     for (int i = 0; i < 4; ++i) SendEvent(protocol::EvtPropBreakDown, broken);
     EXPECT_EQ(player.GetBagItem(9), nullptr);
-    EXPECT_EQ(Scene().LocalRole()->HandPropType, 0) << "the last item broke but stays in hand";
+    EXPECT_EQ(Scene().LocalRole()->curHandProp.Prop, 0) << "the last item broke but stays in hand";
 }
 
 TEST_F(GameSceneTest, AChaseTargetThatLeftTheRegistryReadsAsNone) {

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 
 #include <glm/geometric.hpp>
 
@@ -107,6 +108,15 @@ TEST_F(HudTest, CooldownOverlayDisablesItsButtonForTheCooldown) {
     EXPECT_FALSE(cd.IsCounting());
     EXPECT_TRUE(attack.Interactable);
     EXPECT_FALSE(cd.GetGameObject().ActiveSelf());
+
+    // A cooldown that is no positive number (a broken table) drains in one tick instead of
+    // disabling the button for ever.
+    for (float broken : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()}) {
+        cd.StartCounter(broken);
+        Step(1);
+        EXPECT_TRUE(attack.Interactable) << broken;
+        EXPECT_FALSE(cd.IsCounting()) << broken;
+    }
 
     // A press through the HUD uses the player's attack cooldown.
     int attacks = 0;
@@ -309,7 +319,7 @@ TEST_F(HudTest, ASelectedPropShowsOnTheButtonsThatUseItAndGoesInHand) {
         Ui().SelectNewProp(&item);
         EXPECT_EQ(attack.Sprite, c.Attack) << c.Type;
         EXPECT_EQ(operate.Sprite, c.Operate) << c.Type;
-        EXPECT_EQ(role.HandPropType, c.InHand) << c.Type;
+        EXPECT_EQ(role.curHandProp.Prop, c.InHand) << c.Type;
     }
     // A type without a record: logged, nothing changes.
     Ui().SelectNewProp(nullptr);
@@ -321,10 +331,17 @@ TEST_F(HudTest, ASelectedPropShowsOnTheButtonsThatUseItAndGoesInHand) {
     Ui().SelectNewProp(&unknown);
     EXPECT_TRUE(logs.Contains("找不到道具999"));
     EXPECT_EQ(attack.Sprite, "Props/Texture/stone_knife");
-    EXPECT_EQ(role.HandPropType, 3);
+    EXPECT_EQ(role.curHandProp.Prop, 3);
     Ui().SelectNewProp(nullptr);
     EXPECT_EQ(attack.Sprite, "");
-    EXPECT_EQ(role.HandPropType, 0);
+    EXPECT_EQ(role.curHandProp.Prop, 0);
+
+    // Turning into a zombie deselects through the HUD: icons and hand go together.
+    Ui().SelectNewProp(&knife);
+    role.ChangeForm(pbcomm::FormZombie);
+    EXPECT_EQ(attack.Sprite, "");
+    EXPECT_EQ(operate.Sprite, "");
+    EXPECT_EQ(role.curHandProp.Prop, 0);
 }
 
 TEST_F(HudTest, RoleDataRepliesRedrawTheBarsAtOnce) {
@@ -364,6 +381,35 @@ TEST_F(HudTest, NetGraphCountsWhileHiddenAndF3ShowsIt) {
     Keyboard::Of(GetEngine()).Tap("F3");
     Step(2);
     EXPECT_FALSE(Visible(path));
+}
+
+TEST_F(HudTest, NetGraphCountsRemoteRolesByHowTheyMove) {
+    EnterIsland();
+    Spawn({Entity(20, "role", 50.0f, 50.0f), Entity(21, "role", 60.0f, 60.0f)});
+    Step(1);
+    auto counts = [&] { return NetGraph::CountRoles(&Scene()); };
+    EXPECT_EQ(counts().Idle, 2) << "the local role is not counted";
+    protocol::OpMove move;
+    move.set_x(50.0f);
+    move.set_y(50.0f);
+    move.set_velocityx(6.0f);
+    QueueOp(20, protocol::Move, move);
+    Deliver();
+    EXPECT_EQ(counts().Moving, 1);
+    EXPECT_EQ(counts().Idle, 1);
+    Step(7);  // past the usual report interval of 0.1 s, still inside the 0.13 s window
+    EXPECT_EQ(counts().Extrapolating, 1);
+    Step(10);
+    EXPECT_EQ(counts().Idle, 2) << "stopped where it was";
+    protocol::OpStopMove stop;
+    stop.set_x(52.0f);
+    stop.set_y(50.0f);
+    QueueOp(21, protocol::StopMove, stop);
+    Deliver();
+    Step(1);
+    EXPECT_EQ(counts().Gliding, 1);
+    Step(10);
+    EXPECT_EQ(counts().Idle, 2);
 }
 
 TEST(NetStatsTest, TrafficIsCountedOverTheLastSecond) {
