@@ -249,6 +249,23 @@ TEST_F(HudTest, TheLatestSourceSteersUntilItIsLetGo) {
     EXPECT_EQ(stops, 1);
 }
 
+TEST_F(HudTest, PullingOutThePadLetsTheStickGo) {
+    EnterIsland();
+    Record();
+    Gamepad& pad = Gamepad::Of(GetEngine());
+    pad.Connected();
+    pad.SetAxis("leftx", -0.9f);
+    pad.Press("a");
+    Step(3);
+    EXPECT_TRUE(Near(moves.back(), {-1, 0}));
+    pad.Disconnected();  // a stick held while the cable came out would keep the role walking
+    Step(2);
+    EXPECT_EQ(moves.back(), glm::vec2(0, 0));
+    EXPECT_EQ(stops, 1);
+    EXPECT_FALSE(pad.GetButton("a"));
+    EXPECT_FLOAT_EQ(pad.GetAxis("leftx"), 0.0f);
+}
+
 TEST_F(HudTest, LeftHandLayoutMirrorsTheControls) {
     EnterIsland();
     const char* controls[] = {"Joystick", "AttackBtn", "OperateBtn", "BagBtn"};
