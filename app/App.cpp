@@ -163,7 +163,8 @@ int App::RunDesktop() {
             Log::Error("--screenshot needs a display (DISPLAY or WAYLAND_DISPLAY; xvfb-run gives one)");
             return 2;
         }
-        Log::Info("No display: playing headless and printing what happens");
+        Log::Info(options.Driver ? "No display: the driver runs headless"
+                                 : "No display: playing headless and printing what happens");
         return RunHeadlessFallback();
     }
     DesktopOptions desktop;
@@ -173,6 +174,8 @@ int App::RunDesktop() {
     desktop.Frames = options.Frames;
     desktop.Screenshot = options.Screenshot;
     desktop.ScreenshotFrameDt = options.FrameDt;
+    // The driver paces its frames itself (to at least 1/60 s), as in play.
+    if (options.Driver) desktop.Window.VSync = false;
     DesktopRunner runner(*engine, desktop);
     std::string error;
     if (!runner.Open(error)) {
@@ -183,6 +186,7 @@ int App::RunDesktop() {
         Log::Error("No window (" + error + "): playing headless and printing what happens");
         return RunHeadlessFallback();
     }
+    if (options.Driver) return RunWindowDriver(runner);
     // A player's window opens the download page in the browser; tests and headless runs only
     // record the request.
     if (!screenshot) Device::SetBrowserMode(EBrowserMode::Launch);
@@ -192,5 +196,34 @@ int App::RunDesktop() {
     return RunHeadlessFallback();
 #endif
 }
+
+#ifdef SHOREWILD_HAS_DESKTOP
+// The driver with the window: the same requests, frames on the window's clock, and
+// "screenshot", which writes the next rendered frame as a PNG.
+int App::RunWindowDriver(DesktopRunner& runner) {
+    Driver driver(*engine, DriverFrames{[&runner](std::int64_t n) { runner.Step(n); },
+                                        [&runner](const std::function<bool()>& condition, double timeout) {
+                                            return runner.StepUntil(condition, timeout);
+                                        }});
+    IslandWorldView island(engine->GetWorld());
+    AddGameQueries(driver, [&island] { return island.Current(); });
+    driver.SetOperation("screenshot", [this, &runner](const Driver::Json& request) {
+        const auto path = request.find("path");
+        if (path == request.end() || !path->is_string() || path->get<std::string>().empty())
+            throw DriverError("\"path\" must be a file name");
+        std::string error;
+        if (!runner.ScreenshotNextFrame(path->get<std::string>(), error))
+            throw DriverError("screenshot failed: " + error);
+        const glm::ivec2 size = runner.GetWindow().DrawableSize();
+        return Driver::Json{{"path", path->get<std::string>()},
+                            {"width", size.x},
+                            {"height", size.y},
+                            {"frame", engine->GetTime().FrameCount()},
+                            {"time", engine->GetTime().TimeSinceStart()},
+                            {"scene", engine->GetScenes().GetActiveScene().Name}};
+    });
+    return driver.Run(std::cin, std::cout);
+}
+#endif
 
 }  // namespace sw

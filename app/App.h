@@ -3,7 +3,7 @@
 //   RegisterFacilities()  component types and per-frame systems of the facilities (UI, audio...)
 //   RegisterScenes()      the game's scenes; "Init" is the start scene
 //   RunHeadless()         the headless main loop (the driver hooks in here)
-//   RunDesktop()          the desktop window's main loop
+//   RunDesktop()          the desktop window's main loop (RunWindowDriver: the driver in it)
 #pragma once
 
 #include "app/AppOptions.h"
@@ -15,6 +15,8 @@
 #include "app/IntegratedServer.h"
 
 namespace sw {
+
+class DesktopRunner;
 
 class App {
 public:
@@ -40,6 +42,7 @@ private:
     int RunHeadless();
     int RunDesktop();
     int RunHeadlessFallback();
+    int RunWindowDriver(DesktopRunner& runner);  // builds with the desktop only
 
     AppOptions options;
     BuildSettings buildSettings;

@@ -6,6 +6,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace sw {
@@ -33,8 +34,8 @@ std::optional<int> AppOptions::Parse(int argc, char** argv, AppOptions& out) {
         ->capture_default_str();
     cli.add_flag("--fast", out.Fast, "Headless: run frames back to back instead of pacing them to the wall clock");
     cli.add_flag("--driver", out.Driver,
-                 "Headless: take JSON-line requests on stdin and answer on stdout (see docs/driver.md)")
-        ->needs("--headless");
+                 "Take JSON-line requests on stdin and answer on stdout (see docs/driver.md); with the "
+                 "window unless --headless");
     cli.add_flag("--autoplay", out.Autoplay,
                  "Headless: play through the game's flow by itself and print what happens")
         ->needs("--headless")
@@ -62,30 +63,31 @@ std::optional<int> AppOptions::Parse(int argc, char** argv, AppOptions& out) {
         ->excludes("--headless");
     cli.add_option("--font", out.FontPath, "Window: the font file for Chinese texts (default: a CJK font of the system)")
         ->type_name("PATH");
-    std::string size;
-    cli.add_option("--size", size, "Window: its size in points, WIDTHxHEIGHT (default 1280x720; 720x1280 for a phone held upright)")
+    std::string windowSize;
+    cli.add_option("--window-size", windowSize, "Window: its size in points, WIDTHxHEIGHT (default 1280x720)")
         ->type_name("WxH")
-        ->excludes("--headless");
+        ->excludes("--headless")
+        ->check([](const std::string& value) -> std::string {
+            int w = 0, h = 0;
+            char x = 0, rest = 0;
+            if (std::sscanf(value.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || (x != 'x' && x != 'X') || w < 64 ||
+                h < 64 || w > 8192 || h > 8192)
+                return "expected WIDTHxHEIGHT, each 64 to 8192, e.g. 720x1280";
+            return {};
+        });
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return cli.exit(e);
     }
-    if (!size.empty()) {
-        int w = 0, h = 0;
-        char x = 0, extra = 0;
-        if (std::sscanf(size.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || x != 'x' || w < 320 || h < 320 ||
-            w > 7680 || h > 7680) {
-            std::fprintf(stderr, "--size: expected WIDTHxHEIGHT between 320 and 7680, got '%s'\n", size.c_str());
-            return 2;
-        }
-        out.WindowWidth = w;
-        out.WindowHeight = h;
-    }
     out.ProfileDir = profile.empty() ? Profile::DefaultDir() : std::filesystem::path(profile);
     if (frames >= 0) out.Frames = frames;
     if (replyOption->count() > 0) out.ReplyTimeout = replyTimeout;
     out.Screenshot = screenshot;
+    if (!windowSize.empty()) {
+        char x = 0;
+        std::sscanf(windowSize.c_str(), "%d%c%d", &out.WindowWidth, &x, &out.WindowHeight);
+    }
     return std::nullopt;
 }
 

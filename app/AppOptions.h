@@ -16,14 +16,14 @@ struct AppOptions {
     std::filesystem::path SettingsFile;  // build settings (JSON); empty: the profile's settings.json
     double FrameDt = 1.0 / 60.0;       // virtual frame length of the headless clock
     bool Fast = false;                 // headless: do not pace frames to the wall clock
-    bool Driver = false;               // headless: the JSON-lines automation interface
+    bool Driver = false;               // the JSON-lines automation interface (headless or in the window)
     bool Autoplay = false;             // headless: play the flow by itself and print each step
     std::optional<std::int64_t> Frames;  // run this many frames, then exit
     std::optional<double> ReplyTimeout;  // seconds without the reply to an awaited request
     double TimeLimit = 180.0;          // autoplay: seconds the whole run may take
     std::filesystem::path Screenshot;  // window: a PNG of the last of --frames frames
     std::string FontPath;              // window: the CJK font; empty: found on the system
-    int WindowWidth = 1280;            // window: logical size in points
+    int WindowWidth = 1280;            // window: its size in points
     int WindowHeight = 720;
 
     // Parses the command line. On --help or an error, returns the exit code to end with

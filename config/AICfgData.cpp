@@ -14,4 +14,6 @@ const pbcfg::AICfg* AICfgData::GetCfg(const std::string& name) const {
     return data.Find(name);
 }
 
+const pbcfg::AICfg* AICfgData::First() const { return data.All().empty() ? nullptr : &data.All().Get(0); }
+
 }  // namespace sw

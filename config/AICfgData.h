@@ -20,6 +20,8 @@ public:
 
     // The record, or null when there is none.
     const pbcfg::AICfg* GetCfg(const std::string& name) const;
+    // The first record in asset order, or null for an empty table.
+    const pbcfg::AICfg* First() const;
     std::size_t Count() const { return data.Size(); }
 
 private:

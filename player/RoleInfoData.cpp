@@ -87,6 +87,8 @@ void RoleInfoData::Reset() {
     Infos.set_hunger(cfg->maxhunger());
     Infos.set_gold(global.GBConfig.initgold());
     bagDict.Clear();
+    for (auto& [prop, share] : shares) share->set_count(0);
+    shares.clear();
 }
 
 void RoleInfoData::UpdateData(const protocol::UpdateRoleRes& data) {
@@ -110,6 +112,7 @@ void RoleInfoData::AddBagItem(int prop, int count) {
     }
     item->set_count(SaturatingAdd(item->count(), count));
     if (item->count() == 0) bagDict.Remove(prop);
+    SyncShare(prop);
 }
 
 void RoleInfoData::SubBagItem(int prop, int count) {
@@ -117,6 +120,7 @@ void RoleInfoData::SubBagItem(int prop, int count) {
     pbcomm::PropItem* item = bagDict.Find(prop);
     item->set_count(SaturatingAdd(item->count(), -static_cast<std::int64_t>(count)));
     if (item->count() == 0) bagDict.Remove(prop);
+    SyncShare(prop);
 }
 
 bool RoleInfoData::HasProp(int prop, int count) const {
@@ -126,6 +130,25 @@ bool RoleInfoData::HasProp(int prop, int count) const {
 
 const pbcomm::PropItem* RoleInfoData::GetBagItem(int prop) const {
     return bagDict.Find(prop);
+}
+
+std::shared_ptr<const pbcomm::PropItem> RoleInfoData::ShareBagItem(int prop) {
+    const pbcomm::PropItem* item = bagDict.Find(prop);
+    if (item == nullptr) return nullptr;
+    auto& share = shares[prop];
+    if (!share) share = std::make_shared<pbcomm::PropItem>(*item);
+    return share;
+}
+
+void RoleInfoData::SyncShare(int prop) {
+    auto it = shares.find(prop);
+    if (it == shares.end()) return;
+    if (const pbcomm::PropItem* item = bagDict.Find(prop)) {
+        it->second->set_count(item->count());
+        return;
+    }
+    it->second->set_count(0);
+    shares.erase(it);
 }
 
 }  // namespace sw

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "GateMsg.pb.h"
@@ -63,6 +64,10 @@ public:
     bool HasProp(int prop, int count) const;
     // The live entry (later count changes show through it), or null.
     const pbcomm::PropItem* GetBagItem(int prop) const;
+    // A shared view of the entry of `prop` that follows its count while the entry is in the bag
+    // (UI cells hold it). When the entry leaves the bag the view keeps count 0, and a later entry
+    // of the same type gets a new view. Null when the bag has no entry of `prop`.
+    std::shared_ptr<const pbcomm::PropItem> ShareBagItem(int prop);
     // The whole bag, prop type → item, in the order the entries were added.
     const OrderedDict<int, pbcomm::PropItem>& BagDict() const { return bagDict; }
 
@@ -82,6 +87,9 @@ private:
     // May be null: the zombie table has no record for cfg's level.
     const pbcfg::ZombieLevelCfg* zombieCfg = nullptr;
     OrderedDict<int, pbcomm::PropItem> bagDict;
+    // Views handed out by ShareBagItem, by prop type; only entries still in the bag.
+    std::unordered_map<int, std::shared_ptr<pbcomm::PropItem>> shares;
+    void SyncShare(int prop);
 };
 
 }  // namespace sw

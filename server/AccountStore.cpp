@@ -38,6 +38,17 @@ CREATE TABLE IF NOT EXISTS mails (
     delivered INTEGER NOT NULL DEFAULT 0
 );
 CREATE INDEX IF NOT EXISTS mails_by_player ON mails(player_id, delivered);
+CREATE TABLE IF NOT EXISTS goods (
+    id        INTEGER PRIMARY KEY,
+    seller_id INTEGER NOT NULL REFERENCES players(id),
+    prop      INTEGER NOT NULL,
+    count     INTEGER NOT NULL CHECK (count > 0),
+    price     INTEGER NOT NULL CHECK (price > 0),
+    content   TEXT    NOT NULL,
+    sold      INTEGER NOT NULL DEFAULT 0,
+    buyer_id  INTEGER REFERENCES players(id)
+);
+CREATE INDEX IF NOT EXISTS goods_for_sale ON goods(sold, id);
 )sql";
 
 constexpr const char* PlayerColumns =
@@ -374,9 +385,10 @@ std::optional<PlayerRecord> AccountStore::FindById(std::int64_t id) {
 
 bool AccountStore::SavePlayer(const PlayerRecord& player) {
     Transaction transaction(db);
-    if (!transaction.Ok()) {
-        return false;
-    }
+    return transaction.Ok() && WritePlayer(player) && transaction.Commit();
+}
+
+bool AccountStore::WritePlayer(const PlayerRecord& player) {
     Statement update(Cached("UPDATE players SET gold = ?2, gem = ?3, online_time = ?4, cur_blood = ?5, "
                      "space_id = ?6, hunger = ?7, thirst = ?8, bag = ?9 WHERE id = ?1"));
     if (!update.Ok()) {
@@ -395,14 +407,15 @@ bool AccountStore::SavePlayer(const PlayerRecord& player) {
         ServerLog::Error("saving player " + std::to_string(player.Id) + " failed");
         return false;
     }
-    return transaction.Commit();
+    return true;
 }
 
 bool AccountStore::AddMail(std::int64_t playerId, std::int32_t prop, std::int32_t earn) {
     Transaction transaction(db);
-    if (!transaction.Ok()) {
-        return false;
-    }
+    return transaction.Ok() && InsertMail(playerId, prop, earn) && transaction.Commit();
+}
+
+bool AccountStore::InsertMail(std::int64_t playerId, std::int32_t prop, std::int32_t earn) {
     Statement insert(Cached("INSERT INTO mails (player_id, prop, earn) VALUES (?1, ?2, ?3)"));
     if (!insert.Ok()) {
         return false;
@@ -410,10 +423,97 @@ bool AccountStore::AddMail(std::int64_t playerId, std::int32_t prop, std::int32_
     insert.Bind(1, playerId);
     insert.Bind(2, std::int64_t{prop});
     insert.Bind(3, std::int64_t{earn});
-    if (insert.Step() != SQLITE_DONE) {
+    return insert.Step() == SQLITE_DONE;
+}
+
+std::optional<std::int64_t> AccountStore::PublishGoods(const PlayerRecord& seller, std::int32_t prop,
+                                                       std::int32_t count, std::int32_t price,
+                                                       const std::string& content) {
+    Transaction transaction(db);
+    if (!transaction.Ok() || !WritePlayer(seller)) {
+        return std::nullopt;
+    }
+    std::int64_t id = 0;
+    {
+        Statement insert(
+            Cached("INSERT INTO goods (seller_id, prop, count, price, content) VALUES (?1, ?2, ?3, ?4, ?5)"));
+        if (!insert.Ok()) {
+            return std::nullopt;
+        }
+        insert.Bind(1, seller.Id);
+        insert.Bind(2, std::int64_t{prop});
+        insert.Bind(3, std::int64_t{count});
+        insert.Bind(4, std::int64_t{price});
+        insert.BindText(5, content);
+        if (insert.Step() != SQLITE_DONE) {
+            return std::nullopt;
+        }
+        id = sqlite3_last_insert_rowid(db);
+    }
+    if (!transaction.Commit()) {
+        return std::nullopt;
+    }
+    return id;
+}
+
+std::vector<GoodsRecord> AccountStore::UnsoldGoods() {
+    std::vector<GoodsRecord> out;
+    Statement query(Cached("SELECT goods.id, goods.seller_id, players.name, goods.prop, goods.count, goods.price, "
+                           "goods.content FROM goods JOIN players ON players.id = goods.seller_id "
+                           "WHERE goods.sold = 0 ORDER BY goods.id"));
+    if (!query.Ok()) {
+        return out;
+    }
+    while (query.Step() == SQLITE_ROW) {
+        GoodsRecord goods;
+        goods.Id = query.Int(0);
+        goods.SellerId = query.Int(1);
+        goods.SellerName = query.Text(2);
+        goods.Prop = static_cast<std::int32_t>(query.Int(3));
+        goods.Count = static_cast<std::int32_t>(query.Int(4));
+        goods.Price = static_cast<std::int32_t>(query.Int(5));
+        goods.Content = query.Text(6);
+        out.push_back(std::move(goods));
+    }
+    return out;
+}
+
+bool AccountStore::CompletePurchase(std::int64_t goodsId, const PlayerRecord& buyer, std::int64_t sellerId,
+                                    std::int32_t prop, std::int32_t earn) {
+    Transaction transaction(db);
+    if (!transaction.Ok()) {
         return false;
     }
-    return transaction.Commit();
+    {
+        Statement sold(
+            Cached("UPDATE goods SET sold = 1, buyer_id = ?2 WHERE id = ?1 AND sold = 0 AND seller_id = ?3"));
+        if (!sold.Ok()) {
+            return false;
+        }
+        sold.Bind(1, goodsId);
+        sold.Bind(2, buyer.Id);
+        sold.Bind(3, sellerId);
+        if (sold.Step() != SQLITE_DONE || sqlite3_changes(db) != 1) {
+            ServerLog::Error("goods " + std::to_string(goodsId) + " are no longer for sale");
+            return false;
+        }
+    }
+    if (!WritePlayer(buyer)) {
+        return false;
+    }
+    {
+        Statement credit(Cached("UPDATE players SET gold = gold + ?2 WHERE id = ?1 AND gold + ?2 <= 2147483647"));
+        if (!credit.Ok()) {
+            return false;
+        }
+        credit.Bind(1, sellerId);
+        credit.Bind(2, std::int64_t{earn});
+        if (credit.Step() != SQLITE_DONE || sqlite3_changes(db) != 1) {
+            ServerLog::Error("seller " + std::to_string(sellerId) + " could not be credited");
+            return false;
+        }
+    }
+    return InsertMail(sellerId, prop, earn) && transaction.Commit();
 }
 
 std::vector<MailRecord> AccountStore::PendingMails(std::int64_t playerId) {

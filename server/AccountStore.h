@@ -1,5 +1,5 @@
-// The accounts of the server in SQLite: players (name, device, the player record) and their
-// sold-goods mails. Write-ahead logging; every write is one transaction; every statement is
+// The accounts of the server in SQLite: players (name, device, the player record), their
+// sold-goods mails and their goods on the market. Write-ahead logging; every write is one transaction; every statement is
 // prepared with bound parameters. The login cookie is 128 random bits shown to the client as 32
 // hex digits; the database keeps only its BLAKE2b digest, so a copy of the file logs no one in.
 // Statements are prepared once per store and kept. A file that SQLite cannot read as a database
@@ -42,6 +42,17 @@ struct RegisterResult {
     ERegisterError Error = ERegisterError::StoreFailed;
 };
 
+// A player's goods on the market: taken out of the seller's bag when published.
+struct GoodsRecord {
+    std::int64_t Id = 0;
+    std::int64_t SellerId = 0;
+    std::string SellerName;
+    std::int32_t Prop = 0;
+    std::int32_t Count = 0;
+    std::int32_t Price = 0;  // gold for the whole lot
+    std::string Content;
+};
+
 class AccountStore {
 public:
     // Opens (and creates) the database; nullptr, with the reason logged, on failure.
@@ -66,6 +77,19 @@ public:
     // Marks mails as delivered (they are not sent again); only mails of `playerId` are touched.
     bool MarkDelivered(std::int64_t playerId, const std::vector<std::int64_t>& mailIds);
 
+    // Market. Publishing writes the seller's record (its bag already without the goods) and the
+    // listing in one transaction; the listing's id, or nullopt (nothing written).
+    std::optional<std::int64_t> PublishGoods(const PlayerRecord& seller, std::int32_t prop, std::int32_t count,
+                                             std::int32_t price, const std::string& content);
+    // Every unsold listing, in the order they were published.
+    std::vector<GoodsRecord> UnsoldGoods();
+    // A purchase in one transaction: the goods are marked sold (only if they still are for
+    // sale), the buyer's record is written (paid, with the goods in its bag), the seller's
+    // stored gold is raised by `earn` (never beyond int32) and the seller gets the sale's mail.
+    // False: nothing of it happened.
+    bool CompletePurchase(std::int64_t goodsId, const PlayerRecord& buyer, std::int64_t sellerId, std::int32_t prop,
+                          std::int32_t earn);
+
     // Group commit: between BeginBatch and CommitBatch every write above is a savepoint inside
     // one transaction, and CommitBatch makes them durable together (one disk sync). BeginBatch
     // is false when a transaction could not be begun; the writes then commit one by one.
@@ -80,6 +104,9 @@ private:
     // The prepared statement for `sql`, made on first use; an inert one (logged, Ok() false)
     // when it does not prepare.
     SqlStatement& Cached(const std::string& sql);
+    // The writes of SavePlayer and AddMail without a transaction of their own.
+    bool WritePlayer(const PlayerRecord& player);
+    bool InsertMail(std::int64_t playerId, std::int32_t prop, std::int32_t earn);
 
     sqlite3* db;
     std::unordered_map<std::string, std::unique_ptr<SqlStatement>> statements;

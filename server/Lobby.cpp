@@ -113,6 +113,7 @@ void Lobby::Entered(Session& session, std::int32_t roomId, bool restart, PlayerR
     room->Players.insert(session.Id());
     session.State.RoomID = room->ID;
     session.State.IDInRoom = room->AllocateEntityId();
+    session.State.Restarted = restart;
 
     roommsg::IntoRoomResponse response;
     response.set_errorcode(roommsg::NonErr);

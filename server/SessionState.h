@@ -16,6 +16,7 @@ struct SessionState {
     std::optional<PlayerRecord> Player;
     std::int32_t RoomID = 0;    // 0: in the lobby
     std::int32_t IDInRoom = 0;  // entity id while in a room
+    bool Restarted = false;     // the last room entry was a restart
     int RefusalsLogged = 0;     // bounds the log lines one noisy connection can cause
     // On the server's idle clock: when the connection was accepted and when its last command
     // arrived (the idle time-outs read them).

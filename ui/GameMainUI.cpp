@@ -15,6 +15,8 @@
 #include "ui/HudLayout.h"
 #include "ui/MsgBoxManager.h"
 #include "ui/NetGraph.h"
+#include "ui/UIBagPanel.h"
+#include "ui/UIMall.h"
 #include "ui/UIPlayerDetail.h"
 #include "ui/UISettingsPanel.h"
 #include "world/GameScene.h"
@@ -92,11 +94,24 @@ void GameMainUI::OnClickExitGame() {
 
 void GameMainUI::OnClickMallBtn() {
     if (SoundManager* sounds = SoundManager::Instance()) sounds->UIPlay(ESound::ShowMsgBox);
-    if (GameObject* panel = mallPanel.Get()) panel->SetActive(true);
+    // The market is built on first use and hides itself.
+    mallPanel = UIMall::Show(GetWorld()).GetGameObject().GetHandle();
 }
 
 void GameMainUI::OnClickBagBtn() {
-    if (GameObject* panel = BagPanel.Get()) panel->SetActive(!panel->ActiveSelf());
+    // Opens the bag (built on first use), or closes it when it is up.
+    UIBagPanel* bag = UIBagPanel::Find(GetWorld());
+    if (bag && bag->GetGameObject().ActiveInHierarchy() && bag->IsUp()) {
+        bag->OnClickMoveDown();
+        return;
+    }
+    UIBagPanel& shown = UIBagPanel::Show(GetWorld());
+    BagPanel = Handle<UIBagPanel>(shown);
+    Handle<GameMainUI> self(*this);
+    shown.onSelectProp = [self](const pbcomm::PropItem* item) {
+        if (GameMainUI* hud = self.Get()) hud->SelectNewProp(item);
+    };
+    if (!shown.IsUp()) shown.OnClickMoveUp();
 }
 
 void GameMainUI::OnClickSettingsBtn() {

@@ -21,6 +21,7 @@ class GameScene;
 class Image;
 class NetGraph;
 class Text;
+class UIBagPanel;
 class UIPlayerDetail;
 class UISettingsPanel;
 
@@ -30,14 +31,13 @@ public:
     static constexpr double FpsPeriod = 0.5;
 
     Handle<Text> pingTimeText;
-    // The bag panel's object; the bag button and B open and close it (the panel itself sits on
-    // it once it exists).
-    Handle<GameObject> BagPanel;
+    // The bag panel, once the bag button (or B) has opened it.
+    Handle<UIBagPanel> BagPanel;
     Handle<Text> fpsTxt;
     Handle<UIPlayerDetail> playerDetail;
     Handle<Image> cameraMask;
     Handle<DirectionButton> drtButton;
-    Handle<GameObject> mallPanel;
+    Handle<GameObject> mallPanel;  // the market, once the market button has opened it
     Handle<Image> atkBtnImage, opBtnImage;
     Handle<CDComponent> atkCDComp, opCDComp;
     std::function<void()> opCallback, attckCallback;

@@ -5,6 +5,7 @@
 #include "platform/core/Log.h"
 #include "player/RoleInfoData.h"
 #include "ui/MsgBoxManager.h"
+#include "ui/UIBagPanel.h"
 #include "world/BaseEntity.h"
 #include "world/EntityManager.h"
 #include "world/FlyPropManager.h"
@@ -62,7 +63,7 @@ void GameEventComponent::OnUpdateAOIEntitys(const protocol::GameEventPackage& pk
 
 void GameEventComponent::OnFlyPropDestroy(const protocol::GameEventPackage& pkg) {
     auto data = ParsePayload<protocol::FlyPropDestroy>(pkg.data());
-    gameScene.FlyPropMng().Remove(data.id());
+    gameScene.FlyPropMng().Remove(data);
 }
 
 void GameEventComponent::OnNatureResAdd(const protocol::GameEventPackage& pkg) {
@@ -91,7 +92,10 @@ void GameEventComponent::OnPropBreakDown(const protocol::GameEventPackage& pkg) 
     if (!player->GetBagItem(data.prop())) role->AddPropInHand(nullptr);
     if (const pbcfg::PropCfg* cfg = Global::Instance().PropConfig.GetCfg(data.prop()))
         if (MsgBoxManager* boxes = MsgBoxManager::Instance()) boxes->ShowRedMsg(cfg->name() + "已经损坏无法使用");
-    // The bag and shortcut bar redraw from the player state once the HUD's bag panel exists.
+    if (UIBagPanel* bag = UIBagPanel::Find(gameScene.GetWorld())) {
+        bag->RefreshBag();
+        bag->RefreshShortCut();
+    }
     Log::Info("prop break down" + std::to_string(data.prop()));
 }
 
@@ -105,6 +109,7 @@ void GameEventComponent::OnAddProps(const protocol::GameEventPackage& pkg) {
         if (const pbcfg::PropCfg* cfg = Global::Instance().PropConfig.GetCfg(item.type()))
             if (MsgBoxManager* boxes = MsgBoxManager::Instance()) boxes->ShowGetPropMsg(cfg->name(), item.count());
     }
+    if (UIBagPanel* bag = UIBagPanel::Find(gameScene.GetWorld())) bag->RefreshBag();
 }
 
 void GameEventComponent::OnChangeForm(const protocol::GameEventPackage& pkg) {

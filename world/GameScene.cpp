@@ -12,6 +12,7 @@
 #include "platform/core/Template.h"
 #include "player/RoleInfoData.h"
 #include "ui/GameMainUI.h"
+#include "ui/UIBagPanel.h"
 #include "world/AIEntity.h"
 #include "world/BaseRes.h"
 #include "world/CameraFollower.h"
@@ -211,8 +212,8 @@ void GameScene::OnAIAction(const Package& pkg) {
 }
 
 void GameScene::OnMakeProp(const Package& pkg) {
-    // Read so a damaged reply is logged; the bag panel takes the reply once it exists.
-    Read<protocol::PropMakeResp>(pkg);
+    auto resp = Read<protocol::PropMakeResp>(pkg);
+    if (UIBagPanel* bag = UIBagPanel::Find(GetWorld())) bag->OnMakeProp(resp);
 }
 
 void GameScene::OnPlayerExit(const Package& pkg) {

@@ -18,10 +18,15 @@
 #include "ui/HudLayout.h"
 #include "ui/UIRoleTop.h"
 #include "platform/world/AnimatorSystem.h"
+#include "world/AIAnimeState.h"
 #include "world/AIEntity.h"
 #include "world/AnimeController.h"
+#include "world/BHAIActionDone.h"
+#include "world/BHAIDeadDone.h"
 #include "world/BHActionDone.h"
 #include "world/BHAttackDone.h"
+#include "world/FlyProp.h"
+#include "world/FlyPropSpear.h"
 #include "world/FormComponent.h"
 #include "world/MoveComponent.h"
 #include "world/BaseRes.h"
@@ -40,6 +45,11 @@ void IslandScene::RegisterComponentTypes(Engine& engine) {
     AnimatorSystem::Of(engine).RegisterBehaviour<BHActionDone>("BHActionDone");
     AnimatorSystem::Of(engine).RegisterBehaviour<BHAttackDone>("BHAttackDone");
     engine.RegisterComponentType<AIEntity>("AIEntity");
+    engine.RegisterComponentType<AIAnimeState>("AIAnimeState");
+    engine.RegisterComponentType<FlyProp>("FlyProp");
+    engine.RegisterComponentType<FlyPropSpear>("FlyPropSpear");
+    AnimatorSystem::Of(engine).RegisterBehaviour<BHAIActionDone>("BHAIActionDone");
+    AnimatorSystem::Of(engine).RegisterBehaviour<BHAIDeadDone>("BHAIDeadDone");
     engine.RegisterComponentType<BaseRes>("BaseRes");
     engine.RegisterComponentType<CameraFollower>("CameraFollower");
     engine.RegisterComponentType<UIRoleTop>("UIRoleTop");
@@ -91,7 +101,11 @@ void IslandScene::Build(Engine& engine) {
     // the scene until the role has one.
     GameObject& sceneObject = world.CreateGameObject("GameScene");
     sceneObject.GetTransform().SetPosition({128.0f, 0.0f, 128.0f});
-    sceneObject.AddComponent<Camera>().Main = true;
+    Camera& camera = sceneObject.AddComponent<Camera>();
+    camera.Main = true;
+    // From the follower's 40 units up, a role (1.5 x its 2.1-unit model) covers about 80 pixels
+    // at 1280 x 720 with this field of view (half that with the default 60 degrees).
+    camera.FieldOfView = IslandScene::FieldOfView;
     sceneObject.AddComponent<CameraFollower>();
     sceneObject.AddComponent<AudioListener>();
     GameScene& scene = sceneObject.AddComponent<GameScene>();

@@ -17,6 +17,8 @@ public:
     static constexpr std::string_view Name = "Island";
     // The generated layout of the placed nature resources.
     static constexpr std::string_view LayoutTemplate = "Island/NatureResRoot";
+    // The main camera's vertical field of view, degrees.
+    static constexpr float FieldOfView = 27.0f;
 
     // Registers the island's component types and the scene (replacing a placeholder).
     static void Register(Engine& engine);

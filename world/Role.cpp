@@ -13,6 +13,7 @@
 #include "ui/MsgBoxManager.h"
 #include "world/AnimeController.h"
 #include "world/BaseRes.h"
+#include "world/FlyProp.h"
 #include "world/FlyPropManager.h"
 #include "world/FormComponent.h"
 #include "world/GameScene.h"
@@ -257,17 +258,10 @@ void Role::OnAttackEffect(const protocol::OpAttackResp& resp) {
     glm::vec3 at = GetTransform().Position();
     if (resp.target() > 0)
         if (SoundManager* sounds = SoundManager::Instance()) sounds->Play(ESound::BeHittedByRole, at);
-    if (resp.flypropid() <= 0) return;
-    const pbcfg::PropCfg* cfg = PropCfgOf(resp.prop());
-    auto prefab = cfg ? PropCfgExt::GetFlyPropPrefab(*cfg, GetEngine().GetResources()) : nullptr;
-    if (!prefab) {
-        // Also for a prop the tables do not know: there is nothing to throw.
-        Log::Error("找不到" + std::to_string(resp.prop()) + "的飞行道具");
-        return;
-    }
-    glm::vec3 start = at + glm::vec3(resp.direction().x(), 0.0f, resp.direction().y());
-    if (GameObject* prop = Instantiate(prefab, start, prefab->Root().Rotation))
-        if (gameScene && gameScene->IsLive()) gameScene->FlyPropMng().Add(resp.flypropid(), *prop);
+    if (resp.flypropid() <= 0 || !gameScene || !gameScene->IsLive()) return;
+    // A prop without a thrown template (or one the tables do not know) is logged by Throw:
+    // nothing flies and nothing leaves the bag.
+    if (!FlyProp::Throw(*gameScene, at, resp)) return;
     if (IsLocal())
         if (RoleInfoData* player = LocalPlayer()) {
             player->SubBagItem(resp.prop(), 1);

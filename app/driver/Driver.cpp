@@ -84,7 +84,13 @@ Json ElementJson(const UiElement& element) {
 
 }  // namespace
 
-Driver::Driver(Engine& engineRef, HeadlessRunner& runnerRef) : engine(engineRef), runner(runnerRef) {
+Driver::Driver(Engine& engineRef, HeadlessRunner& runner)
+    : Driver(engineRef, DriverFrames{[&runner](std::int64_t n) { runner.Step(n); },
+                                     [&runner](const std::function<bool()>& condition, double timeout) {
+                                         return runner.StepUntil(condition, timeout);
+                                     }}) {}
+
+Driver::Driver(Engine& engineRef, DriverFrames framesRef) : engine(engineRef), frames(std::move(framesRef)) {
     // The operations, by name. Each answers one request; "id" and "ok" are added by Handle.
     operations = {
         {"step", [this](const Json& r) { return Step(r); }},
@@ -103,6 +109,11 @@ Driver::Driver(Engine& engineRef, HeadlessRunner& runnerRef) : engine(engineRef)
         // Before a room exists there is no player state and no world: empty structures.
         {"player", [](const Json&) { return Json{{"player", nullptr}}; }},
         {"world", [](const Json&) { return WorldJson(nullptr); }},
+        // Only a window has rendered frames; the app replaces this when it opens one.
+        {"screenshot",
+         [](const Json&) -> Json {
+             throw DriverError("screenshot needs the window: run the driver without --headless, with a display");
+         }},
     };
 
     // The conditions of `wait`, by key. "log" is handled in MakeCondition (it needs the start).
@@ -135,6 +146,8 @@ Driver::Driver(Engine& engineRef, HeadlessRunner& runnerRef) : engine(engineRef)
 void Driver::SetQuery(const std::string& op, std::function<Json()> query) {
     operations[op] = [query = std::move(query)](const Json&) { return query(); };
 }
+
+void Driver::SetOperation(const std::string& op, Operation operation) { operations[op] = std::move(operation); }
 
 void Driver::SetCondition(const std::string& kind, Condition condition) { conditions[kind] = std::move(condition); }
 
@@ -176,15 +189,15 @@ Json Driver::FrameInfo() const {
 }
 
 Json Driver::Step(const Json& request) {
-    std::int64_t frames = 1;
+    std::int64_t count = 1;
     if (request.contains("frames")) {
         const Json& value = request["frames"];
         if (!value.is_number_integer()) throw DriverError("\"frames\" must be an integer");
-        frames = value.get<std::int64_t>();
-        if (frames < 0 || frames > MaxStepFrames)
+        count = value.get<std::int64_t>();
+        if (count < 0 || count > MaxStepFrames)
             throw DriverError("\"frames\" must be between 0 and " + std::to_string(MaxStepFrames));
     }
-    runner.Step(frames);
+    frames.Step(count);
     return FrameInfo();
 }
 
@@ -214,7 +227,7 @@ Json Driver::Wait(const Json& request) {
         throw DriverError("\"timeout_s\" must be between 0 and " + std::to_string(static_cast<int>(MaxWaitSeconds)));
     Condition condition = MakeCondition(until, logCapture.Count());
     const Json value = until.begin().value();
-    bool held = runner.StepUntil([&] { return condition(value); }, timeout);
+    bool held = frames.StepUntil([&] { return condition(value); }, timeout);
     Json answer = FrameInfo();
     answer["held"] = held;
     return answer;

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <map>
@@ -21,6 +22,15 @@ namespace sw {
 class Engine;
 class HeadlessRunner;
 
+// How the driver advances frames: the headless runner's virtual clock, or the window's.
+struct DriverFrames {
+    // Runs `frames` frames (fewer when the engine quits).
+    std::function<void(std::int64_t frames)> Step;
+    // Runs frames until the condition holds after one (true) or the time-out in frame-clock
+    // seconds passes (false); true at once when it holds already.
+    std::function<bool(const std::function<bool()>& condition, double timeoutSeconds)> StepUntil;
+};
+
 class Driver {
 public:
     using Json = nlohmann::json;
@@ -30,6 +40,7 @@ public:
     using Condition = std::function<bool(const Json& value)>;
 
     Driver(Engine& engine, HeadlessRunner& runner);
+    Driver(Engine& engine, DriverFrames frames);
 
     // Reads requests until "quit", the engine asking to quit, or the end of the input.
     // Returns the process exit code.
@@ -40,6 +51,8 @@ public:
 
     // Replaces (or adds) the answer of a read-only query such as "player" or "world".
     void SetQuery(const std::string& op, std::function<Json()> query);
+    // Replaces (or adds) an operation that takes the request (e.g. "screenshot" with a window).
+    void SetOperation(const std::string& op, Operation operation);
     // Adds a `wait` condition kind (e.g. "entity").
     void SetCondition(const std::string& kind, Condition condition);
 
@@ -64,7 +77,7 @@ private:
     Condition MakeCondition(const Json& until, std::size_t logStart);
 
     Engine& engine;
-    HeadlessRunner& runner;
+    DriverFrames frames;
     LogCapture logCapture;
     std::map<std::string, Operation> operations;
     std::map<std::string, Condition> conditions;

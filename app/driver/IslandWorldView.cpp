@@ -12,6 +12,7 @@
 #include "world/AIEntity.h"
 #include "world/BaseRes.h"
 #include "world/EntityManager.h"
+#include "world/FlyProp.h"
 #include "world/FlyPropManager.h"
 #include "world/GameScene.h"
 #include "world/NatureManager.h"
@@ -61,6 +62,7 @@ WorldEntity Describe(const BaseEntity& e) {
         if (const GameObject* hand = role->curHandProp.Obj.Get()) out.HandObject = hand->GetName();
         if (const OperationComponent* ops = role->OpComp()) out.Queued = static_cast<int>(ops->QueuedCount());
     }
+    if (const auto* creature = dynamic_cast<const AIEntity*>(&e)) out.Speed = creature->Speed();
     if (const auto* animator = e.GetComponent<Animator>()) {
         out.Anim.IsMove = ReadBool(*animator, "IsMove");
         out.Anim.IsRun = ReadBool(*animator, "IsRun");
@@ -155,8 +157,8 @@ std::vector<WorldFlyProp> IslandWorldView::FlyProps() const {
     std::vector<WorldFlyProp> out;
     if (GameScene* scene = Scene())
         for (const auto& [id, handle] : scene->FlyPropMng().Props())
-            if (const GameObject* prop = handle.Get())
-                out.push_back({id, 0, prop->GetTransform().Position(), prop->GetTransform().Forward()});
+            if (const FlyProp* prop = handle.Get())
+                out.push_back({id, prop->Cfg() ? prop->Cfg()->type() : 0, prop->GetTransform().Position(), prop->Direction()});
     return out;
 }
 
@@ -166,6 +168,12 @@ std::vector<WorldEffect> IslandWorldView::Effects() const {
         for (const auto& [id, handle] : scene->NatureMng().EmptyEffects())
             if (const GameObject* effect = handle.Get())
                 out.push_back({effect->GetName(), effect->GetTransform().Position(), std::nullopt});
+    // Thrown spears' effects, on the entity they hit or on the ground.
+    if (GameScene* scene = Scene())
+        for (const auto& stuck : scene->FlyPropMng().Effects())
+            if (const GameObject* effect = stuck.Effect.Get())
+                out.push_back({effect->GetName(), effect->GetTransform().Position(),
+                               stuck.Target != 0 ? std::optional<int>(stuck.Target) : std::nullopt});
     return out;
 }
 

@@ -1,5 +1,7 @@
 // One room of the built tables with 200 players walking about the island, each reporting its
-// movement every 0.1 s, and 100 nature resources. Measures one 20 Hz tick (the reports of that
+// movement every 0.1 s, 100 nature resources and 60 creatures of the built kinds (idling,
+// wandering, chasing and biting the players who come near). The goal: a tick under 3 ms on one
+// core. Measures one 20 Hz tick (the reports of that
 // tick included) and counts what the server sends: bytes per player per second, and how many
 // players each player is shown at the end (its neighbours within the area, not the room).
 #include "server/ServerTables.h"
@@ -16,6 +18,7 @@ namespace {
 
 constexpr int Players = 200;
 constexpr int Resources = 100;
+constexpr int Creatures = 60;
 constexpr double TickLength = 0.05;
 
 template <typename Record>
@@ -47,8 +50,22 @@ void RoomTick(benchmark::State& state) {
         res->set_radius(2);
         res->set_resname(i % 2 ? "tree" : "rock");
     }
-    const sw::WorldTables world = sw::WorldTables::From(Table<pbcfg::NatureResCfgList>("nature_res_cfg"),
-                                                        Table<pbcfg::PropCfgList>("prop_cfg"), map);
+    // One creature per spawn point, spread over the island, of every kind in turn.
+    const auto kinds = Table<pbcfg::AICfgList>("ai_cfg");
+    map.clear_aipointlist();
+    for (int i = 0; i < Creatures && kinds.list_size() > 0; ++i) {
+        auto* point = map.add_aipointlist();
+        point->add_aitype(kinds.list(i % kinds.list_size()).id());
+        point->set_initx(coord(random));
+        point->set_inity(coord(random));
+        point->mutable_spawntime()->set_min(5);
+        point->mutable_spawntime()->set_max(10);
+        point->set_activeradius(25);
+        point->set_count(1);
+    }
+    sw::WorldTables world = sw::WorldTables::From(Table<pbcfg::NatureResCfgList>("nature_res_cfg"),
+                                                  Table<pbcfg::PropCfgList>("prop_cfg"), map);
+    world.SetCreatures(kinds, Table<pbcfg::AnimalResList>("animal_res_cfg"));
     std::size_t bytes = 0;
     sw::RoomWorld room(
         1, tables, world,
@@ -117,6 +134,7 @@ void RoomTick(benchmark::State& state) {
     state.counters["bytes_per_player_s"] = seconds > 0 ? static_cast<double>(bytes) / Players / seconds : 0;
     state.counters["neighbours_per_player"] = shown / Players;
     state.counters["players_in_room"] = Players;
+    state.counters["creatures_in_room"] = static_cast<double>(room.Creatures().size());
 }
 BENCHMARK(RoomTick)->Unit(benchmark::kMicrosecond);
 

@@ -1,7 +1,9 @@
-// Arbitrary in-room packs through one room world of the built tables: four players who move,
-// gather, eat, relay, leave and come back while time passes in uneven steps. After every step
-// the world must hold: positions on the island, needs within 0 and the level's maxima, bags
-// that parse with positive counts, no player shown itself, and no message too big for a frame.
+// Arbitrary in-room packs and crafting requests through one room world of the built tables (its
+// creatures included): four players who move, gather, eat, fight, throw, relay, craft, leave and
+// come back while time passes in uneven steps. After every step the world must hold: positions on
+// the island, needs within 0 and the level's (or zombie level's) maxima, bags that parse with
+// positive counts, no player shown itself, creatures alive on the island within reach of their
+// spawn point, and no message too big for a frame.
 //
 // Input: steps of [who: byte][action: byte][time step: byte, x 10 ms][size: byte][data].
 #include "server/ServerFrame.h"
@@ -10,6 +12,7 @@
 #include "server/room/WorldTables.h"
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -78,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t at = 0;
     while (at + 4 <= size) {
         const int who = data[at] % Players;
-        const int action = data[at + 1] % 8;
+        const int action = data[at + 1] % 9;
         now += data[at + 2] * 0.01;
         const std::size_t length = std::min<std::size_t>(data[at + 3], size - at - 4);
         const std::string bytes(reinterpret_cast<const char*>(data + at + 4), length);
@@ -96,8 +99,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else if (action == 6) {
             room.Leave(session, now);
             enter(who);
-        } else {
+        } else if (action == 7) {
             room.OnGameData(session, now);
+        } else {
+            protocol::PropMake make;
+            if (make.ParseFromString(bytes)) {
+                room.OnMakeProp(session, make, now);
+            }
         }
 
         for (int i = 0; i < Players; ++i) {
@@ -110,12 +118,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const auto& level = fixture.tables.LevelFor(record.OnlineTime);
             Check(record.Hunger >= 0 && record.Hunger <= std::max(100.0f, level.maxhunger()));
             Check(record.Thirst >= 0 && record.Thirst <= std::max(100.0f, level.maxthirst()));
-            Check(record.CurBlood >= 0 && record.CurBlood <= std::max(100.0f, level.maxblood()));
+            float maxBlood = std::max(100.0f, level.maxblood());
+            for (const auto& zombie : fixture.tables.Role.zombielevelcfgs()) {
+                maxBlood = std::max(maxBlood, zombie.maxblood());  // a zombie's health is of its own level
+            }
+            Check(record.CurBlood >= 0 && record.CurBlood <= maxBlood);
             pbcfg::Bag bag;
             Check(bag.ParseFromString(record.BagData));
             for (const auto& [prop, item] : bag.list()) {
                 Check(item.count() > 0 && item.type() == prop);
             }
+        }
+        // Creatures stay on the island, alive, within reach of their spawn point.
+        const auto& points = fixture.world.Map().aipointlist();
+        for (const auto& [id, creature] : room.Creatures()) {
+            Check(creature.Blood > 0);
+            Check(creature.X >= 0 && creature.X <= sw::WorldTables::IslandSize);
+            Check(creature.Y >= 0 && creature.Y <= sw::WorldTables::IslandSize);
+            const auto& point = points[static_cast<int>(creature.Point)];
+            Check(std::hypot(creature.X - point.initx(), creature.Y - point.inity()) <=
+                  point.activeradius() + creature.Kind->chaserange() + 0.01f);
         }
     }
     return 0;

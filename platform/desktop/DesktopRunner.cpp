@@ -1,6 +1,7 @@
 #include "platform/desktop/DesktopRunner.h"
 
 #include <SDL.h>
+#include <imgui.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +17,7 @@
 #include "platform/desktop/Renderer.h"
 #include "platform/desktop/Screenshot.h"
 #include "platform/desktop/UiPass.h"
+#include "platform/desktop/WorldPass.h"
 #include "platform/input/Keyboard.h"
 #include "platform/ui/RectTransform.h"
 
@@ -35,6 +37,7 @@ struct DesktopRunner::Impl {
               // Developer keys: the engine's keyboard first (game code asks GetKeyDown), then
               // whoever listens to the window.
               Keyboard& keyboard = Keyboard::Of(this->engine);
+              if (down && key == "F4") SetOverlay(!overlay);
               if (down) {
                   keyboard.Press(key);
               } else {
@@ -46,6 +49,9 @@ struct DesktopRunner::Impl {
     void PumpEvents();
     void RenderFrame();
     void WriteScreenshot(const Screenshot& shot);
+    void SetOverlay(bool shown);
+    void PaintOverlay() const;
+    bool WindowFrame(DesktopRunner& runner);
 
     Engine& engine;
     DesktopOptions options;
@@ -59,6 +65,16 @@ struct DesktopRunner::Impl {
     bool screenshotWritten = false;
     bool screenshotFailed = false;
     bool keepingAwake = false;
+    WorldPass* worldPass = nullptr;
+    UiPass* uiPass = nullptr;
+    bool overlay = false;
+    FrameTimes last, average;
+    double renderSeconds = 0;  // the last Render phase, swap included
+    std::chrono::steady_clock::time_point lastWindowFrame{};
+    // A screenshot the driver asked for: written by the next rendered frame.
+    std::filesystem::path pendingShot;
+    std::optional<bool> pendingShotOk;
+    std::string pendingShotError;
 };
 
 bool DesktopRunner::DisplayAvailable() {
@@ -100,7 +116,13 @@ bool DesktopRunner::Open(std::string& error) {
     // SDL2 starts with text input on; it runs only while an input field has focus.
     SDL_StopTextInput();
     Screen::SetSize(d.window->Size());
-    d.renderer.SetPass(ERenderStage::Ui, std::make_unique<UiPass>(d.engine, *d.imgui, &d.input));
+    // The island under the UI: drawn whenever the scene has a camera.
+    auto world = std::make_unique<WorldPass>(d.engine);
+    d.worldPass = world.get();
+    d.renderer.SetPass(ERenderStage::World, std::move(world));
+    auto ui = std::make_unique<UiPass>(d.engine, *d.imgui, &d.input);
+    d.uiPass = ui.get();
+    d.renderer.SetPass(ERenderStage::Ui, std::move(ui));
     AudioSystem::Of(d.engine).SetBackend(OpenAlAudioBackend::CreateOrSilent(d.options.AudioDevice));
 
     d.inputSystem = d.engine.AddSystem(EFramePhase::Input, "DesktopEvents", [&d] { d.PumpEvents(); });
@@ -133,6 +155,7 @@ void DesktopRunner::Impl::PumpEvents() {
 }
 
 void DesktopRunner::Impl::RenderFrame() {
+    const auto start = std::chrono::steady_clock::now();
     const FrameView view{window->Size(), window->DrawableSize(), window->PixelScale(),
                          engine.GetTime().TimeSinceStart()};
     window->MakeCurrent();
@@ -141,7 +164,41 @@ void DesktopRunner::Impl::RenderFrame() {
     if (options.Frames && frames == *options.Frames && !options.Screenshot.empty()) {
         WriteScreenshot(Screenshot::Capture(view.DrawableSize));
     }
+    if (!pendingShot.empty()) {
+        const Screenshot shot = Screenshot::Capture(view.DrawableSize);
+        pendingShotOk = shot.SavePng(pendingShot.string(), pendingShotError);
+        pendingShot.clear();
+    }
     window->Swap();
+    last.World = renderer.StageSeconds(ERenderStage::World);
+    last.Ui = renderer.StageSeconds(ERenderStage::Ui);
+    renderSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void DesktopRunner::Impl::SetOverlay(bool shown) {
+    overlay = shown;
+    // Stage times count only with the GPU waited for; play does not pay for that.
+    renderer.SetTimed(shown);
+    if (uiPass) uiPass->SetOverlay(shown ? std::function<void()>([this] { PaintOverlay(); }) : nullptr);
+}
+
+void DesktopRunner::Impl::PaintOverlay() const {
+    const WorldStats stats = worldPass ? worldPass->Stats() : WorldStats{};
+    const auto ms = [](double s) { return s * 1000.0; };
+    ImGui::SetNextWindowPos({8, 8});
+    ImGui::SetNextWindowBgAlpha(0.6f);
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
+                                   ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoSavedSettings |
+                                   ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav;
+    if (ImGui::Begin("Developer overlay", nullptr, flags)) {
+        ImGui::Text("draw calls %d   triangles %lld", stats.DrawCalls, static_cast<long long>(stats.Triangles));
+        ImGui::Text("terrain chunks %d  meshes %d  skinned %d  culled %d  particles %d", stats.TerrainChunks,
+                    stats.Meshes, stats.SkinnedMeshes, stats.Culled, stats.Particles);
+        const double total = average.Logic + average.World + average.Ui;
+        ImGui::Text("frame %.2f ms (%.0f fps): logic %.2f  world %.2f  UI %.2f", ms(total),
+                    total > 0 ? 1.0 / total : 0.0, ms(average.Logic), ms(average.World), ms(average.Ui));
+    }
+    ImGui::End();
 }
 
 void DesktopRunner::Impl::WriteScreenshot(const Screenshot& shot) {
@@ -156,7 +213,20 @@ void DesktopRunner::Impl::WriteScreenshot(const Screenshot& shot) {
 }
 
 bool DesktopRunner::Frame(double dt) {
+    Impl& d = *impl;
+    const auto start = std::chrono::steady_clock::now();
+    d.renderSeconds = 0;
+    d.last.World = d.last.Ui = 0;
     impl->engine.Step(dt);
+    const double step = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    d.last.Logic = std::max(step - d.renderSeconds, 0.0);
+    // A running average over about 30 frames, steady enough to read.
+    constexpr double kBlend = 1.0 / 30.0;
+    const bool first = d.average.Logic == 0 && d.average.World == 0 && d.average.Ui == 0;
+    const auto blend = [&](double& avg, double value) { avg = first ? value : avg + (value - avg) * kBlend; };
+    blend(d.average.Logic, d.last.Logic);
+    blend(d.average.World, d.last.World);
+    blend(d.average.Ui, d.last.Ui);
     // The game asks to keep the screen awake (the start-up scene does, for the whole run).
     const bool awake = Device::KeepAwake();
     if (awake != impl->keepingAwake) {
@@ -202,6 +272,65 @@ Screenshot DesktopRunner::CaptureFrame() {
                          d.engine.GetTime().TimeSinceStart()};
     d.renderer.RenderFrame(view);
     return Screenshot::Capture(view.DrawableSize);
+}
+
+bool DesktopRunner::Impl::WindowFrame(DesktopRunner& runner) {
+    using Clock = std::chrono::steady_clock;
+    constexpr double kPlayFrame = 1.0 / 60.0;
+    const auto start = Clock::now();
+    double dt = kPlayFrame;
+    if (lastWindowFrame != Clock::time_point{})
+        dt = std::clamp(std::chrono::duration<double>(start - lastWindowFrame).count(), kPlayFrame, kMaxFrameDt);
+    lastWindowFrame = start;
+    const bool running = runner.Frame(dt);
+    std::this_thread::sleep_until(start + std::chrono::duration<double>(kPlayFrame));
+    return running;
+}
+
+void DesktopRunner::Step(std::int64_t frames) {
+    for (std::int64_t i = 0; i < frames; ++i)
+        if (!impl->WindowFrame(*this)) return;
+}
+
+bool DesktopRunner::StepUntil(const std::function<bool()>& condition, double timeoutSeconds) {
+    if (condition()) return true;
+    const double end = impl->engine.GetTime().TimeSinceStart() + timeoutSeconds;
+    while (impl->engine.GetTime().TimeSinceStart() < end - 1e-9) {
+        if (!impl->WindowFrame(*this)) return condition();
+        if (condition()) return true;
+    }
+    return false;
+}
+
+bool DesktopRunner::ScreenshotNextFrame(const std::filesystem::path& path, std::string& error) {
+    Impl& d = *impl;
+    d.pendingShot = path;
+    d.pendingShotOk.reset();
+    d.pendingShotError.clear();
+    d.WindowFrame(*this);
+    d.pendingShot.clear();
+    if (!d.pendingShotOk) {
+        error = "the engine stopped before the frame was drawn";
+        return false;
+    }
+    if (!*d.pendingShotOk) error = d.pendingShotError;
+    return *d.pendingShotOk;
+}
+
+void DesktopRunner::SetOverlay(bool shown) {
+    impl->SetOverlay(shown);
+}
+bool DesktopRunner::OverlayShown() const {
+    return impl->overlay;
+}
+const FrameTimes& DesktopRunner::LastFrameTimes() const {
+    return impl->last;
+}
+const FrameTimes& DesktopRunner::AverageFrameTimes() const {
+    return impl->average;
+}
+WorldPass& DesktopRunner::GetWorldPass() {
+    return *impl->worldPass;
 }
 
 Renderer& DesktopRunner::GetRenderer() {

@@ -22,6 +22,15 @@
 namespace sw {
 
 class Renderer;
+class WorldPass;
+
+// Where a frame's time went, seconds: the engine's phases without the drawing (logic), the
+// world stage and the UI stage of the renderer.
+struct FrameTimes {
+    double Logic = 0;
+    double World = 0;
+    double Ui = 0;
+};
 
 struct DesktopOptions {
     WindowOptions Window;
@@ -56,6 +65,26 @@ public:
     // Draws the current state once more, outside the frame loop, and reads it back (no
     // swap): what the window shows now, for tests and tools.
     Screenshot CaptureFrame();
+
+    // Frames on the window's clock, for the driver: each lasts the wall time since the last
+    // one (at most 0.25 s) and at least 1/60 s, as in play. Step stops early when the engine
+    // quits; StepUntil runs until `condition` holds after a frame (true) or `timeoutSeconds` of
+    // frame time pass (false), and answers at once when it holds already.
+    void Step(std::int64_t frames);
+    bool StepUntil(const std::function<bool()>& condition, double timeoutSeconds);
+    // Runs one frame on the window's clock and writes what it rendered to `path` as a PNG.
+    // False (with `error` filled) when the file cannot be written or the engine quit first.
+    bool ScreenshotNextFrame(const std::filesystem::path& path, std::string& error);
+
+    // The developer overlay (F4 toggles it): the world's draw calls and triangles, and the
+    // frame time split into logic, world and UI (measured with the GPU waited for).
+    void SetOverlay(bool shown);
+    bool OverlayShown() const;
+    // The last frame's times, and their running average over about the last 30 frames.
+    const FrameTimes& LastFrameTimes() const;
+    const FrameTimes& AverageFrameTimes() const;
+    // The world stage (the island under the UI).
+    WorldPass& GetWorldPass();
 
     // Where the world view plugs in: Renderer::SetPass(ERenderStage::World, ...).
     Renderer& GetRenderer();

@@ -2,6 +2,8 @@
 
 #include <epoxy/gl.h>
 
+#include <chrono>
+
 namespace sw {
 
 void Renderer::SetPass(ERenderStage stage, std::unique_ptr<IRenderPass> pass) {
@@ -19,8 +21,14 @@ void Renderer::RenderFrame(const FrameView& view) {
     glClearColor(clearColor.r, clearColor.g, clearColor.b, clearColor.a);
     glClearDepth(1.0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    for (const auto& pass : passes) {
-        if (pass) pass->Render(view);
+    using Clock = std::chrono::steady_clock;
+    for (std::size_t stage = 0; stage < passes.size(); ++stage) {
+        stageSeconds[stage] = 0;
+        if (!passes[stage]) continue;
+        const auto start = Clock::now();
+        passes[stage]->Render(view);
+        if (timed) glFinish();
+        stageSeconds[stage] = std::chrono::duration<double>(Clock::now() - start).count();
     }
 }
 

@@ -29,9 +29,18 @@ public:
     // Clears the framebuffer and runs every stage's pass in order.
     void RenderFrame(const FrameView& view);
 
+    // Timed frames wait for the GPU after each stage (glFinish), so a stage's time is what it
+    // costs to draw, not only to submit. Off in play; the developer overlay turns it on.
+    void SetTimed(bool value) { timed = value; }
+    bool IsTimed() const { return timed; }
+    // Seconds the last frame spent in a stage (zero for an empty one).
+    double StageSeconds(ERenderStage stage) const { return stageSeconds[static_cast<std::size_t>(stage)]; }
+
 private:
     std::array<std::unique_ptr<IRenderPass>, static_cast<std::size_t>(ERenderStage::Count)> passes;
     glm::vec4 clearColor{0.12f, 0.16f, 0.20f, 1.0f};
+    std::array<double, static_cast<std::size_t>(ERenderStage::Count)> stageSeconds{};
+    bool timed = false;
 };
 
 }  // namespace sw

@@ -218,6 +218,7 @@ void UiPass::Render(const FrameView& view) {
         }
     }
     closeViews(nullptr);
+    if (overlay) overlay();
     layer.EndFrame();
 }
 

@@ -7,6 +7,7 @@
 // of the font atlas before the frame is begun.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -27,6 +28,8 @@ public:
     ~UiPass() override;
     std::string_view Name() const override { return "UI"; }
     void Render(const FrameView& view) override;
+    // Painted with ImGui above the whole UI, inside the same ImGui frame (the developer overlay).
+    void SetOverlay(std::function<void()> paint) { overlay = std::move(paint); }
 
 private:
     Engine& engine;
@@ -34,6 +37,7 @@ private:
     const DesktopInput* input;  // pressed and hover looks; none in tests without input
     UiPainter painter;
     std::unique_ptr<TextureCache> textures;
+    std::function<void()> overlay;
 };
 
 }  // namespace sw

@@ -13,7 +13,12 @@ namespace sw {
 
 RoomService::RoomService(GameServer& server, Lobby& lobby, AccountWorker& accounts, const ServerTables& tables,
                          WorldTables worldTables, Clock givenClock)
-    : server(server), accounts(accounts), tables(tables), world(std::move(worldTables)), clock(std::move(givenClock)) {
+    : server(server),
+      lobby(lobby),
+      accounts(accounts),
+      tables(tables),
+      world(std::move(worldTables)),
+      clock(std::move(givenClock)) {
     if (!clock) {
         const auto start = std::chrono::steady_clock::now();
         clock = [start] {
@@ -22,7 +27,8 @@ RoomService::RoomService(GameServer& server, Lobby& lobby, AccountWorker& accoun
     }
     lobby.AddEnterListener([this](Room& room, Session& session) {
         LiveRoom& live = RoomOf(room.ID);
-        live.World->Join(session.Id(), session.State.IDInRoom, *session.State.Player, clock());
+        live.World->Join(session.Id(), session.State.IDInRoom, *session.State.Player, clock(),
+                         session.State.Restarted);
         StartTicking(live);
     });
     lobby.AddLeaveListener([this](Room& room, Session& session) {
@@ -50,6 +56,70 @@ RoomService::RoomService(GameServer& server, Lobby& lobby, AccountWorker& accoun
                             return;
                         }
                         room.OnOperate(session.Id(), pack, clock());
+                    });
+    server.Register(protocol::MakeProp, EAccess::LoggedIn, [this](Session& session, std::span<const std::uint8_t> payload) {
+        protocol::PropMake request;
+        if (session.State.RoomID == 0 || !ParsePayload(protocol::MakeProp, payload, request)) {
+            return;
+        }
+        RoomOf(session.State.RoomID).World->OnMakeProp(session.Id(), request, clock());
+    });
+    RegisterMarket();
+}
+
+RoomWorld* RoomService::Playing(Session& session) {
+    if (session.State.RoomID == 0) {
+        return nullptr;
+    }
+    RoomWorld* room = RoomOf(session.State.RoomID).World.get();
+    const RoomPlayer* player = room->FindPlayer(session.Id());
+    return player && player->Active && !player->Dead ? room : nullptr;
+}
+
+void RoomService::RegisterMarket() {
+    market = std::make_unique<Market>(
+        accounts, tables, world,
+        [this](std::int64_t account) -> PlayerRecord* {
+            Session* session = server.FindAccountSession(account);
+            return session && session->State.Player ? &*session->State.Player : nullptr;
+        },
+        [this](Session& session) {
+            if (session.State.RoomID != 0) {
+                RoomOf(session.State.RoomID).World->ReloadBag(session.Id());
+            }
+        });
+    server.Register(protocol::MallRequest, EAccess::LoggedIn,
+                    [this](Session& session, std::span<const std::uint8_t> payload) {
+                        protocol::ReqMallData request;
+                        if (ParsePayload(protocol::MallRequest, payload, request)) {
+                            session.Send(static_cast<std::int16_t>(protocol::MallRequest),
+                                         market->Page(*session.State.Player, request));
+                        }
+                    });
+    // Selling and buying change the bag, which the room world of the player keeps parsed: they
+    // are served to players in a room that asked for the game data, and the world reads the
+    // bag again afterwards.
+    server.Register(protocol::PostGoods, EAccess::LoggedIn,
+                    [this](Session& session, std::span<const std::uint8_t> payload) {
+                        protocol::PublishGoods request;
+                        if (ParsePayload(protocol::PostGoods, payload, request) && Playing(session)) {
+                            return market->Publish(session, request);
+                        }
+                        protocol::PublishGoodsResp refused;
+                        refused.set_err(protocol::ErrorUnkonw);
+                        session.Send(static_cast<std::int16_t>(protocol::PostGoods), refused);
+                    });
+    server.Register(protocol::MallBuy, EAccess::LoggedIn,
+                    [this](Session& session, std::span<const std::uint8_t> payload) {
+                        protocol::ReqMallBuy request;
+                        if (ParsePayload(protocol::MallBuy, payload, request) && Playing(session)) {
+                            return market->Buy(session, request);
+                        }
+                        protocol::MallBuyResp refused;
+                        refused.set_err(protocol::ErrorUnkonw);
+                        refused.set_gold(session.State.Player->Gold);
+                        refused.set_gem(session.State.Player->Gem);
+                        session.Send(static_cast<std::int16_t>(protocol::MallBuy), refused);
                     });
 }
 
@@ -89,6 +159,11 @@ RoomService::LiveRoom& RoomService::RoomOf(std::int32_t id) {
                 return true;
             },
             static_cast<std::uint32_t>(std::random_device{}()));
+        // Creatures, drops and flights take their ids from the room's counter, as players do.
+        it->second.World->SetIdAllocator([this, id] {
+            Room* room = lobby.FindRoom(id);
+            return room ? room->AllocateEntityId() : 0;
+        });
     }
     return it->second;
 }

@@ -1,8 +1,9 @@
 // Runs the room worlds on the game server: registers the in-room commands (ReqGameData,
-// ReqOperate), hears the lobby's entries and leaves, and gives every room with players a fixed
+// ReqOperate, MakeProp and the market's MallRequest, PostGoods, MallBuy), hears the lobby's entries and leaves, and gives every room with players a fixed
 // 20 Hz tick on the network thread; a room without players has no timer and sleeps.
 #pragma once
 
+#include "server/room/Market.h"
 #include "server/room/RoomWorld.h"
 #include "server/room/WorldTables.h"
 
@@ -17,6 +18,7 @@ namespace sw {
 class AccountWorker;
 class GameServer;
 class Lobby;
+class Session;
 class ServerTables;
 
 class RoomService {
@@ -43,15 +45,20 @@ private:
     };
 
     LiveRoom& RoomOf(std::int32_t id);
+    void RegisterMarket();
+    // The room world of a session that is playing (in a room, asked for the game data, alive).
+    RoomWorld* Playing(Session& session);
     void StartTicking(LiveRoom& room);
     void Arm(LiveRoom& room);
 
     GameServer& server;
+    Lobby& lobby;
     AccountWorker& accounts;
     const ServerTables& tables;
     WorldTables world;
     Clock clock;
     std::map<std::int32_t, LiveRoom> rooms;
+    std::unique_ptr<Market> market;
 };
 
 }  // namespace sw

@@ -61,7 +61,7 @@ RoomWorld::RoomWorld(std::int32_t roomId, const ServerTables& tables, const Worl
 }
 
 
-void RoomWorld::Join(std::uint64_t session, std::int32_t entity, PlayerRecord& record, double now) {
+void RoomWorld::Join(std::uint64_t session, std::int32_t entity, PlayerRecord& record, double now, bool restart) {
     Leave(session, now);
     RoomPlayer player;
     player.Session = session;
@@ -71,9 +71,18 @@ void RoomWorld::Join(std::uint64_t session, std::int32_t entity, PlayerRecord& r
     if (!player.BagReadable) {
         ServerLog::Error(record.Name + ": stored bag does not parse; it is kept and not changed");
     }
+    if (restart) {
+        remembered.erase(record.Id);  // a restart begins a new life, as a human at the start
+    }
     const auto point = remembered.find(record.Id);
-    std::tie(player.X, player.Y) = point != remembered.end() ? point->second : SpawnPoint();
-    player.Speed = tables.Role.speed();
+    if (point != remembered.end()) {
+        player.X = point->second.X;
+        player.Y = point->second.Y;
+        player.Form = point->second.Form;
+    } else {
+        std::tie(player.X, player.Y) = SpawnPoint();
+    }
+    player.Speed = player.Form == pbcomm::FormZombie ? tables.Role.zombiespeed() : tables.Role.speed();
     player.Dead = record.CurBlood <= 0;
     player.LastReportAt = now;
     player.NextNeedsAt = now + tables.Global.rolepropertyupdaterate();
@@ -115,7 +124,7 @@ void RoomWorld::Leave(std::uint64_t session, double /*now*/) {
     if (leaving.Dead) {
         remembered.erase(leaving.Record->Id);
     } else {
-        remembered[leaving.Record->Id] = {leaving.X, leaving.Y};
+        remembered[leaving.Record->Id] = {leaving.X, leaving.Y, leaving.Form};
     }
     WriteBag(leaving);
     save(*leaving.Record);
@@ -291,6 +300,12 @@ void RoomWorld::OnOperate(std::uint64_t session, const protocol::OpPack& pack, d
             return OnAttackAnime(*player, pack.data());
         case protocol::Operate:
             return OnGather(*player, pack.data(), now);
+        case protocol::OTAttack:
+            return OnAttack(*player, pack.data(), now);
+        case protocol::ZombieOperate:
+            return OnZombieOperate(*player, now);
+        case protocol::DropProp:
+            return OnDropProp(*player, pack.data());
         default:
             return refuse("not served");
     }
@@ -563,6 +578,12 @@ void RoomWorld::AddDynamicResource(std::int32_t id, pbcomm::EResType type, const
 
 void RoomWorld::Tick(double now) {
     clock = now;
+    const double dt = lastTick < 0 ? 0.0 : std::clamp(now - lastTick, 0.0, MaxStep);
+    lastTick = now;
+    SpawnCreatures(now);
+    ThinkCreatures(now, dt);
+    MoveFlights(dt);
+    EndSprints(now);
     RelayMoves(now);
     if (Due(now, nextAreaAt)) {
         nextAreaAt = now + AoiInterval;
@@ -614,10 +635,16 @@ void RoomWorld::UpdateArea(RoomPlayer& player) {
             stay.insert(entity);
             return;
         }
-        const RoomPlayer* other = FindByEntity(entity);
-        if (other && !other->Dead && std::hypot(other->X - player.X, other->Y - player.Y) <= distance) {
-            entered.push_back(Describe(*other));
-            stay.insert(entity);
+        if (const RoomPlayer* other = FindByEntity(entity)) {
+            if (!other->Dead && std::hypot(other->X - player.X, other->Y - player.Y) <= distance) {
+                entered.push_back(Describe(*other));
+                stay.insert(entity);
+            }
+        } else if (const Creature* creature = FindCreature(entity)) {
+            if (std::hypot(creature->X - player.X, creature->Y - player.Y) <= distance) {
+                entered.push_back(Describe(*creature));
+                stay.insert(entity);
+            }
         }
     });
     for (const std::int32_t entity : player.Known) {
@@ -651,6 +678,14 @@ void RoomWorld::UpdateArea(RoomPlayer& player) {
         *change.add_list() = std::move(data);
     }
     flush();
+    // A creature that comes into view is told what it is doing now.
+    for (const auto& data : entered) {
+        const Creature* creature = FindCreature(data.id());
+        if (creature && !creature->LastAction.empty()) {
+            send(player.Session, protocol::AIActionMsg,
+                 {reinterpret_cast<const std::uint8_t*>(creature->LastAction.data()), creature->LastAction.size()});
+        }
+    }
 }
 
 void RoomWorld::UpdateNeeds(RoomPlayer& player, double now) {
@@ -661,6 +696,13 @@ void RoomWorld::UpdateNeeds(RoomPlayer& player, double now) {
     PlayerRecord& record = *player.Record;
     while (Due(now, player.NextNeedsAt) && record.CurBlood > 0) {
         player.NextNeedsAt += period;
+        if (player.Form == pbcomm::FormZombie) {
+            // A zombie needs nothing; its health runs out by the rate of its level.
+            const auto* zombie = ZombieLevel(record);
+            record.CurBlood = std::max(0.0f, record.CurBlood - (zombie ? zombie->blooddeclinerate() : 0.0f) * period);
+            record.OnlineTime += period;
+            continue;
+        }
         // The decline rates are per second; an empty need wears on health instead.
         const auto& level = tables.LevelFor(record.OnlineTime);
         const float hunger = level.hungerdeclinerate() * period;

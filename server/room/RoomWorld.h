@@ -1,6 +1,7 @@
 // The rules of one room's world: where every player is, who sees whom (area of interest on a
 // uniform grid), movement reports and their relays, gathering at nature resources, eating,
-// hunger, thirst, health, levels and death. Pure logic: time comes in as seconds with every
+// hunger, thirst, health, levels and death; creatures, attacks, thrown props, the zombie form,
+// crafting and dropping props. Pure logic: time comes in as seconds with every
 // call, messages leave through the send function, records are saved through the save function.
 // The room's owner calls Tick at a fixed rate (20 Hz) on the network thread.
 #pragma once
@@ -64,8 +65,47 @@ struct RoomPlayer {
     double LastMoveRelayAt = -1e9;
     std::unordered_set<std::int32_t> Known;  // entities this player's client has been told of
     double NextNeedsAt = 0;
+    double LastAttackAt = -1e9;
+    double LastZombieOperateAt = -1e9;
+    double SprintEndsAt = -1;  // a zombie's sprint: back to the zombie speed then (< 0: none)
     double LogWindowStart = -1e9;
     int LogLines = 0;
+};
+
+// A creature of the room, kept alive by its spawn point and driven by the room's tick.
+struct Creature {
+    std::int32_t ID = 0;
+    const pbcfg::AICfg* Kind = nullptr;
+    std::size_t Point = 0;  // index of its spawn point in map_init_cfg
+    float X = 0;
+    float Y = 0;
+    float Blood = 0;
+    float Speed = 0;
+    protocol::EAIAction Action = protocol::Idle;
+    std::int32_t Target = 0;  // the player chased or attacked
+    float GoalX = 0;           // where a wander or a run-away goes
+    float GoalY = 0;
+    double NextDecisionAt = 0;  // when an idle creature wanders again (or a wandering one rests)
+    double NextAttackAt = 0;
+    std::string LastAction;  // the serialized AIAction of the current action, for newcomers
+};
+
+// A thrown prop on its way: it moves on the room's tick and ends at the first entity it meets
+// or at its range.
+struct Flight {
+    std::int32_t ID = 0;
+    std::int32_t Prop = 0;
+    std::uint64_t Thrower = 0;  // session
+    std::int32_t ThrowerEntity = 0;
+    pbcomm::ERoleForm ThrowerForm = pbcomm::FormHuman;
+    float X = 0;
+    float Y = 0;
+    float Dx = 0;  // unit direction
+    float Dy = 0;
+    float Speed = 0;
+    float Left = 0;   // distance still to fly
+    float Power = 0;
+    std::vector<std::uint64_t> Watchers;  // sessions told of the throw
 };
 
 class RoomWorld {
@@ -73,6 +113,7 @@ public:
     using SendFunction = std::function<void(std::uint64_t session, protocol::EClientMsg cmd,
                                             std::span<const std::uint8_t> payload)>;
     using SaveFunction = std::function<bool(const PlayerRecord&)>;
+    using IdAllocator = std::function<std::int32_t()>;
 
     // How far a movement report may go beyond speed x elapsed time x 1.5, in world units.
     static constexpr float MoveSlack = 0.5f;
@@ -81,6 +122,18 @@ public:
     static constexpr double AoiInterval = 0.2;
     static constexpr double SaveInterval = 30.0;
     static constexpr int LogLinesPerMinute = 8;
+    // Attacks and zombie sprints may come this much before their cooldown is over (network jitter).
+    static constexpr double CooldownSlack = 0.25;
+    // An attack reaches what lies within this angle either side of the attacker's direction.
+    static constexpr float AttackHalfAngleCos = 0.5f;  // 60 degrees
+    // How far a thrown prop may pass beside an entity and still hit it, beyond its collider.
+    static constexpr float FlightHitSlack = 0.3f;
+    // A creature below this share of its health runs away.
+    static constexpr float RunAwayShare = 1.0f / 3.0f;
+    // Idle and wander spells of a creature without a target, in seconds.
+    static constexpr double IdleMin = 2.0, IdleMax = 5.0;
+    // The longest step of creatures and flights in one tick, so a late tick cannot skip far.
+    static constexpr double MaxStep = 0.25;
 
     // `tables` and `world` must outlive the room.
     RoomWorld(std::int32_t roomId, const ServerTables& tables, const WorldTables& world, SendFunction send,
@@ -88,7 +141,8 @@ public:
 
     // A player enters the room: placed at its remembered point (a re-entry while the server
     // runs) or at a random free point of the start area.
-    void Join(std::uint64_t session, std::int32_t entity, PlayerRecord& record, double now);
+    // A restart forgets the remembered point and form.
+    void Join(std::uint64_t session, std::int32_t entity, PlayerRecord& record, double now, bool restart = false);
     // Takes the player out, tells the others and saves the record.
     void Leave(std::uint64_t session, double now);
 
@@ -99,6 +153,17 @@ public:
     // Relays, area of interest, needs, resources growing back and periodic saves due by `now`.
     void Tick(double now);
 
+    // Crafting (MakeProp): answers PropMakeResp to the sender.
+    void OnMakeProp(std::uint64_t session, const protocol::PropMake& request, double now);
+
+    // Entity ids of creatures, drops and flights; by default the world counts from 1000000.
+    void SetIdAllocator(IdAllocator allocator) { allocate = std::move(allocator); }
+
+    // The market changes a player's record (gold, BagData) outside the room rules: the world
+    // reads the bag again from the record, and empties the hand if the prop in it is gone.
+    RoomPlayer* MutablePlayer(std::uint64_t session) { return Find(session); }
+    void ReloadBag(std::uint64_t session);
+
     // A dynamic resource appears (told to every player in the room), for instance the meat of a
     // creature; `id` comes from Room::AllocateEntityId.
     void AddDynamicResource(std::int32_t id, pbcomm::EResType type, const std::string& resName, float x, float y,
@@ -107,6 +172,11 @@ public:
     bool IsEmpty() const { return players.empty(); }
     const RoomPlayer* FindPlayer(std::uint64_t session) const;
     const NatureResource* FindResource(std::int32_t id) const;
+    const std::map<std::int32_t, Creature>& Creatures() const { return creatures; }
+    const Creature* FindCreature(std::int32_t id) const;
+    const std::map<std::int32_t, Flight>& Flights() const { return flights; }
+    // Puts a creature at a point (tests and benchmarks arrange fights with it).
+    void PlaceCreature(std::int32_t id, float x, float y);
 
 private:
     RoomPlayer* Find(std::uint64_t session);
@@ -136,6 +206,40 @@ private:
     void Gathered(NatureResource& resource, double now);
     void WriteBag(RoomPlayer& player);
 
+    std::int32_t NewId();
+
+    // Combat and forms.
+    void OnAttack(RoomPlayer& player, const std::string& data, double now);
+    void OnZombieOperate(RoomPlayer& player, double now);
+    void OnDropProp(RoomPlayer& player, const std::string& data);
+    // Damage to a player by an attacker (a player's form, or a creature's bite).
+    void HurtPlayer(RoomPlayer& victim, float damage, bool byZombie, bool byCreature);
+    void HurtCreature(Creature& creature, float damage, std::int32_t attacker, double now);
+    void TurnZombie(RoomPlayer& player);
+    void EndSprints(double now);
+    void MoveFlights(double dt);
+    void EndFlight(const Flight& flight, std::int32_t target);
+    // The entity a blow from (x, y) along (dx, dy) reaches within `range`, or 0.
+    std::int32_t FindTarget(const RoomPlayer& attacker, float dx, float dy, float range);
+    const pbcfg::ZombieLevelCfg* ZombieLevel(const PlayerRecord& record) const;
+
+    // Creatures.
+    void SpawnCreatures(double now);
+    void ThinkCreatures(double now, double dt);
+    void Think(Creature& creature, double now, double dt);
+    void Act(Creature& creature, protocol::EAIAction action, const google::protobuf::MessageLite* data);
+    void StartWander(Creature& creature, double now);
+    void StartIdle(Creature& creature, double now);
+    void StartChase(Creature& creature, const RoomPlayer& target);
+    void StartRunAway(Creature& creature, float fromX, float fromY);
+    // Moves the creature toward (x, y) at its speed; true when it got there.
+    bool Walk(Creature& creature, float x, float y, double dt);
+    // Keeps a point on the island and within the creature's reach of its spawn point.
+    std::pair<float, float> Bound(const Creature& creature, float x, float y) const;
+    RoomPlayer* NearestPrey(const Creature& creature, float range);
+    std::vector<const RoomPlayer*> CreatureWatchers(std::int32_t creature);
+    protocol::EntityData Describe(const Creature& creature) const;
+
     void RelayMoves(double now);
     void UpdateAreas();
     void UpdateArea(RoomPlayer& player);
@@ -157,7 +261,23 @@ private:
     std::map<std::uint64_t, RoomPlayer> players;  // by session, in a fixed order
     std::unordered_map<std::int32_t, std::uint64_t> sessionOfEntity;
     std::map<std::int32_t, NatureResource> resources;  // by id
-    std::unordered_map<std::int64_t, std::pair<float, float>> remembered;  // account -> point
+    struct Remembered {
+        float X = 0;
+        float Y = 0;
+        pbcomm::ERoleForm Form = pbcomm::FormHuman;
+    };
+    std::unordered_map<std::int64_t, Remembered> remembered;  // account -> point and form
+    IdAllocator allocate;
+    std::int32_t nextOwnId = 1000000;
+    std::map<std::int32_t, Creature> creatures;  // by id
+    struct SpawnState {
+        int Alive = 0;
+        std::vector<double> RespawnAt;  // deaths waiting for their respawn time
+        bool Started = false;
+    };
+    std::vector<SpawnState> spawns;  // by spawn point of map_init_cfg
+    std::map<std::int32_t, Flight> flights;  // by id
+    double lastTick = -1;
     double nextAreaAt = 0;
     double nextResourceCheckAt = 0;
     double nextSaveAt = 0;

@@ -26,9 +26,15 @@ Record ReadTable(const std::filesystem::path& assetsDir, std::string_view name) 
 }  // namespace
 
 WorldTables WorldTables::Load(const std::filesystem::path& assetsDir) {
-    return From(ReadTable<pbcfg::NatureResCfgList>(assetsDir, "nature_res_cfg"),
-                ReadTable<pbcfg::PropCfgList>(assetsDir, "prop_cfg"),
-                ReadTable<pbcfg::MapInitData>(assetsDir, "map_init_cfg"));
+    WorldTables tables = From(ReadTable<pbcfg::NatureResCfgList>(assetsDir, "nature_res_cfg"),
+                              ReadTable<pbcfg::PropCfgList>(assetsDir, "prop_cfg"),
+                              ReadTable<pbcfg::MapInitData>(assetsDir, "map_init_cfg"));
+    tables.creatures = ReadTable<pbcfg::AICfgList>(assetsDir, "ai_cfg");
+    tables.leftovers = ReadTable<pbcfg::AnimalResList>(assetsDir, "animal_res_cfg");
+    tables.formulas = ReadTable<pbcfg::PropFormualList>(assetsDir, "prop_formula_cfg");
+    tables.mall = ReadTable<pbcfg::SystemMallCfg>(assetsDir, "system_mall_cfg");
+    tables.Index();
+    return tables;
 }
 
 WorldTables WorldTables::From(pbcfg::NatureResCfgList natureTypes, pbcfg::PropCfgList props,
@@ -46,6 +52,10 @@ WorldTables& WorldTables::operator=(const WorldTables& other) {
         natureTypes = other.natureTypes;
         props = other.props;
         map = other.map;
+        creatures = other.creatures;
+        leftovers = other.leftovers;
+        formulas = other.formulas;
+        mall = other.mall;
         Index();
     }
     return *this;
@@ -61,6 +71,64 @@ void WorldTables::Index() {
     for (const auto& prop : props.list()) {
         propByType.try_emplace(prop.type(), &prop);
     }
+    creatureById.clear();
+    leftoverByKind.clear();
+    formulaByTarget.clear();
+    mallById.clear();
+    for (const auto& kind : creatures.list()) {
+        creatureById.try_emplace(kind.id(), &kind);
+    }
+    for (const auto& leftover : leftovers.list()) {
+        leftoverByKind.try_emplace(leftover.aitype(), &leftover);
+    }
+    for (const auto& formula : formulas.list()) {
+        formulaByTarget.try_emplace(formula.targetprop(), &formula);
+    }
+    for (const auto& item : mall.list()) {
+        mallById.try_emplace(item.id(), &item);
+    }
+}
+
+void WorldTables::SetCreatures(pbcfg::AICfgList kinds, pbcfg::AnimalResList left) {
+    creatures = std::move(kinds);
+    leftovers = std::move(left);
+    Index();
+}
+
+void WorldTables::SetFormulas(pbcfg::PropFormualList list) {
+    formulas = std::move(list);
+    Index();
+}
+
+void WorldTables::SetMall(pbcfg::SystemMallCfg list) {
+    mall = std::move(list);
+    Index();
+}
+
+namespace {
+
+template <typename Map>
+auto Lookup(const Map& map, std::int32_t key) -> typename Map::mapped_type {
+    const auto found = map.find(key);
+    return found == map.end() ? nullptr : found->second;
+}
+
+}  // namespace
+
+const pbcfg::AICfg* WorldTables::Creature(std::int32_t id) const {
+    return Lookup(creatureById, id);
+}
+
+const pbcfg::AnimalRes* WorldTables::Leftover(std::int32_t id) const {
+    return Lookup(leftoverByKind, id);
+}
+
+const pbcfg::PropFormula* WorldTables::Formula(std::int32_t targetProp) const {
+    return Lookup(formulaByTarget, targetProp);
+}
+
+const pbcfg::SystemMallItem* WorldTables::MallItem(std::int32_t id) const {
+    return Lookup(mallById, id);
 }
 
 const pbcfg::NatureResCfg* WorldTables::NatureType(pbcomm::EResType type) const {

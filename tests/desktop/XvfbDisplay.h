@@ -26,7 +26,7 @@ public:
         ASSERT_EQ(pipe(fds), 0);
         const std::string fd = std::to_string(fds[1]);
         std::vector<std::string> args = {"Xvfb",        "-displayfd", fd,    "-screen", "0",
-                                         "1280x800x24", "-nolisten",  "tcp", "-noreset"};
+                                         "1280x1280x24", "-nolisten",  "tcp", "-noreset"};
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);

@@ -97,6 +97,8 @@ TEST_F(DriverTest, MalformedRequestsAreRefusedWithAReason) {
         {R"({"id":1,"op":"pad","button":"turbo"})", "unknown button"},
         {R"({"id":1,"op":"pad","button":"a","phase":"hold"})", "phase"},
         {R"({"id":1,"op":"logs","since":-4})", "since"},
+        // Headless frames are never rendered: there is nothing to photograph.
+        {R"({"id":1,"op":"screenshot","path":"shot.png"})", "needs the window"},
     };
     for (const auto& c : cases) {
         Json answer = driver.Handle(c.line);

@@ -7,6 +7,7 @@
 #include "platform/core/Resources.h"
 #include "platform/headless/HeadlessRunner.h"
 #include "platform/ui/UiRegistry.h"
+#include "platform/world/MeshAsset.h"
 #include "platform/world/TerrainComponent.h"
 #include "ui/MsgBoxManager.h"
 #include "world/EntityManager.h"
@@ -59,6 +60,7 @@ void IslandFixture::SetUp() {
     settings.WebServiceBase = gate->Base();
     settings.DefaultGateAddress = gate->Address();
     FrontendScenes::RegisterAll(*engine, settings);
+    RegisterMeshes(*engine);
     IslandScene::Register(*engine);
     runner = std::make_unique<HeadlessRunner>(*engine);
 }

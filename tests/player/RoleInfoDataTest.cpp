@@ -189,6 +189,25 @@ TEST_F(RoleInfoDataTest, HasPropAndLiveItems) {
     EXPECT_EQ(held->count(), 7);
 }
 
+TEST_F(RoleInfoDataTest, SharedEntryFollowsItsCountAndStaysAtZeroOnceUsedUp) {
+    auto data = Make(Role(0, {{5, {5, 3}}}));
+    EXPECT_EQ(data->ShareBagItem(6), nullptr);
+    auto shared = data->ShareBagItem(5);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(shared, data->ShareBagItem(5));  // one view per entry
+    data->AddBagItem(5, 2);
+    EXPECT_EQ(shared->count(), 5);
+    data->SubBagItem(5, 5);
+    EXPECT_EQ(shared->count(), 0);  // the entry left the bag; the view remains at 0
+    data->AddBagItem(5, 4);
+    auto fresh = data->ShareBagItem(5);
+    EXPECT_NE(fresh, shared);  // a new entry, a new view; the old one stays used up
+    EXPECT_EQ(shared->count(), 0);
+    EXPECT_EQ(fresh->count(), 4);
+    data->Reset();
+    EXPECT_EQ(fresh->count(), 0);
+}
+
 TEST_F(RoleInfoDataTest, BagKeepsTheOrderItemsCameIn) {
     auto data = Make(Role(0));
     for (int prop : {9, 2, 801, 4}) data->AddBagItem(prop, 1);

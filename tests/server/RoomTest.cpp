@@ -120,7 +120,10 @@ protected:
                 ids.insert(list.removedlist().begin(), list.removedlist().end());
             } else {
                 for (const auto& entity : list.list()) {
-                    ids.insert(entity.id());
+                    // Players only: the island's creatures come and go in the areas as well.
+                    if (entity.resname() == "role" || entity.resname() == "zombie") {
+                        ids.insert(entity.id());
+                    }
                 }
             }
         }
@@ -341,6 +344,78 @@ TEST_F(RoomTest, PacksForAnotherRoleOrOutsideARoomChangeNothingAndTheConnectionS
         EXPECT_NE(frame.Cmd, protocol::ReqGameData);
     }
     EXPECT_TRUE(alice.Peer->IsConnected());
+}
+
+TEST_F(RoomTest, ABoarOfTheIslandIsShownChasesAndBitesAPlayerWhoComesToItsLair) {
+    // The boars' spawn point of the built map lies at (130, 215), far from the start area; a
+    // boar stays within its area (radius 30), so from there it is always in sight (40).
+    auto walker = Join("猎人");
+    walker.Inbox.clear();
+    WalkTo(walker, 130, 212);
+    Advance(0.5);
+    Drain(walker);
+    std::set<int> boars;
+    float boarX = 0, boarY = 0;
+    for (const auto& list : Events<protocol::EntityDataList>(walker, protocol::EvtUpdateAOIEntitys)) {
+        for (const auto& entity : list.list()) {
+            if (entity.resname() == "boar") {
+                EXPECT_EQ(entity.name(), "野猪");  // the client finds the kind by this name
+                boars.insert(entity.id());
+                boarX = entity.posx();
+                boarY = entity.posy();
+            }
+        }
+    }
+    ASSERT_EQ(boars.size(), 1u);
+    // Walks up to where the boar was last said to be until it notices the player.
+    bool chased = false, bitten = false;
+    std::size_t read = 0;
+    for (int attempt = 0; attempt < 8 && !bitten; ++attempt) {
+        const float dx = boarX - walker.X, dy = boarY - walker.Y, d = std::hypot(dx, dy);
+        if (d > 3) {
+            WalkTo(walker, walker.X + dx / d * (d - 3), walker.Y + dy / d * (d - 3));
+        }
+        Advance(3);
+        Drain(walker);
+        for (; read < walker.Inbox.size(); ++read) {
+            const Frame& frame = walker.Inbox[read];
+            if (frame.Cmd != protocol::AIActionMsg) {
+                continue;
+            }
+            const auto action = frame.As<protocol::AIAction>();
+            if (!boars.contains(action.entityid())) {
+                continue;  // the rabbits and deer of a nearby area
+            }
+            if (action.type() == protocol::Idle) {
+                pbcomm::Point at;
+                at.ParseFromString(action.data());
+                boarX = at.x();
+                boarY = at.y();
+            } else if (action.type() == protocol::Wander) {
+                protocol::AIWander wander;
+                wander.ParseFromString(action.data());
+                boarX = wander.target().x();
+                boarY = wander.target().y();
+            } else if (action.type() == protocol::Chase) {
+                protocol::AIChase chase;
+                ASSERT_TRUE(chase.ParseFromString(action.data()));
+                chased = chased || chase.target() == walker.Entity;
+            } else if (action.type() == protocol::Attack) {
+                bitten = true;
+            }
+        }
+    }
+    EXPECT_TRUE(chased);
+    EXPECT_TRUE(bitten);
+    // The bites show in the player's health (beyond what hunger and thirst could take).
+    std::vector<float> health;
+    for (const auto& frame : walker.Inbox) {
+        if (frame.Cmd == protocol::UpdateRoleData) {
+            health.push_back(frame.As<protocol::UpdateRoleRes>().curblood());
+        }
+    }
+    ASSERT_FALSE(health.empty());
+    EXPECT_LT(health.back(), health.front() - 10);
 }
 
 }  // namespace

@@ -1,0 +1,89 @@
+// Frames of the island as the window draws them: the generated terrain and resources, the
+// local role by a tree, and a crowd of roles and creatures walking in view (the argument pair
+// is roles, creatures). Each iteration is one whole frame (logic, world pass, UI pass, swap)
+// with the GPU waited for after each pass, so the times are what the drawing costs. Counters:
+// whole frames per second (the swap included), milliseconds per pass, triangles and draw calls.
+// Goal on Mesa llvmpipe at 1280 x 720 with 20 roles and 15 creatures: at least 60 frames per
+// second with 15 cores, 30 with 2 (LP_NUM_THREADS=2 shows the latter). Printed after the run.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "platform/desktop/DesktopRunner.h"
+#include "platform/desktop/Renderer.h"
+#include "platform/desktop/WorldPass.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/world/MeshAsset.h"
+#include "platform/world/WorldFacilities.h"
+#include "tests/desktop/WorldScene.h"
+
+namespace {
+
+struct Result {
+    double Fps = 0, Logic = 0, World = 0, Ui = 0;
+    long long Triangles = 0;
+    int DrawCalls = 0;
+};
+Result last;
+
+void IslandFrame(benchmark::State& state) {
+    if (!sw::DesktopRunner::DisplayAvailable()) {
+        state.SkipWithError("no display (run under xvfb-run)");
+        return;
+    }
+    sw::Screen::SetSize({1280, 720});
+    sw::Engine engine;
+    sw::RegisterWorld(engine);
+    sw::RegisterMeshes(engine);
+    sw::test::WorldScene scene;
+    const int roles = static_cast<int>(state.range(0)), creatures = static_cast<int>(state.range(1));
+    engine.GetScenes().RegisterScene("Bench", [&](sw::Engine& e) {
+        scene.Build(e);
+        scene.AddCrowd(e.GetWorld(), roles - 2, creatures - 2);  // the scene has two of each
+    });
+    engine.GetScenes().LoadScene("Bench");
+    sw::DesktopOptions options;
+    options.Window = {"render bench", 1280, 720, false, false};
+    sw::DesktopRunner runner(engine, options);
+    std::string error;
+    if (!runner.Open(error)) {
+        state.SkipWithError(("no window: " + error).c_str());
+        return;
+    }
+    runner.GetRenderer().SetTimed(true);
+    for (int i = 0; i < 30; ++i) runner.Frame(1.0 / 60);  // models uploaded, averages settled
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) runner.Frame(1.0 / 60);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const sw::FrameTimes& t = runner.AverageFrameTimes();
+    const sw::WorldStats& stats = runner.GetWorldPass().Stats();
+    // Whole frames, the swap included.
+    last = {static_cast<double>(state.iterations()) / seconds, t.Logic * 1e3, t.World * 1e3, t.Ui * 1e3, stats.Triangles,
+            stats.DrawCalls};
+    state.counters["fps"] = last.Fps;
+    state.counters["logic_ms"] = last.Logic;
+    state.counters["world_ms"] = last.World;
+    state.counters["ui_ms"] = last.Ui;
+    state.counters["triangles"] = static_cast<double>(last.Triangles);
+    state.counters["draw_calls"] = last.DrawCalls;
+}
+BENCHMARK(IslandFrame)->Args({20, 15})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    const char* threads = std::getenv("LP_NUM_THREADS");  // NOLINT(concurrency-mt-unsafe): one thread here
+    std::printf("\nisland, 20 roles and 15 creatures, 1280x720 (LP_NUM_THREADS=%s): %.1f fps "
+                "(logic %.2f ms, world %.2f ms, UI %.2f ms), %lld triangles, %d draw calls\n",
+                threads ? threads : "all cores", last.Fps, last.Logic, last.World, last.Ui, last.Triangles,
+                last.DrawCalls);
+    std::printf("goals: >= 60 fps with 15 cores, >= 30 with 2; <= 60000 triangles, <= 120 draw calls\n");
+    return 0;
+}

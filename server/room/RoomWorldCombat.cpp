@@ -1,0 +1,449 @@
+// The fighting rules of a room: attacks by hand, weapon and thrown prop, damage to players and
+// creatures, the zombie form and its sprint, crafting and dropping props.
+#include "server/room/RoomWorld.h"
+
+#include "server/ServerLog.h"
+#include "server/ServerTables.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sw {
+
+namespace {
+
+bool Finite(float a, float b) {
+    return std::isfinite(a) && std::isfinite(b);
+}
+
+bool Due(double now, double at) {
+    return now >= at - 1e-6;
+}
+
+}  // namespace
+
+std::int32_t RoomWorld::NewId() {
+    return allocate ? allocate() : nextOwnId++;
+}
+
+const pbcfg::ZombieLevelCfg* RoomWorld::ZombieLevel(const PlayerRecord& record) const {
+    const auto& levels = tables.Role.zombielevelcfgs();
+    if (levels.empty()) {
+        return nullptr;
+    }
+    // The zombie level follows the human level of the same online time.
+    const int level = tables.LevelFor(record.OnlineTime).level();
+    for (const auto& zombie : levels) {
+        if (zombie.level() == level) {
+            return &zombie;
+        }
+    }
+    return &levels[levels.size() - 1];
+}
+
+std::int32_t RoomWorld::FindTarget(const RoomPlayer& attacker, float dx, float dy, float range) {
+    float largestCollider = tables.Role.collider();
+    for (const auto& [id, creature] : creatures) {
+        largestCollider = std::max(largestCollider, creature.Kind->collider());
+    }
+    std::int32_t best = 0;
+    float bestDistance = 0;
+    grid.ForEachWithin(attacker.X, attacker.Y, range + largestCollider, [&](std::int32_t entity) {
+        if (entity == attacker.Entity) {
+            return;  // nobody hits themselves
+        }
+        float x = 0, y = 0, collider = 0;
+        if (const RoomPlayer* other = FindByEntity(entity)) {
+            if (other->Dead || !other->Active) {
+                return;
+            }
+            x = other->X;
+            y = other->Y;
+            collider = tables.Role.collider();
+        } else if (const Creature* creature = FindCreature(entity)) {
+            x = creature->X;
+            y = creature->Y;
+            collider = creature->Kind->collider();
+        } else {
+            return;
+        }
+        const float ex = x - attacker.X, ey = y - attacker.Y;
+        const float distance = std::hypot(ex, ey);
+        if (distance > range + collider) {
+            return;
+        }
+        // In front: within the attack's angle, unless the bodies already touch.
+        if (distance > collider && (ex * dx + ey * dy) / distance < AttackHalfAngleCos) {
+            return;
+        }
+        if (best == 0 || distance < bestDistance) {
+            best = entity;
+            bestDistance = distance;
+        }
+    });
+    return best;
+}
+
+void RoomWorld::OnAttack(RoomPlayer& player, const std::string& data, double now) {
+    protocol::OpAttack attack;
+    if (!attack.ParseFromString(data) || !Finite(attack.direction().x(), attack.direction().y())) {
+        return LogRefusal(player, "OTAttack refused: does not parse");
+    }
+    const float length = std::hypot(attack.direction().x(), attack.direction().y());
+    if (length < 1e-6f) {
+        return LogRefusal(player, "OTAttack refused: no direction");
+    }
+    const bool zombie = player.Form == pbcomm::FormZombie;
+    const double cooldown = zombie ? tables.Role.zombieattackcd() : tables.Role.humanattackcd();
+    if (now - player.LastAttackAt < cooldown - CooldownSlack) {
+        return LogRefusal(player, "OTAttack refused: before the attack cooldown");
+    }
+    // A zombie fights with its hands; a human with the weapon it names, if it holds one.
+    const std::int32_t weapon = zombie ? 0 : attack.weapon();
+    const pbcfg::PropCfg* weaponCfg = nullptr;
+    if (weapon != 0) {
+        weaponCfg = world.Prop(weapon);
+        if (!weaponCfg || !weaponCfg->isweapon() || player.Bag.Count(weapon) < 1 || !player.BagReadable) {
+            return LogRefusal(player, "OTAttack refused: " + std::to_string(weapon) + " is not a weapon in the bag");
+        }
+    }
+    player.LastAttackAt = now;
+    const float dx = attack.direction().x() / length;
+    const float dy = attack.direction().y() / length;
+
+    protocol::OpAttackResp result;
+    result.mutable_position()->set_x(player.X);
+    result.mutable_position()->set_y(player.Y);
+    result.mutable_direction()->set_x(dx);
+    result.mutable_direction()->set_y(dy);
+    result.set_prop(weapon);
+
+    if (weaponCfg && weaponCfg->flyspeed() > 0) {
+        // Thrown: one leaves the bag and flies until it meets someone or reaches its range.
+        player.Bag.Take(weapon, 1);
+        WriteBag(player);
+        if (player.Bag.Count(weapon) < 1 && player.HandProp == weapon) {
+            player.HandProp = 0;
+        }
+        Flight flight;
+        flight.ID = NewId();
+        flight.Prop = weapon;
+        flight.Thrower = player.Session;
+        flight.ThrowerEntity = player.Entity;
+        flight.ThrowerForm = player.Form;
+        flight.X = player.X;
+        flight.Y = player.Y;
+        flight.Dx = dx;
+        flight.Dy = dy;
+        flight.Speed = weaponCfg->flyspeed();
+        flight.Left = std::max(0.0f, weaponCfg->maxflydistance());
+        flight.Power = weaponCfg->power();
+        const auto watchers = Watchers(player, true);
+        for (const RoomPlayer* watcher : watchers) {
+            flight.Watchers.push_back(watcher->Session);
+        }
+        result.set_flypropid(flight.ID);
+        SendOp(watchers, protocol::OTAttack, player.Entity, result);
+        flights.emplace(flight.ID, std::move(flight));
+        return;
+    }
+
+    const float range = weaponCfg ? weaponCfg->range() : tables.Role.attackdistance();
+    float power = 0;
+    if (weaponCfg) {
+        power = weaponCfg->power();
+    } else if (zombie) {
+        const auto* level = ZombieLevel(*player.Record);
+        power = level ? level->power() : 0.0f;
+    } else {
+        power = tables.LevelFor(player.Record->OnlineTime).power();
+    }
+    const std::int32_t target = FindTarget(player, dx, dy, range);
+    result.set_target(target);
+    SendOp(Watchers(player, true), protocol::OTAttack, player.Entity, result);
+    if (target == 0) {
+        return;
+    }
+    const std::int32_t attacker = player.Entity;
+    const std::uint64_t session = player.Session;
+    if (RoomPlayer* victim = FindByEntity(target)) {
+        HurtPlayer(*victim, power, zombie, false);
+    } else if (auto found = creatures.find(target); found != creatures.end()) {
+        HurtCreature(found->second, power, attacker, now);
+    }
+    // A weapon that lands a blow may break: it leaves the bag and its owner is told.
+    RoomPlayer* owner = Find(session);
+    if (owner && weaponCfg && weaponCfg->damageprobability() > 0 &&
+        std::uniform_int_distribution<int>(0, 99)(random) < weaponCfg->damageprobability()) {
+        owner->Bag.Take(weapon, 1);
+        WriteBag(*owner);
+        if (owner->Bag.Count(weapon) < 1 && owner->HandProp == weapon) {
+            owner->HandProp = 0;
+        }
+        protocol::PropBreakDown broken;
+        broken.set_prop(weapon);
+        broken.set_entityid(owner->Entity);
+        SendEvent({owner}, protocol::EvtPropBreakDown, broken);
+    }
+}
+
+void RoomWorld::HurtPlayer(RoomPlayer& victim, float damage, bool byZombie, bool byCreature) {
+    if (victim.Dead || damage <= 0) {
+        return;
+    }
+    PlayerRecord& record = *victim.Record;
+    record.CurBlood = std::max(0.0f, record.CurBlood - damage);
+    SendRoleData(victim);
+    if (record.CurBlood > 0) {
+        return;
+    }
+    // A human killed by a zombie, or bitten to death while starving, rises as a zombie.
+    const bool starving = record.Hunger <= 0 && record.Thirst <= 0;
+    if (victim.Form == pbcomm::FormHuman && (byZombie || (byCreature && starving)) && ZombieLevel(record)) {
+        TurnZombie(victim);
+    } else {
+        Die(victim);
+    }
+}
+
+void RoomWorld::TurnZombie(RoomPlayer& player) {
+    PlayerRecord& record = *player.Record;
+    player.Form = pbcomm::FormZombie;
+    player.Speed = tables.Role.zombiespeed();
+    player.HandProp = 0;
+    player.SprintEndsAt = -1;
+    record.CurBlood = ZombieLevel(record)->maxblood();
+    protocol::ChangeForm change;
+    change.set_form(pbcomm::FormZombie);
+    change.set_entityid(player.Entity);
+    change.set_speed(player.Speed);
+    const auto watchers = Watchers(player, true);
+    SendEvent(watchers, protocol::EvtChangeForm, change);
+    // The clients take the new form's speed from a speed update (the form change's is not read).
+    protocol::UpdateSpeed speed;
+    speed.set_entityid(player.Entity);
+    speed.set_speed(player.Speed);
+    SendEvent(watchers, protocol::EvtUpdateSpeed, speed);
+    SendRoleData(player);
+    ServerLog::Info("room " + std::to_string(roomId) + ": " + record.Name + " became a zombie");
+    WriteBag(player);
+    save(record);
+}
+
+void RoomWorld::OnZombieOperate(RoomPlayer& player, double now) {
+    if (player.Form != pbcomm::FormZombie) {
+        return LogRefusal(player, "ZombieOperate refused: not a zombie");
+    }
+    if (now - player.LastZombieOperateAt < tables.Role.zombieoperatecd() - CooldownSlack) {
+        return LogRefusal(player, "ZombieOperate refused: before the operate cooldown");
+    }
+    player.LastZombieOperateAt = now;
+    player.Speed = tables.Role.zombiemaxspeed();
+    player.SprintEndsAt = now + std::max(0.0f, tables.Role.zombieaddspeedduring());
+    protocol::UpdateSpeed speed;
+    speed.set_entityid(player.Entity);
+    speed.set_speed(player.Speed);
+    SendOp(Watchers(player, true), protocol::ZombieOperate, player.Entity, speed);
+}
+
+void RoomWorld::EndSprints(double now) {
+    for (auto& [id, player] : players) {
+        if (player.SprintEndsAt < 0 || !Due(now, player.SprintEndsAt)) {
+            continue;
+        }
+        player.SprintEndsAt = -1;
+        if (player.Dead || player.Form != pbcomm::FormZombie) {
+            continue;
+        }
+        player.Speed = tables.Role.zombiespeed();
+        protocol::UpdateSpeed speed;
+        speed.set_entityid(player.Entity);
+        speed.set_speed(player.Speed);
+        SendEvent(Watchers(player, true), protocol::EvtUpdateSpeed, speed);
+    }
+}
+
+void RoomWorld::MoveFlights(double dt) {
+    if (dt <= 0) {
+        return;
+    }
+    std::vector<std::int32_t> ended;
+    for (auto& entry : flights) {
+        const std::int32_t id = entry.first;
+        Flight& flight = entry.second;
+        const float step = std::min(flight.Speed * static_cast<float>(dt), flight.Left);
+        // The first living entity along this step's segment, other than the thrower.
+        std::int32_t hit = 0;
+        float hitAt = 0;
+        grid.ForEachWithin(flight.X, flight.Y, step + 3.0f, [&](std::int32_t entity) {
+            if (entity == flight.ThrowerEntity) {
+                return;
+            }
+            float x = 0, y = 0, collider = 0;
+            if (const RoomPlayer* other = FindByEntity(entity)) {
+                if (other->Dead || !other->Active) {
+                    return;
+                }
+                x = other->X;
+                y = other->Y;
+                collider = tables.Role.collider();
+            } else if (const Creature* creature = FindCreature(entity)) {
+                x = creature->X;
+                y = creature->Y;
+                collider = creature->Kind->collider();
+            } else {
+                return;
+            }
+            const float along = std::clamp((x - flight.X) * flight.Dx + (y - flight.Y) * flight.Dy, 0.0f, step);
+            const float side = std::hypot(flight.X + flight.Dx * along - x, flight.Y + flight.Dy * along - y);
+            if (side <= collider + FlightHitSlack && (hit == 0 || along < hitAt)) {
+                hit = entity;
+                hitAt = along;
+            }
+        });
+        if (hit != 0) {
+            flight.X += flight.Dx * hitAt;
+            flight.Y += flight.Dy * hitAt;
+            EndFlight(flight, hit);
+            if (RoomPlayer* victim = FindByEntity(hit)) {
+                HurtPlayer(*victim, flight.Power, flight.ThrowerForm == pbcomm::FormZombie, false);
+            } else if (auto found = creatures.find(hit); found != creatures.end()) {
+                HurtCreature(found->second, flight.Power, flight.ThrowerEntity, clock);
+            }
+            ended.push_back(id);
+            continue;
+        }
+        flight.X += flight.Dx * step;
+        flight.Y += flight.Dy * step;
+        flight.Left -= step;
+        const bool offIsland = flight.X < 0 || flight.Y < 0 || flight.X > WorldTables::IslandSize ||
+                               flight.Y > WorldTables::IslandSize;
+        if (flight.Left <= 1e-4f || offIsland) {
+            EndFlight(flight, 0);
+            ended.push_back(id);
+        }
+    }
+    for (const std::int32_t id : ended) {
+        flights.erase(id);
+    }
+}
+
+void RoomWorld::EndFlight(const Flight& flight, std::int32_t target) {
+    protocol::FlyPropDestroy destroyed;
+    destroyed.set_id(flight.ID);
+    destroyed.set_target(target);
+    std::vector<const RoomPlayer*> to;
+    for (const std::uint64_t session : flight.Watchers) {
+        if (const RoomPlayer* watcher = Find(session); watcher && watcher->Active) {
+            to.push_back(watcher);
+        }
+    }
+    SendEvent(to, protocol::EvtFlyPropDestroy, destroyed);
+}
+
+void RoomWorld::OnDropProp(RoomPlayer& player, const std::string& data) {
+    protocol::DropPropMsg drop;
+    protocol::DropPropResp result;
+    const auto answer = [&](protocol::EError error, const std::string& why) {
+        if (!why.empty()) {
+            LogRefusal(player, "DropProp refused: " + why);
+        }
+        result.set_err(error);
+        Send(player, protocol::DropPropResult, result);
+    };
+    if (!drop.ParseFromString(data)) {
+        return answer(protocol::ErrorUnkonw, "does not parse");
+    }
+    result.set_prop(drop.prop());
+    if (!player.BagReadable) {
+        return answer(protocol::ErrorUnkonw, "the stored bag is unreadable");
+    }
+    const std::int32_t count = player.Bag.Count(drop.prop());
+    if (count < 1) {
+        return answer(protocol::ErrDontHaveProp, "prop " + std::to_string(drop.prop()) + " not in the bag");
+    }
+    // The whole stack goes, as the client removes it.
+    player.Bag.Take(drop.prop(), count);
+    WriteBag(player);
+    if (player.HandProp == drop.prop()) {
+        player.HandProp = 0;
+    }
+    answer(protocol::EErrorNone, "");
+}
+
+void RoomWorld::OnMakeProp(std::uint64_t session, const protocol::PropMake& request, double now) {
+    clock = now;
+    RoomPlayer* player = Find(session);
+    if (!player) {
+        return;
+    }
+    PlayerRecord& record = *player->Record;
+    protocol::PropMakeResp result;
+    result.set_targetprop(request.targetprop());
+    // A refusal charges nothing and answers ErrorUnkonw: the client then leaves its bag alone.
+    const auto refuse = [&](const std::string& why) {
+        LogRefusal(*player, "MakeProp refused: " + why);
+        result.set_err(protocol::ErrorUnkonw);
+        result.set_hunger(record.Hunger);
+        result.set_thirst(record.Thirst);
+        Send(*player, protocol::MakeProp, result);
+    };
+    if (!player->Active || player->Dead) {
+        return refuse("not playing");
+    }
+    if (player->Form != pbcomm::FormHuman) {
+        return refuse("not in human form");
+    }
+    if (!player->BagReadable) {
+        return refuse("the stored bag is unreadable");
+    }
+    const pbcfg::PropFormula* formula = world.Formula(request.targetprop());
+    if (!formula) {
+        return refuse("no formula makes " + std::to_string(request.targetprop()));
+    }
+    std::map<std::int32_t, std::int64_t> needs;
+    for (const auto& need : formula->needprops()) {
+        if (need.count() > 0) {
+            needs[need.type()] += need.count();
+        }
+    }
+    for (const auto& [prop, count] : needs) {
+        if (player->Bag.Count(prop) < count) {
+            return refuse("lacks prop " + std::to_string(prop));
+        }
+    }
+    if (record.Hunger < formula->needhunger() || record.Thirst < formula->needthirst()) {
+        return refuse("too hungry or thirsty");
+    }
+    for (const auto& [prop, count] : needs) {
+        player->Bag.Take(prop, static_cast<std::int32_t>(count));
+    }
+    record.Hunger = std::max(0.0f, record.Hunger - formula->needhunger());
+    record.Thirst = std::max(0.0f, record.Thirst - formula->needthirst());
+    const bool success = std::uniform_real_distribution<float>(0.0f, 1.0f)(random) < formula->probability();
+    if (success) {
+        player->Bag.Add(formula->targetprop(), 1);
+    }
+    if (player->HandProp != 0 && player->Bag.Count(player->HandProp) < 1) {
+        player->HandProp = 0;
+    }
+    WriteBag(*player);
+    result.set_err(success ? protocol::EErrorNone : protocol::ErrMakePropFailed);
+    result.set_hunger(record.Hunger);
+    result.set_thirst(record.Thirst);
+    Send(*player, protocol::MakeProp, result);
+    SendRoleData(*player);
+}
+
+void RoomWorld::ReloadBag(std::uint64_t session) {
+    RoomPlayer* player = Find(session);
+    if (!player) {
+        return;
+    }
+    player->BagReadable = player->Bag.Read(player->Record->BagData);
+    if (player->HandProp != 0 && player->Bag.Count(player->HandProp) < 1) {
+        player->HandProp = 0;
+    }
+}
+
+}  // namespace sw

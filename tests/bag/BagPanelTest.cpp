@@ -1,0 +1,192 @@
+// The bag grid and the shortcut bar: picking, the most-recently-picked order, the bar's length,
+// used-up props, the zombie form, tabs and the slide.
+#include "tests/bag/BagFixture.h"
+
+#include "net/Client.h"
+#include "platform/core/GameObject.h"
+#include "platform/ui/RectTransform.h"
+#include "player/RoleInfoData.h"
+#include "ui/BagLayout.h"
+#include "ui/UIBag.h"
+#include "ui/UIBagItem.h"
+#include "ui/UIBagPanel.h"
+
+namespace sw::test {
+
+class BagPanelTest : public BagFixture {};
+
+TEST_F(BagPanelTest, OpensOnTheBagTabWithOneCellPerKindAndAnEmptyBar) {
+    SetBag({{9, 4}, {10, 2}, {1, 1}});
+    UIBagPanel& panel = OpenBag();
+    EXPECT_TRUE(panel.IsUp());
+    EXPECT_EQ(TextAt(Cell(9) + "/Count"), "4");
+    EXPECT_EQ(TextAt(Cell(10) + "/Count"), "2");
+    EXPECT_EQ(TextAt(Cell(1) + "/Count"), "1");
+    ASSERT_EQ(panel.uiBag->Cells().size(), 3u);
+    EXPECT_EQ(panel.uiBag->Cells()[0]->Type(), 9);  // the bag's order
+    EXPECT_TRUE(Bar().empty());
+    EXPECT_FALSE(Visible(Slot(0)));
+    EXPECT_TRUE(Visible(std::string(Panel) + "/MoveDownBtn"));
+    EXPECT_FALSE(Visible(std::string(Panel) + "/BagPanelMask"));
+    EXPECT_FALSE(Visible(Make));
+    EXPECT_EQ(panel.CurSelectBagItem(), panel.emptyShortCut.Get());
+    // Risen by its height less the shortcut bar's.
+    const auto* rect = panel.GetComponent<RectTransform>();
+    EXPECT_NEAR(panel.endY - panel.srcY, rect->Size().y - panel.shortCutRoot->GetComponent<RectTransform>()->Size().y,
+                1e-3);
+    EXPECT_NEAR(rect->Layout.AnchoredPosition.y, panel.endY, 1e-3);
+}
+
+TEST_F(BagPanelTest, AnEmptyBagShowsNoCells) {
+    SetBag({});
+    UIBagPanel& panel = OpenBag();
+    EXPECT_TRUE(panel.uiBag->Cells().empty());
+}
+
+TEST_F(BagPanelTest, PickingACellHoldsThePropAndPutsItFirstOnTheBar) {
+    SetBag({{9, 4}, {10, 2}, {1, 1}});
+    OpenBag();
+    ASSERT_TRUE(Click(Cell(9)));
+    EXPECT_EQ(held, 9);
+    EXPECT_EQ(Bar(), (std::vector<int>{9}));
+    EXPECT_EQ(TextAt(Slot(0) + "/Count"), "4");
+    EXPECT_TRUE(Visible(Slot(0) + "/Frame"));
+
+    ASSERT_TRUE(Click(Cell(10)));
+    ASSERT_TRUE(Click(Cell(1)));
+    EXPECT_EQ(Bar(), (std::vector<int>{1, 10, 9}));  // most recent first
+    EXPECT_EQ(held, 1);
+    EXPECT_TRUE(Visible(Slot(0) + "/Frame"));
+    EXPECT_FALSE(Visible(Slot(2) + "/Frame"));
+
+    // A prop already on the bar is re-selected where it is.
+    ASSERT_TRUE(Click(Cell(10)));
+    EXPECT_EQ(Bar(), (std::vector<int>{1, 10, 9}));
+    EXPECT_EQ(held, 10);
+    EXPECT_TRUE(Visible(Slot(1) + "/Frame"));
+    EXPECT_FALSE(Visible(Slot(0) + "/Frame"));
+
+    // Picking the held prop again does nothing.
+    const int calls = holdCalls;
+    ASSERT_TRUE(Click(Cell(10)));
+    EXPECT_EQ(holdCalls, calls);
+
+    // A slot tap holds its prop; the empty slot holds nothing.
+    ASSERT_TRUE(Click(Slot(2)));
+    EXPECT_EQ(held, 9);
+    ASSERT_TRUE(Click(std::string(Panel) + "/EmptyHolder/EmptyShortCut"));
+    EXPECT_EQ(held, 0);
+    EXPECT_FALSE(Visible(Slot(2) + "/Frame"));
+}
+
+TEST_F(BagPanelTest, TheBarKeepsItsLengthAndDropsTheOldestPick) {
+    const int slots = BagLayout::ShortCutSlots;
+    std::vector<std::pair<int, int>> bag;
+    const int kinds[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    for (int i = 0; i <= slots; ++i) bag.emplace_back(kinds[i], 1);
+    SetBag(bag);
+    OpenBag();
+    for (int i = 0; i <= slots; ++i) ASSERT_TRUE(Click(Cell(kinds[i])));
+    std::vector<int> expected;
+    for (int i = slots; i >= 1; --i) expected.push_back(kinds[i]);
+    EXPECT_EQ(Bar(), expected);  // the first pick fell off the end
+}
+
+TEST_F(BagPanelTest, AUsedUpPropEmptiesTheHandAndItsSlotStaysAtZero) {
+    SetBag({{6, 1}, {9, 3}});
+    UIBagPanel& panel = OpenBag();
+    ASSERT_TRUE(Click(Cell(6)));
+    ASSERT_TRUE(Click(Cell(9)));
+    ASSERT_TRUE(Click(Slot(1)));  // hold the roast meat again
+    ASSERT_EQ(held, 6);
+
+    Player().SubBagItem(6, 1);  // eaten
+    panel.RefreshBag();
+    EXPECT_EQ(held, 0);
+    EXPECT_EQ(panel.CurSelectBagItem(), nullptr);
+    EXPECT_EQ(TextAt(Slot(1) + "/Count"), "1");  // until the bar is redrawn
+    panel.RefreshShortCut();
+    EXPECT_EQ(TextAt(Slot(1) + "/Count"), "0");
+    EXPECT_FALSE(UIBagPanel::Find(GetWorld())->uiBag->Cells().empty());
+    EXPECT_EQ(UIBagPanel::Find(GetWorld())->uiBag->Cells().size(), 1u);
+
+    const int calls = holdCalls;
+    ASSERT_TRUE(Click(Slot(1)));  // a used-up slot ignores taps
+    EXPECT_EQ(holdCalls, calls);
+
+    // Gained again: a new entry, picked into slot 0; the stale slot moves right.
+    Player().AddBagItem(6, 2);
+    panel.RefreshBag();
+    ASSERT_TRUE(Click(Cell(6)));
+    EXPECT_EQ(Bar(), (std::vector<int>{6, 9, 6}));
+    EXPECT_EQ(TextAt(Slot(0) + "/Count"), "2");
+    EXPECT_EQ(TextAt(Slot(2) + "/Count"), "0");
+    EXPECT_EQ(held, 6);
+}
+
+TEST_F(BagPanelTest, TheZombieFormPicksNothing) {
+    SetBag({{9, 3}});
+    OpenBag();
+    Player().Form = pbcomm::FormZombie;
+    ASSERT_TRUE(Click(Cell(9)));
+    EXPECT_TRUE(Bar().empty());
+    EXPECT_EQ(held, -1);
+}
+
+TEST_F(BagPanelTest, GainedPropsAndBrokenPropsRedrawTheBag) {
+    SetBag({{10, 1}});
+    UIBagPanel& panel = OpenBag();
+    ASSERT_TRUE(Click(Cell(10)));
+    protocol::AddProps added;
+    auto* item = added.add_list();
+    item->set_type(9);
+    item->set_count(5);
+    SendEvent(protocol::EvtAddProps, added);
+    Step(1);
+    EXPECT_EQ(TextAt(Cell(9) + "/Count"), "5");
+
+    protocol::PropBreakDown broken;
+    broken.set_entityid(LocalId);
+    broken.set_prop(10);
+    SendEvent(protocol::EvtPropBreakDown, broken);
+    Step(1);
+    EXPECT_EQ(TextAt(Slot(0) + "/Count"), "0");
+    EXPECT_EQ(panel.CurSelectBagItem(), nullptr);
+    EXPECT_EQ(held, 0);
+}
+
+TEST_F(BagPanelTest, TabsSwapThePagesAndTheSlideLowersAndRaises) {
+    SetBag({{9, 1}});
+    UIBagPanel& panel = OpenBag();
+    ASSERT_TRUE(Click(std::string(Panel) + "/MakeTab"));
+    EXPECT_TRUE(Visible(Make));
+    EXPECT_FALSE(Visible(std::string(Panel) + "/BagPage"));
+    EXPECT_FALSE(Visible(std::string(Panel) + "/ShortCut"));
+    ASSERT_TRUE(Click(std::string(Panel) + "/BagTab"));
+    EXPECT_FALSE(Visible(Make));
+    EXPECT_TRUE(Visible(std::string(Panel) + "/ShortCut"));
+
+    ASSERT_TRUE(Click(std::string(Panel) + "/MoveDownBtn"));
+    Step(40);
+    const auto* rect = panel.GetComponent<RectTransform>();
+    EXPECT_NEAR(rect->Layout.AnchoredPosition.y, panel.srcY, 1e-3);
+    EXPECT_FALSE(panel.IsUp());
+    EXPECT_TRUE(Visible(std::string(Panel) + "/BagPanelMask"));
+    EXPECT_TRUE(Visible(std::string(Panel) + "/ShortCut"));  // the bar stays on screen
+
+    ASSERT_TRUE(Click(std::string(Panel) + "/BagPanelMask"));
+    Step(70);
+    EXPECT_NEAR(rect->Layout.AnchoredPosition.y, panel.endY, 1e-3);
+    EXPECT_TRUE(Visible(std::string(Panel) + "/MoveDownBtn"));
+
+    // Lowered while still rising: the rise stops and the panel ends down.
+    ASSERT_TRUE(Click(std::string(Panel) + "/MoveDownBtn"));
+    Step(40);
+    ASSERT_TRUE(Click(std::string(Panel) + "/BagPanelMask"));
+    Step(10);
+    ASSERT_TRUE(Click(std::string(Panel) + "/MoveDownBtn"));
+    Step(70);
+    EXPECT_NEAR(rect->Layout.AnchoredPosition.y, panel.srcY, 1e-3);
+}
+
+}  // namespace sw::test

@@ -1,0 +1,116 @@
+// The driver with the window: `shorewild --driver` on a display opens the window, takes the
+// same JSON lines (frames on the window's clock) and photographs the next rendered frame.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <utility>
+#include <string>
+
+#include "platform/desktop/Screenshot.h"
+#include "tests/e2e/DriverProcess.h"
+
+namespace sw {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+TEST(WindowDriver, TakesRequestsInTheWindowAndWritesScreenshots) {
+    const fs::path dir = fs::temp_directory_path() / ("window-driver-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    e2e::DriverProcess client(SHOREWILD_BIN, {"--driver", "--profile", (dir / "profile").string()});
+    ASSERT_TRUE(client.WaitForLog("window 1280x720")) << "the window opened\n" << client.Stderr();
+
+    const Json stepped = client.Request({{"op", "step"}, {"frames", 10}});
+    ASSERT_TRUE(stepped["ok"].get<bool>()) << stepped.dump();
+    EXPECT_GE(stepped["frame"].get<int>(), 10);
+    // The front end reaches its first screen on the window's clock, as in play.
+    const Json shown = client.Request({{"op", "wait"}, {"until", {{"scene", "Register"}}}, {"timeout_s", 60}});
+    ASSERT_TRUE(shown["held"].get<bool>()) << shown.dump() << "\n" << client.Stderr();
+    const double before = shown["time"].get<double>();
+
+    const fs::path file = dir / "register.png";
+    const Json shot = client.Request({{"op", "screenshot"}, {"path", file.string()}});
+    ASSERT_TRUE(shot["ok"].get<bool>()) << shot.dump();
+    EXPECT_EQ(shot["width"], 1280);
+    EXPECT_EQ(shot["height"], 720);
+    EXPECT_GT(shot["time"].get<double>(), before) << "the picture is of a new frame";
+    std::string error;
+    const auto png = Screenshot::LoadPng(file.string(), error);
+    ASSERT_TRUE(png) << error;
+    EXPECT_EQ(png->Width(), 1280);
+
+    const struct {
+        Json request;
+        const char* errorContains;
+    } refused[] = {
+        {{{"op", "screenshot"}}, "path"},
+        {{{"op", "screenshot"}, {"path", ""}}, "path"},
+        {{{"op", "screenshot"}, {"path", (dir / "missing" / "x.png").string()}}, "screenshot failed"},
+    };
+    for (const auto& c : refused) {
+        const Json answer = client.Request(c.request);
+        EXPECT_FALSE(answer["ok"].get<bool>()) << answer.dump();
+        EXPECT_NE(answer.value("error", "").find(c.errorContains), std::string::npos) << answer.dump();
+    }
+    EXPECT_TRUE(client.Request({{"op", "scene"}})["ok"].get<bool>()) << "still answering";
+
+    // Into a room: the picture is the island seen by the following camera, which keeps the
+    // local role's feet at the middle of the screen.
+    const Json inputs = client.Request({{"op", "ui"}});
+    std::string field;
+    for (const Json& e : inputs["elements"])
+        if (e["kind"] == "input") field = e["path"].get<std::string>();
+    ASSERT_FALSE(field.empty()) << inputs.dump();
+    ASSERT_TRUE(client.Request({{"op", "input"}, {"path", field}, {"text", "海风"}})["ok"].get<bool>());
+    ASSERT_TRUE(client.Request({{"op", "click"}, {"text", "注册"}})["ok"].get<bool>());
+    ASSERT_TRUE(client.Request({{"op", "wait"}, {"until", {{"scene", "Lobby"}}}, {"timeout_s", 60}})["held"].get<bool>())
+        << client.Stderr();
+    std::string room;
+    for (int tries = 0; tries < 100 && room.empty(); ++tries) {
+        client.Request({{"op", "step"}, {"frames", 6}});
+        const Json ui = client.Request({{"op", "ui"}});
+        for (const Json& e : ui["elements"])
+            if (e["kind"] == "button" && e["path"].get<std::string>().find("/RoomList/Content/") != std::string::npos)
+                room = e["path"].get<std::string>();
+    }
+    ASSERT_FALSE(room.empty()) << client.Request({{"op", "ui"}}).dump() << "\n" << client.Stderr();
+    ASSERT_TRUE(client.Request({{"op", "click"}, {"path", room}})["ok"].get<bool>());
+    ASSERT_TRUE(client.Request({{"op", "wait"}, {"until", {{"scene", "Island"}}}, {"timeout_s", 60}})["held"].get<bool>())
+        << client.Stderr();
+    client.Request({{"op", "step"}, {"frames", 120}});
+    const fs::path island = dir / "island.png";
+    ASSERT_TRUE(client.Request({{"op", "screenshot"}, {"path", island.string()}})["ok"].get<bool>());
+    const auto picture = Screenshot::LoadPng(island.string(), error);
+    ASSERT_TRUE(picture) << error;
+    const auto rgb = [&](int x, int y) {
+        const std::uint32_t p = picture->Pixel(x, y);
+        return std::array<int, 3>{static_cast<int>(p >> 24), static_cast<int>((p >> 16) & 0xFF),
+                                  static_cast<int>((p >> 8) & 0xFF)};
+    };
+    const auto grassOrSand = [](std::array<int, 3> c) { return c[1] > c[2] + 15 && c[0] > c[2]; };
+    // The start area is dry land all round the role.
+    for (const auto& [x, y] : {std::pair{200, 600}, std::pair{1100, 650}, std::pair{640, 560}})
+        EXPECT_TRUE(grassOrSand(rgb(x, y))) << x << "," << y;
+    // The role stands on the middle: its body covers the points just above it.
+    int rows = 0;
+    for (int y = 300; y < 358; y += 4) {
+        bool covered = false;
+        for (int x = 628; x <= 652; x += 3) covered |= !grassOrSand(rgb(x, y));
+        rows += covered;
+    }
+    EXPECT_GE(rows, 10) << "the local role is drawn standing on the middle of the screen";
+    // The window's driver reads the room as the headless one does.
+    const Json world = client.Request({{"op", "world"}});
+    EXPECT_FALSE(world["localRole"].is_null()) << world.dump();
+    EXPECT_FALSE(world["resources"].empty()) << world.dump();
+    EXPECT_EQ(client.Quit(), 0);
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace sw
