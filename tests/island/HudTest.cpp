@@ -18,6 +18,8 @@
 #include "ui/CDComponent.h"
 #include "ui/DirectionButton.h"
 #include "ui/GameMainUI.h"
+#include "ui/UIBagPanel.h"
+#include "ui/UIMall.h"
 #include "ui/NetGraph.h"
 #include "ui/UISettingsPanel.h"
 #include "world/GameScene.h"
@@ -427,6 +429,23 @@ TEST_F(HudTest, NetGraphCountsRemoteRolesByHowTheyMove) {
     EXPECT_EQ(counts().Gliding, 1);
     Step(10);
     EXPECT_EQ(counts().Idle, 2);
+}
+
+TEST_F(HudTest, BagAndMarketButtonsOpenTheirPanels) {
+    EnterIsland();
+    EXPECT_EQ(UIBagPanel::Find(GetWorld()), nullptr) << "built on first use";
+    ASSERT_TRUE(Click(std::string(Hud) + "/Controls/BagBtn"));
+    UIBagPanel* bag = UIBagPanel::Find(GetWorld());
+    ASSERT_NE(bag, nullptr);
+    EXPECT_TRUE(bag->IsUp());
+    EXPECT_EQ(Ui().BagPanel.Get(), bag);
+    Keyboard::Of(GetEngine()).Tap("B");  // B closes it again
+    Step(2);
+    EXPECT_FALSE(bag->IsUp());
+    Keyboard::Of(GetEngine()).Tap("M");
+    Step(2);
+    ASSERT_NE(UIMall::Find(GetWorld()), nullptr);
+    EXPECT_TRUE(UIMall::Find(GetWorld())->GetGameObject().ActiveInHierarchy());
 }
 
 TEST(NetStatsTest, TrafficIsCountedOverTheLastSecond) {
