@@ -240,11 +240,12 @@ TEST_F(HudTest, TheLatestSourceSteersUntilItIsLetGo) {
     keys.Press("W");  // up, taken later: it steers
     Step(2);
     EXPECT_TRUE(Near(moves.back(), {0, 1}));
+    // Two frames of 1/60 s hold at least one physics step of 0.02 s (one frame may hold none).
     UiInput::PointerMove(GetWorld(), Down(o + glm::vec2{0, -50}), 0);  // the finger moves meanwhile
-    Step(1);
+    Step(2);
     EXPECT_TRUE(Near(moves.back(), {0, 1})) << "the finger does not fight the key";
     keys.Release("W");
-    Step(1);
+    Step(2);
     EXPECT_TRUE(Near(moves.back(), {0, -1})) << "the finger, still held, takes over";
     EXPECT_EQ(stops, 0);
     UiInput::PointerUp(GetWorld(), Down(o), 0);
