@@ -151,8 +151,10 @@ TEST_F(CreatureTest, IdleSlidesToThePointAtTwiceTheSpeedAndStopsWithinATenth) {
     EXPECT_TRUE(Anim().GetBool("IsMove")) << "the slide shows the move animation";
     ASSERT_TRUE(StepUntil([&] { return !boar->IsMove(); }, 600));
     double took = GetEngine().GetTime().TimeSinceStart() - start;
-    // 3 units at 2 x 2.5 per second: 0.6 s, give or take a frame.
-    EXPECT_NEAR(took, 3.0f / (2.0f * BoarWalk), 1.5 / 60.0);
+    // 3 units at 2 x 2.5 per second: 0.6 s, give or take a frame and a fixed step (the slide
+    // moves on fixed steps, whose phase against the frames depends on how many frames the
+    // log-in took on the wall clock).
+    EXPECT_NEAR(took, 3.0f / (2.0f * BoarWalk), 1.0 / 60.0 + GetEngine().GetTime().FixedDeltaTime() + 1e-6);
     EXPECT_LE(glm::distance(At(), glm::vec3(13.0f, GroundY, 30.0f)), AIEntity::ArriveDistance);
     Step(1);
     EXPECT_FALSE(Anim().GetBool("IsMove"));
@@ -204,6 +206,10 @@ TEST_F(CreatureTest, EachActionPlaysItsKindsSoundWhereTheCreatureStood) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Type);
+        // Each case starts from rest: a creature still walking from the case before would move
+        // on in the fixed steps of the frame that delivers the next action.
+        Send(protocol::Idle, P(At().x, At().z));
+        ASSERT_TRUE(StepUntil([&] { return !Boar()->IsMove(); }, 600));
         glm::vec3 stood = At();
         std::size_t before = SoundCount();
         protocol::AIWander moves;
