@@ -1,5 +1,7 @@
 #include "app/AppOptions.h"
 
+#include <cstdio>
+
 #include "platform/store/Profile.h"
 
 #include <CLI/CLI.hpp>

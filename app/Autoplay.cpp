@@ -138,7 +138,8 @@ void Autoplay::Act(const std::string& name, double inScene) {
                 " shown), " + std::to_string(room->Entities().size()) + " entities, local role " +
                 (local ? std::to_string(*local) : std::string("none")));
         }
-        if (UiTree::ClickText(world, "返回大厅").Ok) Say("pressed 返回大厅");
+        if (UiTree::ClickPath(world, "Island/Canvas/GameMainUI/ExitBtn").Ok && UiTree::ClickText(world, "确定").Ok)
+            Say("pressed 离开, then 确定");
         acted = true;
     }
 }

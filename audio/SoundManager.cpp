@@ -6,6 +6,9 @@
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace sw {
 namespace {
 
@@ -24,12 +27,34 @@ SoundManager* SoundManager::Instance() {
     return managers.empty() ? nullptr : managers.back().Get();
 }
 
+namespace {
+// The background track plays below the effects at full music volume.
+constexpr float BgBaseVolume = 0.6f;
+float musicVolume = 1.0f;
+float effectsVolume = 1.0f;
+}  // namespace
+
+void SoundManager::SetVolumes(float music, float effects) {
+    musicVolume = std::clamp(std::isfinite(music) ? music : 1.0f, 0.0f, 1.0f);
+    effectsVolume = std::clamp(std::isfinite(effects) ? effects : 1.0f, 0.0f, 1.0f);
+    for (const Handle<SoundManager>& manager : LiveManagers())
+        if (SoundManager* live = manager.Get()) live->ApplyVolumes();
+}
+
+float SoundManager::MusicVolume() { return musicVolume; }
+float SoundManager::EffectsVolume() { return effectsVolume; }
+
+void SoundManager::ApplyVolumes() {
+    if (AudioSource* bg = bgAudioSource.Get()) bg->Volume = BgBaseVolume * musicVolume;
+    if (AudioSource* ui = uiAs.Get()) ui->Volume = effectsVolume;
+}
+
 SoundManager& SoundManager::Create(World& world) {
     GameObject& object = world.CreateGameObject("SoundManager");
     auto& bg = object.AddComponent<AudioSource>();
     bg.Positional = false;
     bg.Loop = false;
-    bg.Volume = 0.6f;
+    bg.Volume = BgBaseVolume * musicVolume;
     return object.AddComponent<SoundManager>();
 }
 
@@ -50,6 +75,7 @@ void SoundManager::Awake() {
     auto& ui = AddComponent<AudioSource>();
     ui.Positional = false;
     uiAs = &ui;
+    ApplyVolumes();
 }
 
 void SoundManager::OnDestroy() {
@@ -85,6 +111,7 @@ void SoundManager::PlayOneShot(const AudioClipPtr& clip, glm::vec3 position, std
     auto* source = shot->GetComponent<AudioSource>();
     if (!source) source = &shot->AddComponent<AudioSource>();
     source->SetClip(clip);
+    source->Volume = effectsVolume;
     source->Label = std::string(label);
     source->Play();
     Destroy(shot, clip->Length());

@@ -31,6 +31,12 @@ public:
     void PlayBg(std::string_view bgm);
     void StopBg();
 
+    // The player's music and effects volumes (0..1), for every manager now and later: music
+    // scales the background track, effects the interface and world sounds.
+    static void SetVolumes(float music, float effects);
+    static float MusicVolume();
+    static float EffectsVolume();
+
     // For tests and the driver.
     AudioSource* UiSource() const { return uiAs.Get(); }
     AudioSource* BgSource() const { return bgAudioSource.Get(); }
@@ -50,6 +56,8 @@ protected:
 private:
     Routine PlayBgRoutine();
     void PlayOneShot(const AudioClipPtr& clip, glm::vec3 position, std::string_view label);
+
+    void ApplyVolumes();
 
     Handle<AudioSource> uiAs;
     Handle<AudioSource> bgAudioSource;

@@ -12,6 +12,8 @@
 #include "platform/ui/GridLayout.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "ui/GameSettings.h"
+#include "ui/UISettingsPanel.h"
 
 namespace sw {
 
@@ -76,7 +78,8 @@ void LobbyLayout::BuildLobby(Engine& engine) {
                      Color::White());
     lobby.gemCount = &LayoutKit::Label(world, "GemCount", player, Anchors::At({0.55f, 0.72f}, {100, 56}, {40, 0}),
                                        "0", 30, Color::White());
-    const Anchors right = Anchors::At({1, 0.72f}, {140, 56}, {-20, 0}).WithPivot({1, 0.5f});
+    // The alive/dead state ("存活", "死亡") and the settings button share the right end.
+    const Anchors right = Anchors::At({1, 0.72f}, {90, 56}, {-130, 0}).WithPivot({1, 0.5f});
     lobby.IsDead = &LayoutKit::Label(world, "IsDead", player, right, "", 30);
     const Anchors roomLabel = Anchors::At({0, 0.25f}, {320, 56}, {20, 0}).WithPivot({0, 0.5f});
     lobby.inRoomName = &LayoutKit::Label(world, "InRoomName", player, roomLabel, std::string(Lobby::InRoomLabel), 28,
@@ -140,6 +143,15 @@ void LobbyLayout::BuildLobby(Engine& engine) {
 
     lobby.rightPanelList = {Handle<GameObject>(&relive), Handle<GameObject>(&mail)};
     lobby.Bind();
+
+    // Settings: a button at the player panel's right end, and the panel above everything.
+    UISettingsPanel& settings = UISettingsPanel::Create(world, layer);
+    const Anchors settingsPlace = Anchors::At({1, 0.72f}, {100, 52}, {-20, 0}).WithPivot({1, 0.5f});
+    Button& settingsBtn = LayoutKit::TextButton(world, "SettingsBtn", player, settingsPlace, "设置", 26);
+    settingsBtn.OnClick.AddListener([panel = Handle<UISettingsPanel>(&settings)] {
+        if (panel) panel->Show(GameSettings::Load());
+    });
+    GameSettings::Load().ApplySound();
 }
 
 }  // namespace sw

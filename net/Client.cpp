@@ -152,7 +152,9 @@ bool Client::IsAwaitedReply(std::int16_t cmd) {
 }
 
 void Client::ClientTick() {
+    const double now = GetTime().TimeSinceStart();
     while (auto pkg = recvPackageQueue.TryPop()) {
+        stats.CountIn(now, Package::SendHeaderSize + pkg->GetData().size());
         awaitedReplies.erase(pkg->GetCmd());
         cmdNotify.DoCallBack(&*pkg);
         if (!IsAlive()) return;  // a callback restarted: this hub is gone, the new one takes over
@@ -162,11 +164,12 @@ void Client::ClientTick() {
         outgoing.swap(sendPackageQueue);
         for (const Package& pkg : outgoing) {
             if (pkg.GetCmd() == protocol::Ping) pingWritten = NetRoundTrip::Clock::now();
-            net->Send(Package::BuildSendPackage(pkg));
+            std::vector<std::uint8_t> frame = Package::BuildSendPackage(pkg);
+            stats.CountOut(now, frame.size());
+            net->Send(std::move(frame));
         }
     }
     // A request that is never answered would leave the player waiting on nothing.
-    const double now = GetTime().TimeSinceStart();
     for (const auto& [cmd, deadline] : awaitedReplies) {
         if (now < deadline) continue;
         const std::string missing = CmdNotify::CommandName(cmd);

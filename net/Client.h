@@ -7,6 +7,7 @@
 #include "net/BuildSettings.h"
 #include "net/CmdNotify.h"
 #include "net/HubScreens.h"
+#include "net/NetStats.h"
 #include "net/NetRoundTrip.h"
 #include "net/PackageQueue.h"
 #include "net/WebClient.h"
@@ -58,6 +59,8 @@ public:
     void SetLocalRole(int id) { idInRoom = id; }
     bool IsLocalRole(int id) const { return id == idInRoom; }
     int GetNetDelay() const { return netDelay; }
+    // Round trips and traffic for the net graph (frame clock times).
+    const NetStats& Stats() const { return stats; }
     // The pings' round trip on the monotonic clock (last, and the last ten seconds); nothing
     // before the first echo.
     std::optional<NetRoundTrip::Summary> GetRoundTrip() const {
@@ -144,6 +147,7 @@ private:
     int idInRoom = -1;
     double pingTime = 0.0;  // frame clock of the last ping
     int netDelay = 0;
+    NetStats stats;
     NetRoundTrip roundTrip;
     std::optional<std::int64_t> pingValue;   // the time field of the last ping
     std::optional<NetRoundTrip::Clock::time_point> pingWritten;  // when it went to the socket

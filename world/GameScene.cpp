@@ -11,6 +11,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Template.h"
 #include "player/RoleInfoData.h"
+#include "ui/GameMainUI.h"
 #include "ui/UIBagPanel.h"
 #include "world/AIEntity.h"
 #include "world/BaseRes.h"
@@ -56,7 +57,7 @@ void GameScene::Start() {
         Log::Info("client is null");
         return;
     }
-    // The HUD controller on mainUI is found here once the HUD exists.
+    if (GameObject* hud = mainUI.Get()) gameMainUIObj = Handle<GameMainUI>(hud->GetComponentInChildren<GameMainUI>());
     cameraFollower = Handle<CameraFollower>(GetComponent<CameraFollower>());
 
     std::vector<BaseRes*> placed;
@@ -160,8 +161,30 @@ void GameScene::SetLocalRole(GameObject& roleObj) {
     if (!roleObj.GetComponent<AudioListener>()) roleObj.AddComponent<AudioListener>();
     localRole = Handle<Role>(roleObj.GetComponent<Role>());
     if (CameraFollower* follower = cameraFollower.Get()) follower->SetPlayerTransform(roleObj);
-    // The HUD's joystick, operate and attack controls are bound to the role here once the HUD
-    // exists.
+    if (GameMainUI* hud = gameMainUIObj.Get()) {
+        Handle<Role> role = localRole;
+        hud->RegisterMoveCallBack(
+            [role](glm::vec2 direction) {
+                if (Role* r = role.Get()) r->LocalMove(direction);
+            },
+            [role] {
+                if (Role* r = role.Get()) r->MoveStop();
+            });
+        hud->RegisterOperateCallBack([role] {
+            if (Role* r = role.Get()) r->Operate();
+        });
+        hud->RegisterAttack([role] {
+            if (Role* r = role.Get()) r->Attack();
+        });
+        // The role's own deselections (zombie form, the last food eaten) go through the HUD, so
+        // the buttons lose the prop's icon along with the hand.
+        if (Role* r = localRole.Get()) {
+            Handle<GameMainUI> ui(*hud);
+            r->SelectNoProp = [ui] {
+                if (GameMainUI* h = ui.Get()) h->SelectNewProp(nullptr);
+            };
+        }
+    }
 }
 
 void GameScene::SpawnEntity(const protocol::EntityData& data) {
@@ -180,7 +203,7 @@ void GameScene::OnUpdateRoleData(const Package& pkg) {
     auto data = Read<protocol::UpdateRoleRes>(pkg);
     if (Client* hub = Client::Instance())
         if (RoleInfoData* player = hub->PlayerData()) player->UpdateData(data);
-    // The HUD redraws gold, gems and the bars from the player state once it exists.
+    if (GameMainUI* hud = gameMainUIObj.Get()) hud->UpdatePlayerData();
 }
 
 void GameScene::OnAIAction(const Package& pkg) {

@@ -19,6 +19,7 @@ class Engine;
 class CameraFollower;
 class EntityManager;
 class FlyPropManager;
+class GameMainUI;
 class GameEventComponent;
 class NatureManager;
 class Package;
@@ -50,6 +51,7 @@ public:
     const FlyPropManager* FlyPropMngIfLive() const { return flyPropMng.get(); }
     Role* LocalRole() const { return localRole.Get(); }
     CameraFollower* GetCameraFollower() const { return cameraFollower.Get(); }
+    GameMainUI* MainSceneUI() const { return gameMainUIObj.Get(); }
 
     void RequestGameData();
     void ExitGame();
@@ -76,6 +78,7 @@ private:
     BaseEntity* CreateEntity(const std::string& resName, const protocol::EntityData& data);
 
     Handle<CameraFollower> cameraFollower;
+    Handle<GameMainUI> gameMainUIObj;
     std::unique_ptr<FlyPropManager> flyPropMng;
     std::unique_ptr<NatureManager> natureMng;
     std::unique_ptr<GameEventComponent> gameEventComp;

@@ -15,6 +15,7 @@
 #include "platform/world/SphereTrigger.h"
 #include "platform/world/TerrainComponent.h"
 #include "platform/world/WorldFacilities.h"
+#include "ui/HudLayout.h"
 #include "ui/UIRoleTop.h"
 #include "platform/world/AnimatorSystem.h"
 #include "world/AIAnimeState.h"
@@ -111,16 +112,9 @@ void IslandScene::Build(Engine& engine) {
     scene.tmpShipPrefab = engine.GetResources().Load<Template>(GameScene::RoleTemplate);
     scene.natureResRoot = resRoot->GetHandle();
 
-    // The screen layer over the world: for now the way back to the lobby (the HUD goes here).
+    // The screen layer over the world: the HUD.
     GameObject& layer = LayoutKit::Layer(world, "Canvas");
-    Image& backdrop = LayoutKit::Panel(world, "Background", layer, Anchors::Span({0, 0}, {1, 1}), Color::Clear());
-    backdrop.RaycastTarget = false;  // taps reach what lies under the layer
-    GameObject& back = backdrop.GetGameObject();
-    Button& exit = LayoutKit::TextButton(world, "BackBtn", back, Anchors::At({0.9f, 0.94f}, {220, 70}), "返回大厅");
-    Handle<GameScene> controller(scene);
-    exit.OnClick.AddListener([controller] {
-        if (GameScene* gs = controller.Get()) gs->ExitGame();
-    });
+    HudLayout::Build(world, layer);
     scene.mainUI = layer.GetHandle();
 }
 

@@ -93,6 +93,12 @@ void MoveComponent::ProxyUpdatePosition(float dt) {
     t.SetPosition(role->GetTerrainPosition(t.Position() + velocity * dt));
 }
 
+EMoveState MoveComponent::State() const {
+    if (gliding) return EMoveState::Gliding;
+    if (IsZero(velocity)) return EMoveState::Idle;
+    return sinceReport > moveSyncRate ? EMoveState::Extrapolating : EMoveState::Moving;
+}
+
 Routine MoveComponent::ProxyUpdate() {
     float passedTime = 0.0f;
     for (;;) {
@@ -105,12 +111,14 @@ Routine MoveComponent::ProxyUpdate() {
             glm::vec3 target = role->GetTerrainPosition(moveData.GetStopPoint());
             glm::vec3 start = GetTransform().Position();
             float t = 0.0f;
+            gliding = true;
             while (t < 1.0f) {
                 t += frameDelta() * StopGlideRate;
                 float k = t < 1.0f ? t : 1.0f;
                 GetTransform().SetPosition(start + (target - start) * k);
                 co_await NextFrame{};
             }
+            gliding = false;
         } else if (moveData.HasNewData) {
             const protocol::OpMove& data = moveData.GetData();
             glm::vec3 target{data.x(), GetTransform().Position().y, data.y()};
@@ -120,6 +128,7 @@ Routine MoveComponent::ProxyUpdate() {
             else
                 ProxyUpdatePosition(frameDelta());
             passedTime = 0.0f;
+            sinceReport = 0.0f;
             co_await NextFrame{};
         } else if (!IsZero(velocity)) {
             if (passedTime > simulationTime) {
@@ -127,6 +136,7 @@ Routine MoveComponent::ProxyUpdate() {
                 velocity = glm::vec3(0.0f);
             } else {
                 passedTime += frameDelta();
+                sinceReport = passedTime;
                 ProxyUpdatePosition(frameDelta());
             }
             co_await NextFrame{};

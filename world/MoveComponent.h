@@ -18,6 +18,11 @@ namespace sw {
 
 class Role;
 
+// How a remote role's movement stands: moving on a fresh report, carried on past the usual
+// report interval (extrapolating, up to simulationTime), gliding to a reported stop point, or
+// standing. A local role reads Moving while it moves and Idle otherwise.
+enum class EMoveState { Idle, Moving, Extrapolating, Gliding };
+
 // One-slot mailbox between the operation queue and the remote routine: a newer report
 // overwrites one not yet applied, so a backlog never builds up.
 struct MoveData {
@@ -68,6 +73,7 @@ public:
     bool CheckNeedAdustPos(glm::vec3 target) const;
 
     const MoveData& Mailbox() const { return moveData; }
+    EMoveState State() const;
 
 private:
     void LocalUpdate(float dt);
@@ -81,6 +87,8 @@ private:
     float speed = 0.0f;
     MoveData moveData;
     glm::vec3 prePosition{0.0f};
+    float sinceReport = 0.0f;  // remote: seconds carried on since the last report was applied
+    bool gliding = false;      // remote: inside a stop glide
 };
 
 }  // namespace sw

@@ -343,4 +343,9 @@ void Role::Refresh() {
     if (RefreshBag) RefreshBag();
 }
 
+EMoveState Role::MoveState() const {
+    const MoveComponent* move = moveComponent.Get();
+    return move ? move->State() : EMoveState::Idle;
+}
+
 }  // namespace sw

@@ -14,11 +14,13 @@
 #include "platform/core/Handle.h"
 #include "world/BaseEntity.h"
 #include "world/HandProp.h"
+#include "world/MoveComponent.h"
 
 #include <functional>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <string>
+
 
 namespace sw {
 
@@ -86,6 +88,8 @@ public:
     BaseRes& CurRes() const;
 
     bool IsLocal() const;
+    // How the role's movement stands (for the net graph); Idle without a movement component.
+    EMoveState MoveState() const;
 
 protected:
     void Awake() override;

@@ -5,6 +5,7 @@
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Engine.h"
 #include "platform/headless/HeadlessRunner.h"
+#include "platform/input/Gamepad.h"
 #include "platform/input/Keyboard.h"
 #include "platform/ui/Bar.h"
 #include "platform/ui/EventSystem.h"
@@ -16,6 +17,8 @@
 #include <cmath>
 #include <istream>
 #include <ostream>
+#include <set>
+#include <string>
 
 namespace sw {
 
@@ -99,6 +102,7 @@ Driver::Driver(Engine& engineRef, DriverFrames framesRef) : engine(engineRef), f
         {"pointer", [this](const Json& r) { return Pointer(r); }},
         {"scroll", [this](const Json& r) { return Scroll(r); }},
         {"key", [this](const Json& r) { return Key(r); }},
+        {"pad", [this](const Json& r) { return Pad(r); }},
         {"logs", [this](const Json& r) { return Logs(r); }},
         {"sounds", [this](const Json& r) { return Sounds(r); }},
         {"quit", [this](const Json& r) { return Quit(r); }},
@@ -321,6 +325,40 @@ Json Driver::Key(const Json& request) {
         if (key == "Return") UiInput::Submit(engine.GetWorld());
         if (!UiInput::WantsText(engine.GetWorld())) UiInput::ScrollKey(engine.GetWorld(), key);
     }
+    return Json::object();
+}
+
+Json Driver::Pad(const Json& request) {
+    // SDL's game-controller names, so a script reads like the pad it stands in for.
+    static const std::set<std::string, std::less<>> axes = {"leftx", "lefty", "rightx", "righty", "lefttrigger",
+                                                            "righttrigger"};
+    static const std::set<std::string, std::less<>> buttons = {
+        "a", "b", "x", "y", "back", "guide", "start", "leftstick", "rightstick", "leftshoulder", "rightshoulder",
+        "dpup", "dpdown", "dpleft", "dpright"};
+    Gamepad& pad = Gamepad::Of(engine);
+    const bool hasAxis = request.contains("axis"), hasButton = request.contains("button");
+    if (hasAxis == hasButton) throw DriverError("give either \"axis\" or \"button\"");
+    if (hasAxis) {
+        const std::string axis = RequireString(request, "axis");
+        if (!axes.count(axis)) throw DriverError("unknown axis '" + axis + "'");
+        auto value = request.find("value");
+        if (value == request.end() || !value->is_number()) throw DriverError("\"value\" must be a number");
+        const double v = value->get<double>();
+        if (!(v >= -1.0 && v <= 1.0)) throw DriverError("\"value\" must be between -1 and 1");
+        pad.SetAxis(axis, static_cast<float>(v));
+        return Json::object();
+    }
+    const std::string button = RequireString(request, "button");
+    if (!buttons.count(button)) throw DriverError("unknown button '" + button + "'");
+    const std::string phase = request.value("phase", std::string("tap"));
+    if (phase == "tap")
+        pad.Tap(button);
+    else if (phase == "down")
+        pad.Press(button);
+    else if (phase == "up")
+        pad.Release(button);
+    else
+        throw DriverError("\"phase\" must be tap, down or up");
     return Json::object();
 }
 

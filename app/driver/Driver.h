@@ -68,6 +68,7 @@ private:
     Json Pointer(const Json& request);
     Json Scroll(const Json& request);
     Json Key(const Json& request);
+    Json Pad(const Json& request);
     Json Logs(const Json& request);
     Json Sounds(const Json& request);
     Json Quit(const Json& request);

@@ -3,6 +3,9 @@
 #include "app/driver/Driver.h"
 #include "config/EnumName.h"
 #include "net/Client.h"
+#include "platform/core/Time.h"
+#include "platform/core/World.h"
+#include "ui/NetGraph.h"
 
 namespace sw {
 
@@ -33,6 +36,32 @@ Json PlayerJson(const Client& hub, const RoleInfoData& player) {
             {"bag", std::move(bag)}};
 }
 
+// The hub's measured round trips, and what the net graph adds (the graph keeps counting while
+// hidden; outside a room only the hub's traffic).
+Json NetJson(const Client& hub) {
+    NetFigures f;
+    if (const NetGraph* graph = hub.GetWorld().FindObjectOfType<NetGraph>(true)) {
+        f = graph->Figures();
+    } else {
+        f.Ping = hub.GetRoundTrip();
+        f.Traffic = hub.Stats().Traffic(hub.GetTime().TimeSinceStart());
+    }
+    Json net = f.Ping ? Json{{"rtt_ms", f.Ping->LastMs},
+                             {"rtt_min_ms", f.Ping->MinMs},
+                             {"rtt_avg_ms", f.Ping->AvgMs},
+                             {"rtt_max_ms", f.Ping->MaxMs},
+                             {"samples", f.Ping->Samples}}
+                      : Json{{"rtt_ms", nullptr}, {"samples", 0}};
+    net["frameTime"] = {{"last", f.FrameTime}, {"average", f.FrameTimeAverage}, {"max", f.FrameTimeMax}};
+    net["in"] = {{"packets", f.Traffic.PacketsIn}, {"bytes", f.Traffic.BytesIn}};
+    net["out"] = {{"packets", f.Traffic.PacketsOut}, {"bytes", f.Traffic.BytesOut}};
+    net["roles"] = {{"moving", f.Roles.Moving},
+                    {"extrapolating", f.Roles.Extrapolating},
+                    {"gliding", f.Roles.Gliding},
+                    {"idle", f.Roles.Idle}};
+    return net;
+}
+
 }  // namespace
 
 void AddGameQueries(Driver& driver, WorldQueryProvider world) {
@@ -41,14 +70,8 @@ void AddGameQueries(Driver& driver, WorldQueryProvider world) {
         const RoleInfoData* player = hub ? hub->PlayerData() : nullptr;
         Json answer{{"player", player ? PlayerJson(*hub, *player) : Json(nullptr)}};
         answer["netDelay"] = hub ? Json(hub->GetNetDelay()) : Json(nullptr);
-        const auto roundTrip = hub ? hub->GetRoundTrip() : std::nullopt;
-        answer["net"] = roundTrip ? Json{{"rtt_ms", roundTrip->LastMs},
-                                         {"rtt_min_ms", roundTrip->MinMs},
-                                         {"rtt_avg_ms", roundTrip->AvgMs},
-                                         {"rtt_max_ms", roundTrip->MaxMs},
-                                         {"samples", roundTrip->Samples}}
-                                  : Json{{"rtt_ms", nullptr}, {"samples", 0}};
         answer["connected"] = hub && hub->IsConnectSuccess();
+        answer["net"] = hub ? NetJson(*hub) : Json{{"rtt_ms", nullptr}, {"samples", 0}};
         return answer;
     });
     driver.SetQuery("world", [world] { return WorldJson(world ? world() : nullptr); });

@@ -4,6 +4,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
+#include "platform/input/Gamepad.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/InputField.h"
@@ -85,6 +86,40 @@ void DesktopInput::Handle(const SDL_Event& event, World& world, glm::vec2 window
             if (keys && !event.key.repeat) keys(SDL_GetKeyName(key), down);
             break;
         }
+        case SDL_CONTROLLERDEVICEADDED:
+            // Hot-plugged pads (and the ones present at start) are opened as they are announced.
+            if (SDL_GameController* pad = SDL_GameControllerOpen(event.cdevice.which)) {
+                const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+                if (pads.emplace(id, pad).second) Gamepad::Of(world.GetEngine()).Connected();
+            }
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED: {
+            auto it = pads.find(event.cdevice.which);
+            if (it == pads.end()) break;
+            SDL_GameControllerClose(static_cast<SDL_GameController*>(it->second));
+            pads.erase(it);
+            Gamepad::Of(world.GetEngine()).Disconnected();
+            break;
+        }
+        case SDL_CONTROLLERAXISMOTION:
+            if (const char* name = SDL_GameControllerGetStringForAxis(static_cast<SDL_GameControllerAxis>(event.caxis.axis))) {
+                // SDL's y axes grow downward; the game's stick directions are y-up.
+                float value = static_cast<float>(event.caxis.value) / 32767.0f;
+                const bool yAxis = event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY || event.caxis.axis == SDL_CONTROLLER_AXIS_RIGHTY;
+                Gamepad::Of(world.GetEngine()).SetAxis(name, yAxis ? -value : value);
+            }
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            if (const char* name = SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(event.cbutton.button))) {
+                Gamepad& gamepad = Gamepad::Of(world.GetEngine());
+                if (event.type == SDL_CONTROLLERBUTTONDOWN) {
+                    gamepad.Press(name);
+                } else {
+                    gamepad.Release(name);
+                }
+            }
+            break;
         case SDL_WINDOWEVENT:
             // A pointer held while the window loses focus never sees its up: let it go.
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
@@ -98,6 +133,10 @@ void DesktopInput::Handle(const SDL_Event& event, World& world, glm::vec2 window
         default:
             break;
     }
+}
+
+DesktopInput::~DesktopInput() {
+    for (const auto& [id, pad] : pads) SDL_GameControllerClose(static_cast<SDL_GameController*>(pad));
 }
 
 void DesktopInput::Down(World& world, int id, glm::vec2 at) {

@@ -1,7 +1,8 @@
 // Turns the window's SDL events into the engine's input: mouse buttons and fingers become
 // pointer down / drag / up on the UI (pointer 0 is the mouse, fingers count from 1), typed
 // text and editing keys go to the focused input field, other keys to the key sink (the
-// developer keys). Text input, and with it the IME, runs only while a field has focus, and
+// developer keys). Game controllers (hot-plugged) feed the engine's Gamepad, y axes made y-up.
+// Text input, and with it the IME, runs only while a field has focus, and
 // the IME's candidate list is put under that field.
 #pragma once
 
@@ -26,6 +27,9 @@ public:
     using KeySink = std::function<void(std::string_view key, bool down)>;
 
     explicit DesktopInput(KeySink keys = {}) : keys(std::move(keys)) {}
+    ~DesktopInput();
+    DesktopInput(const DesktopInput&) = delete;
+    DesktopInput& operator=(const DesktopInput&) = delete;
 
     // `windowSize` in points: finger positions arrive as fractions of the window.
     void Handle(const SDL_Event& event, World& world, glm::vec2 windowSize);
@@ -50,6 +54,7 @@ private:
     KeySink keys;
     std::map<int, Pointer> pointers;
     std::map<std::int64_t, int> fingerIds;  // SDL finger id -> our pointer id
+    std::map<std::int32_t, void*> pads;     // SDL joystick instance id -> opened game controller
     glm::vec2 mouse{-1, -1};
     bool textInputOn = false;
 };

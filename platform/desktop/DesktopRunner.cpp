@@ -110,6 +110,9 @@ bool DesktopRunner::Open(std::string& error) {
         d.window.reset();
         return false;
     }
+    // Game controllers are optional: without the subsystem the game plays by touch and keys.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        Log::Info(std::string("no game controller support: ") + SDL_GetError());
     // SDL2 starts with text input on; it runs only while an input field has focus.
     SDL_StopTextInput();
     Screen::SetSize(d.window->Size());

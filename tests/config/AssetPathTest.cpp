@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include <unistd.h>
+
 #include "config/Global.h"
 #include "config/GlobalPrefabs.h"
 #include "config/PropCfgExt.h"
@@ -27,7 +29,8 @@ class AssetPathTest : public ::testing::Test {
 protected:
     AssetPathTest() {
         root = std::filesystem::temp_directory_path() /
-               ("sw_config_paths_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+               ("sw_config_paths_" + std::to_string(::getpid()) + "_" +
+                std::to_string(reinterpret_cast<std::uintptr_t>(this)));
         std::filesystem::create_directories(root);
         engine = std::make_unique<Engine>(EngineOptions{.AssetDir = root});
         resources().RegisterKind<FakeImage>({".png"}, [](const Bytes& bytes, const std::string&) {

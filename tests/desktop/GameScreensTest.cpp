@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "RoomMsg.pb.h"
 #include "app/App.h"
@@ -17,6 +18,7 @@
 #include "frontend/UIMailPanel.h"
 #include "net/Package.h"
 #include "platform/desktop/DesktopRunner.h"
+#include "platform/ui/RectMath.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Text.h"
@@ -120,15 +122,18 @@ struct ScreenRun {
     std::string LastScene;
 };
 
-ScreenRun RunUntilShown(const std::string& target, const fs::path& dir) {
+ScreenRun RunUntilShown(const std::string& target, const fs::path& dir, glm::ivec2 size = {1280, 720},
+                        const std::string& shotName = {}) {
     AppOptions options;
+    options.WindowWidth = size.x;
+    options.WindowHeight = size.y;
     options.ProfileDir = dir / "profile";
     options.Frames = 1200;  // a bound: 20 s of frames
-    options.Screenshot = dir / (target + ".png");
+    options.Screenshot = dir / ((shotName.empty() ? target : shotName) + ".png");
     App app(options);
     Engine& engine = app.GetEngine();
     ScreenRun run;
-    bool checked = false, typed = false;
+    bool checked = false, typed = false, entered = false;
     int shownFrames = 0;
     engine.AddSystem(EFramePhase::EndOfFrame, "ScreenProbe", [&] {
         if (!checked) {
@@ -141,7 +146,16 @@ ScreenRun RunUntilShown(const std::string& target, const fs::path& dir) {
         }
         World& world = engine.GetWorld();
         run.LastScene = engine.GetScenes().GetActiveScene().Name;
-        if (run.LastScene == "Register" && target == "Lobby" && !typed) {
+        if (run.LastScene == "Lobby" && target == "Island" && !entered) {
+            // The first room of the list that takes players.
+            for (const UiElement& e : UiTree::Elements(world)) {
+                if (e.Kind == "button" && e.Interactable && e.Path.find("/RoomList/Content/") != std::string::npos) {
+                    entered = UiTree::ClickPath(world, e.Path).Ok;
+                    break;
+                }
+            }
+        }
+        if (run.LastScene == "Register" && target != "Register" && !typed) {
             std::optional<UiElement> field, button;
             for (const UiElement& e : UiTree::Elements(world)) {
                 if (e.Kind == "input" && !field) field = e;
@@ -208,6 +222,40 @@ TEST(GameScreens, RegistrationAndLobbyShowTheirChineseTexts) {
             return false;
         });
     EXPECT_TRUE(roomShown);
+    fs::remove_all(dir);
+}
+
+// The island's HUD in a landscape and a phone-shaped window: every control inside the screen,
+// the movement and action controls apart from one another, its Chinese captions drawn.
+TEST(GameScreens, IslandHudFitsLandscapeAndUprightScreens) {
+    const fs::path dir = fs::temp_directory_path() / ("hud-screens-" + std::to_string(::getpid()));
+    const std::string hud = "Island/Canvas/GameMainUI/";
+    for (glm::ivec2 size : {glm::ivec2{1280, 720}, glm::ivec2{720, 1280}}) {
+        const std::string name = "island-" + std::to_string(size.x) + "x" + std::to_string(size.y);
+        SCOPED_TRACE(name);
+        fs::remove_all(dir / "profile");
+        ScreenRun run = RunUntilShown("Island", dir, size, name);
+        ASSERT_TRUE(run.Reached) << "stuck in " << run.LastScene;
+        std::string error;
+        auto shot = Screenshot::LoadPng((dir / (name + ".png")).string(), error);
+        ASSERT_TRUE(shot) << error;
+        test::KeepShot(*shot, name);
+        ExpectChineseTextsDrawn(*run.Elements, *shot, 5);
+        std::map<std::string, Rect> rects;
+        for (const UiElement& e : *run.Elements) rects[e.Path] = e.ScreenRect;
+        const char* controls[] = {"Controls/Joystick", "Controls/AttackBtn", "Controls/OperateBtn", "Controls/BagBtn",
+                                  "ExitBtn", "MallBtn", "SettingsBtn", "PlayerDetail"};
+        for (const char* c : controls) {
+            ASSERT_TRUE(rects.count(hud + c)) << c << " is not shown";
+            const Rect r = rects[hud + c];
+            EXPECT_TRUE(r.X >= 0 && r.Y >= 0 && r.X + r.W <= size.x && r.Y + r.H <= size.y) << c << " leaves the screen";
+        }
+        for (std::size_t i = 0; i < std::size(controls); ++i)
+            for (std::size_t k = i + 1; k < std::size(controls); ++k) {
+                const Rect overlap = RectMath::Intersect(rects[hud + controls[i]], rects[hud + controls[k]]);
+                EXPECT_TRUE(overlap.W <= 0 || overlap.H <= 0) << controls[i] << " overlaps " << controls[k];
+            }
+    }
     fs::remove_all(dir);
 }
 

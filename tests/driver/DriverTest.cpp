@@ -5,6 +5,7 @@
 #include "audio/SoundTypes.h"
 #include "platform/core/Engine.h"
 #include "platform/headless/HeadlessRunner.h"
+#include "platform/input/Gamepad.h"
 #include "platform/input/Keyboard.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/InputField.h"
@@ -88,6 +89,13 @@ TEST_F(DriverTest, MalformedRequestsAreRefusedWithAReason) {
         {R"({"id":1,"op":"input","path":"Form/Canvas/Name"})", "text"},
         {R"({"id":1,"op":"pointer","phase":"hover","x":1,"y":1})", "phase"},
         {R"({"id":1,"op":"key","key":""})", "empty"},
+        {R"({"id":1,"op":"pad"})", "either"},
+        {R"({"id":1,"op":"pad","axis":"leftx","button":"a"})", "either"},
+        {R"({"id":1,"op":"pad","axis":"wheel","value":0.5})", "unknown axis"},
+        {R"({"id":1,"op":"pad","axis":"leftx","value":"far"})", "number"},
+        {R"({"id":1,"op":"pad","axis":"leftx","value":3})", "between"},
+        {R"({"id":1,"op":"pad","button":"turbo"})", "unknown button"},
+        {R"({"id":1,"op":"pad","button":"a","phase":"hold"})", "phase"},
         {R"({"id":1,"op":"logs","since":-4})", "since"},
         // Headless frames are never rendered: there is nothing to photograph.
         {R"({"id":1,"op":"screenshot","path":"shot.png"})", "needs the window"},
@@ -193,6 +201,21 @@ TEST_F(DriverTest, KeyTapIsDownForOneFrameThenUp) {
     EXPECT_FALSE(keyboard.GetKeyDown("F1"));
     EXPECT_TRUE(keyboard.GetKeyUp("F1"));
     EXPECT_FALSE(keyboard.GetKey("F1"));
+}
+
+TEST_F(DriverTest, PadSetsAxesAndTapsButtons) {
+    Gamepad& pad = Gamepad::Of(engine);
+    EXPECT_TRUE(Ask({{"id", 1}, {"op", "pad"}, {"axis", "leftx"}, {"value", 0.8}})["ok"].get<bool>());
+    EXPECT_FLOAT_EQ(pad.GetAxis("leftx"), 0.8f);
+    EXPECT_TRUE(Ask({{"id", 2}, {"op", "pad"}, {"button", "a"}, {"phase", "tap"}})["ok"].get<bool>());
+    runner.Step(1);
+    EXPECT_TRUE(pad.GetButtonDown("a"));
+    runner.Step(1);
+    EXPECT_TRUE(pad.GetButtonUp("a"));
+    EXPECT_FALSE(pad.GetButton("a"));
+    EXPECT_TRUE(Ask({{"id", 3}, {"op", "pad"}, {"button", "start"}, {"phase", "down"}})["ok"].get<bool>());
+    runner.Step(3);
+    EXPECT_TRUE(pad.GetButton("start")) << "held until its up";
 }
 
 TEST_F(DriverTest, PointerTapOnAButtonPressesIt) {

@@ -206,6 +206,10 @@ TEST_F(CreatureTest, EachActionPlaysItsKindsSoundWhereTheCreatureStood) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Type);
+        // Each case starts from rest: a creature still walking from the case before would move
+        // on in the fixed steps of the frame that delivers the next action.
+        Send(protocol::Idle, P(At().x, At().z));
+        ASSERT_TRUE(StepUntil([&] { return !Boar()->IsMove(); }, 600));
         glm::vec3 stood = At();
         std::size_t before = SoundCount();
         protocol::AIWander moves;

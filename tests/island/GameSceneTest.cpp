@@ -1,6 +1,7 @@
 // The game scene against a loopback peer: building the local world from the game data, AOI
 // updates, deaths and removals, the operation queue, game events for the local player, creature
 // actions and leaving the room.
+#include "platform/ui/UiTree.h"
 #include "net/Client.h"
 #include "platform/audio/AudioListener.h"
 #include "platform/core/GameObject.h"
@@ -319,7 +320,9 @@ TEST_F(GameSceneTest, AChaseTargetThatLeftTheRegistryReadsAsNone) {
 
 TEST_F(GameSceneTest, LeavingTheRoomSendsExitAndRemovesTheHandlers) {
     EnterIsland();
-    ASSERT_TRUE(Click("Island/Canvas/Background/BackBtn"));
+    // Leaving asks first; OK on the box leaves.
+    ASSERT_TRUE(Click("Island/Canvas/GameMainUI/ExitBtn"));
+    ASSERT_TRUE(UiTree::ClickText(engine->GetWorld(), "确定").Ok);
     EXPECT_TRUE(Expect(protocol::ExitRoom));
     ASSERT_TRUE(StepUntilScene("Lobby"));
     for (auto cmd : {protocol::ReqOperate, protocol::GameEvent, protocol::ReqGameData, protocol::UpdateRoleData,

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace sw::test {
 
 using Journal = std::vector<std::string>;
@@ -49,8 +51,11 @@ private:
 class EngineTest : public ::testing::Test {
 protected:
     EngineTest() {
+        // The process id keeps tests that ctest runs side by side apart: the seed and the
+        // fixture's address repeat from one process to the next (a sanitizer build turns off
+        // address randomisation).
         assetDir = std::filesystem::temp_directory_path() /
-                   ("sw_engine_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                   ("sw_engine_test_" + std::to_string(::getpid()) + "_" +
                     std::to_string(reinterpret_cast<std::uintptr_t>(this)));
         std::filesystem::create_directories(assetDir);
         engine = std::make_unique<Engine>(EngineOptions{.AssetDir = assetDir});
