@@ -98,7 +98,10 @@ void BotPlayer::Act(double now) {
             }
             return;
         }
-        if (!leaving && now - enteredAt >= playTime && UiTree::ClickText(world, "返回大厅").Ok) leaving = true;
+        // The HUD's 离开 asks for a confirmation (answered above); a room without the HUD has 返回大厅.
+        if (!leaving && now - enteredAt >= playTime &&
+            (UiTree::ClickText(world, "离开").Ok || UiTree::ClickText(world, "返回大厅").Ok))
+            leaving = true;
     }
 }
 

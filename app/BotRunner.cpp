@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "app/BotPlayer.h"
 #include "net/Client.h"
+#include "ui/MsgBoxManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/device/Device.h"
@@ -31,6 +32,7 @@ struct Bot {
     std::unique_ptr<BotPlayer> Player;
     Profile::Slot ProfileSlot;
     Client* Hub = nullptr;
+    Handle<MsgBoxManager> Boxes;
     std::string DeviceId;
     bool ErrorReported = false;
 };
@@ -41,10 +43,12 @@ public:
     explicit Turn(Bot& turnOf) : bot(turnOf) {
         Profile::Swap(bot.ProfileSlot);
         outerHub = Client::SwapInstance(bot.Hub);
+        outerBoxes = MsgBoxManager::SwapInstance(bot.Boxes);
         Device::SetUniqueIdentifier(bot.DeviceId);
     }
     ~Turn() {
         bot.Hub = Client::SwapInstance(outerHub);
+        bot.Boxes = MsgBoxManager::SwapInstance(outerBoxes);
         Profile::Swap(bot.ProfileSlot);
     }
     Turn(const Turn&) = delete;
@@ -53,6 +57,7 @@ public:
 private:
     Bot& bot;
     Client* outerHub = nullptr;
+    Handle<MsgBoxManager> outerBoxes;
 };
 
 double ProcessCpuSeconds() {

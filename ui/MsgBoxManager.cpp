@@ -35,6 +35,11 @@ void RegisterMsgBoxTypes(Engine& engine) {
 
 MsgBoxManager* MsgBoxManager::Instance() { return instance.Get(); }
 
+Handle<MsgBoxManager> MsgBoxManager::SwapInstance(Handle<MsgBoxManager> manager) {
+    std::swap(instance, manager);
+    return manager;
+}
+
 MsgBoxManager* MsgBoxManager::Instance(Engine& engine) {
     if (MsgBoxManager* current = instance.Get()) return current;
     RegisterMsgBoxTypes(engine);

@@ -30,6 +30,9 @@ public:
     // The single manager, made from "UI/MsgBoxManager" in `engine` when there is none yet (with
     // the component types it needs). Null only when the template cannot be made.
     static MsgBoxManager* Instance(Engine& engine);
+    // Exchanges the live manager with `manager` and returns the one that was live: several
+    // engines in one process take turns, each with its own manager live during its frames.
+    static Handle<MsgBoxManager> SwapInstance(Handle<MsgBoxManager> manager);
 
     // Template paths, from the manager's template settings.
     std::string msgBoxPrefab = "UI/MsgBox/MsgBox";
