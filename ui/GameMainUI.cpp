@@ -28,6 +28,15 @@ namespace sw {
 
 void GameMainUI::Awake() {
     gameScene = Handle<GameScene>(FindObjectOfType<GameScene>());
+    // The number keys and the shoulders work the bag's shortcut bar once the bag was built.
+    if (!SelectShortcut)
+        SelectShortcut = [this](int n) {
+            if (UIBagPanel* bag = UIBagPanel::Find(GetWorld())) bag->PickShortCut(n);
+        };
+    if (!CycleShortcut)
+        CycleShortcut = [this](int step) {
+            if (UIBagPanel* bag = UIBagPanel::Find(GetWorld())) bag->CycleShortCut(step);
+        };
 }
 
 void GameMainUI::OnEnable() {

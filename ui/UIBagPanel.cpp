@@ -13,6 +13,8 @@
 #include "ui/UIBagItem.h"
 #include "ui/UIMakePanel.h"
 
+#include <algorithm>
+
 namespace sw {
 
 UIBagPanel& UIBagPanel::Show(World& world) {
@@ -170,6 +172,35 @@ void UIBagPanel::OnClickEmptyShortCut() {
     empty->Selected();
     curSelectBagItem = emptyShortCut;
     if (empty->Data) SelectNewProp(*empty->Data);
+}
+
+void UIBagPanel::PickShortCut(int n) {
+    if (n < 1 || n > static_cast<int>(shortCutItems.size())) return;
+    UIBagItem* slot = shortCutItems[static_cast<std::size_t>(n - 1)].Get();
+    if (slot == nullptr || !slot->GetGameObject().ActiveSelf()) return;
+    OnClickShortCutItem(*slot);
+}
+
+std::vector<UIBagItem*> UIBagPanel::BarSlots() const {
+    std::vector<UIBagItem*> bar;
+    if (UIBagItem* empty = emptyShortCut.Get()) bar.push_back(empty);
+    for (const Handle<UIBagItem>& handle : shortCutItems)
+        if (UIBagItem* slot = handle.Get(); slot && slot->GetGameObject().ActiveSelf() && slot->Count() > 0)
+            bar.push_back(slot);
+    return bar;
+}
+
+void UIBagPanel::CycleShortCut(int step) {
+    const std::vector<UIBagItem*> bar = BarSlots();
+    if (bar.empty()) return;
+    const auto at = std::find(bar.begin(), bar.end(), curSelectBagItem.Get());
+    const int count = static_cast<int>(bar.size());
+    const int from = at == bar.end() ? 0 : static_cast<int>(at - bar.begin());
+    UIBagItem* next = bar[static_cast<std::size_t>(((from + step) % count + count) % count)];
+    if (next == emptyShortCut.Get())
+        OnClickEmptyShortCut();
+    else
+        OnClickShortCutItem(*next);
 }
 
 void UIBagPanel::SelectNewProp(const pbcomm::PropItem& entry) { HoldProp(entry.count() != 0 ? &entry : nullptr); }

@@ -45,6 +45,12 @@ public:
     void OnClickShortCutItem(UIBagItem& slot);
     void OnClickEmptyShortCut();
     void SelectNewProp(const pbcomm::PropItem& entry);
+    // Picks shortcut slot n (1 = the most recently picked) as a tap on it does; a slot that is
+    // not shown, or empty, is left alone. The number keys pick through this.
+    void PickShortCut(int n);
+    // Moves the pick along the bar (the empty hand, then the shown slots in order), wrapping
+    // round at both ends. The pad's shoulder buttons cycle through this.
+    void CycleShortCut(int step);
 
     UIBagItem* CurSelectBagItem() const { return curSelectBagItem.Get(); }
     bool IsUp() const { return up; }
@@ -68,6 +74,8 @@ protected:
 
 private:
     void HoldProp(const pbcomm::PropItem* entry);
+    // The empty hand, then every shown slot that holds something, in bar order.
+    std::vector<UIBagItem*> BarSlots() const;
     void ShowBar(bool shown);
     void Slide(float y, float duration);
 

@@ -4,6 +4,8 @@
 
 #include "net/Client.h"
 #include "platform/core/GameObject.h"
+#include "platform/input/Gamepad.h"
+#include "platform/input/Keyboard.h"
 #include "platform/ui/RectTransform.h"
 #include "player/RoleInfoData.h"
 #include "ui/BagLayout.h"
@@ -41,6 +43,40 @@ TEST_F(BagPanelTest, AnEmptyBagShowsNoCells) {
     SetBag({});
     UIBagPanel& panel = OpenBag();
     EXPECT_TRUE(panel.uiBag->Cells().empty());
+}
+
+TEST_F(BagPanelTest, NumberKeysAndShouldersWorkTheShortcutBar) {
+    SetBag({{9, 4}, {10, 2}, {1, 1}});
+    OpenBag();
+    ASSERT_TRUE(Click(Cell(9)));
+    ASSERT_TRUE(Click(Cell(10)));
+    ASSERT_TRUE(Click(Cell(1)));
+    ASSERT_EQ(Bar(), (std::vector<int>{1, 10, 9}));
+    Keyboard& keys = Keyboard::Of(GetEngine());
+    Gamepad& pad = Gamepad::Of(GetEngine());
+    struct Case {
+        const char* Input;
+        bool Key;  // a key of the keyboard, else a pad button
+        int Held;
+    };
+    const Case cases[] = {
+        {"3", true, 9},                // key n picks slot n, 1 being the most recent
+        {"2", true, 10},
+        {"7", true, 10},               // no seventh slot: nothing changes
+        {"rightshoulder", false, 9},   // along the bar
+        {"rightshoulder", false, 0},   // past the last slot: round to the empty hand
+        {"leftshoulder", false, 9},    // and back
+        {"leftshoulder", false, 10},
+    };
+    for (const Case& c : cases) {
+        if (c.Key)
+            keys.Tap(c.Input);
+        else
+            pad.Tap(c.Input);
+        Step(2);
+        EXPECT_EQ(held, c.Held) << c.Input;
+        EXPECT_EQ(Bar(), (std::vector<int>{1, 10, 9})) << "picking from the bar keeps its order";
+    }
 }
 
 TEST_F(BagPanelTest, PickingACellHoldsThePropAndPutsItFirstOnTheBar) {
