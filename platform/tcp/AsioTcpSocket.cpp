@@ -279,7 +279,9 @@ private:
 
     std::shared_ptr<TcpNetworkThread> thread;  // outlives the core's last use by this object
     std::shared_ptr<Core> core;
-    bool used = false;  // owner's thread only
+    // Set by the first operation: the owner's Write, or a read the transport starts from a
+    // completion on the network thread.
+    std::atomic<bool> used{false};
 };
 
 }  // namespace

@@ -415,9 +415,11 @@ TEST(SharedNetworkThread, SocketsShareOneThreadAndOneCanGoWhileTheOtherWorks) {
             std::lock_guard lock(mutex);
             return threads;
         }
-        std::unique_ptr<TcpSocket> inner;
         std::mutex mutex;
         std::set<std::thread::id> threads;
+        // Last, so it goes first: its destructor waits out the network thread, whose last
+        // completions still reach Wrap and its set.
+        std::unique_ptr<TcpSocket> inner;
     };
 
     LogCapture log;
