@@ -181,6 +181,12 @@ public:
 private:
     RoomPlayer* Find(std::uint64_t session);
     RoomPlayer* FindByEntity(std::int32_t entity);
+    // Where an entity that a blow or a flight can hit stands, and its collider: a live player
+    // in the room or a creature; none for anything else.
+    struct HitBody {
+        float X = 0, Y = 0, Collider = 0;
+    };
+    std::optional<HitBody> Hittable(std::int32_t entity);
 
     // Sending: one serialization per message, whatever the number of recipients.
     void Send(const RoomPlayer& to, protocol::EClientMsg cmd, const google::protobuf::MessageLite& message);

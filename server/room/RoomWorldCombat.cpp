@@ -41,6 +41,19 @@ const pbcfg::ZombieLevelCfg* RoomWorld::ZombieLevel(const PlayerRecord& record) 
     return &levels[levels.size() - 1];
 }
 
+std::optional<RoomWorld::HitBody> RoomWorld::Hittable(std::int32_t entity) {
+    if (const RoomPlayer* other = FindByEntity(entity)) {
+        if (other->Dead || !other->Active) {
+            return std::nullopt;
+        }
+        return HitBody{other->X, other->Y, tables.Role.collider()};
+    }
+    if (const Creature* creature = FindCreature(entity)) {
+        return HitBody{creature->X, creature->Y, creature->Kind->collider()};
+    }
+    return std::nullopt;
+}
+
 std::int32_t RoomWorld::FindTarget(const RoomPlayer& attacker, float dx, float dy, float range) {
     float largestCollider = tables.Role.collider();
     for (const auto& [id, creature] : creatures) {
@@ -52,21 +65,11 @@ std::int32_t RoomWorld::FindTarget(const RoomPlayer& attacker, float dx, float d
         if (entity == attacker.Entity) {
             return;  // nobody hits themselves
         }
-        float x = 0, y = 0, collider = 0;
-        if (const RoomPlayer* other = FindByEntity(entity)) {
-            if (other->Dead || !other->Active) {
-                return;
-            }
-            x = other->X;
-            y = other->Y;
-            collider = tables.Role.collider();
-        } else if (const Creature* creature = FindCreature(entity)) {
-            x = creature->X;
-            y = creature->Y;
-            collider = creature->Kind->collider();
-        } else {
+        const std::optional<HitBody> body = Hittable(entity);
+        if (!body) {
             return;
         }
+        const float x = body->X, y = body->Y, collider = body->Collider;
         const float ex = x - attacker.X, ey = y - attacker.Y;
         const float distance = std::hypot(ex, ey);
         if (distance > range + collider) {
@@ -279,21 +282,11 @@ void RoomWorld::MoveFlights(double dt) {
             if (entity == flight.ThrowerEntity) {
                 return;
             }
-            float x = 0, y = 0, collider = 0;
-            if (const RoomPlayer* other = FindByEntity(entity)) {
-                if (other->Dead || !other->Active) {
-                    return;
-                }
-                x = other->X;
-                y = other->Y;
-                collider = tables.Role.collider();
-            } else if (const Creature* creature = FindCreature(entity)) {
-                x = creature->X;
-                y = creature->Y;
-                collider = creature->Kind->collider();
-            } else {
+            const std::optional<HitBody> body = Hittable(entity);
+            if (!body) {
                 return;
             }
+            const float x = body->X, y = body->Y, collider = body->Collider;
             const float along = std::clamp((x - flight.X) * flight.Dx + (y - flight.Y) * flight.Dy, 0.0f, step);
             const float side = std::hypot(flight.X + flight.Dx * along - x, flight.Y + flight.Dy * along - y);
             if (side <= collider + FlightHitSlack && (hit == 0 || along < hitAt)) {
