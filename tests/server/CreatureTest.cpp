@@ -3,6 +3,7 @@
 // driven by hand: the test passes the time and reads what each player was sent.
 #include "server/ServerTables.h"
 #include "server/room/RoomWorld.h"
+#include "tests/server/StoredBag.h"
 
 #include <gtest/gtest.h>
 
@@ -64,13 +65,7 @@ protected:
         record.Name = "p" + std::to_string(session);
         record.CurBlood = record.Hunger = record.Thirst = 100;
         record.SpaceID = 1;
-        pbcfg::Bag stored;
-        for (const auto& [prop, count] : bag) {
-            auto& item = (*stored.mutable_list())[prop];
-            item.set_type(prop);
-            item.set_count(count);
-        }
-        record.BagData = stored.SerializeAsString();
+        record.BagData = test::StoredBag(bag);
         room->Join(session, Entity(session), record, now);
         room->OnGameData(session, now);
         return record;

@@ -2,6 +2,7 @@
 // tables, walk, see each other, gather, eat, die and restart. The rooms' clock is driven by the
 // test and each step's tick is run by hand, so what is due when is exact.
 #include "tests/server/ServerFixture.h"
+#include "tests/server/StoredBag.h"
 
 #include "PbCfg.pb.h"
 
@@ -72,15 +73,7 @@ protected:
         member.X = data.roledata().posx();
         member.Y = data.roledata().posy();
     }
-    static void Bag(PlayerRecord& record, std::initializer_list<std::pair<int, int>> items) {
-        pbcfg::Bag bag;
-        for (const auto& [prop, count] : items) {
-            auto& item = (*bag.mutable_list())[prop];
-            item.set_type(prop);
-            item.set_count(count);
-        }
-        record.BagData = bag.SerializeAsString();
-    }
+    static void Bag(PlayerRecord& record, const std::map<int, int>& items) { record.BagData = StoredBag(items); }
 
     // Everything the server sent to `member` so far lands in its inbox.
     void Drain(Member& member) {

@@ -4,6 +4,7 @@
 #include "server/ServerTables.h"
 #include "server/room/AoiGrid.h"
 #include "server/room/RoomWorld.h"
+#include "tests/server/StoredBag.h"
 
 #include "platform/core/Log.h"
 
@@ -127,13 +128,7 @@ protected:
         record.Name = "p" + std::to_string(session);
         record.CurBlood = record.Hunger = record.Thirst = 100;
         record.SpaceID = 7;
-        pbcfg::Bag stored;
-        for (const auto& [prop, count] : bag) {
-            auto& item = (*stored.mutable_list())[prop];
-            item.set_type(prop);
-            item.set_count(count);
-        }
-        record.BagData = stored.SerializeAsString();
+        record.BagData = test::StoredBag(bag);
         room->Join(session, Entity(session), record, now);
         room->OnGameData(session, now);
         return record;
