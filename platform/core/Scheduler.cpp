@@ -21,6 +21,7 @@ struct Scheduler::Call {
     // Computed from the count, not summed, so a long series keeps its exact times.
     double Due() const { return First + static_cast<double>(Fired) * Period; }
     bool Cancelled = false;
+    bool Indexed = true;  // still in its owner's lists (false once the owner is forgotten)
 
     bool Live() const { return !Cancelled && !OwnerLife.expired(); }
 };
@@ -35,6 +36,7 @@ struct Scheduler::Task {
     RoutineState State;
     bool Cancelled = false;
     bool Executing = false;
+    bool Indexed = true;  // still in its owner's lists (false once the owner is forgotten)
 
     bool Live() const { return !Cancelled && !State.Done && !OwnerLife.expired(); }
 };
@@ -206,10 +208,15 @@ std::size_t Scheduler::RoutineCount(const Component& owner) const {
 void Scheduler::Forget(const Component& owner) {
     const auto found = byOwner.find(&owner);
     if (found == byOwner.end()) return;
-    for (auto& call : found->second.Calls) call->Cancelled = true;
+    for (auto& call : found->second.Calls) {
+        call->Cancelled = true;
+        call->Indexed = false;
+    }
     StopOwned(found->second, [](const Task&) { return true; });
-    // The entries stay in the run lists until the next prune; the owner's own list goes now, so
-    // a component made later at the same address starts with an empty one.
+    for (auto& task : found->second.Tasks) task->Indexed = false;
+    // The entries stay in the run lists until the next prune, which then has no owner's list to
+    // look up for them; the owner's own list goes now, so a component made later at the same
+    // address starts with an empty one.
     byOwner.erase(&owner);
 }
 
@@ -286,6 +293,7 @@ void Scheduler::Run() {
 
 template <class Entry>
 void Scheduler::Unindex(const Entry& entry) {
+    if (!entry->Indexed) return;
     const auto found = byOwner.find(entry->Owner);
     if (found == byOwner.end()) return;
     Owned& owned = found->second;
