@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -121,34 +122,44 @@ BENCHMARK(TearDownObjects)
     ->Args({2000, 0})
     ->Args({200, 1})
     ->Args({2000, 1})
-    ->Repetitions(5)
+    ->Repetitions(9)
+    ->ComputeStatistics("min", [](const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); })
     ->ReportAggregatesOnly(true);
 
-// Prints how the teardown of 10x the objects compares with the smaller one (medians of the
-// repetitions, so one run disturbed by the rest of the machine does not decide it).
+// Prints how the teardown of 10x the objects compares with the smaller one: the fastest of the
+// repetitions of each, which the rest of a shared machine disturbs least (a busy neighbour only
+// ever makes a run slower), with the repetitions of the sizes interleaved.
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                Medians[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min")
+                Fastest[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
     }
-    std::map<std::string, double> Medians;
+    std::map<std::string, double> Fastest;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // The repetitions of different cases are interleaved unless the command line says otherwise,
+    // so a stretch of load on the machine falls on both sizes of the teardown.
+    std::vector<char*> args(argv, argv + argc);
+    bool interleaving = false;
+    for (char* arg : args) interleaving |= std::string(arg).starts_with("--benchmark_enable_random_interleaving");
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    if (!interleaving) args.insert(args.begin() + 1, interleave.data());
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const char* cache : {"0", "1"}) {
-        const auto small = reporter.Medians.find(std::string("TearDownObjects/objects:200/cold:") + cache);
-        const auto large = reporter.Medians.find(std::string("TearDownObjects/objects:2000/cold:") + cache);
-        if (small == reporter.Medians.end() || large == reporter.Medians.end() || small->second <= 0) continue;
-        std::printf("%steardown of 2000 objects / 200 objects, %s: %.1f us / %.1f us (medians): %.1fx (goal <= 12x)\n",
+        const auto small = reporter.Fastest.find(std::string("TearDownObjects/objects:200/cold:") + cache);
+        const auto large = reporter.Fastest.find(std::string("TearDownObjects/objects:2000/cold:") + cache);
+        if (small == reporter.Fastest.end() || large == reporter.Fastest.end() || small->second <= 0) continue;
+        std::printf("%steardown of 2000 objects / 200 objects, %s: %.1f us / %.1f us (fastest of 9): %.1fx (goal <= 12x)\n",
                     std::string(cache) == "0" ? "\n" : "", std::string(cache) == "0" ? "just made" : "from memory",
                     large->second / 1e3, small->second / 1e3, large->second / small->second);
     }
