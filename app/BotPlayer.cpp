@@ -1,7 +1,7 @@
 #include "app/BotPlayer.h"
 
 #include "app/Autoplay.h"
-#include "app/driver/IslandWorldView.h"
+#include "config/Global.h"
 #include "net/Client.h"
 #include "platform/ui/UiTree.h"
 #include "ui/MsgBoxManager.h"
@@ -37,6 +37,10 @@ void BotPlayer::Tick() {
         scene = active;
         sceneSince = now;
         acted = false;
+        if (island) {
+            island->ReleaseStick();
+            island.reset();
+        }
         if (scene == "Lobby") {
             registered = true;
             if (++lobbyVisits >= 2 && entered) {
@@ -61,6 +65,7 @@ void BotPlayer::Tick() {
         if (shown.find("你已死亡") != std::string::npos) ++died;
     }
     if (!shown.empty()) {
+        if (island) island->ReleaseStick();
         if (!Autoplay::IsResolvableBox(shown)) {
             Stop("message box: " + shown);
             return;
@@ -89,19 +94,21 @@ void BotPlayer::Act(double now) {
             return;
         }
     } else if (scene == "Island") {
+        if (!island) {
+            if (rules.Props.empty()) rules = BotRules::FromTables(Global::Instance());
+            island = std::make_unique<IslandBot>(engine, rules);
+        }
         if (!entered) {
-            IslandWorldView view(world);
-            const WorldQuery* room = view.Current();
-            if (room && room->LocalRole()) {
+            if (island->InRoom()) {
                 entered = true;
                 enteredAt = now;
             }
             return;
         }
-        // The HUD's 离开 asks for a confirmation (answered above); a room without the HUD has 返回大厅.
-        if (!leaving && now - enteredAt >= playTime &&
-            (UiTree::ClickText(world, "离开").Ok || UiTree::ClickText(world, "返回大厅").Ok))
-            leaving = true;
+        // Plays until the play time is over; then the HUD's 离开 asks for a confirmation
+        // (answered above).
+        island->Tick(now - enteredAt >= playTime);
+        counts = island->Counts();
     }
 }
 
