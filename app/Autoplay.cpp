@@ -1,14 +1,14 @@
 #include "app/Autoplay.h"
 
+#include <ostream>
+#include <random>
+#include <sstream>
+
 #include "config/Global.h"
 #include "platform/core/Log.h"
 #include "platform/ui/UiTree.h"
 #include "ui/MsgBoxManager.h"
 #include "ui/UIMsgBox.h"
-
-#include <ostream>
-#include <sstream>
-#include <random>
 
 namespace sw {
 
@@ -29,14 +29,21 @@ bool Autoplay::IsResolvableBox(const std::string& shown) {
 }
 
 Autoplay::Autoplay(Engine& engineRef, std::ostream& outRef, double limit, double play)
-    : engine(engineRef), out(outRef), timeLimit(limit), playTime(play), wallStart(std::chrono::steady_clock::now()) {
+    : engine(engineRef),
+      out(outRef),
+      timeLimit(limit),
+      playTime(play),
+      wallStart(std::chrono::steady_clock::now()) {
     system = engine.AddSystem(EFramePhase::EndOfFrame, "Autoplay", [this] { Tick(); });
 }
 
-Autoplay::~Autoplay() { engine.RemoveSystem(system); }
+Autoplay::~Autoplay() {
+    engine.RemoveSystem(system);
+}
 
 void Autoplay::Say(const std::string& line) {
-    out << "[" << static_cast<long>(engine.GetTime().TimeSinceStart() * 10) / 10.0 << "s] " << line << std::endl;
+    out << "[" << static_cast<long>(engine.GetTime().TimeSinceStart() * 10) / 10.0 << "s] " << line
+        << std::endl;
     lastStep = line;
 }
 
@@ -56,8 +63,8 @@ void Autoplay::Tick() {
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     if (now >= timeLimit || wall >= timeLimit) {
         std::ostringstream why;
-        why << "the time limit of " << timeLimit << " s passed (last step: "
-            << (lastStep.empty() ? std::string("none") : lastStep) << ")";
+        why << "the time limit of " << timeLimit
+            << " s passed (last step: " << (lastStep.empty() ? std::string("none") : lastStep) << ")";
         Fail(ExitStalled, why.str());
         return;
     }
@@ -75,7 +82,8 @@ void Autoplay::Tick() {
     std::string shown;
     if (box) {
         for (const auto& element : UiTree::Elements(engine.GetWorld()))
-            if (element.Kind == "text" && element.Path.rfind("DontDestroyOnLoad/", 0) == 0 && !element.Label.empty())
+            if (element.Kind == "text" && element.Path.rfind("DontDestroyOnLoad/", 0) == 0 &&
+                !element.Label.empty())
                 shown += (shown.empty() ? "" : " / ") + element.Label;
     }
     if (shown != lastBox) {
@@ -92,7 +100,8 @@ void Autoplay::Tick() {
             Fail(ExitFailureBox, "message box: " + shown);
             return;
         }
-        if (now - boxSince > 2 * LookTime && UiTree::ClickText(engine.GetWorld(), "确定").Ok) Say("pressed 确定");
+        if (now - boxSince > 2 * LookTime && UiTree::ClickText(engine.GetWorld(), "确定").Ok)
+            Say("pressed 确定");
         return;
     }
     if (scene == "Island") {
@@ -105,10 +114,12 @@ void Autoplay::Tick() {
 void Autoplay::PlayIsland(double now) {
     if (!island) {
         if (rules.Props.empty()) rules = BotRules::FromTables(Global::Instance());
-        island = std::make_unique<IslandBot>(engine, rules, [this](EBotEvent event, const std::string& line) {
-            if (event == EBotEvent::Crafted) made.push_back(line.substr(line.find(' ') + 1));
-            Say(line);
-        });
+        island = std::make_unique<IslandBot>(engine, rules, playerName,
+                                             [this](EBotEvent event, const std::string& line) {
+                                                 if (event == EBotEvent::Crafted)
+                                                     made.push_back(line.substr(line.find(' ') + 1));
+                                                 Say(line);
+                                             });
     }
     if (enteredAt < 0) {
         if (!island->InRoom() || now - sceneSince < LookTime) return;
@@ -137,8 +148,8 @@ std::string Autoplay::Summary() const {
         for (std::size_t i = 0; i < made.size(); ++i) line << (i ? ", " : "") << made[i];
         line << ")";
     }
-    line << ", ate " << played.Ate << ", drank " << played.Drank << ", attacked " << played.Attacks << " times, died "
-         << died;
+    line << ", ate " << played.Ate << ", drank " << played.Drank << ", attacked " << played.Attacks
+         << " times, died " << died;
     return line.str();
 }
 
@@ -162,7 +173,7 @@ void Autoplay::Act(const std::string& name) {
     if (name == "Register") {
         for (const auto& element : UiTree::Elements(world)) {
             if (element.Kind != "input" || !element.Interactable) continue;
-            std::string playerName = MakeName();
+            playerName = MakeName();
             UiTree::SetInput(world, element.Path, playerName);
             Say("typed the name " + playerName);
             if (UiTree::ClickText(world, "注册").Ok) Say("pressed 注册");

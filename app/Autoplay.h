@@ -6,15 +6,15 @@
 // presses visible, enabled buttons and steers with the stick (the island bot plays the room).
 #pragma once
 
-#include "app/BotBrain.h"
-#include "app/IslandBot.h"
-#include "platform/core/Engine.h"
-
 #include <chrono>
 #include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "app/BotBrain.h"
+#include "app/IslandBot.h"
+#include "platform/core/Engine.h"
 
 namespace sw {
 
@@ -71,6 +71,7 @@ private:
     BotRules rules;
     std::unique_ptr<IslandBot> island;
     std::string roomName;
+    std::string playerName = "autoplay";
     double enteredAt = -1;
     double playedFor = 0;
     BotCounts played;

@@ -1,28 +1,37 @@
 #include "app/BotBrain.h"
 
-#include "config/EnumName.h"
-#include "config/Global.h"
-
-#include <glm/geometric.hpp>
-
 #include <algorithm>
+#include <glm/geometric.hpp>
 #include <limits>
 #include <optional>
+
+#include "config/EnumName.h"
+#include "config/Global.h"
 
 namespace sw {
 
 const char* BotActionName(EBotAction action) {
     switch (action) {
-        case EBotAction::Idle: return "idle";
-        case EBotAction::Walk: return "walk";
-        case EBotAction::Hold: return "hold";
-        case EBotAction::Operate: return "operate";
-        case EBotAction::Eat: return "eat";
-        case EBotAction::Drink: return "drink";
-        case EBotAction::Attack: return "attack";
-        case EBotAction::Flee: return "flee";
-        case EBotAction::Craft: return "craft";
-        case EBotAction::Leave: return "leave";
+        case EBotAction::Idle:
+            return "idle";
+        case EBotAction::Walk:
+            return "walk";
+        case EBotAction::Hold:
+            return "hold";
+        case EBotAction::Operate:
+            return "operate";
+        case EBotAction::Eat:
+            return "eat";
+        case EBotAction::Drink:
+            return "drink";
+        case EBotAction::Attack:
+            return "attack";
+        case EBotAction::Flee:
+            return "flee";
+        case EBotAction::Craft:
+            return "craft";
+        case EBotAction::Leave:
+            return "leave";
     }
     return "idle";
 }
@@ -69,7 +78,8 @@ BotRules BotRules::FromTables(const Global& tables) {
     // make first comes first).
     std::vector<int> tools;
     for (const auto& [type, kind] : rules.Resources)
-        if (kind.Tool > 0 && std::find(tools.begin(), tools.end(), kind.Tool) == tools.end()) tools.push_back(kind.Tool);
+        if (kind.Tool > 0 && std::find(tools.begin(), tools.end(), kind.Tool) == tools.end())
+            tools.push_back(kind.Tool);
     int weapon = 0;
     std::size_t weaponCost = std::numeric_limits<std::size_t>::max();
     for (const auto& [makes, recipe] : rules.Recipes) {
@@ -88,7 +98,8 @@ BotRules BotRules::FromTables(const Global& tables) {
     // waits for that one (the bottle's loess needs the pick).
     auto cost = [&](int tool) {
         std::size_t total = 0;
-        for (const auto& [need, count] : rules.Recipes.at(tool).Needs) total += static_cast<std::size_t>(count);
+        for (const auto& [need, count] : rules.Recipes.at(tool).Needs)
+            total += static_cast<std::size_t>(count);
         return total;
     };
     std::stable_sort(tools.begin(), tools.end(), [&](int a, int b) { return cost(a) < cost(b); });
@@ -142,6 +153,10 @@ public:
         if (view.Zombie) return Make(EBotAction::Idle, "a zombie gathers nothing");
         if (auto d = Threat()) return *d;
         if (auto d = Needs()) return *d;
+        // A new player with an empty bag picks up whatever is nearest first.
+        if (view.Bag.empty() ||
+            std::all_of(view.Bag.begin(), view.Bag.end(), [](const auto& e) { return e.second <= 0; }))
+            if (auto d = Gather({}, "first find")) return *d;
         if (auto d = Tools()) return *d;
         if (auto d = Hunt()) return *d;
         if (auto d = Gather({}, "gather")) return *d;
@@ -205,11 +220,24 @@ private:
         return d;
     }
 
+    bool CanFight() const { return Weapon() != 0 && view.Health > BotBrain::FightHealth; }
+
+    // A biting creature near `where`: no place to go without a fight in hand (else the bot
+    // would flee and come back for ever).
+    bool NearDanger(glm::vec2 where) const {
+        for (const auto& creature : view.Creatures)
+            if (!creature.Dead && creature.Dangerous &&
+                glm::distance(creature.Position, where) <= BotBrain::DangerDistance * 1.5f)
+                return true;
+        return false;
+    }
+
     std::optional<BotDecision> Threat() const {
         const BotView::Creature* threat = NearestCreature(BotBrain::DangerDistance, true);
         if (!threat) return std::nullopt;
         const int weapon = Weapon();
-        if (weapon && view.Health > BotBrain::FightHealth) return Strike(*threat, weapon, threat->Name + " near");
+        if (weapon && view.Health > BotBrain::FightHealth)
+            return Strike(*threat, weapon, threat->Name + " near");
         BotDecision d = Make(EBotAction::Flee, threat->Name + " near and no fight in hand: flee");
         d.Target = threat->Id;
         d.TargetIsCreature = true;
@@ -226,7 +254,8 @@ private:
             d.Prop = prop;
             return d;
         }
-        BotDecision d = Make(action, why + ": " + (action == EBotAction::Drink ? "drink " : "eat ") + rules.PropName(prop));
+        BotDecision d = Make(
+            action, why + ": " + (action == EBotAction::Drink ? "drink " : "eat ") + rules.PropName(prop));
         d.Prop = prop;
         return d;
     }
@@ -251,7 +280,8 @@ private:
     std::vector<std::string> Yielding(int prop) const {
         std::vector<std::string> types;
         for (const auto& [type, kind] : rules.Resources)
-            if (std::find(kind.Gives.begin(), kind.Gives.end(), prop) != kind.Gives.end()) types.push_back(type);
+            if (std::find(kind.Gives.begin(), kind.Gives.end(), prop) != kind.Gives.end())
+                types.push_back(type);
         return types;
     }
 
@@ -280,7 +310,8 @@ private:
             // Go where it grows: the resources whose yield gives the need.
             std::vector<int> gives;
             for (const auto& [prop, kind] : rules.Props)
-                if (kind.Edible && kind.Tool && (forThirst ? kind.Thirst : kind.Hunger) > 0) gives.push_back(prop);
+                if (kind.Edible && kind.Tool && (forThirst ? kind.Thirst : kind.Hunger) > 0)
+                    gives.push_back(prop);
             if (auto d = Gather(Yielding(gives), why)) return d;
         }
         return std::nullopt;
@@ -320,7 +351,8 @@ private:
     }
 
     // At the resource: the right hand first, then operate.
-    BotDecision Work(int id, const std::string& type, const BotRules::ResourceKind& kind, const std::string& why) const {
+    BotDecision Work(int id, const std::string& type, const BotRules::ResourceKind& kind,
+                     const std::string& why) const {
         const std::string what = type + (id ? " " + std::to_string(id) : std::string(" ground"));
         const auto* held = Kind(view.HandProp);
         BotDecision d;
@@ -346,7 +378,8 @@ private:
         auto wanted = [&](const std::string& type) {
             return types.empty() || std::find(types.begin(), types.end(), type) != types.end();
         };
-        // The bare ground yields where the role stands, no walk needed; only when asked for by name: else a bot with a pick would dig on the spot for ever.
+        // The bare ground yields where the role stands, no walk needed; only when asked for by name: else a
+        // bot with a pick would dig on the spot for ever.
         if (!types.empty() && view.CurRes == 0 && !view.Avoid.contains(0) && wanted(rules.GroundType)) {
             auto ground = rules.Resources.find(rules.GroundType);
             if (ground != rules.Resources.end() && CanGather(ground->second))
@@ -356,11 +389,15 @@ private:
         float bestDistance = std::numeric_limits<float>::max();
         for (const auto& res : view.Resources) {
             if (!res.Shown || view.Avoid.contains(res.Id) || !wanted(res.Type)) continue;
+            if (!CanFight() && NearDanger(res.Position)) continue;
             auto kind = rules.Resources.find(res.Type);
             if (kind == rules.Resources.end() || !CanGather(kind->second)) continue;
-            const float distance = glm::distance(view.Position, res.Position);
+            float rank = glm::distance(view.Position, res.Position);
+            for (const glm::vec2& other : view.Others)
+                if (glm::distance(other, res.Position) <= BotBrain::CrowdRadius)
+                    rank += BotBrain::CrowdPenalty;
             // Standing in it: nothing is nearer.
-            const float rank = res.Id == view.CurRes ? -1.0f : distance;
+            if (res.Id == view.CurRes) rank = -1.0f;
             if (rank < bestDistance) {
                 bestDistance = rank;
                 best = &res;
@@ -383,6 +420,8 @@ private:
 
 }  // namespace
 
-BotDecision BotBrain::Decide(const BotRules& rules, const BotView& view) { return Thinking(rules, view).Decide(); }
+BotDecision BotBrain::Decide(const BotRules& rules, const BotView& view) {
+    return Thinking(rules, view).Decide();
+}
 
 }  // namespace sw

@@ -13,7 +13,6 @@
 #pragma once
 
 #include <glm/vec2.hpp>
-
 #include <map>
 #include <set>
 #include <string>
@@ -72,10 +71,10 @@ struct BotRules {
 // What the bot sees at one moment. Positions on the ground plane: (world x, world z).
 struct BotView {
     glm::vec2 Position{0.0f};
-    double Health = 1, Hunger = 1, Thirst = 1;  // fractions of the maximum
+    double Health = 1, Hunger = 1, Thirst = 1;   // fractions of the maximum
     float HungerValue = 100, ThirstValue = 100;  // the values themselves (the tables' needs are in these)
     int HandProp = 0;                            // the prop held (0: empty hand or a plain material)
-    int CurRes = 0;                              // the resource whose volume the role stands in (0: bare ground)
+    int CurRes = 0;  // the resource whose volume the role stands in (0: bare ground)
     bool Zombie = false;
     struct Resource {
         int Id = 0;
@@ -92,6 +91,7 @@ struct BotView {
         bool Dangerous = false;  // it bites (its kind has power)
     };
     std::vector<Creature> Creatures;
+    std::vector<glm::vec2> Others;  // where the other players' roles stand
     std::map<int, int> Bag;  // prop type -> count
     std::set<int> Avoid;     // resources the bot has given up on for now
     bool TimeUp = false;     // the bot's play time is over
@@ -102,8 +102,8 @@ struct BotDecision {
     glm::vec2 Direction{0.0f};  // unit length on the ground plane for Walk, Attack and Flee
     int Target = 0;             // resource or creature id
     bool TargetIsCreature = false;
-    int Prop = 0;               // bag prop or the prop to craft
-    std::string Why;            // one line for the log
+    int Prop = 0;     // bag prop or the prop to craft
+    std::string Why;  // one line for the log
 };
 
 class BotBrain {
@@ -113,6 +113,10 @@ public:
     static constexpr float HuntDistance = 30.0f;   // a creature this near is hunted with a weapon
     static constexpr double NeedThreshold = 0.5;   // eat or drink below half
     static constexpr double FightHealth = 0.5;     // fight only above half health, with a weapon
+    // Another player at a resource (within CrowdRadius) makes it count as this much farther:
+    // a crowded rock is emptied before one gets to it.
+    static constexpr float CrowdRadius = 3.0f;
+    static constexpr float CrowdPenalty = 10.0f;
 
     static BotDecision Decide(const BotRules& rules, const BotView& view);
 };

@@ -21,7 +21,9 @@ BotPlayer::BotPlayer(Engine& engineRef, std::string playerName, double seconds)
     system = engine.AddSystem(EFramePhase::EndOfFrame, "BotPlayer", [this] { Tick(); });
 }
 
-BotPlayer::~BotPlayer() { engine.RemoveSystem(system); }
+BotPlayer::~BotPlayer() {
+    engine.RemoveSystem(system);
+}
 
 void BotPlayer::Stop(const std::string& why) {
     if (done) return;
@@ -56,7 +58,8 @@ void BotPlayer::Tick() {
     std::string shown;
     if (boxes && boxes->CurrentMsgBox()) {
         for (const auto& element : UiTree::Elements(engine.GetWorld()))
-            if (element.Kind == "text" && element.Path.rfind("DontDestroyOnLoad/", 0) == 0 && !element.Label.empty())
+            if (element.Kind == "text" && element.Path.rfind("DontDestroyOnLoad/", 0) == 0 &&
+                !element.Label.empty())
                 shown += (shown.empty() ? "" : " / ") + element.Label;
     }
     if (shown != lastBox) {
@@ -96,7 +99,7 @@ void BotPlayer::Act(double now) {
     } else if (scene == "Island") {
         if (!island) {
             if (rules.Props.empty()) rules = BotRules::FromTables(Global::Instance());
-            island = std::make_unique<IslandBot>(engine, rules);
+            island = std::make_unique<IslandBot>(engine, rules, name);
         }
         if (!entered) {
             if (island->InRoom()) {

@@ -4,13 +4,12 @@
 // confirms), and keeps the figures the run's summary adds up. It never sends messages itself.
 #pragma once
 
+#include <memory>
+#include <string>
+
 #include "app/BotBrain.h"
 #include "app/IslandBot.h"
 #include "platform/core/Engine.h"
-
-#include <memory>
-
-#include <string>
 
 namespace sw {
 

@@ -1,5 +1,7 @@
 #include "app/IslandBot.h"
 
+#include <glm/geometric.hpp>
+
 #include "config/EnumName.h"
 #include "net/Client.h"
 #include "platform/core/Engine.h"
@@ -8,7 +10,6 @@
 #include "platform/core/World.h"
 #include "platform/input/Gamepad.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/UiTree.h"
 #include "player/RoleInfoData.h"
 #include "ui/UIBagPanel.h"
 #include "world/AIEntity.h"
@@ -17,8 +18,6 @@
 #include "world/GameScene.h"
 #include "world/NatureManager.h"
 #include "world/Role.h"
-
-#include <glm/geometric.hpp>
 
 namespace sw {
 
@@ -37,10 +36,16 @@ const std::string MoveDownBtn = Bag + "MoveDownBtn";
 const std::string EmptyHand = Bag + "EmptyHolder/EmptyShortCut";
 const std::string MakeBtn = Bag + "MakePage/MakeBtn";
 
-std::string Cell(int prop) { return Bag + "BagPage/BagGrid/Content/Prop" + std::to_string(prop); }
-std::string Formula(int prop) { return Bag + "MakePage/Formulas/Content/Formula" + std::to_string(prop); }
+std::string Cell(int prop) {
+    return Bag + "BagPage/BagGrid/Content/Prop" + std::to_string(prop);
+}
+std::string Formula(int prop) {
+    return Bag + "MakePage/Formulas/Content/Formula" + std::to_string(prop);
+}
 
-glm::vec2 Ground(glm::vec3 p) { return {p.x, p.z}; }
+glm::vec2 Ground(glm::vec3 p) {
+    return {p.x, p.z};
+}
 
 // Seconds the bag panel takes to rise, and a pause after a tap so each step shows.
 constexpr double BagRise = 1.1;
@@ -53,8 +58,8 @@ constexpr int FruitlessPresses = 3;
 
 }  // namespace
 
-IslandBot::IslandBot(Engine& engineRef, const BotRules& rulesRef, EventSink sink)
-    : engine(engineRef), rules(rulesRef), onEvent(std::move(sink)) {}
+IslandBot::IslandBot(Engine& engineRef, const BotRules& rulesRef, std::string name, EventSink sink)
+    : engine(engineRef), rules(rulesRef), who(std::move(name)), onEvent(std::move(sink)) {}
 
 IslandBot::~IslandBot() = default;
 
@@ -100,7 +105,9 @@ bool IslandBot::Press(const std::string& path) {
     return button && button->Press();
 }
 
-bool IslandBot::Shown(const std::string& path) { return engine.GetWorld().Find(path) != nullptr; }
+bool IslandBot::Shown(const std::string& path) {
+    return engine.GetWorld().Find(path) != nullptr;
+}
 
 bool IslandBot::ReadView() {
     GameScene* live = Scene();
@@ -126,9 +133,15 @@ bool IslandBot::ReadView() {
             view.Resources.push_back({id, EnumName(res->ResType), Ground(res->GetTransform().Position()),
                                       res->GetGameObject().ActiveSelf()});
     view.Creatures.clear();
+    view.Others.clear();
     for (const auto& [id, handle] : live->EntityMng().Entities()) {
-        const auto* creature = dynamic_cast<const AIEntity*>(handle.Get());
-        if (!creature) continue;
+        const BaseEntity* entity = handle.Get();
+        if (!entity || entity == role) continue;
+        const auto* creature = dynamic_cast<const AIEntity*>(entity);
+        if (!creature) {
+            if (!entity->IsDead) view.Others.push_back(Ground(entity->GetTransform().Position()));
+            continue;
+        }
         view.Creatures.push_back({id, creature->Cfg().name(), Ground(creature->GetTransform().Position()),
                                   creature->IsDead, creature->Cfg().power() > 0});
     }
@@ -178,7 +191,8 @@ void IslandBot::Notice() {
         const bool drank = consumeKind == EBotAction::Drink;
         ++(drank ? counts.Drank : counts.Ate);
         if (onEvent)
-            onEvent(drank ? EBotEvent::Drank : EBotEvent::Ate, (drank ? "drank " : "ate ") + rules.PropName(consumePending));
+            onEvent(drank ? EBotEvent::Drank : EBotEvent::Ate,
+                    (drank ? "drank " : "ate ") + rules.PropName(consumePending));
         consumePending = 0;
     }
     lastBag = view.Bag;
@@ -198,7 +212,7 @@ void IslandBot::RunPlan() {
         if (step.Kind == Step::EKind::Press) {
             if (!Press(step.Path) && !step.Optional) {
                 // A control that is not there ends the plan; the brain looks again.
-                last.Why += " (" + step.Path + " could not be pressed)";
+                Log::Info("bot " + who + ": " + step.Path + " could not be pressed; " + last.Why + " waits");
                 plan.clear();
                 planAt = 0;
                 return;
@@ -222,7 +236,9 @@ void IslandBot::Carry(const BotDecision& decision) {
     if (decision.Action != EBotAction::Walk) walkTarget = -1;
     if (decision.Action != EBotAction::Hold) holdProp = -1;
     switch (decision.Action) {
-        case EBotAction::Idle: ReleaseStick(); break;
+        case EBotAction::Idle:
+            ReleaseStick();
+            break;
         case EBotAction::Walk: {
             Steer(decision.Direction);
             if (decision.Target <= 0 || decision.TargetIsCreature) break;
@@ -236,20 +252,29 @@ void IslandBot::Carry(const BotDecision& decision) {
                 walkSince = now;
             } else if (now - walkSince > StuckTime) {
                 ReleaseStick();
-                Avoid(decision.Target, 30, decision.Why + ": no nearer in " + std::to_string(int(StuckTime)) + " s, given up");
+                Avoid(decision.Target, 30,
+                      decision.Why + ": no nearer in " + std::to_string(int(StuckTime)) + " s, given up");
                 walkTarget = -1;
             }
             break;
         }
         case EBotAction::Flee:
             Steer(decision.Direction);
-            if (onEvent && last.Action != EBotAction::Flee) onEvent(EBotEvent::Fled, "fled from " + decision.Why);
+            if (onEvent && (last.Action != EBotAction::Flee || last.Target != decision.Target)) {
+                std::string name = "creature";
+                for (const auto& creature : view.Creatures)
+                    if (creature.Id == decision.Target) name = creature.Name;
+                onEvent(EBotEvent::Fled, "fled from " + name + " " + std::to_string(decision.Target));
+            }
             break;
         case EBotAction::Hold: {
             ReleaseStick();
             if (holdProp == decision.Prop && ++holdTries > 3) {
                 // The hand never changed: whatever it was for waits.
-                if (decision.Target > 0 && !decision.TargetIsCreature) Avoid(decision.Target, 30, decision.Why + ": the hand does not change");
+                Log::Info("bot " + who + ": " + decision.Why +
+                          ": the hand does not change, given up for now");
+                if (decision.Target > 0 && !decision.TargetIsCreature)
+                    Avoid(decision.Target, 30, decision.Why + ": the hand does not change");
                 busyUntil = now + 2.0;
                 holdProp = -1;
                 break;
@@ -305,7 +330,8 @@ void IslandBot::Carry(const BotDecision& decision) {
             std::string name = "creature";
             for (const auto& creature : view.Creatures)
                 if (creature.Id == decision.Target) name = creature.Name;
-            if (onEvent) onEvent(EBotEvent::Attacked, "attacked " + name + " " + std::to_string(decision.Target));
+            if (onEvent)
+                onEvent(EBotEvent::Attacked, "attacked " + name + " " + std::to_string(decision.Target));
             busyUntil = now + 1.0;
             break;
         }
@@ -357,7 +383,7 @@ void IslandBot::Tick(bool timeUp) {
     if (now < busyUntil && !timeUp) return;
     BotDecision decision = BotBrain::Decide(rules, view);
     if (decision.Action != last.Action || decision.Target != last.Target || decision.Prop != last.Prop)
-        Log::Info("bot: " + decision.Why);
+        Log::Info("bot " + who + ": " + decision.Why);
     Carry(decision);
     last = std::move(decision);
 }

@@ -10,13 +10,13 @@
 // while none is shown.
 #pragma once
 
-#include "app/BotBrain.h"
-#include "platform/core/Handle.h"
-
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "app/BotBrain.h"
+#include "platform/core/Handle.h"
 
 namespace sw {
 
@@ -38,7 +38,8 @@ public:
     // Seconds between two looks at the world (a person's reaction time).
     static constexpr double ThinkInterval = 0.25;
 
-    IslandBot(Engine& engine, const BotRules& rules, EventSink onEvent = {});
+    // `who` names the player in the log lines.
+    IslandBot(Engine& engine, const BotRules& rules, std::string who, EventSink onEvent = {});
     ~IslandBot();
     IslandBot(const IslandBot&) = delete;
     IslandBot& operator=(const IslandBot&) = delete;
@@ -60,9 +61,10 @@ private:
     // One press or pause of a multi-step action (opening the bag, picking, crafting).
     struct Step {
         enum class EKind { Press, Wait, WaitShown } Kind = EKind::Wait;
-        std::string Path;     // Press, WaitShown
-        double Seconds = 0;   // Wait; WaitShown: the longest wait
-        bool Optional = false;  // Press: a hidden or disabled button skips the step instead of ending the plan
+        std::string Path;    // Press, WaitShown
+        double Seconds = 0;  // Wait; WaitShown: the longest wait
+        bool Optional =
+            false;  // Press: a hidden or disabled button skips the step instead of ending the plan
     };
 
     GameScene* Scene();
@@ -78,6 +80,7 @@ private:
 
     Engine& engine;
     const BotRules& rules;
+    std::string who;
     EventSink onEvent;
     Handle<GameScene> scene;
     BotView view;
@@ -92,8 +95,8 @@ private:
     glm::vec2 stick{0.0f};
     std::map<int, int> lastBag;
     bool bagSeen = false;
-    int craftPending = 0;      // the prop of the craft under way
-    int consumePending = 0;    // the food or drink pressed
+    int craftPending = 0;    // the prop of the craft under way
+    int consumePending = 0;  // the food or drink pressed
     EBotAction consumeKind = EBotAction::Eat;
     // Walking: the target, the best distance so far and when it last improved.
     int walkTarget = -1;

@@ -1,19 +1,19 @@
 // The bot brain's decisions on hand-made views, with rules shaped like the shipped tables'
 // (stones by hand, the axe for wood, the knife as a weapon, food flagged as held), and the
 // rules the shipped tables themselves give.
-#include "app/BotBrain.h"
-
-#include "config/Global.h"
-#include "platform/core/Resources.h"
-
 #include <gtest/gtest.h>
 
 #include <glm/geometric.hpp>
 
+#include "app/BotBrain.h"
+#include "config/Global.h"
+#include "platform/core/Resources.h"
+
 namespace sw {
 namespace {
 
-constexpr int Axe = 1, Knife = 3, Berry = 7, Bottle = 8, Wood = 9, Stone = 10, Loess = 11, Pick = 2, Water = 801;
+constexpr int Axe = 1, Knife = 3, Berry = 7, Bottle = 8, Wood = 9, Stone = 10, Loess = 11, Pick = 2,
+              Water = 801;
 
 BotRules Rules() {
     BotRules rules;
@@ -43,7 +43,9 @@ BotView Base() {
     BotView view;
     view.Position = {10, 10};
     view.Bag = {{Knife, 1}, {Axe, 1}};
-    view.Resources = {{1, "Wood", {30, 10}, true}, {2, "Stone", {10, 16}, true}, {3, "Water", {10, 35}, true},
+    view.Resources = {{1, "Wood", {30, 10}, true},
+                      {2, "Stone", {10, 16}, true},
+                      {3, "Water", {10, 35}, true},
                       {4, "Fruit", {-20, 10}, true}};
     return view;
 }
@@ -65,6 +67,17 @@ const Case Cases[] = {
          v.Avoid = {1};
      },
      EBotAction::Walk, 4, -1},
+    {"ACrowdedResourceCountsAsFarther",
+     [](BotView& v) {
+         v.Others = {{10, 17}, {11, 16}};
+     },  // two at the stone 6 away; the wood is 20 away
+     EBotAction::Walk, 1, -1},
+    {"StandingInAResourceOperatesItCrowdedOrNot",
+     [](BotView& v) {
+         v.CurRes = 2;
+         v.Others = {{10, 17}};
+     },
+     EBotAction::Operate, 2, -1},
     {"StandingInAResourceOperatesIt", [](BotView& v) { v.CurRes = 2; }, EBotAction::Operate, 2, -1},
     {"TakesTheToolAResourceNeedsFirst",
      [](BotView& v) {
@@ -86,7 +99,10 @@ const Case Cases[] = {
      },
      EBotAction::Hold, 2, 0},
     {"NeverWalksToWhatItLacksTheToolFor",
-     [](BotView& v) { v.Resources = {{3, "Water", {10, 12}, true}}; }, EBotAction::Idle, -1, -1},
+     [](BotView& v) {
+         v.Resources = {{3, "Water", {10, 12}, true}};
+     },
+     EBotAction::Idle, -1, -1},
     {"SkipsWhatItHasNoStaminaFor",
      [](BotView& v) {
          v.HungerValue = 5.5f;  // stone needs 6, wood 5
@@ -109,9 +125,15 @@ const Case Cases[] = {
 
     // Tools: craft what the bag allows, else gather what the recipe lacks.
     {"CraftsTheToolItLacks",
-     [](BotView& v) { v.Bag = {{Axe, 1}, {Stone, 2}}; }, EBotAction::Craft, -1, Knife},
+     [](BotView& v) {
+         v.Bag = {{Axe, 1}, {Stone, 2}};
+     },
+     EBotAction::Craft, -1, Knife},
     {"GathersWhatTheRecipeLacks",
-     [](BotView& v) { v.Bag = {{Stone, 1}}; }, EBotAction::Walk, 2, -1},
+     [](BotView& v) {
+         v.Bag = {{Stone, 1}};
+     },
+     EBotAction::Walk, 2, -1},
     {"NoCraftWithoutTheStaminaTheRecipeNeeds",
      [](BotView& v) {
          v.Bag = {{Stone, 2}};
@@ -180,7 +202,10 @@ const Case Cases[] = {
      },
      EBotAction::Attack, 9, -1},
     {"TakesTheWeaponInHandFirst",
-     [](BotView& v) { v.Creatures = {{9, "野狼", {11.5f, 10}, false, true}}; }, EBotAction::Hold, 9, Knife},
+     [](BotView& v) {
+         v.Creatures = {{9, "野狼", {11.5f, 10}, false, true}};
+     },
+     EBotAction::Hold, 9, Knife},
     {"ClosesInOnANearCreature",
      [](BotView& v) {
          v.HandProp = Knife;
@@ -199,6 +224,18 @@ const Case Cases[] = {
          v.Creatures = {{9, "野狼", {12, 10}, false, true}};
      },
      EBotAction::Flee, 9, -1},
+    {"AResourceByABitingCreatureIsNotWorthTheWalkWithoutAFight",
+     [](BotView& v) {
+         v.Bag.erase(Knife);
+         v.Creatures = {{9, "野狼", {10, 26}, false, true}};  // 10 from the stone, 16 from the bot
+     },
+     EBotAction::Walk, 1, -1},
+    {"ANewPlayerPicksUpWhateverIsNearest",
+     [](BotView& v) {
+         v.Bag.clear();
+         v.Resources.push_back({6, "Fruit", {12, 12}, true});
+     },
+     EBotAction::Walk, 6, -1},
     {"AHarmlessCreatureIsNotFled",
      [](BotView& v) {
          v.Bag.erase(Knife);
@@ -212,7 +249,9 @@ const Case Cases[] = {
      },
      EBotAction::Walk, 9, -1},
     {"IgnoresFarAndDeadCreatures",
-     [](BotView& v) { v.Creatures = {{9, "野狼", {60, 60}, false, true}, {8, "野狼", {11, 10}, true, true}}; },
+     [](BotView& v) {
+         v.Creatures = {{9, "野狼", {60, 60}, false, true}, {8, "野狼", {11, 10}, true, true}};
+     },
      EBotAction::Walk, 2, -1},
     {"ACreatureComesBeforeHunger",
      [](BotView& v) {
