@@ -24,6 +24,17 @@ std::string MakeName() {
 
 }  // namespace
 
+std::string Autoplay::ShownBox(Engine& engine) {
+    MsgBoxManager* boxes = MsgBoxManager::Instance();
+    std::string shown;
+    if (!boxes || !boxes->CurrentMsgBox()) return shown;
+    for (const auto& element : UiTree::Elements(engine.GetWorld()))
+        if (element.Kind == "text" && element.Path.rfind("DontDestroyOnLoad/", 0) == 0 &&
+            !element.Label.empty())
+            shown += (shown.empty() ? "" : " / ") + element.Label;
+    return shown;
+}
+
 bool Autoplay::IsResolvableBox(const std::string& shown) {
     return shown.find("你已死亡") != std::string::npos || shown.find("确认离开游戏") != std::string::npos;
 }
@@ -77,15 +88,7 @@ void Autoplay::Tick() {
     }
 
     // A message box is read out, and confirmed after a moment (its OK is what a player would press).
-    auto* boxes = engine.GetWorld().FindObjectOfType<MsgBoxManager>(true);
-    UIMsgBox* box = boxes ? boxes->CurrentMsgBox() : nullptr;
-    std::string shown;
-    if (box) {
-        for (const auto& element : UiTree::Elements(engine.GetWorld()))
-            if (element.Kind == "text" && element.Path.rfind("DontDestroyOnLoad/", 0) == 0 &&
-                !element.Label.empty())
-                shown += (shown.empty() ? "" : " / ") + element.Label;
-    }
+    const std::string shown = ShownBox(engine);
     if (shown != lastBox) {
         lastBox = shown;
         boxSince = now;

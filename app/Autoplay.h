@@ -46,6 +46,8 @@ public:
     // Boxes the tour answers with OK by its own rules (the death notice, the leave
     // confirmation); every other box is a failure.
     static bool IsResolvableBox(const std::string& shown);
+    // The texts of the message box on show, joined with " / "; empty while none is shown.
+    static std::string ShownBox(Engine& engine);
 
 private:
     void Tick();

@@ -4,8 +4,6 @@
 #include "config/Global.h"
 #include "net/Client.h"
 #include "platform/ui/UiTree.h"
-#include "ui/MsgBoxManager.h"
-#include "ui/UIMsgBox.h"
 
 namespace sw {
 
@@ -54,14 +52,7 @@ void BotPlayer::Tick() {
 
     // A box is read: the death notice and the leave confirmation are answered with OK after a
     // moment; any other box is a failure nothing the bot does leads on from.
-    auto* boxes = engine.GetWorld().FindObjectOfType<MsgBoxManager>(true);
-    std::string shown;
-    if (boxes && boxes->CurrentMsgBox()) {
-        for (const auto& element : UiTree::Elements(engine.GetWorld()))
-            if (element.Kind == "text" && element.Path.rfind("DontDestroyOnLoad/", 0) == 0 &&
-                !element.Label.empty())
-                shown += (shown.empty() ? "" : " / ") + element.Label;
-    }
+    const std::string shown = Autoplay::ShownBox(engine);
     if (shown != lastBox) {
         lastBox = shown;
         boxSince = now;

@@ -205,6 +205,15 @@ void IslandBot::PlanOpenBag(std::vector<Step>& steps) {
     steps.push_back({Step::EKind::Wait, {}, BagRise});
 }
 
+// Runs `steps`, then lowers the bag panel again (as a person does to see the island).
+void IslandBot::StartPlan(std::vector<Step> steps) {
+    steps.push_back({Step::EKind::Press, MoveDownBtn, 0, true});
+    steps.push_back({Step::EKind::Wait, {}, 0.6});
+    plan = std::move(steps);
+    planAt = 0;
+    stepSince = engine.GetTime().TimeSinceStart();
+}
+
 void IslandBot::RunPlan() {
     const double now = engine.GetTime().TimeSinceStart();
     while (planAt < plan.size()) {
@@ -288,11 +297,7 @@ void IslandBot::Carry(const BotDecision& decision) {
             steps.push_back({Step::EKind::Press, BagTab, 0, true});
             steps.push_back({Step::EKind::Press, decision.Prop ? Cell(decision.Prop) : EmptyHand});
             steps.push_back({Step::EKind::Wait, {}, TapPause});
-            steps.push_back({Step::EKind::Press, MoveDownBtn, 0, true});
-            steps.push_back({Step::EKind::Wait, {}, 0.6});
-            plan = std::move(steps);
-            planAt = 0;
-            stepSince = now;
+            StartPlan(std::move(steps));
             break;
         }
         case EBotAction::Operate: {
@@ -347,11 +352,7 @@ void IslandBot::Carry(const BotDecision& decision) {
             steps.push_back({Step::EKind::Press, MakeBtn});
             steps.push_back({Step::EKind::WaitShown, MakeBtn, 6.0});
             steps.push_back({Step::EKind::Press, BagTab, 0, true});
-            steps.push_back({Step::EKind::Press, MoveDownBtn, 0, true});
-            steps.push_back({Step::EKind::Wait, {}, 0.6});
-            plan = std::move(steps);
-            planAt = 0;
-            stepSince = now;
+            StartPlan(std::move(steps));
             break;
         }
         case EBotAction::Leave:

@@ -71,6 +71,7 @@ private:
     bool ReadView();
     void Notice();
     void Carry(const BotDecision& decision);
+    void StartPlan(std::vector<Step> steps);
     void RunPlan();
     void Steer(glm::vec2 direction);
     bool Press(const std::string& path);
