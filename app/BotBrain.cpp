@@ -10,32 +10,6 @@
 
 namespace sw {
 
-const char* BotActionName(EBotAction action) {
-    switch (action) {
-        case EBotAction::Idle:
-            return "idle";
-        case EBotAction::Walk:
-            return "walk";
-        case EBotAction::Hold:
-            return "hold";
-        case EBotAction::Operate:
-            return "operate";
-        case EBotAction::Eat:
-            return "eat";
-        case EBotAction::Drink:
-            return "drink";
-        case EBotAction::Attack:
-            return "attack";
-        case EBotAction::Flee:
-            return "flee";
-        case EBotAction::Craft:
-            return "craft";
-        case EBotAction::Leave:
-            return "leave";
-    }
-    return "idle";
-}
-
 BotRules BotRules::FromTables(const Global& tables) {
     BotRules rules;
     for (const pbcfg::NatureResCfg& cfg : tables.ResMng.All()) {
@@ -185,13 +159,18 @@ private:
     }
 
     // A creature to deal with: the nearest live one within `range` (dangerous ones only when asked).
+    // The creature fled from keeps counting as near until SafeDistance (else the bot would turn
+    // back as soon as it is out of DangerDistance and run into it again).
     const BotView::Creature* NearestCreature(float range, bool dangerousOnly) const {
         const BotView::Creature* best = nullptr;
-        float bestDistance = range;
+        float bestDistance = std::numeric_limits<float>::max();
         for (const auto& creature : view.Creatures) {
             if (creature.Dead || (dangerousOnly && !creature.Dangerous)) continue;
             const float distance = glm::distance(view.Position, creature.Position);
-            if (distance <= bestDistance) {
+            const float reach = dangerousOnly && creature.Id == view.FleeingFrom
+                                    ? std::max(range, BotBrain::SafeDistance)
+                                    : range;
+            if (distance <= reach && distance <= bestDistance) {
                 bestDistance = distance;
                 best = &creature;
             }
@@ -318,6 +297,7 @@ private:
     }
 
     std::optional<BotDecision> Tools() const {
+        int stuck = 0;
         for (int tool : rules.WantedTools) {
             if (CountOf(view, tool) > 0) continue;
             const BotRules::Recipe& recipe = rules.Recipes.at(tool);
@@ -331,7 +311,15 @@ private:
                 return d;
             }
             if (auto d = Gather(Yielding(lacking), "for " + rules.PropName(tool))) return d;
-            // Nothing in reach gives what it lacks: the next tool may be makeable.
+            // Nothing in reach gives what it lacks: the next tool may be makeable, else the
+            // market may sell it.
+            if (!stuck) stuck = tool;
+        }
+        if (stuck && view.CanShop && view.Gold > 0) {
+            BotDecision d =
+                Make(EBotAction::Shop, "nothing gives what " + rules.PropName(stuck) + " needs: buy it");
+            d.Prop = stuck;
+            return d;
         }
         return std::nullopt;
     }

@@ -141,6 +141,21 @@ const Case Cases[] = {
          v.Thirst = 0.6;
      },
      EBotAction::Walk, 4, -1},
+    {"BuysAToolNothingInReachGivesWhatItNeeds",
+     [](BotView& v) {
+         v.Bag = {{Axe, 1}};
+         v.Gold = 100;
+         v.Resources[1].Shown = false;  // the stone is emptied
+     },
+     EBotAction::Shop, -1, Knife},
+    {"NoShoppingWhenTheMarketJustHadNone",
+     [](BotView& v) {
+         v.Bag = {{Axe, 1}};
+         v.Gold = 100;
+         v.CanShop = false;
+         v.Resources[1].Shown = false;
+     },
+     EBotAction::Walk, 1, -1},
     {"DoesNotCraftAToolItHas", [](BotView& v) { v.Bag[Stone] = 5; }, EBotAction::Walk, 2, -1},
 
     // Needs.
@@ -236,6 +251,20 @@ const Case Cases[] = {
          v.Resources.push_back({6, "Fruit", {12, 12}, true});
      },
      EBotAction::Walk, 6, -1},
+    {"OneFledFromIsFledUntilSafelyFar",
+     [](BotView& v) {
+         v.Bag.erase(Knife);
+         v.FleeingFrom = 9;
+         v.Creatures = {{9, "野狼", {22, 10}, false, true}};  // 12 away
+     },
+     EBotAction::Flee, 9, -1},
+    {"AnotherAtThatDistanceIsNot",
+     [](BotView& v) {
+         v.Bag.erase(Knife);
+         v.FleeingFrom = 8;
+         v.Creatures = {{9, "野狼", {22, 10}, false, true}};
+     },
+     EBotAction::Walk, 2, -1},
     {"AHarmlessCreatureIsNotFled",
      [](BotView& v) {
          v.Bag.erase(Knife);
