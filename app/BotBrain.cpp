@@ -124,7 +124,7 @@ public:
 
     BotDecision Decide() {
         if (view.TimeUp) return Make(EBotAction::Leave, "play time over: leave");
-        if (view.Zombie) return Make(EBotAction::Idle, "a zombie gathers nothing");
+        if (view.Zombie) return Zombie();
         if (auto d = Threat()) return *d;
         if (auto d = Needs()) return *d;
         // A new player with an empty bag picks up whatever is nearest first.
@@ -142,6 +142,28 @@ private:
         BotDecision d;
         d.Action = action;
         d.Why = std::move(why);
+        return d;
+    }
+
+    // A zombie gathers nothing: it goes for the nearest player in sight and bites.
+    BotDecision Zombie() const {
+        const BotView::Other* prey = nullptr;
+        float best = BotBrain::HuntDistance;
+        for (const auto& other : view.Others) {
+            const float distance = glm::distance(view.Position, other.Position);
+            if (distance <= best) {
+                best = distance;
+                prey = &other;
+            }
+        }
+        if (!prey) return Make(EBotAction::Idle, "a zombie with no one in sight");
+        BotDecision d;
+        d.Target = prey->Id;
+        d.TargetIsCreature = true;  // an entity, not a resource
+        d.Direction = Toward(view.Position, prey->Position);
+        d.Action = best <= BotBrain::AttackDistance ? EBotAction::Attack : EBotAction::Walk;
+        d.Why = std::string("zombie: ") + (d.Action == EBotAction::Attack ? "bite " : "chase ") + "player " +
+                std::to_string(prey->Id);
         return d;
     }
 
@@ -381,8 +403,8 @@ private:
             auto kind = rules.Resources.find(res.Type);
             if (kind == rules.Resources.end() || !CanGather(kind->second)) continue;
             float rank = glm::distance(view.Position, res.Position);
-            for (const glm::vec2& other : view.Others)
-                if (glm::distance(other, res.Position) <= BotBrain::CrowdRadius)
+            for (const auto& other : view.Others)
+                if (glm::distance(other.Position, res.Position) <= BotBrain::CrowdRadius)
                     rank += BotBrain::CrowdPenalty;
             // Standing in it: nothing is nearer.
             if (res.Id == view.CurRes) rank = -1.0f;

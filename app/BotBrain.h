@@ -9,7 +9,8 @@
 // it with a weapon and health to spare, else run); thirst and hunger below half (drink or eat
 // what the bag holds, else go where water or food is); the tools a player keeps (craft one whose
 // materials are in the bag, else gather what its recipe lacks); hunt a creature in sight with a
-// weapon; else gather the nearest resource the bag's tools allow. A kept tool that can be neither
+// weapon; else gather the nearest resource the bag's tools allow. A zombie hunts the humans in
+// sight instead. A kept tool that can be neither
 // made nor gathered for (the rocks are emptied) is bought in the market while there is gold.
 #pragma once
 
@@ -94,10 +95,14 @@ struct BotView {
         bool Dangerous = false;  // it bites (its kind has power)
     };
     std::vector<Creature> Creatures;
-    std::vector<glm::vec2> Others;  // where the other players' roles stand
-    std::map<int, int> Bag;         // prop type -> count
-    std::set<int> Avoid;            // resources the bot has given up on for now
-    bool TimeUp = false;            // the bot's play time is over
+    struct Other {
+        int Id = 0;
+        glm::vec2 Position{0.0f};
+    };
+    std::vector<Other> Others;  // the other players' live roles
+    std::map<int, int> Bag;     // prop type -> count
+    std::set<int> Avoid;        // resources the bot has given up on for now
+    bool TimeUp = false;        // the bot's play time is over
 };
 
 struct BotDecision {

@@ -148,7 +148,7 @@ bool IslandBot::ReadView() {
         if (!entity || entity == role) continue;
         const auto* creature = dynamic_cast<const AIEntity*>(entity);
         if (!creature) {
-            if (!entity->IsDead) view.Others.push_back(Ground(entity->GetTransform().Position()));
+            if (!entity->IsDead) view.Others.push_back({id, Ground(entity->GetTransform().Position())});
             continue;
         }
         view.Creatures.push_back({id, creature->Cfg().name(), Ground(creature->GetTransform().Position()),
@@ -220,6 +220,13 @@ void IslandBot::PlanOpenBag(std::vector<Step>& steps) {
     if (panel && panel->GetGameObject().ActiveInHierarchy() && panel->IsUp()) return;
     steps.push_back({Step::EKind::Press, BagBtn});
     steps.push_back({Step::EKind::Wait, {}, BagRise});
+}
+
+// How an entity of the view is named in the event lines: a creature by its kind, a player as such.
+std::string IslandBot::NameOf(int entity) const {
+    for (const auto& creature : view.Creatures)
+        if (creature.Id == entity) return creature.Name + " " + std::to_string(entity);
+    return "player " + std::to_string(entity);
 }
 
 // Presses 购买 on the shown market row that sells `name` ("name × count | 价格 p | 卖家 s"), taking
@@ -319,10 +326,7 @@ void IslandBot::Carry(const BotDecision& decision) {
         case EBotAction::Flee:
             Steer(decision.Direction);
             if (onEvent && (last.Action != EBotAction::Flee || last.Target != decision.Target)) {
-                std::string name = "creature";
-                for (const auto& creature : view.Creatures)
-                    if (creature.Id == decision.Target) name = creature.Name;
-                onEvent(EBotEvent::Fled, "fled from " + name + " " + std::to_string(decision.Target));
+                onEvent(EBotEvent::Fled, "fled from " + NameOf(decision.Target));
             }
             break;
         case EBotAction::Hold: {
@@ -381,11 +385,7 @@ void IslandBot::Carry(const BotDecision& decision) {
             ReleaseStick();
             if (!Press(AttackBtn)) break;
             ++counts.Attacks;
-            std::string name = "creature";
-            for (const auto& creature : view.Creatures)
-                if (creature.Id == decision.Target) name = creature.Name;
-            if (onEvent)
-                onEvent(EBotEvent::Attacked, "attacked " + name + " " + std::to_string(decision.Target));
+            if (onEvent) onEvent(EBotEvent::Attacked, "attacked " + NameOf(decision.Target));
             busyUntil = now + 1.0;
             break;
         }

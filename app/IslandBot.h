@@ -81,6 +81,7 @@ private:
     void PlanOpenBag(std::vector<Step>& plan);
     void Avoid(int resource, double seconds, const std::string& why);
     bool BuyRow(const std::string& name);
+    std::string NameOf(int entity) const;
 
     Engine& engine;
     const BotRules& rules;

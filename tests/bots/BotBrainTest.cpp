@@ -69,13 +69,13 @@ const Case Cases[] = {
      EBotAction::Walk, 4, -1},
     {"ACrowdedResourceCountsAsFarther",
      [](BotView& v) {
-         v.Others = {{10, 17}, {11, 16}};
+         v.Others = {{20, {10, 17}}, {21, {11, 16}}};
      },  // two at the stone 6 away; the wood is 20 away
      EBotAction::Walk, 1, -1},
     {"StandingInAResourceOperatesItCrowdedOrNot",
      [](BotView& v) {
          v.CurRes = 2;
-         v.Others = {{10, 17}};
+         v.Others = {{20, {10, 17}}};
      },
      EBotAction::Operate, 2, -1},
     {"StandingInAResourceOperatesIt", [](BotView& v) { v.CurRes = 2; }, EBotAction::Operate, 2, -1},
@@ -291,6 +291,18 @@ const Case Cases[] = {
      },
      EBotAction::Flee, 9, -1},
     {"AZombieGathersNothing", [](BotView& v) { v.Zombie = true; }, EBotAction::Idle, -1, -1},
+    {"AZombieChasesThePlayerInSight",
+     [](BotView& v) {
+         v.Zombie = true;
+         v.Others = {{20, {30, 30}}, {21, {10, 25}}};
+     },
+     EBotAction::Walk, 21, -1},
+    {"AZombieBitesWithinReach",
+     [](BotView& v) {
+         v.Zombie = true;
+         v.Others = {{21, {11, 11}}};
+     },
+     EBotAction::Attack, 21, -1},
     {"LeavesWhenThePlayTimeIsOver",
      [](BotView& v) {
          v.TimeUp = true;
