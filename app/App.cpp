@@ -158,6 +158,8 @@ int App::RunHeadless() {
         AddGameQueries(driver, [&island] { return island.Current(); });
         return driver.Run(std::cin, std::cout);
     }
+    // Without the driver nothing reads what the screen would show.
+    engine->SetPresented(false);
     if (options.Autoplay) {
         // A bounded tour: a failure box or the time limit ends it with an error instead of running
         // forever.

@@ -138,6 +138,7 @@ int BotRunner::Run() {
         bot.ProfileSlot.Dir = dir;
         bot.DeviceId = baseDevice + "-bot-" + std::to_string(bot.Index);
         bot.Game = std::make_unique<Engine>();
+        bot.Game->SetPresented(false);  // nothing draws a bot's frames
         Turn turn(bot);
         App::RegisterFacilities(*bot.Game);
         App::RegisterScenes(*bot.Game, settings);
