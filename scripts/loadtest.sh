@@ -9,13 +9,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${SHOREWILD_BUILD_DIR:-build}
 PLAY=${PLAY:-60}
+case $PLAY in '' | *[!0-9]*) echo "PLAY is whole seconds: $PLAY" >&2; exit 2 ;; esac
 # The whole run of one count, virtual or wall seconds, whichever passes first.
 LIMIT=${LIMIT:-$((PLAY * 3 + 60))}
 COUNTS=("$@")
 [ ${#COUNTS[@]} -gt 0 ] || COUNTS=(50 200 500)
-for value in "$PLAY" "$LIMIT"; do
-  case $value in '' | *[!0-9]*) echo "PLAY and LIMIT are whole seconds: $value" >&2; exit 2 ;; esac
-done
+case $LIMIT in '' | *[!0-9]*) echo "LIMIT is whole seconds: $LIMIT" >&2; exit 2 ;; esac
 for n in "${COUNTS[@]}"; do
   case $n in '' | *[!0-9]*) echo "not a bot count: $n" >&2; exit 2 ;; esac
   [ "$n" -ge 1 ] && [ "$n" -le 2000 ] || { echo "bot count out of range (1..2000): $n" >&2; exit 2; }
