@@ -108,7 +108,7 @@ int App::Run() {
         } else {
             BotRunOptions run;
             run.Count = options.Bots;
-            run.PlayTime = options.BotTime;
+            run.PlayTime = options.BotTime.value_or(BotRunOptions{}.PlayTime);
             run.TimeLimit = options.TimeLimit;
             run.FrameDt = options.FrameDt;
             run.Paced = !options.Fast;
@@ -163,7 +163,7 @@ int App::RunHeadless() {
     if (options.Autoplay) {
         // A bounded tour: a failure box or the time limit ends it with an error instead of running
         // forever.
-        Autoplay player(*engine, std::cout, options.TimeLimit);
+        Autoplay player(*engine, std::cout, options.TimeLimit, options.BotTime.value_or(Autoplay::DefaultPlayTime));
         runner.Run(options.Frames);
         if (!player.Finished() && player.FailureSummary().empty()) Log::Error("Autoplay did not finish the tour");
         return player.ExitCode();

@@ -54,10 +54,11 @@ std::optional<int> AppOptions::Parse(int argc, char** argv, AppOptions& out) {
         ->needs("--headless")
         ->excludes("--driver")
         ->excludes("--autoplay");
-    cli.add_option("--bot-time", out.BotTime, "Bots: seconds of virtual time each bot plays in the room before leaving")
+    cli.add_option("--bot-time", out.BotTime,
+                   "Autoplay and bots: seconds of virtual time of play in the room before leaving (default: "
+                   "autoplay 150, bots 60)")
         ->check(CLI::Range(1.0, 86400.0))
-        ->type_name("S")
-        ->capture_default_str();
+        ->type_name("S");
     double replyTimeout = 0;
     CLI::Option* replyOption =
         cli.add_option("--reply-timeout", replyTimeout,

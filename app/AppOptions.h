@@ -20,9 +20,9 @@ struct AppOptions {
     bool Autoplay = false;             // headless: play the flow by itself and print each step
     std::optional<std::int64_t> Frames;  // run this many frames, then exit
     std::optional<double> ReplyTimeout;  // seconds without the reply to an awaited request
-    double TimeLimit = 180.0;          // autoplay and bots: seconds the whole run may take
+    double TimeLimit = 300.0;          // autoplay and bots: seconds the whole run may take
     int Bots = 0;                      // headless clients run in this process (0: one, the usual client)
-    double BotTime = 60.0;             // bots: seconds each plays in the room before leaving
+    std::optional<double> BotTime;     // autoplay and bots: seconds of play in the room (default: 150, bots 60)
     std::filesystem::path Screenshot;  // window: a PNG of the last of --frames frames
     std::string FontPath;              // window: the CJK font; empty: found on the system
     int WindowWidth = 1280;            // window: its size in points

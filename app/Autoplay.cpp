@@ -1,14 +1,14 @@
 #include "app/Autoplay.h"
 
-#include "app/driver/IslandWorldView.h"
+#include <ostream>
+#include <random>
+#include <sstream>
+
+#include "config/Global.h"
 #include "platform/core/Log.h"
 #include "platform/ui/UiTree.h"
 #include "ui/MsgBoxManager.h"
 #include "ui/UIMsgBox.h"
-
-#include <ostream>
-#include <sstream>
-#include <random>
 
 namespace sw {
 
@@ -16,7 +16,6 @@ namespace {
 
 // Seconds the player looks at a scene before acting, so each step is visible in the log.
 constexpr double LookTime = 1.0;
-constexpr double IslandStay = 3.0;
 
 std::string MakeName() {
     std::random_device seed;
@@ -25,19 +24,37 @@ std::string MakeName() {
 
 }  // namespace
 
+std::string Autoplay::ShownBox(Engine& engine) {
+    MsgBoxManager* boxes = MsgBoxManager::Instance();
+    std::string shown;
+    if (!boxes || !boxes->CurrentMsgBox()) return shown;
+    for (const auto& element : UiTree::Elements(engine.GetWorld()))
+        if (element.Kind == "text" && element.Path.rfind("DontDestroyOnLoad/", 0) == 0 &&
+            !element.Label.empty())
+            shown += (shown.empty() ? "" : " / ") + element.Label;
+    return shown;
+}
+
 bool Autoplay::IsResolvableBox(const std::string& shown) {
     return shown.find("你已死亡") != std::string::npos || shown.find("确认离开游戏") != std::string::npos;
 }
 
-Autoplay::Autoplay(Engine& engineRef, std::ostream& outRef, double limit)
-    : engine(engineRef), out(outRef), timeLimit(limit), wallStart(std::chrono::steady_clock::now()) {
+Autoplay::Autoplay(Engine& engineRef, std::ostream& outRef, double limit, double play)
+    : engine(engineRef),
+      out(outRef),
+      timeLimit(limit),
+      playTime(play),
+      wallStart(std::chrono::steady_clock::now()) {
     system = engine.AddSystem(EFramePhase::EndOfFrame, "Autoplay", [this] { Tick(); });
 }
 
-Autoplay::~Autoplay() { engine.RemoveSystem(system); }
+Autoplay::~Autoplay() {
+    engine.RemoveSystem(system);
+}
 
 void Autoplay::Say(const std::string& line) {
-    out << "[" << static_cast<long>(engine.GetTime().TimeSinceStart() * 10) / 10.0 << "s] " << line << std::endl;
+    out << "[" << static_cast<long>(engine.GetTime().TimeSinceStart() * 10) / 10.0 << "s] " << line
+        << std::endl;
     lastStep = line;
 }
 
@@ -45,6 +62,7 @@ void Autoplay::Fail(int code, const std::string& why) {
     if (finished || !summary.empty()) return;
     failure = code;
     summary = "autoplay failed in scene " + (scene.empty() ? std::string("(none)") : scene) + ": " + why;
+    if (enteredAt >= 0) out << Summary() << std::endl;
     out << summary << std::endl;
     Log::Error(summary);
     engine.Quit();
@@ -56,8 +74,8 @@ void Autoplay::Tick() {
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     if (now >= timeLimit || wall >= timeLimit) {
         std::ostringstream why;
-        why << "the time limit of " << timeLimit << " s passed (last step: "
-            << (lastStep.empty() ? std::string("none") : lastStep) << ")";
+        why << "the time limit of " << timeLimit
+            << " s passed (last step: " << (lastStep.empty() ? std::string("none") : lastStep) << ")";
         Fail(ExitStalled, why.str());
         return;
     }
@@ -70,48 +88,95 @@ void Autoplay::Tick() {
     }
 
     // A message box is read out, and confirmed after a moment (its OK is what a player would press).
-    auto* boxes = engine.GetWorld().FindObjectOfType<MsgBoxManager>(true);
-    UIMsgBox* box = boxes ? boxes->CurrentMsgBox() : nullptr;
-    std::string shown;
-    if (box) {
-        for (const auto& element : UiTree::Elements(engine.GetWorld()))
-            if (element.Kind == "text" && element.Path.rfind("DontDestroyOnLoad/", 0) == 0 && !element.Label.empty())
-                shown += (shown.empty() ? "" : " / ") + element.Label;
-    }
+    const std::string shown = ShownBox(engine);
     if (shown != lastBox) {
         lastBox = shown;
         boxSince = now;
         if (!shown.empty()) Say("message box: " + shown);
+        if (shown.find("你已死亡") != std::string::npos) ++died;
     }
     if (!shown.empty()) {
+        if (island) island->ReleaseStick();
         // A failure box (connection, version, server) has only the restart or the download page
         // behind it: the tour cannot go on, so the run ends instead of waiting on it.
         if (!IsResolvableBox(shown)) {
             Fail(ExitFailureBox, "message box: " + shown);
             return;
         }
-        if (now - boxSince > 2 * LookTime && UiTree::ClickText(engine.GetWorld(), "确定").Ok) Say("pressed 确定");
+        if (now - boxSince > 2 * LookTime && UiTree::ClickText(engine.GetWorld(), "确定").Ok)
+            Say("pressed 确定");
         return;
     }
-    if (!acted && now - sceneSince >= LookTime) Act(scene, now - sceneSince);
+    if (scene == "Island") {
+        PlayIsland(now);
+        return;
+    }
+    if (!acted && now - sceneSince >= LookTime) Act(scene);
+}
+
+void Autoplay::PlayIsland(double now) {
+    if (!island) {
+        if (rules.Props.empty()) rules = BotRules::FromTables(Global::Instance());
+        island = std::make_unique<IslandBot>(engine, rules, playerName,
+                                             [this](EBotEvent event, const std::string& line) {
+                                                 if (event == EBotEvent::Crafted)
+                                                     made.push_back(line.substr(line.find(' ') + 1));
+                                                 Say(line);
+                                             });
+    }
+    if (enteredAt < 0) {
+        if (!island->InRoom() || now - sceneSince < LookTime) return;
+        enteredAt = now;
+        island->Tick(false);  // the first look
+        const BotView& view = island->LastView();
+        std::size_t shown = 0;
+        for (const auto& res : view.Resources) shown += res.Shown ? 1 : 0;
+        Say("entered " + (roomName.empty() ? std::string("the room") : roomName) + ": " +
+            std::to_string(view.Resources.size()) + " resources (" + std::to_string(shown) + " shown), " +
+            std::to_string(view.Creatures.size()) + " creatures in sight");
+        return;
+    }
+    island->Tick(now - enteredAt >= playTime);
+    played = island->Counts();
+    playedFor = now - enteredAt;
+}
+
+std::string Autoplay::Summary() const {
+    std::ostringstream line;
+    line << "autoplay summary: played " << static_cast<long>(playedFor) << " s in "
+         << (roomName.empty() ? std::string("the room") : roomName) << "; gathered " << played.Gathered
+         << " times, crafted " << played.Crafted;
+    if (!made.empty()) {
+        line << " (";
+        for (std::size_t i = 0; i < made.size(); ++i) line << (i ? ", " : "") << made[i];
+        line << ")";
+    }
+    line << ", ate " << played.Ate << ", drank " << played.Drank << ", attacked " << played.Attacks
+         << " times, died " << died;
+    return line.str();
 }
 
 void Autoplay::OnSceneEntered(const std::string& name) {
     Say("scene: " + name);
     if (name == "Lobby") ++lobbyVisits;
+    if (island && name != "Island") {
+        island->ReleaseStick();
+        island.reset();
+    }
     if (name == "Lobby" && lobbyVisits >= 2) {
         Say("back in the lobby: the tour is done");
+        out << Summary() << std::endl;
         finished = true;
         engine.Quit();
     }
 }
 
-void Autoplay::Act(const std::string& name, double inScene) {
+void Autoplay::Act(const std::string& name) {
     World& world = engine.GetWorld();
     if (name == "Register") {
         for (const auto& element : UiTree::Elements(world)) {
             if (element.Kind != "input" || !element.Interactable) continue;
-            std::string playerName = MakeName();
+            playerName = MakeName();
             UiTree::SetInput(world, element.Path, playerName);
             Say("typed the name " + playerName);
             if (UiTree::ClickText(world, "注册").Ok) Say("pressed 注册");
@@ -123,24 +188,11 @@ void Autoplay::Act(const std::string& name, double inScene) {
             if (element.Kind != "button" || !element.Interactable) continue;
             if (element.Path.find("/RoomList/Content/") == std::string::npos) continue;
             Say("entering room: " + element.Label);
+            roomName = element.Label;
             UiTree::ClickPath(world, element.Path);
             acted = true;
             return;
         }
-    } else if (name == "Island" && inScene >= IslandStay) {
-        // What the room shows through the driver's view, before leaving it.
-        IslandWorldView view(world);
-        if (const WorldQuery* room = view.Current()) {
-            std::size_t shown = 0;
-            for (const WorldResource& res : room->Resources()) shown += res.Shown ? 1 : 0;
-            auto local = room->LocalRole();
-            Say("island: " + std::to_string(room->Resources().size()) + " resources (" + std::to_string(shown) +
-                " shown), " + std::to_string(room->Entities().size()) + " entities, local role " +
-                (local ? std::to_string(*local) : std::string("none")));
-        }
-        if (UiTree::ClickPath(world, "Island/Canvas/GameMainUI/ExitBtn").Ok && UiTree::ClickText(world, "确定").Ok)
-            Say("pressed 离开, then 确定");
-        acted = true;
     }
 }
 

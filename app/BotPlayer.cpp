@@ -1,11 +1,9 @@
 #include "app/BotPlayer.h"
 
 #include "app/Autoplay.h"
-#include "app/driver/IslandWorldView.h"
+#include "config/Global.h"
 #include "net/Client.h"
 #include "platform/ui/UiTree.h"
-#include "ui/MsgBoxManager.h"
-#include "ui/UIMsgBox.h"
 
 namespace sw {
 
@@ -21,7 +19,9 @@ BotPlayer::BotPlayer(Engine& engineRef, std::string playerName, double seconds)
     system = engine.AddSystem(EFramePhase::EndOfFrame, "BotPlayer", [this] { Tick(); });
 }
 
-BotPlayer::~BotPlayer() { engine.RemoveSystem(system); }
+BotPlayer::~BotPlayer() {
+    engine.RemoveSystem(system);
+}
 
 void BotPlayer::Stop(const std::string& why) {
     if (done) return;
@@ -37,6 +37,10 @@ void BotPlayer::Tick() {
         scene = active;
         sceneSince = now;
         acted = false;
+        if (island) {
+            island->ReleaseStick();
+            island.reset();
+        }
         if (scene == "Lobby") {
             registered = true;
             if (++lobbyVisits >= 2 && entered) {
@@ -48,19 +52,14 @@ void BotPlayer::Tick() {
 
     // A box is read: the death notice and the leave confirmation are answered with OK after a
     // moment; any other box is a failure nothing the bot does leads on from.
-    auto* boxes = engine.GetWorld().FindObjectOfType<MsgBoxManager>(true);
-    std::string shown;
-    if (boxes && boxes->CurrentMsgBox()) {
-        for (const auto& element : UiTree::Elements(engine.GetWorld()))
-            if (element.Kind == "text" && element.Path.rfind("DontDestroyOnLoad/", 0) == 0 && !element.Label.empty())
-                shown += (shown.empty() ? "" : " / ") + element.Label;
-    }
+    const std::string shown = Autoplay::ShownBox(engine);
     if (shown != lastBox) {
         lastBox = shown;
         boxSince = now;
         if (shown.find("你已死亡") != std::string::npos) ++died;
     }
     if (!shown.empty()) {
+        if (island) island->ReleaseStick();
         if (!Autoplay::IsResolvableBox(shown)) {
             Stop("message box: " + shown);
             return;
@@ -89,19 +88,21 @@ void BotPlayer::Act(double now) {
             return;
         }
     } else if (scene == "Island") {
+        if (!island) {
+            if (rules.Props.empty()) rules = BotRules::FromTables(Global::Instance());
+            island = std::make_unique<IslandBot>(engine, rules, name);
+        }
         if (!entered) {
-            IslandWorldView view(world);
-            const WorldQuery* room = view.Current();
-            if (room && room->LocalRole()) {
+            if (island->InRoom()) {
                 entered = true;
                 enteredAt = now;
             }
             return;
         }
-        // The HUD's 离开 asks for a confirmation (answered above); a room without the HUD has 返回大厅.
-        if (!leaving && now - enteredAt >= playTime &&
-            (UiTree::ClickText(world, "离开").Ok || UiTree::ClickText(world, "返回大厅").Ok))
-            leaving = true;
+        // Plays until the play time is over; then the HUD's 离开 asks for a confirmation
+        // (answered above).
+        island->Tick(now - enteredAt >= playTime);
+        counts = island->Counts();
     }
 }
 

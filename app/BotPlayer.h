@@ -1,12 +1,15 @@
 // One bot of a `--bots` run: a player on its own engine that goes through the flow by the UI
 // alone, as a person would (types a name and presses 注册, presses the first enabled room in
-// the lobby, stays in the room for its play time, presses 返回大厅), and keeps the figures the
-// run's summary adds up. It never sends messages itself.
+// the lobby, plays in the room for its play time through the HUD, then presses 离开 and
+// confirms), and keeps the figures the run's summary adds up. It never sends messages itself.
 #pragma once
 
-#include "platform/core/Engine.h"
-
+#include <memory>
 #include <string>
+
+#include "app/BotBrain.h"
+#include "app/IslandBot.h"
+#include "platform/core/Engine.h"
 
 namespace sw {
 
@@ -21,8 +24,8 @@ public:
     bool Registered() const { return registered; }  // reached the lobby
     bool Entered() const { return entered; }        // in a room with its own role shown
     bool Done() const { return done; }              // back in the lobby after playing, or stopped by an error
-    int Gathered() const { return gathered; }
-    int Crafted() const { return crafted; }
+    int Gathered() const { return counts.Gathered; }
+    int Crafted() const { return counts.Crafted; }
     int Died() const { return died; }
     // Why it stopped, when an error did (a failure box, a lost connection); empty otherwise.
     const std::string& Error() const { return error; }
@@ -43,12 +46,12 @@ private:
     bool registered = false;
     bool entered = false;
     double enteredAt = 0;
-    bool leaving = false;
     bool done = false;
     int lobbyVisits = 0;
-    int gathered = 0;
-    int crafted = 0;
+    BotCounts counts;  // of the room on show
     int died = 0;
+    BotRules rules;
+    std::unique_ptr<IslandBot> island;
     std::string lastBox;
     double boxSince = 0;
     std::string error;

@@ -79,8 +79,9 @@ double Percentile(std::vector<double> samples, double q) {
 std::string BotRunSummary::Line() const {
     std::ostringstream line;
     line << std::fixed << std::setprecision(1);
-    line << "bots: " << Entered << " of " << Bots << " entered, " << Left << " left, gathered " << Gathered
-         << ", crafted " << Crafted << ", died " << Died << ", errors " << Errors << "; per bot "
+    line << "bots: " << Entered << " of " << Bots << " entered, " << Left << " left, gathered " << Gathered << " ("
+         << BotsGathered << " bots), crafted " << Crafted << " (" << BotsCrafted << " bots), died " << Died
+         << ", errors " << Errors << "; per bot "
          << MessagesInPerBot << " messages/s in, " << MessagesOutPerBot << " out, " << BytesInPerBot
          << " bytes/s in, " << BytesOutPerBot << " out; round trip";
     line << std::setprecision(3);
@@ -218,6 +219,8 @@ int BotRunner::Run() {
         summary.Left += player.Entered() && player.Done() && player.Error().empty() ? 1 : 0;
         summary.Gathered += player.Gathered();
         summary.Crafted += player.Crafted();
+        summary.BotsGathered += player.Gathered() > 0 ? 1 : 0;
+        summary.BotsCrafted += player.Crafted() > 0 ? 1 : 0;
         summary.Died += player.Died();
         summary.Errors += player.Error().empty() ? 0 : 1;
         if (bot.Hub) {

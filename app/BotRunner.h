@@ -18,7 +18,7 @@ namespace sw {
 struct BotRunOptions {
     int Count = 1;
     double PlayTime = 60.0;    // virtual seconds each bot plays in the room
-    double TimeLimit = 180.0;  // the whole run, virtual or wall seconds, whichever passes first
+    double TimeLimit = 300.0;  // the whole run, virtual or wall seconds, whichever passes first
     double FrameDt = 1.0 / 60.0;
     bool Paced = true;  // a round of frames takes at least FrameDt of wall time
     std::filesystem::path ProfileDir;
@@ -27,6 +27,7 @@ struct BotRunOptions {
 // What a run adds up to; the summary line prints it.
 struct BotRunSummary {
     int Bots = 0, Registered = 0, Entered = 0, Left = 0, Gathered = 0, Crafted = 0, Died = 0, Errors = 0;
+    int BotsGathered = 0, BotsCrafted = 0;  // bots that gathered (crafted) at least once
     double WallSeconds = 0, VirtualSeconds = 0;
     double MessagesInPerBot = 0, MessagesOutPerBot = 0;  // per wall second
     double BytesInPerBot = 0, BytesOutPerBot = 0;

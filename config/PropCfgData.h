@@ -20,6 +20,8 @@ public:
 
     // The record, or null when there is none.
     const pbcfg::PropCfg* GetCfg(int pType) const;
+    // Every record in the order of the asset.
+    const google::protobuf::RepeatedPtrField<pbcfg::PropCfg>& All() const { return propDict.All(); }
     std::size_t Count() const { return propDict.Size(); }
 
 private:

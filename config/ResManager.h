@@ -24,6 +24,8 @@ public:
 
     // The record, or null when there is none.
     const pbcfg::NatureResCfg* GetTypeCfg(pbcomm::EResType rType) const;
+    // Every record in the order of the asset.
+    const google::protobuf::RepeatedPtrField<pbcfg::NatureResCfg>& All() const { return resTypeDict.All(); }
     std::size_t Count() const { return resTypeDict.Size(); }
 
     // The entity template at "Entity/" + resName, or none.

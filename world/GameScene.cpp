@@ -183,6 +183,14 @@ void GameScene::SetLocalRole(GameObject& roleObj) {
             r->SelectNoProp = [ui] {
                 if (GameMainUI* h = ui.Get()) h->SelectNewProp(nullptr);
             };
+            // Operation and attack results change the bag: the open grid and the bar show it.
+            r->RefreshBag = [ui] {
+                GameMainUI* h = ui.Get();
+                if (UIBagPanel* bag = h ? UIBagPanel::Find(h->GetWorld()) : nullptr) {
+                    bag->RefreshBag();
+                    bag->RefreshShortCut();
+                }
+            };
         }
     }
 }

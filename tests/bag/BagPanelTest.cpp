@@ -160,6 +160,27 @@ TEST_F(BagPanelTest, AUsedUpPropEmptiesTheHandAndItsSlotStaysAtZero) {
     EXPECT_EQ(held, 6);
 }
 
+// The server's operation results reach the open panel: a new prop gets its cell, a gathered
+// prop's cell and shortcut slot count up, without the panel being opened again.
+TEST_F(BagPanelTest, GatheredPropsShowInTheOpenBagAndOnTheBar) {
+    SetBag({{10, 1}});
+    OpenBag();
+    ASSERT_TRUE(Click(Cell(10)));
+    for (auto [prop, count] : {std::pair{10, 2}, std::pair{7, 3}}) {
+        protocol::OpOperateRes res;
+        res.set_resulttype(protocol::ORTCollect);
+        res.set_prop(prop);
+        res.set_count(count);
+        QueueOp(LocalId, protocol::Operate, res);
+    }
+    Deliver(2);
+    Step(2);
+    EXPECT_EQ(TextAt(Cell(10) + "/Count"), "3");
+    EXPECT_EQ(TextAt(Slot(0) + "/Count"), "3");
+    EXPECT_TRUE(Visible(Cell(7)));
+    EXPECT_EQ(TextAt(Cell(7) + "/Count"), "3");
+}
+
 TEST_F(BagPanelTest, TheZombieFormPicksNothing) {
     SetBag({{9, 3}});
     OpenBag();

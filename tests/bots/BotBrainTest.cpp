@@ -1,23 +1,52 @@
-#include "app/BotBrain.h"
-
+// The bot brain's decisions on hand-made views, with rules shaped like the shipped tables'
+// (stones by hand, the axe for wood, the knife as a weapon, food flagged as held), and the
+// rules the shipped tables themselves give.
 #include <gtest/gtest.h>
 
 #include <glm/geometric.hpp>
 
+#include "app/BotBrain.h"
+#include "config/Global.h"
+#include "platform/core/Resources.h"
+
 namespace sw {
 namespace {
 
-constexpr int Apple = 11, Juice = 12, Spear = 21, Axe = 31, AxeRecipe = 301;
+constexpr int Axe = 1, Knife = 3, Berry = 7, Bottle = 8, Wood = 9, Stone = 10, Loess = 11, Pick = 2,
+              Water = 801;
 
+BotRules Rules() {
+    BotRules rules;
+    rules.Resources["Wood"] = {Axe, 5, 3, {Wood}, 2.0};
+    rules.Resources["Stone"] = {0, 6, 4, {Stone}, 2.0};
+    rules.Resources["Fruit"] = {0, 2, 1, {Berry}, 1.5};
+    rules.Resources["Water"] = {Bottle, 1, 0, {Water}, 1.5};
+    rules.Resources["Loess"] = {Pick, 4, 4, {Loess}, 2.5};
+    rules.Recipes[Axe] = {Axe, {{Stone, 3}}, 5, 5};
+    rules.Recipes[Knife] = {Knife, {{Stone, 2}}, 4, 4};
+    rules.Recipes[Pick] = {Pick, {{Wood, 2}, {Stone, 2}}, 6, 5};
+    rules.Recipes[Bottle] = {Bottle, {{Loess, 3}}, 5, 3};
+    rules.Props[Axe] = {"石斧", false, false, true, 0, 0};
+    rules.Props[Knife] = {"石刀", false, true, true, 0, 0};
+    rules.Props[Pick] = {"石镐", false, false, true, 0, 0};
+    rules.Props[Berry] = {"浆果", true, false, true, 10, 5};
+    rules.Props[Bottle] = {"空水壶", false, false, true, 0, 0};
+    rules.Props[Water] = {"水壶", true, false, true, 0, 40};
+    rules.Props[Wood] = {"木头", false, false, false, 0, 0};
+    rules.Props[Stone] = {"石头", false, false, false, 0, 0};
+    rules.WantedTools = {Knife, Axe, Bottle};
+    return rules;
+}
+
+// A player with the tools already made, away from every resource.
 BotView Base() {
     BotView view;
     view.Position = {10, 10};
-    view.Foods = {Apple};
-    view.Drinks = {Juice};
-    view.Weapons = {Spear};
-    view.WantedTools = {Axe};
-    view.Resources = {{1, "Wood", {30, 10}, true}, {2, "Stone", {10, 16}, true}, {3, "Water", {10, 40}, true},
-                      {4, "Fruit", {-20, 10}, true}, {5, "Loess", {10, 10}, true}};
+    view.Bag = {{Knife, 1}, {Axe, 1}};
+    view.Resources = {{1, "Wood", {30, 10}, true},
+                      {2, "Stone", {10, 16}, true},
+                      {3, "Water", {10, 35}, true},
+                      {4, "Fruit", {-20, 10}, true}};
     return view;
 }
 
@@ -25,104 +54,234 @@ struct Case {
     const char* Name;
     void (*Setup)(BotView&);
     EBotAction Action;
-    int Target;  // 0: not checked
-    int Prop;    // 0: not checked
+    int Target;  // -1: not checked
+    int Prop;    // -1: not checked
 };
 
 const Case Cases[] = {
-    {"WalksToTheNearestResourceNeverTheGround", [](BotView&) {}, EBotAction::Walk, 2, 0},
-    {"OperatesAResourceInReach", [](BotView& v) { v.Position = {10, 15}; }, EBotAction::Operate, 2, 0},
-    {"SkipsAResourceNotShown", [](BotView& v) { v.Resources[1].Shown = false; }, EBotAction::Walk, 1, 0},
-    {"IdlesWithNothingInSight", [](BotView& v) { v.Resources.clear(); }, EBotAction::Idle, 0, 0},
-    {"EatsFromTheBagWhenHungry",
+    // Gathering.
+    {"WalksToTheNearestResource", [](BotView&) {}, EBotAction::Walk, 2, -1},
+    {"SkipsAResourceNotShownOrGivenUp",
+     [](BotView& v) {
+         v.Resources[1].Shown = false;
+         v.Avoid = {1};
+     },
+     EBotAction::Walk, 4, -1},
+    {"ACrowdedResourceCountsAsFarther",
+     [](BotView& v) {
+         v.Others = {{10, 17}, {11, 16}};
+     },  // two at the stone 6 away; the wood is 20 away
+     EBotAction::Walk, 1, -1},
+    {"StandingInAResourceOperatesItCrowdedOrNot",
+     [](BotView& v) {
+         v.CurRes = 2;
+         v.Others = {{10, 17}};
+     },
+     EBotAction::Operate, 2, -1},
+    {"StandingInAResourceOperatesIt", [](BotView& v) { v.CurRes = 2; }, EBotAction::Operate, 2, -1},
+    {"TakesTheToolAResourceNeedsFirst",
+     [](BotView& v) {
+         v.Resources = {{1, "Wood", {10, 11}, true}};
+         v.CurRes = 1;
+     },
+     EBotAction::Hold, 1, Axe},
+    {"OperatesWithTheRightToolInHand",
+     [](BotView& v) {
+         v.Resources = {{1, "Wood", {10, 11}, true}};
+         v.CurRes = 1;
+         v.HandProp = Axe;
+     },
+     EBotAction::Operate, 1, -1},
+    {"EmptiesAFoodHandBeforeGatheringByHand",
+     [](BotView& v) {
+         v.CurRes = 2;
+         v.HandProp = Berry;
+     },
+     EBotAction::Hold, 2, 0},
+    {"NeverWalksToWhatItLacksTheToolFor",
+     [](BotView& v) {
+         v.Resources = {{3, "Water", {10, 12}, true}};
+     },
+     EBotAction::Idle, -1, -1},
+    {"SkipsWhatItHasNoStaminaFor",
+     [](BotView& v) {
+         v.HungerValue = 5.5f;  // stone needs 6, wood 5
+         v.Hunger = 0.6;
+     },
+     EBotAction::Walk, 1, -1},
+    {"DigsTheOpenGroundWithAPickForTheLoessARecipeNeeds",
+     [](BotView& v) {
+         v.Bag = {{Knife, 1}, {Axe, 1}, {Pick, 1}};
+         v.HandProp = Pick;
+     },
+     EBotAction::Operate, 0, -1},
+    {"DoesNotDigForNothing",
+     [](BotView& v) {
+         v.Bag = {{Knife, 1}, {Axe, 1}, {Pick, 1}, {Bottle, 1}};
+         v.HandProp = Pick;
+     },
+     EBotAction::Walk, 2, -1},
+    {"IdlesWithNothingInSight", [](BotView& v) { v.Resources.clear(); }, EBotAction::Idle, -1, -1},
+
+    // Tools: craft what the bag allows, else gather what the recipe lacks.
+    {"CraftsTheToolItLacks",
+     [](BotView& v) {
+         v.Bag = {{Axe, 1}, {Stone, 2}};
+     },
+     EBotAction::Craft, -1, Knife},
+    {"GathersWhatTheRecipeLacks",
+     [](BotView& v) {
+         v.Bag = {{Stone, 1}};
+     },
+     EBotAction::Walk, 2, -1},
+    {"NoCraftWithoutTheStaminaTheRecipeNeeds",
+     [](BotView& v) {
+         v.Bag = {{Stone, 2}};
+         v.ThirstValue = 3.5f;  // the knife needs 4; stone 4 as well, fruit 1
+         v.Thirst = 0.6;
+     },
+     EBotAction::Walk, 4, -1},
+    {"DoesNotCraftAToolItHas", [](BotView& v) { v.Bag[Stone] = 5; }, EBotAction::Walk, 2, -1},
+
+    // Needs.
+    {"TakesFoodInHandWhenHungry",
      [](BotView& v) {
          v.Hunger = 0.4;
-         v.Bag[Apple] = 2;
+         v.Bag[Berry] = 2;
      },
-     EBotAction::Eat, 0, Apple},
-    {"GoesForFruitWhenHungryWithNothingToEat", [](BotView& v) { v.Hunger = 0.4; }, EBotAction::Walk, 4, 0},
+     EBotAction::Hold, -1, Berry},
+    {"EatsWithTheFoodInHand",
+     [](BotView& v) {
+         v.Hunger = 0.4;
+         v.Bag[Berry] = 2;
+         v.HandProp = Berry;
+     },
+     EBotAction::Eat, -1, Berry},
+    {"GoesForFruitWhenHungryWithNothingToEat", [](BotView& v) { v.Hunger = 0.4; }, EBotAction::Walk, 4, -1},
     {"DrinksWhenThirsty",
      [](BotView& v) {
          v.Thirst = 0.3;
-         v.Bag[Juice] = 1;
+         v.Bag[Water] = 1;
+         v.HandProp = Water;
      },
-     EBotAction::Drink, 0, Juice},
-    {"GoesForWaterWhenThirstyWithNothingToDrink", [](BotView& v) { v.Thirst = 0.3; }, EBotAction::Walk, 3, 0},
+     EBotAction::Drink, -1, Water},
+    {"FetchesWaterWithTheBottleWhenThirsty",
+     [](BotView& v) {
+         v.Thirst = 0.3;
+         v.Bag[Bottle] = 1;
+     },
+     EBotAction::Walk, 3, -1},
+    {"WithoutABottleFruitQuenchesThirst", [](BotView& v) { v.Thirst = 0.3; }, EBotAction::Walk, 4, -1},
     {"TheLowerNeedComesFirst",
      [](BotView& v) {
-         v.Hunger = 0.2;
-         v.Thirst = 0.4;
-         v.Bag[Apple] = 1;
-         v.Bag[Juice] = 1;
+         v.Hunger = 0.4;
+         v.Thirst = 0.2;
+         v.Bag[Berry] = 1;
+         v.Bag[Water] = 1;
+         v.HandProp = Berry;
      },
-     EBotAction::Eat, 0, Apple},
+     EBotAction::Hold, -1, Water},
     {"ExactlyHalfIsNoNeed",
      [](BotView& v) {
          v.Hunger = 0.5;
-         v.Bag[Apple] = 1;
+         v.Bag[Berry] = 1;
      },
-     EBotAction::Walk, 2, 0},
+     EBotAction::Walk, 2, -1},
     {"AnEmptyStackIsNotFood",
      [](BotView& v) {
          v.Hunger = 0.4;
-         v.Bag[Apple] = 0;
+         v.Bag[Berry] = 0;
      },
-     EBotAction::Walk, 4, 0},
-    {"CraftsTheToolItLacks", [](BotView& v) { v.Craftable = {{AxeRecipe, Axe}}; }, EBotAction::Craft, 0, AxeRecipe},
-    {"DoesNotCraftAToolItHas",
+     EBotAction::Walk, 4, -1},
+
+    // Creatures.
+    {"AttacksADangerousCreatureInReachWithTheWeaponInHand",
      [](BotView& v) {
-         v.Craftable = {{AxeRecipe, Axe}};
-         v.Bag[Axe] = 1;
+         v.HandProp = Knife;
+         v.Creatures = {{9, "野狼", {11.5f, 10}, false, true}};
      },
-     EBotAction::Walk, 2, 0},
-    {"AttacksACreatureInReachWithAWeapon",
+     EBotAction::Attack, 9, -1},
+    {"TakesTheWeaponInHandFirst",
      [](BotView& v) {
-         v.Bag[Spear] = 1;
-         v.Creatures = {{9, {12, 10}, false}};
+         v.Creatures = {{9, "野狼", {11.5f, 10}, false, true}};
      },
-     EBotAction::Attack, 9, 0},
-    {"ClosesInOnANearCreatureWithAWeapon",
+     EBotAction::Hold, 9, Knife},
+    {"ClosesInOnANearCreature",
      [](BotView& v) {
-         v.Bag[Spear] = 1;
-         v.Creatures = {{9, {16, 10}, false}};
+         v.HandProp = Knife;
+         v.Creatures = {{9, "野狼", {16, 10}, false, true}};
      },
-     EBotAction::Walk, 9, 0},
-    {"FleesWithoutAWeapon", [](BotView& v) { v.Creatures = {{9, {12, 10}, false}}; }, EBotAction::Flee, 9, 0},
+     EBotAction::Walk, 9, -1},
+    {"FleesWithoutAWeapon",
+     [](BotView& v) {
+         v.Bag.erase(Knife);
+         v.Creatures = {{9, "野狼", {12, 10}, false, true}};
+     },
+     EBotAction::Flee, 9, -1},
     {"FleesWhenHurtEvenWithAWeapon",
      [](BotView& v) {
-         v.Bag[Spear] = 1;
          v.Health = 0.3;
-         v.Creatures = {{9, {12, 10}, false}};
+         v.Creatures = {{9, "野狼", {12, 10}, false, true}};
      },
-     EBotAction::Flee, 9, 0},
+     EBotAction::Flee, 9, -1},
+    {"AResourceByABitingCreatureIsNotWorthTheWalkWithoutAFight",
+     [](BotView& v) {
+         v.Bag.erase(Knife);
+         v.Creatures = {{9, "野狼", {10, 26}, false, true}};  // 10 from the stone, 16 from the bot
+     },
+     EBotAction::Walk, 1, -1},
+    {"ANewPlayerPicksUpWhateverIsNearest",
+     [](BotView& v) {
+         v.Bag.clear();
+         v.Resources.push_back({6, "Fruit", {12, 12}, true});
+     },
+     EBotAction::Walk, 6, -1},
+    {"AHarmlessCreatureIsNotFled",
+     [](BotView& v) {
+         v.Bag.erase(Knife);
+         v.Creatures = {{9, "兔子", {12, 10}, false, false}};
+     },
+     EBotAction::Walk, 2, -1},
+    {"HuntsACreatureInSightWithAWeapon",
+     [](BotView& v) {
+         v.HandProp = Knife;
+         v.Creatures = {{9, "兔子", {30, 30}, false, false}};
+     },
+     EBotAction::Walk, 9, -1},
     {"IgnoresFarAndDeadCreatures",
-     [](BotView& v) { v.Creatures = {{9, {60, 60}, false}, {8, {11, 10}, true}}; }, EBotAction::Walk, 2, 0},
+     [](BotView& v) {
+         v.Creatures = {{9, "野狼", {60, 60}, false, true}, {8, "野狼", {11, 10}, true, true}};
+     },
+     EBotAction::Walk, 2, -1},
     {"ACreatureComesBeforeHunger",
      [](BotView& v) {
+         v.Bag.erase(Knife);
          v.Hunger = 0.1;
-         v.Bag[Apple] = 1;
-         v.Creatures = {{9, {12, 10}, false}};
+         v.Bag[Berry] = 1;
+         v.Creatures = {{9, "野狼", {12, 10}, false, true}};
      },
-     EBotAction::Flee, 9, 0},
+     EBotAction::Flee, 9, -1},
+    {"AZombieGathersNothing", [](BotView& v) { v.Zombie = true; }, EBotAction::Idle, -1, -1},
     {"LeavesWhenThePlayTimeIsOver",
      [](BotView& v) {
          v.TimeUp = true;
-         v.Creatures = {{9, {12, 10}, false}};
+         v.Creatures = {{9, "野狼", {12, 10}, false, true}};
      },
-     EBotAction::Leave, 0, 0},
+     EBotAction::Leave, -1, -1},
 };
 
 TEST(BotBrain, DecidesFromWhatItSees) {
+    const BotRules rules = Rules();
     for (const Case& c : Cases) {
         SCOPED_TRACE(c.Name);
         BotView view = Base();
         c.Setup(view);
-        const BotDecision decision = BotBrain::Decide(view);
+        const BotDecision decision = BotBrain::Decide(rules, view);
         EXPECT_EQ(decision.Action, c.Action) << decision.Why;
-        if (c.Target) {
+        if (c.Target >= 0) {
             EXPECT_EQ(decision.Target, c.Target) << decision.Why;
         }
-        if (c.Prop) {
+        if (c.Prop >= 0) {
             EXPECT_EQ(decision.Prop, c.Prop) << decision.Why;
         }
         EXPECT_FALSE(decision.Why.empty());
@@ -130,24 +289,54 @@ TEST(BotBrain, DecidesFromWhatItSees) {
 }
 
 TEST(BotBrain, WalksAndFleesAlongUnitDirections) {
+    const BotRules rules = Rules();
     BotView view = Base();
-    BotDecision walk = BotBrain::Decide(view);  // to the stone at (10, 16): straight along +z
+    BotDecision walk = BotBrain::Decide(rules, view);  // to the stone at (10, 16): straight along +z
     ASSERT_EQ(walk.Action, EBotAction::Walk);
     EXPECT_NEAR(walk.Direction.x, 0.0f, 1e-5f);
     EXPECT_NEAR(walk.Direction.y, 1.0f, 1e-5f);
 
-    view.Creatures = {{9, {13, 14}, false}};
-    BotDecision flee = BotBrain::Decide(view);
+    view.Bag.erase(Knife);
+    view.Creatures = {{9, "野狼", {13, 14}, false, true}};
+    BotDecision flee = BotBrain::Decide(rules, view);
     ASSERT_EQ(flee.Action, EBotAction::Flee);
-    EXPECT_NEAR(glm::length(flee.Direction), 1.0f, 1e-5f);
+    EXPECT_TRUE(flee.TargetIsCreature);
     EXPECT_NEAR(flee.Direction.x, -0.6f, 1e-5f);
     EXPECT_NEAR(flee.Direction.y, -0.8f, 1e-5f);
 
     // A creature on the bot's own spot still gives a way out.
-    view.Creatures = {{9, view.Position, false}};
-    flee = BotBrain::Decide(view);
+    view.Creatures = {{9, "野狼", view.Position, false, true}};
+    flee = BotBrain::Decide(rules, view);
     ASSERT_EQ(flee.Action, EBotAction::Flee);
     EXPECT_NEAR(glm::length(flee.Direction), 1.0f, 1e-5f);
+}
+
+// From the shipped tables: the tools a new player can make first come first, and a tool whose
+// materials need another tool comes after the cheaper ones; the needs and yields read through.
+TEST(BotBrain, RulesFromTheShippedTables) {
+    Global tables;
+    Resources store(Resources::DefaultRoot());
+    ASSERT_TRUE(tables.InitGlobalData(store));
+    const BotRules rules = BotRules::FromTables(tables);
+    EXPECT_EQ(rules.WantedTools, (std::vector<int>{Knife, Axe, Pick, Bottle}));
+    ASSERT_TRUE(rules.Resources.contains("Wood"));
+    EXPECT_EQ(rules.Resources.at("Wood").Tool, Axe);
+    EXPECT_EQ(rules.Resources.at("Water").Gives, std::vector<int>{Water});
+    ASSERT_TRUE(rules.Recipes.contains(Axe));
+    EXPECT_EQ(rules.Recipes.at(Axe).Needs, (std::map<int, int>{{Stone, 3}}));
+    ASSERT_TRUE(rules.Props.contains(Water));
+    EXPECT_TRUE(rules.Props.at(Water).Edible);
+    EXPECT_FLOAT_EQ(rules.Props.at(Water).Thirst, 40.0f);
+    EXPECT_TRUE(rules.Props.at(Knife).Weapon);
+    EXPECT_EQ(rules.PropName(Stone), "石头");
+    EXPECT_EQ(rules.PropName(4242), "prop 4242");
+
+    // A new player on open ground, a rock in view: the first step is the knife's stone.
+    BotView view;
+    view.Resources = {{16, "Stone", {20, 0}, true}, {3, "Wood", {5, 0}, true}};
+    const BotDecision first = BotBrain::Decide(rules, view);
+    EXPECT_EQ(first.Action, EBotAction::Walk) << first.Why;
+    EXPECT_EQ(first.Target, 16) << first.Why;
 }
 
 }  // namespace

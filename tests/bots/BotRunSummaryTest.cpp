@@ -51,7 +51,7 @@ TEST(BotRunSummary, ExitCodeSaysHowTheRunEnded) {
     EXPECT_EQ(stopped.Line().find("time limit"), std::string::npos);
 
     const std::string line = error.Line();
-    EXPECT_NE(line.find("bots: 3 of 3 entered, 2 left, gathered 0, crafted 0, died 0, errors 1;"), std::string::npos)
+    EXPECT_NE(line.find("bots: 3 of 3 entered, 2 left, gathered 0 (0 bots), crafted 0 (0 bots), died 0, errors 1;"), std::string::npos)
         << line;
     EXPECT_NE(line.find("round trip no samples"), std::string::npos) << line;
 }

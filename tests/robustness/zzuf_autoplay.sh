@@ -9,7 +9,7 @@
 set -u
 client=$1
 read -r -a runs <<< "$2"
-limit=40   # the autoplay's own time limit (seconds)
+limit=40   # the autoplay's own time limit (seconds); it stays 3 s in the room
 guard=70   # the outer bound: past it the run counts as hung
 
 work=$(mktemp -d)
@@ -21,7 +21,7 @@ for run in "${runs[@]}"; do
     (
         mkdir -p "$work/$run/profile"
         timeout -k 5 "$guard" zzuf -v -x -c -n -s "$seed" -r "$ratio" \
-            "$client" --headless --autoplay --time-limit "$limit" --profile "$work/$run/profile" \
+            "$client" --headless --autoplay --bot-time 3 --time-limit "$limit" --profile "$work/$run/profile" \
             > "$work/$run/out" 2> "$work/$run/err"
         echo $? > "$work/$run/rc"
     ) &
