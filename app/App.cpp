@@ -108,6 +108,7 @@ int App::Run() {
         } else {
             BotRunOptions run;
             run.Count = options.Bots;
+            run.Threads = options.BotThreads > 0 ? options.BotThreads : BotRunOptions::DefaultThreads();
             run.PlayTime = options.BotTime.value_or(BotRunOptions{}.PlayTime);
             run.TimeLimit = options.TimeLimit;
             run.FrameDt = options.FrameDt;

@@ -51,6 +51,8 @@ public:
     std::uint64_t Id() const { return id; }
     const std::string& Peer() const { return peer; }
     bool IsOpen() const { return open; }
+    // The next Send would find MaxQueuedFrames waiting and close the connection.
+    bool QueueFull() const { return outgoing.size() >= MaxQueuedFrames; }
 
     SessionState State;
 
