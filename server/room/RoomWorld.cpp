@@ -216,7 +216,7 @@ void RoomWorld::SendRoleData(const RoomPlayer& player) {
 
 // The players whose clients show `player` (those in its area), and the player itself if asked.
 std::vector<const RoomPlayer*> RoomWorld::Watchers(const RoomPlayer& player, bool includeSelf) {
-    if (player.WatchedByVersion != areaVersion) {
+    if (player.WatchedByStale || player.WatchedByVersion != areaVersion) {
         player.WatchedBy.clear();
         for (const std::int32_t entity : player.Known) {
             const RoomPlayer* other = FindByEntity(entity);
@@ -225,6 +225,7 @@ std::vector<const RoomPlayer*> RoomWorld::Watchers(const RoomPlayer& player, boo
             }
         }
         player.WatchedByVersion = areaVersion;
+        player.WatchedByStale = false;
     }
     std::vector<const RoomPlayer*> out;
     out.reserve(player.WatchedBy.size() + 1);
@@ -670,11 +671,19 @@ void RoomWorld::UpdateArea(RoomPlayer& player) {
         }
     }
     player.Known = std::move(stay);
-    // Who watches whom changes only with players coming or going, not with creatures.
-    const auto isPlayer = [this](std::int32_t entity) { return FindByEntity(entity) != nullptr; };
-    if (std::any_of(gone.begin(), gone.end(), isPlayer) ||
-        std::any_of(entered.begin(), entered.end(), [&](const protocol::EntityData& data) { return isPlayer(data.id()); })) {
-        ++areaVersion;
+    // Who watches whom changes only with players coming or going (not creatures), and only for
+    // this player and those it was told of or told to forget.
+    const auto touch = [&](std::int32_t entity) {
+        if (const RoomPlayer* other = FindByEntity(entity)) {
+            other->WatchedByStale = true;
+            player.WatchedByStale = true;
+        }
+    };
+    for (const std::int32_t entity : gone) {
+        touch(entity);
+    }
+    for (const auto& data : entered) {
+        touch(data.id());
     }
     // A crowd can outgrow one frame: the change then goes out in as many updates as it needs.
     // `bytes` bounds the size of `change` from above without measuring the whole list again
