@@ -151,8 +151,8 @@ std::string Autoplay::Summary() const {
         for (std::size_t i = 0; i < made.size(); ++i) line << (i ? ", " : "") << made[i];
         line << ")";
     }
-    line << ", ate " << played.Ate << ", drank " << played.Drank << ", attacked " << played.Attacks
-         << " times, died " << died;
+    line << ", bought " << played.Bought << ", ate " << played.Ate << ", drank " << played.Drank
+         << ", attacked " << played.Attacks << " times, died " << died;
     return line.str();
 }
 

@@ -10,32 +10,6 @@
 
 namespace sw {
 
-const char* BotActionName(EBotAction action) {
-    switch (action) {
-        case EBotAction::Idle:
-            return "idle";
-        case EBotAction::Walk:
-            return "walk";
-        case EBotAction::Hold:
-            return "hold";
-        case EBotAction::Operate:
-            return "operate";
-        case EBotAction::Eat:
-            return "eat";
-        case EBotAction::Drink:
-            return "drink";
-        case EBotAction::Attack:
-            return "attack";
-        case EBotAction::Flee:
-            return "flee";
-        case EBotAction::Craft:
-            return "craft";
-        case EBotAction::Leave:
-            return "leave";
-    }
-    return "idle";
-}
-
 BotRules BotRules::FromTables(const Global& tables) {
     BotRules rules;
     for (const pbcfg::NatureResCfg& cfg : tables.ResMng.All()) {
@@ -150,7 +124,7 @@ public:
 
     BotDecision Decide() {
         if (view.TimeUp) return Make(EBotAction::Leave, "play time over: leave");
-        if (view.Zombie) return Make(EBotAction::Idle, "a zombie gathers nothing");
+        if (view.Zombie) return Zombie();
         if (auto d = Threat()) return *d;
         if (auto d = Needs()) return *d;
         // A new player with an empty bag picks up whatever is nearest first.
@@ -171,6 +145,28 @@ private:
         return d;
     }
 
+    // A zombie gathers nothing: it goes for the nearest player in sight and bites.
+    BotDecision Zombie() const {
+        const BotView::Other* prey = nullptr;
+        float best = BotBrain::HuntDistance;
+        for (const auto& other : view.Others) {
+            const float distance = glm::distance(view.Position, other.Position);
+            if (distance <= best) {
+                best = distance;
+                prey = &other;
+            }
+        }
+        if (!prey) return Make(EBotAction::Idle, "a zombie with no one in sight");
+        BotDecision d;
+        d.Target = prey->Id;
+        d.TargetIsCreature = true;  // an entity, not a resource
+        d.Direction = Toward(view.Position, prey->Position);
+        d.Action = best <= BotBrain::AttackDistance ? EBotAction::Attack : EBotAction::Walk;
+        d.Why = std::string("zombie: ") + (d.Action == EBotAction::Attack ? "bite " : "chase ") + "player " +
+                std::to_string(prey->Id);
+        return d;
+    }
+
     const BotRules::PropKind* Kind(int prop) const {
         auto it = rules.Props.find(prop);
         return it == rules.Props.end() ? nullptr : &it->second;
@@ -185,13 +181,18 @@ private:
     }
 
     // A creature to deal with: the nearest live one within `range` (dangerous ones only when asked).
+    // The creature fled from keeps counting as near until SafeDistance (else the bot would turn
+    // back as soon as it is out of DangerDistance and run into it again).
     const BotView::Creature* NearestCreature(float range, bool dangerousOnly) const {
         const BotView::Creature* best = nullptr;
-        float bestDistance = range;
+        float bestDistance = std::numeric_limits<float>::max();
         for (const auto& creature : view.Creatures) {
             if (creature.Dead || (dangerousOnly && !creature.Dangerous)) continue;
             const float distance = glm::distance(view.Position, creature.Position);
-            if (distance <= bestDistance) {
+            const float reach = dangerousOnly && creature.Id == view.FleeingFrom
+                                    ? std::max(range, BotBrain::SafeDistance)
+                                    : range;
+            if (distance <= reach && distance <= bestDistance) {
                 bestDistance = distance;
                 best = &creature;
             }
@@ -318,6 +319,7 @@ private:
     }
 
     std::optional<BotDecision> Tools() const {
+        int stuck = 0;
         for (int tool : rules.WantedTools) {
             if (CountOf(view, tool) > 0) continue;
             const BotRules::Recipe& recipe = rules.Recipes.at(tool);
@@ -331,7 +333,15 @@ private:
                 return d;
             }
             if (auto d = Gather(Yielding(lacking), "for " + rules.PropName(tool))) return d;
-            // Nothing in reach gives what it lacks: the next tool may be makeable.
+            // Nothing in reach gives what it lacks: the next tool may be makeable, else the
+            // market may sell it.
+            if (!stuck) stuck = tool;
+        }
+        if (stuck && view.CanShop && view.Gold > 0) {
+            BotDecision d =
+                Make(EBotAction::Shop, "nothing gives what " + rules.PropName(stuck) + " needs: buy it");
+            d.Prop = stuck;
+            return d;
         }
         return std::nullopt;
     }
@@ -393,8 +403,8 @@ private:
             auto kind = rules.Resources.find(res.Type);
             if (kind == rules.Resources.end() || !CanGather(kind->second)) continue;
             float rank = glm::distance(view.Position, res.Position);
-            for (const glm::vec2& other : view.Others)
-                if (glm::distance(other, res.Position) <= BotBrain::CrowdRadius)
+            for (const auto& other : view.Others)
+                if (glm::distance(other.Position, res.Position) <= BotBrain::CrowdRadius)
                     rank += BotBrain::CrowdPenalty;
             // Standing in it: nothing is nearer.
             if (res.Id == view.CurRes) rank = -1.0f;

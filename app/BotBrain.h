@@ -9,7 +9,9 @@
 // it with a weapon and health to spare, else run); thirst and hunger below half (drink or eat
 // what the bag holds, else go where water or food is); the tools a player keeps (craft one whose
 // materials are in the bag, else gather what its recipe lacks); hunt a creature in sight with a
-// weapon; else gather the nearest resource the bag's tools allow.
+// weapon; else gather the nearest resource the bag's tools allow. A zombie hunts the humans in
+// sight instead. A kept tool that can be neither
+// made nor gathered for (the rocks are emptied) is bought in the market while there is gold.
 #pragma once
 
 #include <glm/vec2.hpp>
@@ -32,10 +34,9 @@ enum class EBotAction {
     Attack,   // press attack facing the creature Target along Direction
     Flee,     // push the joystick along Direction, away from the creature Target
     Craft,    // craft the prop Prop through the crafting panel
+    Shop,     // buy the prop Prop in the market, if it is offered
     Leave,    // press the exit button and confirm
 };
-
-const char* BotActionName(EBotAction action);
 
 // What the configuration tables tell a player; built once from the client's tables.
 struct BotRules {
@@ -76,6 +77,9 @@ struct BotView {
     int HandProp = 0;                            // the prop held (0: empty hand or a plain material)
     int CurRes = 0;  // the resource whose volume the role stands in (0: bare ground)
     bool Zombie = false;
+    int Gold = 0;
+    bool CanShop = true;  // the market was not just found wanting
+    int FleeingFrom = 0;  // the creature the bot was running from at its last look (0: none)
     struct Resource {
         int Id = 0;
         std::string Type;  // resource type name: "Wood", "Stone", "Water", "Fruit", ...
@@ -91,10 +95,14 @@ struct BotView {
         bool Dangerous = false;  // it bites (its kind has power)
     };
     std::vector<Creature> Creatures;
-    std::vector<glm::vec2> Others;  // where the other players' roles stand
-    std::map<int, int> Bag;  // prop type -> count
-    std::set<int> Avoid;     // resources the bot has given up on for now
-    bool TimeUp = false;     // the bot's play time is over
+    struct Other {
+        int Id = 0;
+        glm::vec2 Position{0.0f};
+    };
+    std::vector<Other> Others;  // the other players' live roles
+    std::map<int, int> Bag;     // prop type -> count
+    std::set<int> Avoid;        // resources the bot has given up on for now
+    bool TimeUp = false;        // the bot's play time is over
 };
 
 struct BotDecision {
@@ -109,6 +117,7 @@ struct BotDecision {
 class BotBrain {
 public:
     static constexpr float DangerDistance = 8.0f;  // a dangerous creature this near is fought or fled
+    static constexpr float SafeDistance = 16.0f;   // one fled from is fled until this far
     static constexpr float AttackDistance = 2.0f;  // close enough to strike
     static constexpr float HuntDistance = 30.0f;   // a creature this near is hunted with a weapon
     static constexpr double NeedThreshold = 0.5;   // eat or drink below half

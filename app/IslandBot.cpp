@@ -10,6 +10,7 @@
 #include "platform/core/World.h"
 #include "platform/input/Gamepad.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Text.h"
 #include "player/RoleInfoData.h"
 #include "ui/UIBagPanel.h"
 #include "world/AIEntity.h"
@@ -29,6 +30,11 @@ const std::string OperateBtn = Hud + "Controls/OperateBtn";
 const std::string AttackBtn = Hud + "Controls/AttackBtn";
 const std::string BagBtn = Hud + "Controls/BagBtn";
 const std::string ExitBtn = Hud + "ExitBtn";
+const std::string MallBtn = Hud + "MallBtn";
+const std::string Mall = "MallCanvas/Mall/";
+const std::string SystemTab = Mall + "SystemTab";
+const std::string MallRows = Mall + "List/Content";
+const std::string MallClose = Mall + "CloseBtn";
 const std::string Bag = "BagCanvas/BagPanel/";
 const std::string BagTab = Bag + "BagTab";
 const std::string MakeTab = Bag + "MakeTab";
@@ -125,6 +131,9 @@ bool IslandBot::ReadView() {
     view.HandProp = role->curHandProp.Prop;
     view.CurRes = role->CurRes().ResID;
     view.Zombie = role->Form() == pbcomm::FormZombie;
+    view.Gold = player->Gold();
+    view.CanShop = now >= shopAgainAt;
+    view.FleeingFrom = last.Action == EBotAction::Flee ? last.Target : 0;
     view.Bag.clear();
     for (const auto& [type, item] : player->BagDict()) view.Bag[type] = item.count();
     view.Resources.clear();
@@ -139,7 +148,7 @@ bool IslandBot::ReadView() {
         if (!entity || entity == role) continue;
         const auto* creature = dynamic_cast<const AIEntity*>(entity);
         if (!creature) {
-            if (!entity->IsDead) view.Others.push_back(Ground(entity->GetTransform().Position()));
+            if (!entity->IsDead) view.Others.push_back({id, Ground(entity->GetTransform().Position())});
             continue;
         }
         view.Creatures.push_back({id, creature->Cfg().name(), Ground(creature->GetTransform().Position()),
@@ -173,6 +182,14 @@ void IslandBot::Notice() {
     for (const auto& [prop, count] : view.Bag) {
         const int before = countIn(lastBag, prop);
         if (count <= before) continue;
+        if (prop == buyPending) {
+            buyPending = 0;
+            ++counts.Bought;
+            if (onEvent)
+                onEvent(EBotEvent::Bought,
+                        "bought " + rules.PropName(prop) + " for " + std::to_string(buyPrice));
+            continue;
+        }
         if (prop == craftPending) {
             craftPending = 0;
             ++counts.Crafted;
@@ -205,6 +222,35 @@ void IslandBot::PlanOpenBag(std::vector<Step>& steps) {
     steps.push_back({Step::EKind::Wait, {}, BagRise});
 }
 
+// How an entity of the view is named in the event lines: a creature by its kind, a player as such.
+std::string IslandBot::NameOf(int entity) const {
+    for (const auto& creature : view.Creatures)
+        if (creature.Id == entity) return creature.Name + " " + std::to_string(entity);
+    return "player " + std::to_string(entity);
+}
+
+// Presses 购买 on the shown market row that sells `name` ("name × count | 价格 p | 卖家 s"), taking
+// the price from the title; false while no such row shows.
+bool IslandBot::BuyRow(const std::string& name) {
+    GameObject* rows = engine.GetWorld().Find(MallRows);
+    if (!rows) return false;
+    const std::string prefix = name + " ×";
+    for (GameObject* row : rows->GetChildren()) {
+        if (!row->ActiveInHierarchy()) continue;
+        GameObject* title = row->Find("Title");
+        const Text* text = title ? title->GetComponent<Text>() : nullptr;
+        if (!text || text->Value.rfind(prefix, 0) != 0) continue;
+        GameObject* buy = row->Find("BuyBtn");
+        Button* button = buy ? buy->GetComponent<Button>() : nullptr;
+        if (!button || !button->Press()) continue;
+        const auto at = text->Value.find("价格 ");
+        buyPrice =
+            at == std::string::npos ? 0 : std::atoi(text->Value.c_str() + at + std::string("价格 ").size());
+        return true;
+    }
+    return false;
+}
+
 // Runs `steps`, then lowers the bag panel again (as a person does to see the island).
 void IslandBot::StartPlan(std::vector<Step> steps) {
     steps.push_back({Step::EKind::Press, MoveDownBtn, 0, true});
@@ -231,6 +277,16 @@ void IslandBot::RunPlan() {
             continue;
         }
         const bool over = now - stepSince >= step.Seconds;
+        if (step.Kind == Step::EKind::BuyRow) {
+            if (!BuyRow(step.Path)) {
+                if (!over) return;
+                Log::Info("bot " + who + ": the market offers no " + step.Path);
+            }
+            shopAgainAt = now + 60.0;
+            ++planAt;
+            stepSince = now;
+            continue;
+        }
         if (step.Kind == Step::EKind::Wait && !over) return;
         if (step.Kind == Step::EKind::WaitShown && !over && !Shown(step.Path)) return;
         ++planAt;
@@ -270,10 +326,7 @@ void IslandBot::Carry(const BotDecision& decision) {
         case EBotAction::Flee:
             Steer(decision.Direction);
             if (onEvent && (last.Action != EBotAction::Flee || last.Target != decision.Target)) {
-                std::string name = "creature";
-                for (const auto& creature : view.Creatures)
-                    if (creature.Id == decision.Target) name = creature.Name;
-                onEvent(EBotEvent::Fled, "fled from " + name + " " + std::to_string(decision.Target));
+                onEvent(EBotEvent::Fled, "fled from " + NameOf(decision.Target));
             }
             break;
         case EBotAction::Hold: {
@@ -332,11 +385,7 @@ void IslandBot::Carry(const BotDecision& decision) {
             ReleaseStick();
             if (!Press(AttackBtn)) break;
             ++counts.Attacks;
-            std::string name = "creature";
-            for (const auto& creature : view.Creatures)
-                if (creature.Id == decision.Target) name = creature.Name;
-            if (onEvent)
-                onEvent(EBotEvent::Attacked, "attacked " + name + " " + std::to_string(decision.Target));
+            if (onEvent) onEvent(EBotEvent::Attacked, "attacked " + NameOf(decision.Target));
             busyUntil = now + 1.0;
             break;
         }
@@ -352,6 +401,20 @@ void IslandBot::Carry(const BotDecision& decision) {
             steps.push_back({Step::EKind::Press, MakeBtn});
             steps.push_back({Step::EKind::WaitShown, MakeBtn, 6.0});
             steps.push_back({Step::EKind::Press, BagTab, 0, true});
+            StartPlan(std::move(steps));
+            break;
+        }
+        case EBotAction::Shop: {
+            ReleaseStick();
+            buyPending = decision.Prop;
+            shopAgainAt = now + 60.0;
+            std::vector<Step> steps;
+            steps.push_back({Step::EKind::Press, MallBtn});
+            steps.push_back({Step::EKind::Wait, {}, 0.5});
+            steps.push_back({Step::EKind::Press, SystemTab});
+            steps.push_back({Step::EKind::BuyRow, rules.PropName(decision.Prop), 4.0});
+            steps.push_back({Step::EKind::Wait, {}, 1.0});
+            steps.push_back({Step::EKind::Press, MallClose, 0, true});
             StartPlan(std::move(steps));
             break;
         }

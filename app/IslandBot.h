@@ -23,11 +23,12 @@ namespace sw {
 class Engine;
 class GameScene;
 
-enum class EBotEvent { Gathered, Crafted, Ate, Drank, Attacked, Fled, Left };
+enum class EBotEvent { Gathered, Crafted, Bought, Ate, Drank, Attacked, Fled, Left };
 
 struct BotCounts {
     int Gathered = 0;  // operations that brought props into the bag
     int Crafted = 0;
+    int Bought = 0;
     int Ate = 0, Drank = 0;
     int Attacks = 0;
 };
@@ -58,13 +59,14 @@ public:
     bool InRoom();
 
 private:
-    // One press or pause of a multi-step action (opening the bag, picking, crafting).
+    // One press or pause of a multi-step action (opening the bag, picking, crafting, buying).
+    // BuyRow presses 购买 on the market row whose title names the prop Path, once it shows.
     struct Step {
-        enum class EKind { Press, Wait, WaitShown } Kind = EKind::Wait;
-        std::string Path;    // Press, WaitShown
-        double Seconds = 0;  // Wait; WaitShown: the longest wait
-        bool Optional =
-            false;  // Press: a hidden or disabled button skips the step instead of ending the plan
+        enum class EKind { Press, Wait, WaitShown, BuyRow } Kind = EKind::Wait;
+        std::string Path;    // Press, WaitShown; BuyRow: the prop's name
+        double Seconds = 0;  // Wait; WaitShown and BuyRow: the longest wait
+        // Press: a hidden or disabled button skips the step instead of ending the plan.
+        bool Optional = false;
     };
 
     GameScene* Scene();
@@ -78,6 +80,8 @@ private:
     bool Shown(const std::string& path);
     void PlanOpenBag(std::vector<Step>& plan);
     void Avoid(int resource, double seconds, const std::string& why);
+    bool BuyRow(const std::string& name);
+    std::string NameOf(int entity) const;
 
     Engine& engine;
     const BotRules& rules;
@@ -96,7 +100,10 @@ private:
     glm::vec2 stick{0.0f};
     std::map<int, int> lastBag;
     bool bagSeen = false;
-    int craftPending = 0;    // the prop of the craft under way
+    int craftPending = 0;  // the prop of the craft under way
+    int buyPending = 0;    // the prop being bought
+    int buyPrice = 0;
+    double shopAgainAt = 0;  // the market is looked at again from then on
     int consumePending = 0;  // the food or drink pressed
     EBotAction consumeKind = EBotAction::Eat;
     // Walking: the target, the best distance so far and when it last improved.

@@ -69,13 +69,13 @@ const Case Cases[] = {
      EBotAction::Walk, 4, -1},
     {"ACrowdedResourceCountsAsFarther",
      [](BotView& v) {
-         v.Others = {{10, 17}, {11, 16}};
+         v.Others = {{20, {10, 17}}, {21, {11, 16}}};
      },  // two at the stone 6 away; the wood is 20 away
      EBotAction::Walk, 1, -1},
     {"StandingInAResourceOperatesItCrowdedOrNot",
      [](BotView& v) {
          v.CurRes = 2;
-         v.Others = {{10, 17}};
+         v.Others = {{20, {10, 17}}};
      },
      EBotAction::Operate, 2, -1},
     {"StandingInAResourceOperatesIt", [](BotView& v) { v.CurRes = 2; }, EBotAction::Operate, 2, -1},
@@ -141,6 +141,21 @@ const Case Cases[] = {
          v.Thirst = 0.6;
      },
      EBotAction::Walk, 4, -1},
+    {"BuysAToolNothingInReachGivesWhatItNeeds",
+     [](BotView& v) {
+         v.Bag = {{Axe, 1}};
+         v.Gold = 100;
+         v.Resources[1].Shown = false;  // the stone is emptied
+     },
+     EBotAction::Shop, -1, Knife},
+    {"NoShoppingWhenTheMarketJustHadNone",
+     [](BotView& v) {
+         v.Bag = {{Axe, 1}};
+         v.Gold = 100;
+         v.CanShop = false;
+         v.Resources[1].Shown = false;
+     },
+     EBotAction::Walk, 1, -1},
     {"DoesNotCraftAToolItHas", [](BotView& v) { v.Bag[Stone] = 5; }, EBotAction::Walk, 2, -1},
 
     // Needs.
@@ -236,6 +251,20 @@ const Case Cases[] = {
          v.Resources.push_back({6, "Fruit", {12, 12}, true});
      },
      EBotAction::Walk, 6, -1},
+    {"OneFledFromIsFledUntilSafelyFar",
+     [](BotView& v) {
+         v.Bag.erase(Knife);
+         v.FleeingFrom = 9;
+         v.Creatures = {{9, "野狼", {22, 10}, false, true}};  // 12 away
+     },
+     EBotAction::Flee, 9, -1},
+    {"AnotherAtThatDistanceIsNot",
+     [](BotView& v) {
+         v.Bag.erase(Knife);
+         v.FleeingFrom = 8;
+         v.Creatures = {{9, "野狼", {22, 10}, false, true}};
+     },
+     EBotAction::Walk, 2, -1},
     {"AHarmlessCreatureIsNotFled",
      [](BotView& v) {
          v.Bag.erase(Knife);
@@ -262,6 +291,18 @@ const Case Cases[] = {
      },
      EBotAction::Flee, 9, -1},
     {"AZombieGathersNothing", [](BotView& v) { v.Zombie = true; }, EBotAction::Idle, -1, -1},
+    {"AZombieChasesThePlayerInSight",
+     [](BotView& v) {
+         v.Zombie = true;
+         v.Others = {{20, {30, 30}}, {21, {10, 25}}};
+     },
+     EBotAction::Walk, 21, -1},
+    {"AZombieBitesWithinReach",
+     [](BotView& v) {
+         v.Zombie = true;
+         v.Others = {{21, {11, 11}}};
+     },
+     EBotAction::Attack, 21, -1},
     {"LeavesWhenThePlayTimeIsOver",
      [](BotView& v) {
          v.TimeUp = true;
