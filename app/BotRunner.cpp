@@ -41,13 +41,14 @@ struct Bot {
     Handle<MsgBoxManager> Boxes;
     std::vector<Handle<SoundManager>> Sounds;
     std::string NextScene = "GameScene";
+    pbcomm::EGameType GameType = pbcomm::GTNone;
     std::string DeviceId;
     bool ErrorReported = false;
 };
 
-// Makes `bot`'s hub, message boxes, sound managers, next scene, profile and device id the
-// current ones of this thread for the length of its turn. All of them are per thread, so bots on
-// different threads never see each other's.
+// Makes `bot`'s hub, message boxes, sound managers, next scene, game type, profile and device
+// id the current ones of this thread for the length of its turn. All of them are per thread, so
+// bots on different threads never see each other's.
 class Turn {
 public:
     explicit Turn(Bot& turnOf) : bot(turnOf) {
@@ -56,6 +57,7 @@ public:
         outerBoxes = MsgBoxManager::SwapInstance(bot.Boxes);
         outerSounds = SoundManager::SwapLive(std::move(bot.Sounds));
         std::swap(Loading::NextSceneName, bot.NextScene);
+        std::swap(Global::CurGameType, bot.GameType);
         Device::SetUniqueIdentifier(bot.DeviceId);
     }
     ~Turn() {
@@ -63,6 +65,7 @@ public:
         bot.Boxes = MsgBoxManager::SwapInstance(outerBoxes);
         bot.Sounds = SoundManager::SwapLive(std::move(outerSounds));
         std::swap(Loading::NextSceneName, bot.NextScene);
+        std::swap(Global::CurGameType, bot.GameType);
         Profile::Swap(bot.ProfileSlot);
     }
     Turn(const Turn&) = delete;
