@@ -108,6 +108,7 @@ int App::Run() {
         } else {
             BotRunOptions run;
             run.Count = options.Bots;
+            run.Threads = options.BotThreads > 0 ? options.BotThreads : BotRunOptions::DefaultThreads();
             run.PlayTime = options.BotTime.value_or(BotRunOptions{}.PlayTime);
             run.TimeLimit = options.TimeLimit;
             run.FrameDt = options.FrameDt;
@@ -158,6 +159,8 @@ int App::RunHeadless() {
         AddGameQueries(driver, [&island] { return island.Current(); });
         return driver.Run(std::cin, std::cout);
     }
+    // Without the driver nothing reads what the screen would show.
+    engine->SetPresented(false);
     if (options.Autoplay) {
         // A bounded tour: a failure box or the time limit ends it with an error instead of running
         // forever.

@@ -54,6 +54,12 @@ std::optional<int> AppOptions::Parse(int argc, char** argv, AppOptions& out) {
         ->needs("--headless")
         ->excludes("--driver")
         ->excludes("--autoplay");
+    cli.add_option("--bot-threads", out.BotThreads,
+                   "Bots: threads the bots are dealt to, each bot always on the same one (default: one fewer than "
+                   "the cores, at most 4)")
+        ->check(CLI::Range(1, 64))
+        ->type_name("N")
+        ->needs("--bots");
     cli.add_option("--bot-time", out.BotTime,
                    "Autoplay and bots: seconds of virtual time of play in the room before leaving (default: "
                    "autoplay 150, bots 60)")

@@ -22,6 +22,7 @@ struct AppOptions {
     std::optional<double> ReplyTimeout;  // seconds without the reply to an awaited request
     double TimeLimit = 300.0;          // autoplay and bots: seconds the whole run may take
     int Bots = 0;                      // headless clients run in this process (0: one, the usual client)
+    int BotThreads = 0;                // bots: threads they are dealt to (0: one fewer than the cores, at most 4)
     std::optional<double> BotTime;     // autoplay and bots: seconds of play in the room (default: 150, bots 60)
     std::filesystem::path Screenshot;  // window: a PNG of the last of --frames frames
     std::string FontPath;              // window: the CJK font; empty: found on the system

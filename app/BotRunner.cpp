@@ -2,6 +2,10 @@
 
 #include "app/App.h"
 #include "app/BotPlayer.h"
+#include "audio/SoundManager.h"
+#include "config/Global.h"
+#include "config/ResourceConfigSource.h"
+#include "frontend/Loading.h"
 #include "net/Client.h"
 #include "ui/MsgBoxManager.h"
 #include "platform/core/Engine.h"
@@ -11,6 +15,8 @@
 #include "platform/tcp/TcpSocket.h"
 
 #include <algorithm>
+#include <atomic>
+#include <barrier>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -33,22 +39,33 @@ struct Bot {
     Profile::Slot ProfileSlot;
     Client* Hub = nullptr;
     Handle<MsgBoxManager> Boxes;
+    std::vector<Handle<SoundManager>> Sounds;
+    std::string NextScene = "GameScene";
+    pbcomm::EGameType GameType = pbcomm::GTNone;
     std::string DeviceId;
     bool ErrorReported = false;
 };
 
-// Makes `bot`'s hub, profile and device id the process's own for the length of its turn.
+// Makes `bot`'s hub, message boxes, sound managers, next scene, game type, profile and device
+// id the current ones of this thread for the length of its turn. All of them are per thread, so
+// bots on different threads never see each other's.
 class Turn {
 public:
     explicit Turn(Bot& turnOf) : bot(turnOf) {
         Profile::Swap(bot.ProfileSlot);
         outerHub = Client::SwapInstance(bot.Hub);
         outerBoxes = MsgBoxManager::SwapInstance(bot.Boxes);
+        outerSounds = SoundManager::SwapLive(std::move(bot.Sounds));
+        std::swap(Loading::NextSceneName, bot.NextScene);
+        std::swap(Global::CurGameType, bot.GameType);
         Device::SetUniqueIdentifier(bot.DeviceId);
     }
     ~Turn() {
         bot.Hub = Client::SwapInstance(outerHub);
         bot.Boxes = MsgBoxManager::SwapInstance(outerBoxes);
+        bot.Sounds = SoundManager::SwapLive(std::move(outerSounds));
+        std::swap(Loading::NextSceneName, bot.NextScene);
+        std::swap(Global::CurGameType, bot.GameType);
         Profile::Swap(bot.ProfileSlot);
     }
     Turn(const Turn&) = delete;
@@ -58,6 +75,7 @@ private:
     Bot& bot;
     Client* outerHub = nullptr;
     Handle<MsgBoxManager> outerBoxes;
+    std::vector<Handle<SoundManager>> outerSounds;
 };
 
 double ProcessCpuSeconds() {
@@ -107,6 +125,11 @@ int BotRunSummary::ExitCode() const {
 BotRunner::BotRunner(BuildSettings buildSettings, BotRunOptions runOptions, std::ostream& outStream)
     : settings(std::move(buildSettings)), options(std::move(runOptions)), out(outStream) {}
 
+int BotRunOptions::DefaultThreads() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return static_cast<int>(std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 4u));
+}
+
 int BotRunner::Run() {
     // Every socket the bots' hubs make goes onto this one thread.
     SharedTcpThread network;
@@ -139,6 +162,7 @@ int BotRunner::Run() {
         bot.ProfileSlot.Dir = dir;
         bot.DeviceId = baseDevice + "-bot-" + std::to_string(bot.Index);
         bot.Game = std::make_unique<Engine>();
+        bot.Game->SetPresented(false);  // nothing draws a bot's frames
         Turn turn(bot);
         App::RegisterFacilities(*bot.Game);
         App::RegisterScenes(*bot.Game, settings);
@@ -148,10 +172,42 @@ int BotRunner::Run() {
         bot.Game->GetScenes().LoadScene(App::StartScene);
     }
 
+    // The tables are loaded once for the process before any bot's start-up scene could load
+    // them on two threads at once (they are read-only afterwards).
+    if (!bots.empty() && !Global::Instance().IsLoaded()) {
+        ResourceConfigSource source(bots.front().Game->GetResources());
+        if (!Global::Instance().InitGlobalData(source)) Log::Error("bots: the configuration tables did not load");
+    }
+
+    // The bots are dealt round the threads (bot k on thread k mod T), each bot always on the
+    // same one; the main thread is thread 0 and keeps the round's books between two rounds.
+    const int threads = std::clamp(options.Threads, 1, std::max(1, options.Count));
+    std::vector<std::uint64_t> framesOf(static_cast<std::size_t>(threads), 0);
+    const auto playShare = [&](int thread) {
+        for (std::size_t i = static_cast<std::size_t>(thread); i < bots.size(); i += static_cast<std::size_t>(threads)) {
+            Bot& bot = bots[i];
+            if (bot.Player->Done() || bot.Game->IsQuitRequested()) continue;
+            Turn turn(bot);
+            bot.Game->Step(options.FrameDt);
+            ++framesOf[static_cast<std::size_t>(thread)];
+        }
+    };
+    std::barrier roundStarts(threads), roundEnds(threads);
+    std::atomic<bool> playing{true};
+    std::vector<std::thread> helpers;
+    for (int thread = 1; thread < threads; ++thread)
+        helpers.emplace_back([&, thread] {
+            for (;;) {
+                roundStarts.arrive_and_wait();
+                if (!playing.load()) return;
+                playShare(thread);
+                roundEnds.arrive_and_wait();
+            }
+        });
+
     const auto wallStart = std::chrono::steady_clock::now();
     const double cpuStart = ProcessCpuSeconds();
     std::vector<double> roundTrips;
-    std::uint64_t botFrames = 0;
     double virtualTime = 0;
     double nextSample = 1.0;
     std::string lastProgress;
@@ -159,13 +215,11 @@ int BotRunner::Run() {
         std::chrono::duration<double>(options.FrameDt));
     auto roundStart = wallStart;
     for (;;) {
+        roundStarts.arrive_and_wait();
+        playShare(0);
+        roundEnds.arrive_and_wait();
         int registered = 0, entered = 0, finished = 0;
         for (Bot& bot : bots) {
-            if (!bot.Player->Done() && !bot.Game->IsQuitRequested()) {
-                Turn turn(bot);
-                bot.Game->Step(options.FrameDt);
-                ++botFrames;
-            }
             registered += bot.Player->Registered() ? 1 : 0;
             entered += bot.Player->Entered() ? 1 : 0;
             finished += bot.Player->Done() || bot.Game->IsQuitRequested() ? 1 : 0;
@@ -205,6 +259,12 @@ int BotRunner::Run() {
             std::this_thread::sleep_until(roundStart);
         }
     }
+
+    playing.store(false);
+    roundStarts.arrive_and_wait();
+    for (std::thread& helper : helpers) helper.join();
+    std::uint64_t botFrames = 0;
+    for (std::uint64_t frames : framesOf) botFrames += frames;
 
     summary.WallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     summary.VirtualSeconds = virtualTime;

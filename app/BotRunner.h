@@ -1,8 +1,9 @@
 // `--bots N`: N headless clients in one process. Each bot has its own engine, its own profile
 // (bots/bot-K under the profile folder) and its own device id; all their sockets share one
-// network thread, and the bots take turns on the main thread, one frame each per round, with
-// their own hub, profile and device id live during their frame. A progress line is printed
-// while they register and enter, and a summary at the end.
+// network thread, and the bots are dealt to a few threads (the main one and helpers), where they
+// take turns, one frame each per round, with their own hub, profile and device id live during
+// their frame. A progress line is printed while they register and enter, and a summary at the
+// end.
 #pragma once
 
 #include "net/BuildSettings.h"
@@ -21,6 +22,9 @@ struct BotRunOptions {
     double TimeLimit = 300.0;  // the whole run, virtual or wall seconds, whichever passes first
     double FrameDt = 1.0 / 60.0;
     bool Paced = true;  // a round of frames takes at least FrameDt of wall time
+    int Threads = 1;    // threads the bots are dealt to (each bot always on the same one)
+    // One fewer than the cores, at most 4.
+    static int DefaultThreads();
     std::filesystem::path ProfileDir;
 };
 

@@ -13,13 +13,19 @@ namespace sw {
 namespace {
 
 // Every awake manager, oldest first: a scene's manager wakes before the previous scene's one is
-// destroyed, so the newest live one is the one to use. Main thread only.
+// destroyed, so the newest live one is the one to use. One list per thread (the bots of a run
+// play on several), and a bot's turn swaps in its own (SwapLive).
 std::vector<Handle<SoundManager>>& LiveManagers() {
-    static std::vector<Handle<SoundManager>> managers;
+    thread_local std::vector<Handle<SoundManager>> managers;
     return managers;
 }
 
 }  // namespace
+
+std::vector<Handle<SoundManager>> SoundManager::SwapLive(std::vector<Handle<SoundManager>> managers) {
+    std::swap(LiveManagers(), managers);
+    return managers;
+}
 
 SoundManager* SoundManager::Instance() {
     auto& managers = LiveManagers();
@@ -30,8 +36,8 @@ SoundManager* SoundManager::Instance() {
 namespace {
 // The background track plays below the effects at full music volume.
 constexpr float BgBaseVolume = 0.6f;
-float musicVolume = 1.0f;
-float effectsVolume = 1.0f;
+thread_local float musicVolume = 1.0f;
+thread_local float effectsVolume = 1.0f;
 }  // namespace
 
 void SoundManager::SetVolumes(float music, float effects) {

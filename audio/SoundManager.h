@@ -21,6 +21,9 @@ public:
     // The manager found last; when none is recorded or it is gone, the one present in the
     // loaded scenes (none when there is none).
     static SoundManager* Instance();
+    // Exchanges the list of live managers with `managers` and returns the one that was live: an
+    // engine's turn among several in one process (bots) makes its own managers the live ones.
+    static std::vector<Handle<SoundManager>> SwapLive(std::vector<Handle<SoundManager>> managers);
 
     // Template of a one-shot object: an object with a positional audio source.
     std::string As3dOneShotPrefab = "Sounds/As3dOneShot";

@@ -67,8 +67,9 @@ public:
     ResManager ResMng;
     AICfgData AIConfig;
     AnimalResData AnimalResCfg;
-    // Game type of the room entered last; the lobby sets it on a successful entry.
-    pbcomm::EGameType CurGameType = pbcomm::GTNone;
+    // Game type of the room entered last; the lobby sets it on a successful entry. Per thread,
+    // like the live hub: each bot of a run has its own (its turn swaps it in).
+    static inline thread_local pbcomm::EGameType CurGameType = pbcomm::GTNone;
 
     static constexpr std::string_view ConfigFolder = "Config/";
 

@@ -16,7 +16,7 @@ protected:
     void Awake() override;
 
 private:
-    static inline Handle<GlobalPrefabs> instance;
+    static inline thread_local Handle<GlobalPrefabs> instance;  // per thread, like the hub
 };
 
 }  // namespace sw

@@ -10,7 +10,7 @@
 
 namespace sw {
 
-std::string Loading::NextSceneName = "GameScene";
+thread_local std::string Loading::NextSceneName = "GameScene";
 
 void Loading::LoadScene(Engine& engine, std::string nextScene) {
     NextSceneName = std::move(nextScene);

@@ -14,8 +14,9 @@ class Bar;
 
 class Loading : public Component {
 public:
-    // The scene to load; "GameScene" until first set.
-    static std::string NextSceneName;
+    // The scene to load; "GameScene" until first set. One per thread; the bots of a run swap
+    // in their own in their turns.
+    static thread_local std::string NextSceneName;
 
     // Remembers the scene and switches `engine` directly to the loading scene.
     static void LoadScene(Engine& engine, std::string nextScene);

@@ -15,6 +15,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 
+#include <atomic>
 #include <algorithm>
 
 namespace sw {
@@ -82,7 +83,7 @@ void Lobby::SetPlayerInfos() {
     if (playerName) {
         // Names from the server are not trusted to fit: cut to the label, logged once per run.
         playerName->Value = CutForLabel(player->PlayerName(), MaxShownName);
-        static bool cutLogged = false;
+        static std::atomic<bool> cutLogged = false;
         if (playerName->Value != player->PlayerName() && !cutLogged) {
             cutLogged = true;
             Log::Error("lobby: player name of " + std::to_string(player->PlayerName().size()) +

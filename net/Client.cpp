@@ -19,7 +19,8 @@ namespace sw {
 
 namespace {
 
-Client* instance = nullptr;
+// The hub of this thread: each thread of a bot run plays its own bots (one thread otherwise).
+thread_local Client* instance = nullptr;
 
 constexpr const char* NetErrorTitle = "网络异常";
 constexpr const char* NoticeTitle = "提示";
@@ -78,7 +79,7 @@ std::vector<std::uint8_t> Serialized(const Message& message) {
 
 }  // namespace
 
-std::string Client::Version = "1.0";
+thread_local std::string Client::Version = "1.0";
 
 Client* Client::Instance() { return instance; }
 

@@ -37,8 +37,8 @@ public:
     static constexpr double pingRate = 1.0;  // seconds between pings
     static constexpr const char* ObjectName = "Client";
     // The client version sent in the version check and the version query: "1.0" until a hub
-    // exists, then the build's VersionVal.
-    static std::string Version;
+    // exists, then the build's VersionVal. Per thread, like the live hub.
+    static thread_local std::string Version;
 
     // The live hub, or null (before the start-up scene made one, or right after a restart).
     static Client* Instance();
@@ -69,7 +69,8 @@ public:
     // What crossed the connection so far.
     XNet::Traffic GetTraffic() const { return net ? net->GetTraffic() : XNet::Traffic{}; }
     // Exchanges the live hub with `hub` and returns the one that was live: several clients in
-    // one process take turns on the main thread, each with its hub live during its own frames.
+    // one process take turns, each with its hub live during its own frames. The live hub is
+    // one per thread, so clients on different threads never see each other's.
     static Client* SwapInstance(Client* hub);
     void OpenDownloadUrl();
     bool IsConnectSuccess() const { return bConnectSuccess; }

@@ -3,13 +3,18 @@
 # loopback, each bot playing PLAY seconds (default 60). For every N it prints the server's CPU
 # time and peak memory, the bots' process CPU time and peak memory per bot, and the bots'
 # summary line (messages and bytes per bot and second, round trips, CPU per bot-frame).
-# Usage: scripts/loadtest.sh [N ...]   (environment: PLAY=seconds, SHOREWILD_BUILD_DIR=build)
+# Usage: scripts/loadtest.sh [N ...]   (environment: PLAY=seconds, LIMIT=seconds (default
+# 3 x PLAY + 60), SHOREWILD_BUILD_DIR=build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${SHOREWILD_BUILD_DIR:-build}
 PLAY=${PLAY:-60}
+case $PLAY in '' | *[!0-9]*) echo "PLAY is whole seconds: $PLAY" >&2; exit 2 ;; esac
+# The whole run of one count, virtual or wall seconds, whichever passes first.
+LIMIT=${LIMIT:-$((PLAY * 3 + 60))}
 COUNTS=("$@")
 [ ${#COUNTS[@]} -gt 0 ] || COUNTS=(50 200 500)
+case $LIMIT in '' | *[!0-9]*) echo "LIMIT is whole seconds: $LIMIT" >&2; exit 2 ;; esac
 for n in "${COUNTS[@]}"; do
   case $n in '' | *[!0-9]*) echo "not a bot count: $n" >&2; exit 2 ;; esac
   [ "$n" -ge 1 ] && [ "$n" -le 2000 ] || { echo "bot count out of range (1..2000): $n" >&2; exit 2; }
@@ -40,10 +45,13 @@ for n in "${COUNTS[@]}"; do
   done
   [ -n "$port" ] || { echo "the server did not start:" >&2; cat "$run/server.log" >&2; exit 1; }
   echo "== $n bots, $PLAY s each"
-  rc=0
+  # The bots' own exit code, not the filter's (which fails when no bot printed a stop line).
+  set +e
   SHOREWILD_ASSETS=$ASSETS /usr/bin/time -f "bots: %U s user, %S s system CPU, %M KB peak memory" -o "$run/bots.time" \
-    "$BUILD_DIR/app/shorewild" --headless --bots "$n" --bot-time "$PLAY" --time-limit $((PLAY * 3 + 60)) \
-    --web-base "http://127.0.0.1:$port" --profile "$run/profile" 2> "$run/bots.log" | grep -E "^bot [0-9]+: |^bots: [0-9]+ of " || rc=$?
+    "$BUILD_DIR/app/shorewild" --headless --bots "$n" --bot-time "$PLAY" --time-limit "$LIMIT" \
+    --web-base "http://127.0.0.1:$port" --profile "$run/profile" 2> "$run/bots.log" | grep -E "^bot [0-9]+: |^bots: [0-9]+ of "
+  rc=${PIPESTATUS[0]}
+  set -e
   # The server's CPU time and peak memory from /proc, read just before it is stopped; its room
   # logs the ticks' cost when it stops.
   ticks=$(getconf CLK_TCK)

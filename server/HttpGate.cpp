@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 namespace sw {
@@ -77,9 +78,12 @@ std::optional<std::uint16_t> HttpGate::Start(const std::string& bindAddress, std
     http->set_keep_alive_max_count(1);
     // cpp-httplib's default is SO_REUSEPORT, which lets a second server bind the same port and
     // share its requests without an error. SO_REUSEADDR alone still allows a quick restart.
-    http->set_socket_options([](socket_t sock) {
+    // The socket made for listening is kept, so its backlog can be widened once it listens.
+    auto listening = std::make_shared<socket_t>(INVALID_SOCKET);
+    http->set_socket_options([listening](socket_t sock) {
         int yes = 1;
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        if (*listening == INVALID_SOCKET) *listening = sock;
     });
 
     http->Get("/api/ServerAddress.php", [this](const httplib::Request& request, httplib::Response& response) {
@@ -120,6 +124,14 @@ std::optional<std::uint16_t> HttpGate::Start(const std::string& bindAddress, std
         return std::nullopt;
     }
     httpPort = static_cast<std::uint16_t>(bound);
+    // cpp-httplib listens with a backlog of 5. Hundreds of clients starting at once (a load
+    // test) overflow it: the kernel drops their connection requests and they time out. Calling
+    // listen() again on a listening socket only changes its backlog.
+    int accepting = 0;
+    socklen_t length = sizeof accepting;
+    if (*listening != INVALID_SOCKET &&
+        ::getsockopt(*listening, SOL_SOCKET, SO_ACCEPTCONN, &accepting, &length) == 0 && accepting == 1)
+        ::listen(*listening, SOMAXCONN);
 
     // stop() only takes effect once the server loop runs, so Start returns after it does.
     auto finished = std::make_shared<std::atomic<bool>>(false);

@@ -5,6 +5,9 @@
 
 #include <google/protobuf/message_lite.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace sw {
 
 Session::Session(std::uint64_t id, asio::ip::tcp::socket socket, PackageHandler onPackage,
@@ -100,7 +103,10 @@ bool Session::Send(std::int16_t cmd, std::span<const std::uint8_t> payload) {
     }
     outgoing.push_back(std::move(*frame));
     if (!writing) {
-        WriteNext();
+        // The write starts once the handler that is sending has returned, so everything it
+        // sends to this client (a tick relays hundreds of moves in a crowd) leaves in one write.
+        writing = true;
+        asio::post(socket.get_executor(), [self = shared_from_this()] { self->WriteNext(); });
     }
     return true;
 }
@@ -120,18 +126,28 @@ void Session::WriteNext() {
         return;
     }
     writing = true;
-    asio::async_write(socket, asio::buffer(outgoing.front()),
-                      [self = shared_from_this()](std::error_code error, std::size_t) {
-                          if (!self->open) {
-                              return;
-                          }
-                          if (error) {
-                              self->Close(error.message());
-                              return;
-                          }
-                          self->outgoing.pop_front();
-                          self->WriteNext();
-                      });
+    // Every frame queued so far goes out in one write (at most MaxFramesPerWrite): a crowded
+    // room queues hundreds of small frames per client in one tick, and a write each kept the
+    // network thread in system calls while the queues grew. A deque keeps its elements in place
+    // while more are queued behind them, so the buffers stay valid until the write completes.
+    const std::size_t count = std::min(outgoing.size(), MaxFramesPerWrite);
+    std::vector<asio::const_buffer> buffers;
+    buffers.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        buffers.push_back(asio::buffer(outgoing[i]));
+    }
+    asio::async_write(socket, buffers, [self = shared_from_this(), count](std::error_code error, std::size_t) {
+        if (!self->open) {
+            return;
+        }
+        if (error) {
+            self->Close(error.message());
+            return;
+        }
+        self->outgoing.erase(self->outgoing.begin(),
+                             self->outgoing.begin() + static_cast<std::ptrdiff_t>(count));
+        self->WriteNext();
+    });
 }
 
 void Session::Close(std::string_view reason) {

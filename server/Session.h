@@ -32,6 +32,8 @@ public:
 
     // Frames queued for a client that does not read; beyond this the connection is dropped.
     static constexpr std::size_t MaxQueuedFrames = 1024;
+    // Frames handed to the socket in one write (the system's limit of buffers per call is 1024).
+    static constexpr std::size_t MaxFramesPerWrite = 256;
 
     Session(std::uint64_t id, asio::ip::tcp::socket socket, PackageHandler onPackage, CloseHandler onClose);
 
@@ -51,6 +53,8 @@ public:
     std::uint64_t Id() const { return id; }
     const std::string& Peer() const { return peer; }
     bool IsOpen() const { return open; }
+    // The next Send would find MaxQueuedFrames waiting and close the connection.
+    bool QueueFull() const { return outgoing.size() >= MaxQueuedFrames; }
 
     SessionState State;
 

@@ -17,7 +17,8 @@
 namespace sw {
 namespace {
 
-Handle<MsgBoxManager> instance;
+// Per thread, like the hub: the bots of a run play on several threads.
+thread_local Handle<MsgBoxManager> instance;
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "ui/UIRoleTop.h"
 
+#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
@@ -54,7 +55,7 @@ void UIRoleTop::FindParts() {
 
 UIRoleTop* UIRoleTop::Init(BaseEntity& e, const std::string& name, float uiTopHeight) {
     if (!topRoot) FindParts();
-    const Camera* camera = Camera::FindMain(GetWorld());
+    const Camera* camera = GetEngine().IsPresented() ? MainCamera() : nullptr;
     if (RectTransform* root = topRoot.Get()) {
         if (camera) {
             glm::vec3 start = camera->WorldToScreenPoint(initPos);
@@ -118,6 +119,12 @@ const Camera* UIRoleTop::MainCamera() {
 }
 
 void UIRoleTop::LateUpdate() {
+    // Where the label stands on the screen matters only to the picture; in an engine nobody
+    // watches the label keeps its texts and stays off the screen.
+    if (!GetEngine().IsPresented()) {
+        onScreen = false;
+        return;
+    }
     RectTransform* root = topRoot.Get();
     BaseEntity* entity = owner.Get();
     const Camera* camera = MainCamera();

@@ -1,7 +1,8 @@
 // The overhead label of an entity: its name and an info line that can flash a coloured text and
 // fade it out. It lives on a screen layer; after every other per-frame update it projects the
 // point `height` above its owner through the main camera and glides there, hidden while that
-// point is behind the camera or off the screen. Template "UI/UITop": a screen layer carrying
+// point is behind the camera or off the screen (never, in an engine nobody watches:
+// Engine::IsPresented). Template "UI/UITop": a screen layer carrying
 // this component, with "TopRoot" (moved and scaled as a whole) holding the texts "Name" and
 // "Info".
 #pragma once

@@ -103,11 +103,13 @@ void AnimeController::FixedUpdate() {
 void AnimeController::Update() {
     const Keyboard* keys = keyboard.Get();
     if (!keys) return;
+    const bool human = keys->GetKeyDown("C");
+    if (!human && !keys->GetKeyDown("V")) return;  // the usual frame: no look-up of the form
     FormComponent* form = GetComponent<FormComponent>();
     if (!form) return;
-    if (keys->GetKeyDown("C"))
+    if (human)
         form->ShowRoleMesh();
-    else if (keys->GetKeyDown("V"))
+    else
         form->ShowZombieMesh();
 }
 

@@ -9,6 +9,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Template.h"
+#include "platform/world/SphereTrigger.h"
 #include "player/RoleInfoData.h"
 #include "ui/MsgBoxManager.h"
 #include "world/AnimeController.h"
@@ -71,8 +72,12 @@ BaseEntity* Role::Init(GameScene& gs, const protocol::EntityData& eData) {
     FormComponent& form = FindOrAdd<FormComponent>(*this);
     formComp = Handle<FormComponent>(form);
     form.ChangeMesh(eData.resname() == "zombie" ? pbcomm::FormZombie : pbcomm::FormHuman, false);
-    if (IsLocal())
+    const bool local = IsLocal();
+    if (local)
         if (RoleInfoData* player = LocalPlayer()) player->Form = form.Form();
+    // A resource answers only the local role standing in it, so the other roles' volumes leave
+    // the trigger checks: a crowd of them would be tested pair by pair every fixed step.
+    if (auto* volume = GetComponent<SphereTrigger>()) volume->SetEnabled(local);
     walkSoundComp = Handle<WalkSoundComponent>(GetComponent<WalkSoundComponent>());
     return this;
 }

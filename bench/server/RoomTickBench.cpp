@@ -1,9 +1,13 @@
-// One room of the built tables with 200 players walking about the island, each reporting its
+// One room of the built tables with players walking about the island, each reporting its
 // movement every 0.1 s, 100 nature resources and 60 creatures of the built kinds (idling,
-// wandering, chasing and biting the players who come near). The goal: a tick under 3 ms on one
-// core. Measures one 20 Hz tick (the reports of that
-// tick included) and counts what the server sends: bytes per player per second, and how many
-// players each player is shown at the end (its neighbours within the area, not the room).
+// wandering, chasing and biting the players who come near). Measures one 20 Hz tick (the
+// reports of that tick included) and counts what the server sends: bytes per player per
+// second, and how many players each player is shown at the end.
+//   RoomTick/200        200 players spread over the island (their neighbours within the area,
+//                       not the room). Goal: a tick under 3 ms on one core.
+//   RoomTickCrowd/500   500 players who all entered at one place and wander within a few
+//                       metres of it, so everyone is in everyone's area (a load test's room).
+//                       Goal: a tick under 10 ms on one core.
 #include "server/ServerTables.h"
 #include "server/room/RoomWorld.h"
 #include "server/room/WorldTables.h"
@@ -16,7 +20,6 @@
 
 namespace {
 
-constexpr int Players = 200;
 constexpr int Resources = 100;
 constexpr int Creatures = 60;
 constexpr double TickLength = 0.05;
@@ -34,7 +37,8 @@ struct Walker {
     float X, Y, Dx, Dy;
 };
 
-void RoomTick(benchmark::State& state) {
+void Tick(benchmark::State& state, bool crowd) {
+    const int Players = static_cast<int>(state.range(0));
     const sw::ServerTables tables = sw::ServerTables::Load(SHOREWILD_DEFAULT_ASSETS);
     std::mt19937 random(42);
     std::uniform_real_distribution<float> coord(0.0f, sw::WorldTables::IslandSize);
@@ -85,19 +89,26 @@ void RoomTick(benchmark::State& state) {
         room.Join(static_cast<std::uint64_t>(i + 1), i + 1, records[static_cast<std::size_t>(i)], now);
         room.OnGameData(static_cast<std::uint64_t>(i + 1), now);
     }
-    // Spread everyone over the island first, as a room that has played a while.
+    // Spread everyone over the island first, as a room that has played a while; or, for a crowd,
+    // around the one place where they all came in.
+    const float centre = sw::WorldTables::IslandSize / 2;
+    std::uniform_real_distribution<float> near(-3.0f, 3.0f);
     for (int i = 0; i < Players; ++i) {
         const float angle = coord(random) / sw::WorldTables::IslandSize * 6.2831853f;
-        walkers[static_cast<std::size_t>(i)] = {coord(random), coord(random), std::cos(angle), std::sin(angle)};
+        walkers[static_cast<std::size_t>(i)] = {crowd ? centre + near(random) : coord(random),
+                                                crowd ? centre + near(random) : coord(random), std::cos(angle),
+                                                std::sin(angle)};
     }
     const float speed = tables.Role.speed();
+    const float low = crowd ? centre - 6.0f : 0.0f;
+    const float high = crowd ? centre + 6.0f : sw::WorldTables::IslandSize;
     const auto report = [&](int i, bool teleport) {
         Walker& w = walkers[static_cast<std::size_t>(i)];
         if (!teleport) {
             w.X += w.Dx * speed * 0.1f;
             w.Y += w.Dy * speed * 0.1f;
-            if (w.X < 0 || w.X > sw::WorldTables::IslandSize) w.Dx = -w.Dx;
-            if (w.Y < 0 || w.Y > sw::WorldTables::IslandSize) w.Dy = -w.Dy;
+            if (w.X < low || w.X > high) w.Dx = -w.Dx;
+            if (w.Y < low || w.Y > high) w.Dy = -w.Dy;
         }
         protocol::OpMove move;
         move.set_x(w.X);
@@ -136,7 +147,10 @@ void RoomTick(benchmark::State& state) {
     state.counters["players_in_room"] = Players;
     state.counters["creatures_in_room"] = static_cast<double>(room.Creatures().size());
 }
-BENCHMARK(RoomTick)->Unit(benchmark::kMicrosecond);
+void RoomTick(benchmark::State& state) { Tick(state, false); }
+void RoomTickCrowd(benchmark::State& state) { Tick(state, true); }
+BENCHMARK(RoomTick)->Arg(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RoomTickCrowd)->Arg(200)->Arg(500)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

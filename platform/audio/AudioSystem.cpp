@@ -9,12 +9,13 @@
 namespace sw {
 
 AudioSystem& AudioSystem::Of(Engine& engine) {
+    if (auto* known = engine.Facility<AudioSystem>()) return *known;
     World& world = engine.GetWorld();
-    if (auto* found = world.FindObjectOfType<AudioSystem>(true)) return *found;
+    if (auto* found = world.FindObjectOfType<AudioSystem>(true)) return engine.SetFacility(*found);
     RegisterAudio(engine);
     GameObject& holder = world.CreateGameObject("[Audio]");
     world.DontDestroyOnLoad(&holder);
-    return holder.AddComponent<AudioSystem>();
+    return engine.SetFacility(holder.AddComponent<AudioSystem>());
 }
 
 void AudioSystem::Awake() {

@@ -23,6 +23,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 namespace sw {
@@ -71,6 +73,27 @@ public:
         componentTypes.Register<T>(std::move(typeName));
     }
 
+    // Whether anything shows this engine's frames: a window draws them, or a driver reads their
+    // screen-space state. On by default. A client nobody watches (one of many bots) turns it
+    // off, and work that only feeds the picture is skipped (labels gliding to their screen
+    // places, a held prop following the hand's joint); what game logic reads stays the same.
+    void SetPresented(bool on) { presented = on; }
+    bool IsPresented() const { return presented; }
+
+    // The engine's one facility of type T (keyboard, audio, triggers...: a component on a hidden
+    // persistent object, made on first use), remembered by its Of(engine) so that finding it
+    // again is a look-up, not a search of every object; none once it is destroyed.
+    template <class T>
+    T* Facility() const {
+        auto found = facilities.find(std::type_index(typeid(T)));
+        return found == facilities.end() ? nullptr : static_cast<T*>(found->second.Get());
+    }
+    template <class T>
+    T& SetFacility(T& facility) {
+        facilities[std::type_index(typeid(T))] = Handle<Component>(&facility);
+        return facility;
+    }
+
     // Asks the main loop to end after this frame.
     void Quit() { quitRequested = true; }
     bool IsQuitRequested() const { return quitRequested; }
@@ -93,9 +116,11 @@ private:
     std::unique_ptr<World> world;
     std::unique_ptr<SceneManager> scenes;
     std::vector<System> systems;
+    std::unordered_map<std::type_index, Handle<Component>> facilities;
     std::uint64_t nextSystemId = 1;
     bool quitRequested = false;
     bool stepping = false;
+    bool presented = true;
 };
 
 }  // namespace sw

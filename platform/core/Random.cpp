@@ -7,7 +7,8 @@ namespace sw {
 namespace {
 
 std::mt19937& Source() {
-    static std::mt19937 source{std::random_device{}()};
+    // One generator per thread: the bots of a run play on several threads.
+    thread_local std::mt19937 source{std::random_device{}()};
     return source;
 }
 

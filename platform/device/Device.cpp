@@ -19,9 +19,11 @@ namespace sw {
 
 namespace {
 
+// Set for this thread: the bots of a run, each with its own id, play on several threads.
+thread_local std::string idOverride;
+
 struct DeviceState {
     std::mutex Mutex;
-    std::string IdOverride;
     bool KeepAwake = false;
     EBrowserMode Mode = EBrowserMode::Record;
     std::vector<std::string> Opened;
@@ -77,20 +79,14 @@ bool Launch(const std::string& url) {
 }  // namespace
 
 std::string Device::UniqueIdentifier() {
-    {
-        std::lock_guard lock(State().Mutex);
-        if (!State().IdOverride.empty()) return State().IdOverride;
-    }
+    if (!idOverride.empty()) return idOverride;
     std::string seed = ReadFirstLine("/etc/machine-id");
     if (seed.empty()) seed = ReadFirstLine("/var/lib/dbus/machine-id");
     if (seed.empty()) seed = Name();
     return HexOf(Fnv1a(seed));
 }
 
-void Device::SetUniqueIdentifier(std::string id) {
-    std::lock_guard lock(State().Mutex);
-    State().IdOverride = std::move(id);
-}
+void Device::SetUniqueIdentifier(std::string id) { idOverride = std::move(id); }
 
 std::string Device::Name() {
     char host[256] = {};

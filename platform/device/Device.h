@@ -18,7 +18,8 @@ enum class EBrowserMode {
 class Device {
 public:
     // A stable identifier of this machine (derived from the machine id, or the host name where
-    // there is none), unless one was set for this run (a profile may carry its own).
+    // there is none), unless one was set for this run on this thread (a profile may carry its
+    // own; each bot of a run has its own).
     static std::string UniqueIdentifier();
     static void SetUniqueIdentifier(std::string id);
     // The host name, and the kernel and machine kind ("Linux x86_64").

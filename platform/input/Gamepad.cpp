@@ -8,11 +8,12 @@
 namespace sw {
 
 Gamepad& Gamepad::Of(Engine& engine) {
+    if (auto* known = engine.Facility<Gamepad>()) return *known;
     World& world = engine.GetWorld();
-    if (auto* existing = world.FindObjectOfType<Gamepad>(true)) return *existing;
+    if (auto* existing = world.FindObjectOfType<Gamepad>(true)) return engine.SetFacility(*existing);
     GameObject& holder = world.CreateGameObject("[Gamepad]");
     world.DontDestroyOnLoad(&holder);
-    return holder.AddComponent<Gamepad>();
+    return engine.SetFacility(holder.AddComponent<Gamepad>());
 }
 
 void Gamepad::Awake() {

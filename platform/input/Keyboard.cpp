@@ -5,11 +5,12 @@
 namespace sw {
 
 Keyboard& Keyboard::Of(Engine& engine) {
+    if (auto* known = engine.Facility<Keyboard>()) return *known;
     World& world = engine.GetWorld();
-    if (auto* existing = world.FindObjectOfType<Keyboard>(true)) return *existing;
+    if (auto* existing = world.FindObjectOfType<Keyboard>(true)) return engine.SetFacility(*existing);
     GameObject& holder = world.CreateGameObject("[Keyboard]");
     world.DontDestroyOnLoad(&holder);
-    return holder.AddComponent<Keyboard>();
+    return engine.SetFacility(holder.AddComponent<Keyboard>());
 }
 
 void Keyboard::Awake() {

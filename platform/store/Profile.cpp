@@ -19,7 +19,8 @@ struct ProfileState {
 };
 
 ProfileState& State() {
-    static ProfileState state;
+    // Per thread: each thread of a bot run has its bots' profiles (one thread otherwise).
+    thread_local ProfileState state;
     return state;
 }
 

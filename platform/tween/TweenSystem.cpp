@@ -7,11 +7,12 @@
 namespace sw {
 
 TweenSystem& TweenSystem::Of(Engine& engine) {
+    if (auto* known = engine.Facility<TweenSystem>()) return *known;
     World& world = engine.GetWorld();
-    if (auto* found = world.FindObjectOfType<TweenSystem>(true)) return *found;
+    if (auto* found = world.FindObjectOfType<TweenSystem>(true)) return engine.SetFacility(*found);
     GameObject& holder = world.CreateGameObject("[Tweens]");
     world.DontDestroyOnLoad(&holder);
-    return holder.AddComponent<TweenSystem>();
+    return engine.SetFacility(holder.AddComponent<TweenSystem>());
 }
 
 void TweenSystem::Awake() {

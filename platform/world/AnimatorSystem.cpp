@@ -7,13 +7,14 @@
 namespace sw {
 
 AnimatorSystem& AnimatorSystem::Of(Engine& engine) {
+    if (auto* known = engine.Facility<AnimatorSystem>()) return *known;
     World& world = engine.GetWorld();
-    if (auto* found = world.FindObjectOfType<AnimatorSystem>(true)) return *found;
+    if (auto* found = world.FindObjectOfType<AnimatorSystem>(true)) return engine.SetFacility(*found);
     RegisterWorld(engine);  // makes the system too, on the first call
-    if (auto* made = world.FindObjectOfType<AnimatorSystem>(true)) return *made;
+    if (auto* made = world.FindObjectOfType<AnimatorSystem>(true)) return engine.SetFacility(*made);
     GameObject& holder = world.CreateGameObject("[Animators]");
     world.DontDestroyOnLoad(&holder);
-    return holder.AddComponent<AnimatorSystem>();
+    return engine.SetFacility(holder.AddComponent<AnimatorSystem>());
 }
 
 void AnimatorSystem::Awake() {

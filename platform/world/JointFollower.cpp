@@ -1,5 +1,6 @@
 #include "platform/world/JointFollower.h"
 
+#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 #include "platform/world/SkinnedMeshRenderer.h"
@@ -10,6 +11,10 @@ namespace sw {
 
 void JointFollower::Configure(const nlohmann::json& settings) {
     joint = settings.value("joint", std::string());
+}
+
+void JointFollower::LateUpdate() {
+    if (GetEngine().IsPresented()) Follow();
 }
 
 void JointFollower::Follow() {

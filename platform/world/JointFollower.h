@@ -1,6 +1,8 @@
 // Keeps its object on a joint of the skinned model above it (type name "JointFollower",
 // setting "joint": a joint name such as "Hand.R"), after the frame's animation, so what hangs
 // below it (a prop in hand) moves with the pose. Without the model or the joint it stays put.
+// In an engine nobody watches (Engine::IsPresented) it is not moved each frame: only the
+// picture shows where the hand is.
 #pragma once
 
 #include "platform/core/Component.h"
@@ -19,7 +21,7 @@ public:
     void Follow();
 
 protected:
-    void LateUpdate() override { Follow(); }
+    void LateUpdate() override;
 
 private:
     std::string joint;

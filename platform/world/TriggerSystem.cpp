@@ -34,11 +34,12 @@ std::int64_t CellOf(float v, float cellSize) {
 }  // namespace
 
 TriggerSystem& TriggerSystem::Of(Engine& engine) {
+    if (auto* known = engine.Facility<TriggerSystem>()) return *known;
     World& world = engine.GetWorld();
-    if (auto* found = world.FindObjectOfType<TriggerSystem>(true)) return *found;
+    if (auto* found = world.FindObjectOfType<TriggerSystem>(true)) return engine.SetFacility(*found);
     GameObject& holder = world.CreateGameObject("[Triggers]");
     world.DontDestroyOnLoad(&holder);
-    return holder.AddComponent<TriggerSystem>();
+    return engine.SetFacility(holder.AddComponent<TriggerSystem>());
 }
 
 void TriggerSystem::Awake() {

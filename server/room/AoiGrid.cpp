@@ -22,19 +22,29 @@ std::size_t AoiGrid::CellOf(float x, float y) const {
            static_cast<std::size_t>(CellCoord(x));
 }
 
+void AoiGrid::Unfile(const Entry& entry) {
+    auto& cell = cells[entry.Cell];
+    if (entry.Slot + 1 != cell.size()) {
+        cell[entry.Slot] = cell.back();
+        entries[cell[entry.Slot].Id].Slot = entry.Slot;
+    }
+    cell.pop_back();
+}
+
 void AoiGrid::Place(std::int32_t id, float x, float y) {
     const std::size_t cell = CellOf(x, y);
-    auto [it, inserted] = entries.try_emplace(id, Entry{x, y, cell});
+    auto [it, inserted] = entries.try_emplace(id, Entry{cell, cells[cell].size()});
     if (!inserted) {
-        if (it->second.Cell != cell) {
-            auto& old = cells[it->second.Cell];
-            old.erase(std::find(old.begin(), old.end(), id));
-            cells[cell].push_back(id);
+        Entry& entry = it->second;
+        if (entry.Cell == cell) {
+            cells[cell][entry.Slot] = {id, x, y};
+            return;
         }
-        it->second = {x, y, cell};
-        return;
+        const Entry old = entry;
+        entry = {cell, cells[cell].size()};
+        Unfile(old);
     }
-    cells[cell].push_back(id);
+    cells[cell].push_back({id, x, y});
 }
 
 void AoiGrid::Remove(std::int32_t id) {
@@ -42,9 +52,9 @@ void AoiGrid::Remove(std::int32_t id) {
     if (found == entries.end()) {
         return;
     }
-    auto& cell = cells[found->second.Cell];
-    cell.erase(std::find(cell.begin(), cell.end(), id));
+    const Entry old = found->second;
     entries.erase(found);
+    Unfile(old);
 }
 
 void AoiGrid::ForEachWithin(float x, float y, float radius,
@@ -58,12 +68,11 @@ void AoiGrid::ForEachWithin(float x, float y, float radius,
         for (int cx = minX; cx <= maxX; ++cx) {
             const auto& cell = cells[static_cast<std::size_t>(cy) * static_cast<std::size_t>(cellsPerSide) +
                                      static_cast<std::size_t>(cx)];
-            for (const std::int32_t id : cell) {
-                const Entry& entry = entries.at(id);
-                const float dx = entry.X - x;
-                const float dy = entry.Y - y;
+            for (const Item& item : cell) {
+                const float dx = item.X - x;
+                const float dy = item.Y - y;
                 if (dx * dx + dy * dy <= radiusSquared) {
-                    visit(id);
+                    visit(item.Id);
                 }
             }
         }

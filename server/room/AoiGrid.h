@@ -26,18 +26,26 @@ public:
     void ForEachWithin(float x, float y, float radius, const std::function<void(std::int32_t)>& visit) const;
 
 private:
-    struct Entry {
+    // A cell keeps its entities' positions beside their ids, so a query reads each cell in one
+    // sweep (a crowd puts hundreds in one cell) instead of looking every id up.
+    struct Item {
+        std::int32_t Id = 0;
         float X = 0;
         float Y = 0;
+    };
+    struct Entry {
         std::size_t Cell = 0;
+        std::size_t Slot = 0;  // index in the cell
     };
 
     int CellCoord(float value) const;
     std::size_t CellOf(float x, float y) const;
+    // Takes the item at `entry` out of its cell (the cell's last item fills the hole).
+    void Unfile(const Entry& entry);
 
     float cellSize;
     int cellsPerSide;
-    std::vector<std::vector<std::int32_t>> cells;
+    std::vector<std::vector<Item>> cells;
     std::unordered_map<std::int32_t, Entry> entries;
 };
 

@@ -7,6 +7,8 @@
 #include "server/ServerTables.h"
 #include "server/Session.h"
 
+#include <asio/post.hpp>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -151,9 +153,23 @@ RoomService::LiveRoom& RoomService::RoomOf(std::int32_t id) {
         it->second.World = std::make_unique<RoomWorld>(
             id, tables, world,
             [this](std::uint64_t sessionId, protocol::EClientMsg cmd, std::span<const std::uint8_t> payload) {
-                if (Session* session = server.FindSession(sessionId)) {
-                    session->Send(static_cast<std::int16_t>(cmd), payload);
+                Session* session = server.FindSession(sessionId);
+                if (!session) {
+                    return;
                 }
+                // A client too far behind is dropped once the room's call has returned: closing
+                // it here would take the player out of the room (Leave) in the middle of the
+                // call that is sending, which goes on with a changed player list and with its
+                // message buffer overwritten by the leave's own messages.
+                if (session->QueueFull()) {
+                    asio::post(server.Io(), [this, sessionId] {
+                        if (Session* behind = server.FindSession(sessionId)) {
+                            behind->Close("client does not read its replies");
+                        }
+                    });
+                    return;
+                }
+                session->Send(static_cast<std::int16_t>(cmd), payload);
             },
             // Saved on the database worker: the network thread never waits for the disk. The
             // player's connection, if still open, reads its next command only once the save is

@@ -4,6 +4,8 @@
 #include "server/ServerLog.h"
 #include "server/ServerTables.h"
 
+#include <google/protobuf/io/coded_stream.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -93,6 +95,7 @@ void RoomWorld::Join(std::uint64_t session, std::int32_t entity, PlayerRecord& r
     }
     sessionOfEntity[entity] = session;
     players.emplace(session, std::move(player));
+    ++areaVersion;
 }
 
 void RoomWorld::Leave(std::uint64_t session, double /*now*/) {
@@ -101,6 +104,7 @@ void RoomWorld::Leave(std::uint64_t session, double /*now*/) {
         return;
     }
     RoomPlayer& leaving = found->second;
+    ++areaVersion;
     protocol::EntityDataList gone;
     gone.add_removedlist(leaving.Entity);
     protocol::PlayerExit exit;
@@ -156,6 +160,7 @@ void RoomWorld::OnGameData(std::uint64_t session, double now) {
     // A new scene shows no one yet: the next area update tells it everyone near.
     player->Known.clear();
     player->Active = true;
+    ++areaVersion;
     player->LastReportAt = now;
     grid.Place(player->Entity, player->X, player->Y);
     SendRoleData(*player);
@@ -211,16 +216,23 @@ void RoomWorld::SendRoleData(const RoomPlayer& player) {
 
 // The players whose clients show `player` (those in its area), and the player itself if asked.
 std::vector<const RoomPlayer*> RoomWorld::Watchers(const RoomPlayer& player, bool includeSelf) {
+    if (player.WatchedByStale || player.WatchedByVersion != areaVersion) {
+        player.WatchedBy.clear();
+        for (const std::int32_t entity : player.Known) {
+            const RoomPlayer* other = FindByEntity(entity);
+            if (other && other->Active && other->Known.contains(player.Entity)) {
+                player.WatchedBy.push_back(other);
+            }
+        }
+        player.WatchedByVersion = areaVersion;
+        player.WatchedByStale = false;
+    }
     std::vector<const RoomPlayer*> out;
+    out.reserve(player.WatchedBy.size() + 1);
     if (includeSelf) {
         out.push_back(&player);
     }
-    for (const std::int32_t entity : player.Known) {
-        const RoomPlayer* other = FindByEntity(entity);
-        if (other && other->Active && other->Known.contains(player.Entity)) {
-            out.push_back(other);
-        }
-    }
+    out.insert(out.end(), player.WatchedBy.begin(), player.WatchedBy.end());
     return out;
 }
 
@@ -625,57 +637,86 @@ void RoomWorld::UpdateAreas() {
 void RoomWorld::UpdateArea(RoomPlayer& player) {
     const float distance = tables.Global.aoidistance();
     std::vector<protocol::EntityData> entered;
-    std::vector<std::int32_t> gone;
-    std::unordered_set<std::int32_t> stay;
+    std::vector<std::int32_t> kept;  // known and still within the leave distance
     grid.ForEachWithin(player.X, player.Y, distance * AoiLeaveFactor, [&](std::int32_t entity) {
         if (entity == player.Entity) {
             return;
         }
         if (player.Known.contains(entity)) {
-            stay.insert(entity);
+            kept.push_back(entity);
             return;
         }
         if (const RoomPlayer* other = FindByEntity(entity)) {
             if (!other->Dead && std::hypot(other->X - player.X, other->Y - player.Y) <= distance) {
                 entered.push_back(Describe(*other));
-                stay.insert(entity);
             }
         } else if (const Creature* creature = FindCreature(entity)) {
             if (std::hypot(creature->X - player.X, creature->Y - player.Y) <= distance) {
                 entered.push_back(Describe(*creature));
-                stay.insert(entity);
             }
         }
     });
+    // The usual pass in a settled crowd: nobody came or went, and no set is built.
+    if (entered.empty() && kept.size() == player.Known.size()) {
+        return;
+    }
+    std::unordered_set<std::int32_t> stay(kept.begin(), kept.end());
+    for (const auto& data : entered) {
+        stay.insert(data.id());
+    }
+    std::vector<std::int32_t> gone;
     for (const std::int32_t entity : player.Known) {
         if (!stay.contains(entity)) {
             gone.push_back(entity);
         }
     }
-    if (entered.empty() && gone.empty()) {
-        return;
-    }
     player.Known = std::move(stay);
+    // Who watches whom changes only with players coming or going (not creatures), and only for
+    // this player and those it was told of or told to forget.
+    const auto touch = [&](std::int32_t entity) {
+        if (const RoomPlayer* other = FindByEntity(entity)) {
+            other->WatchedByStale = true;
+            player.WatchedByStale = true;
+        }
+    };
+    for (const std::int32_t entity : gone) {
+        touch(entity);
+    }
+    for (const auto& data : entered) {
+        touch(data.id());
+    }
     // A crowd can outgrow one frame: the change then goes out in as many updates as it needs.
+    // `bytes` bounds the size of `change` from above without measuring the whole list again
+    // for every entry (which made a crowd's arrival quadratic).
     constexpr std::size_t Budget = ServerFrame::MaxPayload - 64;  // room for the event envelope
+    constexpr std::size_t PackedHeader = 1 + 5;  // the removed list's tag and length
     protocol::EntityDataList change;
+    std::size_t bytes = 0;
     const auto flush = [&] {
         if (change.list_size() > 0 || change.removedlist_size() > 0) {
             SendEvent({&player}, protocol::EvtUpdateAOIEntitys, change);
             change.Clear();
         }
+        bytes = 0;
     };
     for (const std::int32_t entity : gone) {
-        if (change.ByteSizeLong() + 6 > Budget) {
+        const std::size_t size = 1 + google::protobuf::io::CodedOutputStream::VarintSize32SignExtended(entity);
+        if (bytes + PackedHeader + size > Budget) {
             flush();
         }
         change.add_removedlist(entity);
+        bytes += size;
     }
+    bytes += gone.empty() ? 0 : PackedHeader;
     for (auto& data : entered) {
-        if (change.ByteSizeLong() + data.ByteSizeLong() + 3 > Budget) {
+        const std::size_t length = data.ByteSizeLong();
+        const std::size_t size = 1 + google::protobuf::io::CodedOutputStream::VarintSize32(
+                                         static_cast<std::uint32_t>(length)) + length;
+        if (bytes + size > Budget) {
             flush();
         }
         *change.add_list() = std::move(data);
+        bytes += size;
     }
     flush();
     // A creature that comes into view is told what it is doing now.

@@ -64,6 +64,12 @@ struct RoomPlayer {
     std::optional<protocol::OpMove> PendingMove;  // newest Move not yet relayed
     double LastMoveRelayAt = -1e9;
     std::unordered_set<std::int32_t> Known;  // entities this player's client has been told of
+    // The players who are shown this one, as RoomWorld::Watchers last worked them out, the
+    // room's area version then, and whether an area pass has changed who knows this player or
+    // whom it knows since: a crowd relays many moves between two area updates.
+    mutable std::vector<const RoomPlayer*> WatchedBy;
+    mutable std::uint64_t WatchedByVersion = 0;
+    mutable bool WatchedByStale = true;
     double NextNeedsAt = 0;
     double LastAttackAt = -1e9;
     double LastZombieOperateAt = -1e9;
@@ -288,6 +294,9 @@ private:
     double nextResourceCheckAt = 0;
     double nextSaveAt = 0;
     double clock = 0;  // time of the call being handled, for the log limit
+    // Counts the players coming, going and asking for the game data; a cached list of watchers
+    // from an older version is worked out again (an area pass marks only the players it changed).
+    std::uint64_t areaVersion = 1;
     std::string scratch;
 };
 

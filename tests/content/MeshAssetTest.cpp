@@ -198,6 +198,19 @@ TEST_F(MeshAssetTest, TheAnimatorPosesTheSkinAndTheHandPointFollows) {
     // A manual pose gives way to the animator at the next read.
     skin->SetPose("death", 1.0f);
     EXPECT_EQ(skin->PoseClip(), "attack");
+
+    // In an engine nobody watches the hand stays where it was (only the picture shows it) while
+    // the animator plays on; watched again, it is back on the joint from the next frame.
+    GetEngine().SetPresented(false);
+    const glm::vec3 raised = hand->GetTransform().Position();
+    role->GetTransform().SetPosition({60, 0, 40});
+    GetEngine().Step(frame);
+    EXPECT_EQ(animator->CurrentStateName(), "Attack");
+    EXPECT_LT(glm::distance(hand->GetTransform().Position(), raised + glm::vec3(30, 0, 0)), 1e-3f)
+        << "the hand moved with its object only";
+    GetEngine().SetPresented(true);
+    GetEngine().Step(frame);
+    EXPECT_LT(glm::distance(hand->GetTransform().Position(), glm::vec3(skin->JointWorldMatrix("Hand.R")[3])), 1e-3f);
 }
 
 // The chunks of a glTF binary, to damage one on purpose.

@@ -86,6 +86,24 @@ TEST_F(LabelAndCameraTest, ALabelFliesInToItsOwnersHeadAndKeepsItsColours) {
     }
 }
 
+// A client nobody watches (one of many bots) skips what only the picture shows: its labels keep
+// their texts but never glide onto the screen. Watched again, they fly in as usual.
+TEST_F(LabelAndCameraTest, AnEngineNobodyWatchesKeepsLabelTextsButNoScreenPlaces) {
+    EnterIsland(100.0f, 100.0f);
+    GetEngine().SetPresented(false);
+    Spawn({Entity(20, "role", 96.0f, 102.0f, "阿强")});
+    const glm::vec2 start = LabelOf(20).TopRoot()->ScreenPosition();
+    Step(8);
+    EXPECT_EQ(LabelOf(20).NameText()->Value, "阿强");
+    EXPECT_FALSE(LabelOf(20).IsOnScreen());
+    EXPECT_EQ(LabelOf(20).TopRoot()->ScreenPosition(), start);
+
+    GetEngine().SetPresented(true);
+    Step(8);
+    EXPECT_TRUE(LabelOf(20).IsOnScreen());
+    EXPECT_LT(glm::distance(LabelOf(20).TopRoot()->ScreenPosition(), HeadOnScreen(20)), 1.0f);
+}
+
 TEST_F(LabelAndCameraTest, ALabelHidesBehindTheCameraOrOffTheScreen) {
     EnterIsland(100.0f, 100.0f);
     Spawn({Entity(20, "role", 101.0f, 101.0f)});

@@ -206,6 +206,10 @@ TEST_F(NatureResTest, LeavingAnyVolumeReturnsTheLocalRoleToBareGround) {
     MoveRole(*RoleOf(20), 199.0f, 200.0f);
     EXPECT_EQ(CurResId(), 0);
     EXPECT_EQ(RoleOf(20)->CurRes().ResID, 0);
+    // Its volume is out of the trigger checks altogether (a crowd of roles would be tested
+    // pair by pair); the local role's stays in.
+    EXPECT_FALSE(RoleOf(20)->GetComponent<SphereTrigger>()->IsActiveAndEnabled());
+    EXPECT_TRUE(local.GetComponent<SphereTrigger>()->IsActiveAndEnabled());
 }
 
 TEST_F(NatureResTest, AResourceDestroyedUnderTheRoleLeavesItOnBareGround) {

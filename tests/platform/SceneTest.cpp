@@ -1,5 +1,8 @@
 #include "EngineFixture.h"
 
+#include "platform/input/Keyboard.h"
+#include "platform/tween/TweenSystem.h"
+
 #include <gmock/gmock.h>
 
 namespace sw::test {
@@ -64,6 +67,30 @@ TEST_F(SceneTest, PersistentObjectSurvivesSwitchesAndOthersGo) {
     EXPECT_EQ(probe.Updates, 2);
     EXPECT_EQ(std::count(journal.begin(), journal.end(), "hub.OnDestroy"), 0);
     EXPECT_EQ(built, (std::vector<std::string>{"Init", "Island", "Lobby"}));
+}
+
+// A facility (keyboard, tweens...) is made once per engine and found again, across scenes;
+// one that was destroyed is made anew instead of being handed out dead.
+TEST_F(SceneTest, FacilitiesAreFoundAgainAcrossScenesAndRemadeOnceDestroyed) {
+    scenes().LoadScene("Init");
+    Frames(1);
+    Keyboard& keys = Keyboard::Of(*engine);
+    TweenSystem& tweens = TweenSystem::Of(*engine);
+    scenes().LoadScene("Island");
+    Frames(1);
+    EXPECT_EQ(&Keyboard::Of(*engine), &keys);
+    EXPECT_EQ(&TweenSystem::Of(*engine), &tweens);
+    EXPECT_EQ(world().FindObjectsOfType<Keyboard>(true).size(), 1u);
+
+    world().DestroyImmediate(&keys.GetGameObject());
+    Keyboard& again = Keyboard::Of(*engine);
+    EXPECT_TRUE(again.IsAlive());
+    EXPECT_EQ(world().FindObjectsOfType<Keyboard>(true), std::vector<Keyboard*>{&again});
+    EXPECT_EQ(&TweenSystem::Of(*engine), &tweens);
+
+    // Another engine has facilities of its own.
+    Engine other;
+    EXPECT_NE(&Keyboard::Of(other), &again);
 }
 
 TEST_F(SceneTest, ObjectMadeWhileTheOldSceneIsTornDownGoesWithIt) {

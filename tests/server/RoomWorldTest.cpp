@@ -629,6 +629,51 @@ TEST_F(RoomWorldTest, ACrowdTooBigForOneFrameArrivesInSeveralUpdates) {
     EXPECT_EQ(seen.size(), 119u);
 }
 
+// The watchers of a player are kept between area passes: whoever comes, goes, walks off or
+// comes back, a relayed move reaches exactly the players who were shown the mover and whom the
+// mover was shown at that moment.
+TEST_F(RoomWorldTest, MovesReachExactlyThePlayersWhoSeeTheMoverAsACrowdShifts) {
+    constexpr int Players = 12;
+    for (std::uint64_t session = 1; session <= Players; ++session) {
+        Enter(session);
+    }
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> pick(1, Players);
+    std::uniform_real_distribution<float> step(-4.0f, 4.0f);
+    Step(0.2);
+    int seen = 0, unseen = 0;
+    for (int round = 0; round < 60; ++round) {
+        // Someone wanders (in and out of the others' areas: 40 units), sometimes someone leaves
+        // and comes back; then one mover reports and the tick relays it.
+        const auto wanderer = static_cast<std::uint64_t>(pick(random));
+        WalkTo(wanderer, 100.0f + step(random) * 12, 104.0f + step(random) * 12);
+        if (round % 17 == 5) {
+            const auto leaver = static_cast<std::uint64_t>(pick(random));
+            room->Leave(leaver, now);
+            Step(0.2);
+            Enter(leaver);
+        }
+        Step(0.2);
+        const auto mover = static_cast<std::uint64_t>(pick(random));
+        const RoomPlayer& m = *room->FindPlayer(mover);
+        for (std::uint64_t session = 1; session <= Players; ++session) {
+            Take(session);
+        }
+        Move(mover, m.X + 0.1f, m.Y);
+        Step(0.05);
+        for (std::uint64_t session = 1; session <= Players; ++session) {
+            if (session == mover) continue;
+            const RoomPlayer& other = *room->FindPlayer(session);
+            const bool sees = other.Active && other.Known.contains(m.Entity) && m.Known.contains(other.Entity);
+            const bool got = !Ops<protocol::OpMove>(session, protocol::Move).empty();
+            EXPECT_EQ(got, sees) << "round " << round << ", mover " << mover << ", watcher " << session;
+            ++(sees ? seen : unseen);
+        }
+    }
+    EXPECT_GT(seen, 0);
+    EXPECT_GT(unseen, 0) << "nobody ever walked out of an area";
+}
+
 TEST_F(RoomWorldTest, AReentryKeepsThePointAndADeathForgetsIt) {
     Enter(1);
     Step(0.2);
