@@ -53,6 +53,7 @@ private:
     void ConnectCallback(const TcpResult& result);
     void Receive();
     void ReceiveCallback(const TcpResult& result);
+    // A frame that did not go out (the socket only reports those).
     void SendCallback(const TcpResult& result);
     // Ends the receive loop for good: closes the socket and queues the one Disconnect notice.
     void Lost();

@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -211,8 +213,17 @@ const Bytes PingPayload = [] {
     return out;
 }();
 
-// Back-to-back pings through the hub's transport: Send hands the frame to the socket worker, the
-// worker cuts the echo and queues it, the caller takes it off the queue.
+// Voluntary context switches of the whole process (caller, socket worker and echo peer): each one
+// is a thread that slept and had to be woken, the cost that dominates a loopback round trip.
+long VoluntarySwitches() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_nvcsw;
+}
+
+// Back-to-back pings through the hub's transport: the frame is built and handed to Send (written
+// from the caller's thread), the socket worker wakes for the echo, cuts it and queues it, the
+// caller takes it off the queue as the hub's drain would.
 void BM_TransportRoundTrip(benchmark::State& state) {
     EchoPeer peer;
     sw::PackageQueue queue;
@@ -227,19 +238,36 @@ void BM_TransportRoundTrip(benchmark::State& state) {
     // Also kept: the time until the echo was cut on the socket thread, which leaves out how soon
     // the caller took it off the queue.
     double cutNanoseconds = 0;
+    const long switchesBefore = VoluntarySwitches();
     for (auto _ : state) {
         const auto sent = std::chrono::steady_clock::now();
         net.Send(sw::Package::BuildSendPackage(protocol::Ping, PingPayload));
         std::optional<sw::Package> echo;
         while (!(echo = queue.TryPop())) std::this_thread::yield();
+        if (echo->GetCmd() != protocol::Ping) {
+            state.SkipWithError("the echo peer answered something else");
+            return;
+        }
         cutNanoseconds += std::chrono::duration<double, std::nano>(echo->ReceivedAt() - sent).count();
         benchmark::DoNotOptimize(echo->GetData().data());
     }
-    state.counters["until_cut_ns"] = cutNanoseconds / static_cast<double>(state.iterations());
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["until_cut_ns"] = cutNanoseconds / iterations;
+    state.counters["switches"] = static_cast<double>(VoluntarySwitches() - switchesBefore) / iterations;
 }
 
-// The same echo on a bare blocking socket, from the calling thread.
-void BM_BareSocketEcho(benchmark::State& state) {
+// How the bare echo's caller waits for the answer.
+enum class EBareWait {
+    Block,  // in recv: the caller sleeps and is woken by the echo, as the transport's worker is
+    Poll,   // non-blocking recv in a loop, yielding, as the transport's caller polls its queue
+};
+
+// The same echo on a bare socket from the calling thread, with the same framing work: the frame
+// is built per ping, and the echo is cut by the connection's receive state (a read of the length
+// field, then one of the body) into a package stamped as it is cut. Blocking, two threads sleep
+// and wake per round trip (the peer and the caller), as with the transport (the peer and its
+// worker); polling, only the peer does: that is a round trip with no socket thread at all.
+void BM_BareSocketEcho(benchmark::State& state, EBareWait wait) {
     EchoPeer peer;
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     int one = 1;
@@ -253,24 +281,54 @@ void BM_BareSocketEcho(benchmark::State& state) {
         ::close(fd);
         return;
     }
-    const Bytes frame = sw::Package::BuildSendPackage(protocol::Ping, PingPayload);
-    std::vector<std::uint8_t> reply(frame.size() - 4);
+    auto receive = std::make_unique<sw::StateObject>();
+    const long switchesBefore = VoluntarySwitches();
     for (auto _ : state) {
-        ::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL);
-        std::size_t got = 0;
-        while (got < reply.size()) {
-            const ssize_t n = ::recv(fd, reply.data() + got, reply.size() - got, 0);
-            if (n <= 0) break;
-            got += static_cast<std::size_t>(n);
+        const Bytes frame = sw::Package::BuildSendPackage(protocol::Ping, PingPayload);
+        if (::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(frame.size())) {
+            state.SkipWithError("the echo peer is gone");
+            break;
         }
-        benchmark::DoNotOptimize(reply.data());
+        // Until the whole echo is in: reading only part of it would leave the rest for the next
+        // ping, which then finds its answer waiting and measures no round trip.
+        sw::EFrameStep step = sw::EFrameStep::NeedMore;
+        while (step == sw::EFrameStep::NeedMore) {
+            const auto into = receive->NextRead();
+            const ssize_t got = ::recv(fd, into.data(), into.size(), wait == EBareWait::Poll ? MSG_DONTWAIT : 0);
+            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                std::this_thread::yield();
+                continue;
+            }
+            if (got <= 0) break;
+            step = receive->Complete(static_cast<std::size_t>(got));
+        }
+        if (step != sw::EFrameStep::Frame) {
+            state.SkipWithError("the echo did not arrive whole");
+            break;
+        }
+        sw::Package echo = sw::Package::FromBody(receive->Body());
+        echo.SetReceivedAt(std::chrono::steady_clock::now());
+        if (echo.GetCmd() != protocol::Ping) {
+            state.SkipWithError("the echo peer answered something else");
+            break;
+        }
+        benchmark::DoNotOptimize(echo.GetData().data());
     }
+    state.counters["switches"] =
+        static_cast<double>(VoluntarySwitches() - switchesBefore) / static_cast<double>(state.iterations());
     ::close(fd);
 }
 
 BENCHMARK(BM_ReceivePath)->Arg(64)->Arg(512)->Arg(2046);
 BENCHMARK(BM_TransportRoundTrip)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_BareSocketEcho)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_BareSocketEcho, blocking, EBareWait::Block)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_BareSocketEcho, polling, EBareWait::Poll)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_RawParse)->Arg(64)->Arg(512)->Arg(2046);
 BENCHMARK(BM_Frames200);
 
@@ -283,6 +341,7 @@ public:
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
                 Medians[run.run_name.function_name] = run.GetAdjustedRealTime();
                 if (run.counters.count("until_cut_ns")) UntilCut = run.counters.at("until_cut_ns");
+                if (run.counters.count("switches")) Switches[run.run_name.function_name] = run.counters.at("switches");
             }
             if (run.run_type != Run::RT_Iteration) continue;
             Times[run.benchmark_name()] = run.GetAdjustedCPUTime();
@@ -294,6 +353,7 @@ public:
     }
     std::map<std::string, double> Times;
     std::map<std::string, double> Medians;
+    std::map<std::string, double> Switches;
     double UntilCut = 0;
     double FramesPerSecond = 0;
     double AllocsPerFrame = 0;
@@ -318,11 +378,19 @@ int main(int argc, char** argv) {
                     reporter.FramesPerSecond / 1e6, reporter.AllocsPerFrame);
     }
     const auto transport = reporter.Medians.find("BM_TransportRoundTrip");
-    const auto bare = reporter.Medians.find("BM_BareSocketEcho");
-    if (transport != reporter.Medians.end() && bare != reporter.Medians.end() && bare->second > 0) {
-        std::printf("transport round trip %.1f us / bare socket echo %.1f us (medians): %.2fx (goal <= 1.5x)\n",
-                    transport->second / 1e3, bare->second / 1e3, transport->second / bare->second);
-        std::printf("  of which until the echo was cut on the socket thread: %.1f us\n", reporter.UntilCut / 1e3);
+    if (transport != reporter.Medians.end()) {
+        std::printf("transport round trip %.1f us (median), of which until the echo was cut on the socket thread %.1f us\n",
+                    transport->second / 1e3, reporter.UntilCut / 1e3);
+        for (const char* wait : {"blocking", "polling"}) {
+            const std::string name = std::string("BM_BareSocketEcho/") + wait;
+            const auto bare = reporter.Medians.find(name);
+            if (bare == reporter.Medians.end() || bare->second <= 0) continue;
+            std::printf("  / bare socket echo, %s: %.1f us: %.2fx%s\n", wait, bare->second / 1e3,
+                        transport->second / bare->second, std::string(wait) == "blocking" ? " (goal <= 1.5x)" : "");
+        }
+        std::printf("  threads woken per round trip: transport %.2f, bare blocking %.2f, bare polling %.2f\n",
+                    reporter.Switches["BM_TransportRoundTrip"], reporter.Switches["BM_BareSocketEcho/blocking"],
+                    reporter.Switches["BM_BareSocketEcho/polling"]);
     }
     benchmark::Shutdown();
     return 0;

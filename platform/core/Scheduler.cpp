@@ -21,6 +21,10 @@ struct Scheduler::Call {
     // Computed from the count, not summed, so a long series keeps its exact times.
     double Due() const { return First + static_cast<double>(Fired) * Period; }
     bool Cancelled = false;
+    // Its owner's list while it is in one (none once the owner is forgotten), and its neighbours.
+    Owned* Index = nullptr;
+    Call* PrevOwned = nullptr;
+    Call* NextOwned = nullptr;
 
     bool Live() const { return !Cancelled && !OwnerLife.expired(); }
 };
@@ -35,6 +39,10 @@ struct Scheduler::Task {
     RoutineState State;
     bool Cancelled = false;
     bool Executing = false;
+    // Its owner's list while it is in one (none once the owner is forgotten), and its neighbours.
+    Owned* Index = nullptr;
+    Task* PrevOwned = nullptr;
+    Task* NextOwned = nullptr;
 
     bool Live() const { return !Cancelled && !State.Done && !OwnerLife.expired(); }
 };
@@ -49,6 +57,47 @@ std::string ErrorText(std::exception_ptr error) {
     } catch (...) {
         return "unknown error";
     }
+}
+
+// An owner's list of calls or of tasks, linked through the entries.
+template <class Entry>
+void Append(Entry*& first, Entry*& last, Entry& entry) {
+    entry.PrevOwned = last;
+    entry.NextOwned = nullptr;
+    if (last) {
+        last->NextOwned = &entry;
+    } else {
+        first = &entry;
+    }
+    last = &entry;
+}
+
+template <class Entry>
+void Remove(Entry*& first, Entry*& last, Entry& entry) {
+    if (entry.PrevOwned) {
+        entry.PrevOwned->NextOwned = entry.NextOwned;
+    } else {
+        first = entry.NextOwned;
+    }
+    if (entry.NextOwned) {
+        entry.NextOwned->PrevOwned = entry.PrevOwned;
+    } else {
+        last = entry.PrevOwned;
+    }
+    entry.PrevOwned = entry.NextOwned = nullptr;
+    entry.Index = nullptr;
+}
+
+// Lets every entry of a list go without unlinking them one by one (their owner is forgotten).
+template <class Entry>
+void Release(Entry*& first, Entry*& last) {
+    for (Entry* entry = first; entry;) {
+        Entry* next = entry->NextOwned;
+        entry->PrevOwned = entry->NextOwned = nullptr;
+        entry->Index = nullptr;
+        entry = next;
+    }
+    first = last = nullptr;
 }
 
 }  // namespace
@@ -86,7 +135,9 @@ void Scheduler::Invoke(Component& owner, std::string name, std::function<void()>
     call->Name = std::move(name);
     call->Fn = std::move(fn);
     call->First = time.TimeSinceStart() + std::max(0.0, delay);
-    byOwner[&owner].Calls.push_back(call);
+    Owned& owned = byOwner[&owner];
+    call->Index = &owned;
+    Append(owned.FirstCall, owned.LastCall, *call);
     calls.push_back(std::move(call));
 }
 
@@ -103,27 +154,30 @@ void Scheduler::InvokeRepeating(Component& owner, std::string name, std::functio
 void Scheduler::CancelInvoke(const Component& owner) {
     const auto found = byOwner.find(&owner);
     if (found == byOwner.end()) return;
-    for (auto& call : found->second.Calls) call->Cancelled = true;
+    for (Call* call = found->second.FirstCall; call; call = call->NextOwned) call->Cancelled = true;
 }
 
 void Scheduler::CancelInvoke(const Component& owner, std::string_view name) {
     const auto found = byOwner.find(&owner);
     if (found == byOwner.end()) return;
-    for (auto& call : found->second.Calls)
+    for (Call* call = found->second.FirstCall; call; call = call->NextOwned)
         if (call->Name == name) call->Cancelled = true;
 }
 
 bool Scheduler::IsInvoking(const Component& owner) const {
     const auto found = byOwner.find(&owner);
-    return found != byOwner.end() && std::any_of(found->second.Calls.begin(), found->second.Calls.end(),
-                                                 [&](const auto& call) { return call->Live(); });
+    if (found == byOwner.end()) return false;
+    for (const Call* call = found->second.FirstCall; call; call = call->NextOwned)
+        if (call->Live()) return true;
+    return false;
 }
 
 bool Scheduler::IsInvoking(const Component& owner, std::string_view name) const {
     const auto found = byOwner.find(&owner);
-    return found != byOwner.end() &&
-           std::any_of(found->second.Calls.begin(), found->second.Calls.end(),
-                       [&](const auto& call) { return call->Name == name && call->Live(); });
+    if (found == byOwner.end()) return false;
+    for (const Call* call = found->second.FirstCall; call; call = call->NextOwned)
+        if (call->Name == name && call->Live()) return true;
+    return false;
 }
 
 RoutineId Scheduler::StartCoroutine(Component& owner, std::function<Routine()> body, std::string name) {
@@ -149,7 +203,9 @@ RoutineId Scheduler::Launch(Component& owner, std::shared_ptr<Task> task, Routin
     task->State.Leaf = task->Root.Coroutine();
     task->Root.Coroutine().promise().State = &task->State;
     tasks.push_back(task);
-    byOwner[&owner].Tasks.push_back(task);
+    Owned& owned = byOwner[&owner];
+    task->Index = &owned;
+    Append(owned.FirstTask, owned.LastTask, *task);
     Resume(*task);
     return task->Live() ? task->Id : RoutineId{};
 }
@@ -165,10 +221,10 @@ void Scheduler::StopWhere(Match match) {
 
 template <class Match>
 void Scheduler::StopOwned(Owned& owned, Match match) {
-    // By index, holding each task: a frame that ends may start another routine of the same
-    // owner, which appends to this list (map nodes and their values stay put meanwhile).
-    for (std::size_t i = 0; i < owned.Tasks.size(); ++i) {
-        std::shared_ptr<Task> task = owned.Tasks[i];
+    // Along the list: a frame that ends may start another routine of the same owner, which is
+    // appended behind and visited too. The run list keeps every task alive meanwhile (only the
+    // prune drops tasks, and it unlinks them first); map nodes and their values stay put.
+    for (Task* task = owned.FirstTask; task; task = task->NextOwned) {
         if (task->Live() && match(*task)) {
             task->Cancelled = true;
             Finish(*task);
@@ -199,18 +255,24 @@ bool Scheduler::IsRunning(RoutineId id) const {
 std::size_t Scheduler::RoutineCount(const Component& owner) const {
     const auto found = byOwner.find(&owner);
     if (found == byOwner.end()) return 0;
-    return static_cast<std::size_t>(std::count_if(found->second.Tasks.begin(), found->second.Tasks.end(),
-                                                  [](const auto& task) { return task->Live(); }));
+    std::size_t count = 0;
+    for (const Task* task = found->second.FirstTask; task; task = task->NextOwned)
+        if (task->Live()) ++count;
+    return count;
 }
 
 void Scheduler::Forget(const Component& owner) {
     const auto found = byOwner.find(&owner);
     if (found == byOwner.end()) return;
-    for (auto& call : found->second.Calls) call->Cancelled = true;
-    StopOwned(found->second, [](const Task&) { return true; });
-    // The entries stay in the run lists until the next prune; the owner's own list goes now, so
-    // a component made later at the same address starts with an empty one.
-    byOwner.erase(&owner);
+    Owned& owned = found->second;
+    for (Call* call = owned.FirstCall; call; call = call->NextOwned) call->Cancelled = true;
+    StopOwned(owned, [](const Task&) { return true; });
+    // The entries stay in the run lists until the next prune, which then finds them in no
+    // owner's list; the owner's own list goes now, so a component made later at the same
+    // address starts with an empty one.
+    Release(owned.FirstCall, owned.LastCall);
+    Release(owned.FirstTask, owned.LastTask);
+    byOwner.erase(&owner);  // by key: a routine that ended above may have grown the map
 }
 
 void Scheduler::Resume(Task& task) {
@@ -286,15 +348,14 @@ void Scheduler::Run() {
 
 template <class Entry>
 void Scheduler::Unindex(const Entry& entry) {
-    const auto found = byOwner.find(entry->Owner);
-    if (found == byOwner.end()) return;
-    Owned& owned = found->second;
+    Owned* owned = entry->Index;
+    if (!owned) return;
     if constexpr (std::is_same_v<Entry, std::shared_ptr<Call>>) {
-        std::erase(owned.Calls, entry);
+        Remove(owned->FirstCall, owned->LastCall, *entry);
     } else {
-        std::erase(owned.Tasks, entry);
+        Remove(owned->FirstTask, owned->LastTask, *entry);
     }
-    if (owned.Calls.empty() && owned.Tasks.empty()) byOwner.erase(found);
+    if (owned->Empty()) byOwner.erase(entry->Owner);
 }
 
 void Scheduler::Prune() {

@@ -80,11 +80,16 @@ private:
     template <class Match>
     void StopOwned(Owned& owned, Match match);
 
-    // One owner's entries. Everything asked of one component - above all its destruction -
-    // looks only at these, so tearing down many objects stays linear in their number.
+    // One owner's entries, in the order they were made. Everything asked of one component -
+    // above all its destruction - looks only at these, so tearing down many objects stays
+    // linear in their number. The lists are linked through the entries themselves (which the
+    // run lists keep alive), so an owner costs one map node and no storage of its own.
     struct Owned {
-        std::vector<std::shared_ptr<Call>> Calls;
-        std::vector<std::shared_ptr<Task>> Tasks;
+        Call* FirstCall = nullptr;
+        Call* LastCall = nullptr;
+        Task* FirstTask = nullptr;
+        Task* LastTask = nullptr;
+        bool Empty() const { return !FirstCall && !FirstTask; }
     };
 
     const Time& time;

@@ -258,26 +258,42 @@ void World::DontDestroyOnLoad(GameObject* target) {
 
 void World::Teardown(GameObject& object) {
     // Whole subtree, parents before children: first OnDisable, then OnDestroy, then the handles die.
-    std::vector<GameObject*> subtree{&object};
-    for (std::size_t i = 0; i < subtree.size(); ++i)
-        for (GameObject* child : subtree[i]->children)
-            if (child->IsAlive()) subtree.push_back(child);
-    std::vector<Handle<Component>> parts;
-    for (GameObject* node : subtree)
-        for (const auto& component : node->components) parts.emplace_back(component.get());
+    // The lists live in two scratch vectors that every teardown shares, so destroying a room's
+    // objects one after another allocates nothing here. An OnDisable or OnDestroy that tears
+    // down more appends behind this call's entries and cuts back to them before returning, so
+    // this call reads its entries by index (the vectors may move as they grow).
+    const std::size_t firstNode = teardownNodes.size();
+    const std::size_t firstPart = teardownParts.size();
+    struct CutBack {
+        World& world;
+        std::size_t nodes, parts;
+        ~CutBack() {
+            world.teardownNodes.resize(nodes);
+            world.teardownParts.resize(parts);
+        }
+    } cutBack{*this, firstNode, firstPart};
 
-    for (auto& part : parts)
-        if (Component* component = part.Get(); component && component->enableNotified) {
+    teardownNodes.push_back(&object);
+    for (std::size_t i = firstNode; i < teardownNodes.size(); ++i)
+        for (GameObject* child : teardownNodes[i]->children)
+            if (child->IsAlive()) teardownNodes.push_back(child);
+    const std::size_t endNode = teardownNodes.size();
+    for (std::size_t i = firstNode; i < endNode; ++i)
+        for (const auto& component : teardownNodes[i]->components) teardownParts.emplace_back(component.get());
+    const std::size_t endPart = teardownParts.size();
+
+    for (std::size_t i = firstPart; i < endPart; ++i)
+        if (Component* component = teardownParts[i].Get(); component && component->enableNotified) {
             component->enableNotified = false;
             Call(*component, &Component::OnDisable, "OnDisable");
         }
-    for (auto& part : parts)
-        if (Component* component = part.Get(); component && component->awoken)
+    for (std::size_t i = firstPart; i < endPart; ++i)
+        if (Component* component = teardownParts[i].Get(); component && component->awoken)
             Call(*component, &Component::OnDestroy, "OnDestroy");
-    for (auto& part : parts)
-        if (Component* component = part.Get()) EndComponent(*component);
+    for (std::size_t i = firstPart; i < endPart; ++i)
+        if (Component* component = teardownParts[i].Get()) EndComponent(*component);
     if (object.IsAlive()) Detach(object);
-    for (GameObject* node : subtree) node->EndLife();
+    for (std::size_t i = firstNode; i < endNode; ++i) teardownNodes[i]->EndLife();
     collectPending = true;
 }
 
@@ -367,15 +383,19 @@ void World::ProcessDestroys() {
     delayed = std::move(waiting);
 
     // OnDestroy may destroy more; settle within a few rounds, the rest waits for the next frame.
+    // Each round takes the pending lists by swapping them with the lists of the round, so both
+    // keep their capacity from frame to frame: a room's worth of handles is neither regrown nor
+    // freed every frame (freeing one large block makes the allocator sweep every small block
+    // the teardown has just freed).
     for (int round = 0; round < 8 && (!pendingObjects.empty() || !pendingComponents.empty()); ++round) {
-        auto components = std::move(pendingComponents);
-        pendingComponents.clear();
-        for (auto& part : components)
+        destroyingComponents.swap(pendingComponents);
+        for (auto& part : destroyingComponents)
             if (Component* component = part.Get()) TeardownComponent(*component);
-        auto targets = std::move(pendingObjects);
-        pendingObjects.clear();
-        for (auto& target : targets)
+        destroyingComponents.clear();
+        destroyingObjects.swap(pendingObjects);
+        for (auto& target : destroyingObjects)
             if (GameObject* object = target.Get()) Teardown(*object);
+        destroyingObjects.clear();
     }
 }
 

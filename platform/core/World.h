@@ -117,6 +117,9 @@ private:
     std::vector<std::unique_ptr<Component>> deadComponents;
     std::vector<Handle<GameObject>> pendingObjects;
     std::vector<Handle<Component>> pendingComponents;
+    // What ProcessDestroys is working through (the pending lists of the round, swapped out).
+    std::vector<Handle<GameObject>> destroyingObjects;
+    std::vector<Handle<Component>> destroyingComponents;
     struct Delayed {
         Handle<GameObject> Object;
         Handle<Component> Part;
@@ -124,6 +127,9 @@ private:
     };
     std::vector<Delayed> delayed;
     bool collectPending = false;  // something was torn down since the last Collect
+    // Scratch of Teardown: the subtree being torn down and its components (see Teardown).
+    std::vector<GameObject*> teardownNodes;
+    std::vector<Handle<Component>> teardownParts;
 };
 
 template <class T>

@@ -2,8 +2,9 @@
 // time: the socket's own, or the one a `SharedTcpThread` lends to every socket made while it
 // exists (many headless clients in one process share it). Calls from the owner are dispatched
 // onto that thread, except a write that finds nothing queued before it: that one is tried at
-// once from the caller's thread (non-blocking), which spares a frame the wake-up of the worker
-// on its way out. Whatever it cannot finish goes to the worker's queue behind it, in order.
+// once from the caller's thread (non-blocking), and when it goes out whole nothing at all
+// reaches the worker - no handler, no report - which spares every such frame a wake-up of the
+// worker. Whatever it cannot finish goes to the worker's queue behind it, in order.
 //
 // The socket's state lives in a core that the pending handlers share, so a socket can go while
 // its handlers are still queued on a thread that others keep running; a handler of a socket
@@ -126,29 +127,22 @@ public:
         });
     }
 
-    void Write(std::vector<std::uint8_t> frame, Completion done) override {
+    void Write(std::vector<std::uint8_t> frame, Completion failed) override {
         Use();
         {
             std::lock_guard lock(core->descriptorMutex);
             if (core->queuedWrites == 0 && core->connected && !core->closedByOwner) {
                 const ssize_t sent =
                     ::send(core->socket.native_handle(), frame.data(), frame.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-                if (sent == static_cast<ssize_t>(frame.size())) {
-                    if (done) {
-                        asio::post(thread->io, [c = core, done = std::move(done), sent] {
-                            c->Deliver(done, {ETcpStatus::Ok, static_cast<std::size_t>(sent), {}});
-                        });
-                    }
-                    return;
-                }
+                if (sent == static_cast<ssize_t>(frame.size())) return;  // out whole: nothing to report
                 // Partly sent, or not at all (a full buffer, an error): the worker writes the
                 // rest and reports what happens.
                 if (sent > 0) frame.erase(frame.begin(), frame.begin() + sent);
             }
             ++core->queuedWrites;
         }
-        asio::dispatch(thread->io, [c = core, frame = std::move(frame), done = std::move(done)]() mutable {
-            c->writes.push_back({std::move(frame), std::move(done)});
+        asio::dispatch(thread->io, [c = core, frame = std::move(frame), failed = std::move(failed)]() mutable {
+            c->writes.push_back({std::move(frame), std::move(failed)});
             if (c->writes.size() == 1) Core::WriteFront(c);
         });
     }
@@ -174,7 +168,7 @@ public:
 private:
     struct PendingWrite {
         std::vector<std::uint8_t> Frame;
-        Completion Done;
+        Completion Failed;
     };
 
     struct Core {
@@ -244,14 +238,14 @@ private:
 
         static void WriteFront(const std::shared_ptr<Core>& c) {
             auto& front = c->writes.front();
-            asio::async_write(c->socket, asio::buffer(front.Frame), [c](const asio::error_code& ec, std::size_t bytes) {
+            asio::async_write(c->socket, asio::buffer(front.Frame), [c](const asio::error_code& ec, std::size_t) {
                 PendingWrite finished = std::move(c->writes.front());
                 c->writes.pop_front();
                 {
                     std::lock_guard lock(c->descriptorMutex);
                     --c->queuedWrites;
                 }
-                if (finished.Done) c->Deliver(finished.Done, ec ? c->Failure(ec) : TcpResult{ETcpStatus::Ok, bytes, {}});
+                if (ec && finished.Failed) c->Deliver(finished.Failed, c->Failure(ec));
                 if (!c->writes.empty()) WriteFront(c);
             });
         }

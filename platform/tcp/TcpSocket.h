@@ -38,8 +38,10 @@ public:
     // `into` must stay valid until `done` runs. Only one read may be outstanding.
     virtual void ReadSome(std::span<std::uint8_t> into, Completion done) = 0;
     // Writes the whole frame. Frames go out in the order of the calls, never interleaved.
-    // `done` is optional.
-    virtual void Write(std::vector<std::uint8_t> frame, Completion done = {}) = 0;
+    // `failed` (optional) runs only when the frame does not go out: the write failed, or the
+    // socket was closed while it waited. A frame that goes out reports nothing, so a write that
+    // finds the connection idle is done on the caller's thread and never wakes the worker.
+    virtual void Write(std::vector<std::uint8_t> frame, Completion failed = {}) = 0;
     // Shuts the connection down in both directions and closes it; errors are swallowed.
     // Pending operations complete with Aborted. Safe to call more than once and from a completion.
     virtual void Close() = 0;

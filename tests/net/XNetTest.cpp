@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <mutex>
 #include <set>
@@ -383,6 +384,59 @@ TEST(XNetConnect, PortOutOfRangeFailsAtOnce) {
     net.Connect("127.0.0.1", 70000);
     ASSERT_EQ(queue.Size(), 1u);
     EXPECT_EQ(queue.TryPop()->GetData(), Bytes{0});
+}
+
+// A write reports only a frame that does not go out. One that goes out whole from the caller's
+// thread leaves nothing for the worker to run; one that fails (the peer reset the connection) or
+// is cut off by Close still reports, with its status.
+TEST(TcpSocketWrite, ReportsOnlyFramesThatDoNotGoOut) {
+    LoopbackPeer peer;
+    auto socket = CreateTcpSocket();
+    std::atomic<bool> connected{false};
+    socket->Connect("127.0.0.1", static_cast<std::uint16_t>(peer.Port()),
+                    [&](const TcpResult& result) { connected = result.Status == ETcpStatus::Ok; });
+    ASSERT_TRUE(peer.Accept());
+    ASSERT_TRUE(WaitUntil([&] { return connected.load(); }));
+
+    std::mutex mutex;
+    std::vector<ETcpStatus> reported;
+    auto report = [&](const TcpResult& result) {
+        std::lock_guard lock(mutex);
+        reported.push_back(result.Status);
+    };
+    auto reports = [&] {
+        std::lock_guard lock(mutex);
+        return reported;
+    };
+    std::array<std::uint8_t, 16> buffer{};
+    // A read completed on the worker after the writes: a report of theirs would have run first.
+    auto readRoundTrip = [&](std::uint8_t mark) {
+        std::atomic<bool> read{false};
+        socket->ReadSome(buffer, [&](const TcpResult& result) { read = result.Status == ETcpStatus::Ok; });
+        peer.Send({mark});
+        return WaitUntil([&] { return read.load(); }) && buffer[0] == mark;
+    };
+
+    socket->Write(Package::BuildSendPackage(protocol::Ping, Bytes{1}), report);
+    socket->Write(Package::BuildSendPackage(protocol::Ping, Bytes{2}), report);
+    EXPECT_EQ(peer.Read(7), Package::BuildSendPackage(protocol::Ping, Bytes{1}));
+    EXPECT_EQ(peer.Read(7), Package::BuildSendPackage(protocol::Ping, Bytes{2}));
+    ASSERT_TRUE(readRoundTrip(0x5A));
+    EXPECT_TRUE(reports().empty()) << "frames that went out were reported";
+
+    std::atomic<bool> lost{false};
+    socket->ReadSome(buffer, [&](const TcpResult& result) { lost = result.Status == ETcpStatus::Failed; });
+    peer.ResetConnection();
+    ASSERT_TRUE(WaitUntil([&] { return lost.load(); }));
+    socket->Write(Package::BuildSendPackage(protocol::Ping, Bytes{3}), report);
+    ASSERT_TRUE(WaitUntil([&] { return reports().size() == 1; }));
+    EXPECT_NE(reports()[0], ETcpStatus::Ok);
+
+    socket->Close();
+    socket->Write(Package::BuildSendPackage(protocol::Ping, Bytes{4}), report);
+    ASSERT_TRUE(WaitUntil([&] { return reports().size() == 2; }));
+    EXPECT_EQ(reports()[1], ETcpStatus::Aborted);
+    socket.reset();  // waits out the worker: `reported` outlives every report
 }
 
 // Sockets on one shared network thread: each connection still delivers its own frames, in

@@ -108,6 +108,44 @@ TEST_F(EngineTest, OnDestroyThatDestroysAnotherObjectSettlesInTheSameFrame) {
     EXPECT_FALSE(secondHandle);
 }
 
+// Teardowns inside a teardown: an OnDisable and an OnDestroy of a tree being destroyed destroy
+// other trees at once. Each tree still goes whole and in its order (all OnDisable, then all
+// OnDestroy, parents before children), and the outer tree's later parts are not lost or run
+// twice because the inner teardowns came between them.
+TEST_F(EngineTest, TeardownsInsideATeardownEachGoWholeAndInOrder) {
+    struct DestroysNow : Component {
+        Handle<GameObject> OnDisableTarget, OnDestroyTarget;
+        void OnDisable() override { GetWorld().DestroyImmediate(OnDisableTarget.Get()); }
+        void OnDestroy() override { GetWorld().DestroyImmediate(OnDestroyTarget.Get()); }
+    };
+    auto tree = [&](const std::string& tag) {
+        auto& root = world().CreateGameObject(tag);
+        AddProbe(root, tag);
+        auto& child = world().CreateGameObject(tag + "1", &root);
+        AddProbe(child, tag + "1");
+        AddProbe(world().CreateGameObject(tag + "2", &child), tag + "2");
+        return &root;
+    };
+    GameObject* outer = tree("a");
+    GameObject* first = tree("b");
+    GameObject* second = tree("c");
+    auto& trigger = outer->GetChild(0)->AddComponent<DestroysNow>();
+    trigger.OnDisableTarget = first;
+    trigger.OnDestroyTarget = second;
+    Frames(1);
+    journal.clear();
+
+    world().DestroyImmediate(outer);
+    EXPECT_THAT(journal, ElementsAre("a.OnDisable", "a1.OnDisable",                                 //
+                                     "b.OnDisable", "b1.OnDisable", "b2.OnDisable",                 //
+                                     "b.OnDestroy", "b1.OnDestroy", "b2.OnDestroy",                 //
+                                     "a2.OnDisable", "a.OnDestroy", "a1.OnDestroy",                 //
+                                     "c.OnDisable", "c1.OnDisable", "c2.OnDisable",                 //
+                                     "c.OnDestroy", "c1.OnDestroy", "c2.OnDestroy", "a2.OnDestroy"));
+    Frames(1);
+    EXPECT_EQ(world().ObjectCount(), 0u);
+}
+
 struct Late : Component {
     static inline int Updates = 0;
     void Update() override { ++Updates; }

@@ -249,6 +249,59 @@ TEST_F(ScheduleTest, CallsEndWithTheirOwner) {
     EXPECT_EQ(calls, 2);
 }
 
+// One owner with several calls and routines: as entries end from the front, the middle and the
+// back of its lists, the rest are still the ones its questions find, and a routine the end of
+// another starts while all are being stopped is stopped too.
+TEST_F(ScheduleTest, AnOwnersEntriesStayFoundAsOthersEnd) {
+    auto& r = MakeRecorder();
+    struct Local {
+        static Routine Short(Recorder& rec, std::string tag) {
+            co_await NextFrame{};
+            rec.Mark(tag);
+        }
+        // Starts a routine of the same owner as its frame goes (its local is destroyed).
+        static Routine StartsAnotherWhenStopped(Recorder& rec) {
+            struct OnEnd {
+                Recorder& Rec;
+                ~OnEnd() { Rec.StartCoroutine(Rec.Forever(), "late"); }
+            } onEnd{rec};
+            while (true) co_await NextFrame{};
+        }
+    };
+    Scheduler& scheduler = engine->GetScheduler();
+    r.StartCoroutine(Local::Short(r, "first"), "first");
+    r.StartCoroutine(r.Forever(), "a");
+    r.StartCoroutine(Local::Short(r, "middle"), "middle");
+    r.StartCoroutine(r.Forever(), "b");
+    r.StartCoroutine(Local::Short(r, "last"), "last");
+    int fired = 0;
+    r.Invoke("soon", [&] { ++fired; }, 1.0 / 60);
+    r.Invoke("later", [&] { ++fired; }, 60.0);
+    r.Invoke("soon too", [&] { ++fired; }, 1.0 / 60);
+    EXPECT_EQ(scheduler.RoutineCount(r), 5u);
+    Frames(2);  // the short routines end, the calls due fire; the prune drops them all
+    EXPECT_EQ(fired, 2);
+    EXPECT_EQ(scheduler.RoutineCount(r), 2u);
+    EXPECT_TRUE(r.IsInvoking("later"));
+    EXPECT_FALSE(r.IsInvoking("soon"));
+    r.StopCoroutine("a");
+    Frames(1);
+    EXPECT_EQ(scheduler.RoutineCount(r), 1u);
+
+    r.StartCoroutine(Local::StartsAnotherWhenStopped(r), "starter");
+    EXPECT_EQ(scheduler.RoutineCount(r), 2u);
+    r.StopAllCoroutines();
+    EXPECT_EQ(scheduler.RoutineCount(r), 0u) << "the routine started while stopping was not stopped";
+    EXPECT_TRUE(r.IsInvoking("later"));
+    r.CancelInvoke();
+    EXPECT_FALSE(r.IsInvoking());
+    Frames(1);
+    r.StartCoroutine(r.Forever(), "again");
+    r.Invoke("again", [&] { ++fired; }, 60.0);
+    EXPECT_EQ(scheduler.RoutineCount(r), 1u);
+    EXPECT_TRUE(r.IsInvoking("again"));
+}
+
 TEST_F(ScheduleTest, ZeroPeriodIsRefused) {
     LogCapture capture;
     auto& r = MakeRecorder();

@@ -1,0 +1,96 @@
+// Start-ups that cannot succeed, run from outside as an operator would: each program ends at once
+// with a failure status and says why on stderr, instead of aborting or running on half set up.
+#include "tests/e2e/DriverProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace sw::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path FreshDir(const std::string& tag) {
+    std::random_device seed;
+    fs::path dir = fs::temp_directory_path() / ("shorewild-start-" + tag + "-" + std::to_string(seed()));
+    fs::create_directories(dir);
+    return dir;
+}
+
+// A run under limits set by the shell first: the program is $0, its arguments follow.
+std::vector<std::string> UnderLimits(const std::string& limits, const std::string& program,
+                                     std::vector<std::string> args) {
+    std::vector<std::string> out{"-c", limits + " && exec \"$0\" \"$@\"", program};
+    out.insert(out.end(), args.begin(), args.end());
+    return out;
+}
+
+struct StartCase {
+    const char* Name;
+    bool Server;  // shorewild-server, or the shorewild client (headless)
+    // Shell limits to start under (empty: none), and what the folder `dir` holds first.
+    const char* Limits;
+    bool BlockingFile;  // dir/blocker is a plain file where a folder is wanted
+    std::vector<std::string> (*Args)(const fs::path& dir);
+    const char* Message;  // on stderr
+    friend std::ostream& operator<<(std::ostream& out, const StartCase& c) { return out << c.Name; }
+};
+
+// A memory limit smaller than the stack a new thread reserves: the first thread either program
+// starts cannot be made, and the error escapes to main. The stack limit is raised above the
+// memory limit so that this holds whatever the machine's memory is.
+constexpr const char* NoThreads = "ulimit -s 1048576 && ulimit -v 786432";
+
+std::vector<std::string> ServerWithDatabase(const fs::path& dir, const fs::path& database) {
+    return {"--bind", "127.0.0.1", "--http-port", "0", "--tcp-port", "0", "--db", database.string(),
+            "--bug-log", (dir / "bugs.log").string()};
+}
+
+const StartCase StartCases[] = {
+    {"ServerWithoutThreads", true, NoThreads, false,
+     [](const fs::path& dir) { return ServerWithDatabase(dir, dir / "accounts.db"); },
+     "shorewild-server: stopped by an unexpected error: Resource temporarily unavailable"},
+    {"ServerDatabaseUnderAFile", true, "", true,
+     [](const fs::path& dir) { return ServerWithDatabase(dir, dir / "blocker" / "accounts.db"); },
+     "server: cannot open account database"},
+    {"ClientWithoutThreads", false, NoThreads, false,
+     [](const fs::path& dir) {
+         return std::vector<std::string>{"--headless", "--profile", (dir / "profile").string()};
+     },
+     "shorewild: stopped by an unexpected error: Resource temporarily unavailable"},
+    {"ClientProfileUnderAFile", false, "", true,
+     [](const fs::path& dir) {
+         return std::vector<std::string>{"--headless", "--profile", (dir / "blocker" / "profile").string()};
+     },
+     "blocker/profile: Not a directory"},
+};
+
+class StartFailure : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(StartFailure, EndsAtOnceWithAFailureStatusAndSaysWhy) {
+    const StartCase& c = GetParam();
+    const fs::path dir = FreshDir(c.Name);
+    if (c.BlockingFile) std::ofstream(dir / "blocker") << "a file, not a folder";
+    const std::string program = c.Server ? SHOREWILD_SERVER_BIN : SHOREWILD_BIN;
+    const std::vector<std::string> args = c.Args(dir);
+    std::string limits = c.Limits;
+    DriverProcess run(limits.empty() ? fs::path(program) : fs::path("/bin/sh"),
+                      limits.empty() ? args : UnderLimits(limits, program, args));
+    const int status = run.Wait(30);
+    EXPECT_NE(status, 0) << run.Stderr();
+    EXPECT_NE(status, -1) << "killed or ended by a signal instead of exiting\n" << run.Stderr();
+    EXPECT_NE(run.Stderr().find(c.Message), std::string::npos) << run.Stderr();
+    fs::remove_all(dir);
+}
+
+std::string CaseName(const ::testing::TestParamInfo<StartCase>& tested) { return tested.param.Name; }
+
+INSTANTIATE_TEST_SUITE_P(Programs, StartFailure, ::testing::ValuesIn(StartCases), CaseName);
+
+}  // namespace
+}  // namespace sw::e2e
