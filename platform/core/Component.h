@@ -17,10 +17,12 @@
 #include <glm/vec3.hpp>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace sw {
@@ -112,6 +114,24 @@ private:
     friend class GameObject;
     friend class TriggerSystem;
 
+    // Which per-frame hooks a component type overrides, so the frame loop visits only those
+    // (most components have no per-frame work). A hook declared by the type or a base between
+    // it and Component, in whatever section, counts as overridden: naming it from here then
+    // gives another member or is refused as inaccessible.
+    enum HookBits : std::uint8_t { HookFixed = 1, HookUpdate = 2, HookLate = 4, HookAll = 7 };
+    template <class T>
+    static constexpr std::uint8_t HooksOf() {
+        using Hook = void (Component::*)();
+        std::uint8_t bits = 0;
+        if constexpr (!requires { &T::FixedUpdate; }) bits |= HookFixed;
+        else if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), Hook>) bits |= HookFixed;
+        if constexpr (!requires { &T::Update; }) bits |= HookUpdate;
+        else if constexpr (!std::is_same_v<decltype(&T::Update), Hook>) bits |= HookUpdate;
+        if constexpr (!requires { &T::LateUpdate; }) bits |= HookLate;
+        else if constexpr (!std::is_same_v<decltype(&T::LateUpdate), Hook>) bits |= HookLate;
+        return bits;
+    }
+
     Scheduler& GetScheduler() const;
     bool CanStartRoutine(const std::string& name) const;
 
@@ -124,6 +144,7 @@ private:
     bool started = false;
     bool enableNotified = false;  // OnEnable ran and OnDisable has not since
     bool pendingDestroy = false;
+    std::uint8_t hooks = HookAll;  // HooksOf the component's type, set when it is added
 };
 
 }  // namespace sw

@@ -114,7 +114,9 @@ private:
 template <class T>
 T& GameObject::AddComponent() {
     static_assert(std::is_base_of_v<Component, T>, "AddComponent<T> needs T derived from Component");
-    return static_cast<T&>(AttachComponent(std::make_unique<T>()));
+    auto component = std::make_unique<T>();
+    component->hooks = Component::HooksOf<T>();
+    return static_cast<T&>(AttachComponent(std::move(component)));
 }
 
 template <class T>

@@ -357,14 +357,29 @@ void World::RunStarts() {
 void World::RunHook(EHook hook) {
     void (Component::*method)() = nullptr;
     const char* name = "";
+    std::uint8_t bit = 0;
     switch (hook) {
-        case EHook::FixedUpdate: method = &Component::FixedUpdate; name = "FixedUpdate"; break;
-        case EHook::Update: method = &Component::Update; name = "Update"; break;
-        case EHook::LateUpdate: method = &Component::LateUpdate; name = "LateUpdate"; break;
+        case EHook::FixedUpdate:
+            method = &Component::FixedUpdate;
+            name = "FixedUpdate";
+            bit = Component::HookFixed;
+            break;
+        case EHook::Update:
+            method = &Component::Update;
+            name = "Update";
+            bit = Component::HookUpdate;
+            break;
+        case EHook::LateUpdate:
+            method = &Component::LateUpdate;
+            name = "LateUpdate";
+            bit = Component::HookLate;
+            break;
     }
     for (std::size_t i = 0; i < live.size(); ++i) {
         Component* component = live[i];
-        if (!component || !component->started || !component->IsActiveAndEnabled()) continue;
+        // A type without this hook is passed over before its activity is worked out.
+        if (!component || !(component->hooks & bit) || !component->started || !component->IsActiveAndEnabled())
+            continue;
         Call(*component, method, name);
     }
 }

@@ -1,6 +1,6 @@
-#include "EngineFixture.h"
-
 #include <gmock/gmock.h>
+
+#include "EngineFixture.h"
 
 namespace sw::test {
 namespace {
@@ -20,6 +20,45 @@ TEST_F(EngineTest, HooksRunInFrameOrderAndStartPrecedesFirstUpdate) {
     Frames(2);
     EXPECT_THAT(journal, ElementsAre("a.Start", "a.Update", "a.LateUpdate", "a.FixedUpdate", "a.Update",
                                      "a.LateUpdate"));
+}
+
+// The frame loop visits a component only for the hooks its type overrides: declared public,
+// protected or private, by the type itself or by a base between it and Component. A type with
+// no hook of its own still starts.
+TEST_F(EngineTest, EveryOverriddenHookRunsWhereverItIsDeclared) {
+    static Journal* sink = nullptr;
+    sink = &journal;
+    struct Public : Component {
+        void Update() override { sink->push_back("public.Update"); }
+    };
+    struct Protected : Component {
+    protected:
+        void LateUpdate() override { sink->push_back("protected.LateUpdate"); }
+    };
+    struct Private : Component {
+    private:
+        void FixedUpdate() override { sink->push_back("private.FixedUpdate"); }
+    };
+    struct Base : Component {
+    protected:
+        void Update() override { sink->push_back("base.Update"); }
+    };
+    struct Derived : Base {
+        void Start() override { sink->push_back("derived.Start"); }
+    };
+    struct Quiet : Component {
+        void Start() override { sink->push_back("quiet.Start"); }
+    };
+    auto& object = world().CreateGameObject("A");
+    object.AddComponent<Public>();
+    object.AddComponent<Protected>();
+    object.AddComponent<Private>();
+    object.AddComponent<Derived>();
+    object.AddComponent<Quiet>();
+    Frames(2);  // the first fixed step falls in the second frame
+    EXPECT_THAT(journal, ElementsAre("derived.Start", "quiet.Start", "public.Update", "base.Update",
+                                     "protected.LateUpdate", "private.FixedUpdate", "public.Update",
+                                     "base.Update", "protected.LateUpdate"));
 }
 
 TEST_F(EngineTest, AwakeAndOnEnableAtOnceOnAnActiveObject) {
