@@ -39,6 +39,29 @@ function(sw_test name)
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
+# A Google Benchmark program of bench/: `sw_bench(name SOURCES ... LINK ... [ASSETS])`. ctest
+# runs one smoke iteration of each case (`<name>_smoke`); speed is read from a full run of the
+# binary. ASSETS: it reads the built content pack. Nothing is made without SHOREWILD_BENCH.
+function(sw_bench name)
+  if(NOT SHOREWILD_BENCH)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "ASSETS" "" "SOURCES;LINK" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_LINK} benchmark::benchmark sw_warnings)
+  if(ARG_ASSETS)
+    add_dependencies(${name} sw_assets)
+  endif()
+  if(SHOREWILD_TESTS)
+    add_test(NAME ${name}_smoke COMMAND ${name} --benchmark_min_time=0 --benchmark_repetitions=1)
+    if(ARG_ASSETS)
+      set_tests_properties(${name}_smoke PROPERTIES ENVIRONMENT "SHOREWILD_ASSETS=${SHOREWILD_ASSET_DIR}")
+    endif()
+  endif()
+endfunction()
+
 # Adds every direct subfolder of the current folder that has a CMakeLists.txt, in name order,
 # so a new subsystem folder is picked up without editing its parent.
 function(sw_add_subdirectories)
