@@ -160,9 +160,10 @@ bool IslandBot::ReadView() {
     return true;
 }
 
+// Gives `resource` up for `seconds`, saying why in the log.
 void IslandBot::Avoid(int resource, double seconds, const std::string& why) {
     avoidUntil[resource] = engine.GetTime().TimeSinceStart() + seconds;
-    last.Why = why;
+    Log::Info("bot " + who + ": " + why);
 }
 
 // What changed in the bag since the last look: gains are gathered or crafted props, the loss
@@ -333,10 +334,11 @@ void IslandBot::Carry(const BotDecision& decision) {
             ReleaseStick();
             if (holdProp == decision.Prop && ++holdTries > 3) {
                 // The hand never changed: whatever it was for waits.
-                Log::Info("bot " + who + ": " + decision.Why +
-                          ": the hand does not change, given up for now");
+                const std::string why = decision.Why + ": the hand does not change, given up for now";
                 if (decision.Target > 0 && !decision.TargetIsCreature)
-                    Avoid(decision.Target, 30, decision.Why + ": the hand does not change");
+                    Avoid(decision.Target, 30, why);
+                else
+                    Log::Info("bot " + who + ": " + why);
                 busyUntil = now + 2.0;
                 holdProp = -1;
                 break;
