@@ -16,6 +16,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/UiTree.h"
 #include "player/RoleInfoData.h"
+#include "tests/desktop/GameWindow.h"
 #include "tests/desktop/PixelStats.h"
 #include "ui/MsgBoxManager.h"
 #include "ui/UIBagPanel.h"
@@ -40,22 +41,11 @@ PixelStats Inside(const Screenshot& shot, const Rect& r) {
 
 TEST(BagScreens, BagCraftingAndMarketAreDrawn) {
     ScopedProfile profile;
-    Screen::SetSize({1280, 720});
-    Engine engine;
-    RegisterMsgBoxTypes(engine);
-    RegisterSoundTypes(engine);
-    if (!Global::Instance().GetCfgBytes("room_cfg")) {
-        ResourceConfigSource source(engine.GetResources());
-        ASSERT_TRUE(Global::Instance().InitGlobalData(source));
-    }
-    engine.GetScenes().RegisterScene("Island", [](Engine&) {});
-    engine.GetScenes().LoadScene("Island");
-    DesktopOptions options;
-    options.Window = {"test", 1280, 720, false, false};
-    DesktopRunner runner(engine, options);
+    GameWindow window;
     std::string error;
-    ASSERT_TRUE(runner.Open(error)) << error;
-    ASSERT_TRUE(runner.Frame(1.0 / 60));
+    ASSERT_TRUE(window.Open({1280, 720}, "Island", [](Engine&) {}, true, error)) << error;
+    Engine& engine = window.engine;
+    DesktopRunner& runner = *window.runner;
     World& world = engine.GetWorld();
 
     // A hub that only holds the player: its service address is a closed local port.

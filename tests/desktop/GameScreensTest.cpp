@@ -23,6 +23,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiTree.h"
+#include "tests/desktop/GameWindow.h"
 #include "tests/desktop/PixelStats.h"
 #include "ui/MsgBoxManager.h"
 
@@ -39,18 +40,11 @@ std::optional<UiElement> ElementShowing(const World& world, const std::string& t
 }
 
 TEST(GameScreens, MessageBoxShowsItsChineseTextsAndClosesOnOk) {
-    Screen::SetSize({800, 600});
-    Engine engine;
-    RegisterMsgBoxTypes(engine);
-    RegisterSoundTypes(engine);
-    engine.GetScenes().RegisterScene("Login", [](Engine&) {});
-    engine.GetScenes().LoadScene("Login");
-    DesktopOptions options;
-    options.Window = {"test", 800, 600, false, false};
-    DesktopRunner runner(engine, options);
+    test::GameWindow window;
     std::string error;
-    ASSERT_TRUE(runner.Open(error)) << error;
-    ASSERT_TRUE(runner.Frame(1.0 / 60));
+    ASSERT_TRUE(window.Open({800, 600}, "Login", [](Engine&) {}, false, error)) << error;
+    Engine& engine = window.engine;
+    DesktopRunner& runner = *window.runner;
 
     MsgBoxManager* boxes = MsgBoxManager::Instance(engine);
     ASSERT_NE(boxes, nullptr);
@@ -275,23 +269,12 @@ Rect RectAt(const World& world, const std::string& path) {
 // inside the mail panel's view and the rooms inside the room list, cut at the edges, and the
 // wheel scrolls the list under the mouse.
 TEST(GameScreens, LobbyListsThatOutgrowTheirPanelsStayInside) {
-    Screen::SetSize({1280, 720});
-    Engine engine;
-    RegisterMsgBoxTypes(engine);
-    RegisterSoundTypes(engine);
-    if (!Global::Instance().GetCfgBytes("room_cfg")) {
-        ResourceConfigSource source(engine.GetResources());
-        ASSERT_TRUE(Global::Instance().InitGlobalData(source));
-    }
-    engine.GetScenes().RegisterScene("Lobby", [](Engine& e) { LobbyLayout::BuildLobby(e); });
-    engine.GetScenes().LoadScene("Lobby");
-    DesktopOptions options;
-    options.Window = {"test", 1280, 720, false, false};
-    DesktopRunner runner(engine, options);
+    test::GameWindow window;
     std::string error;
-    ASSERT_TRUE(runner.Open(error)) << error;
-    ASSERT_TRUE(runner.Frame(1.0 / 60));
-    World& world = engine.GetWorld();
+    ASSERT_TRUE(window.Open({1280, 720}, "Lobby", [](Engine& e) { LobbyLayout::BuildLobby(e); }, true, error))
+        << error;
+    DesktopRunner& runner = *window.runner;
+    World& world = window.engine.GetWorld();
     Lobby* lobby = world.FindObjectOfType<Lobby>();
     ASSERT_NE(lobby, nullptr);
     const std::string back = "Lobby/Canvas/Background";
