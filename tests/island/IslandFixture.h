@@ -27,6 +27,13 @@ protected:
     static void SetUpTestSuite();
     void SetUp() override;
 
+    // For a table of cases run in one test: every case but the first starts on a fresh fixture
+    // (the test's own SetUp and TearDown).
+    void FreshCase(bool first) {
+        if (first) return;
+        TearDown();
+        SetUp();
+    }
     // Logs in, enters the island as entity `LocalId` and answers the game data request.
     void EnterIsland(const protocol::GameDataResp& data);
     void EnterIsland(float x = 10.0f, float z = 30.0f);

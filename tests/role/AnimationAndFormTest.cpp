@@ -57,10 +57,7 @@ TEST_F(AnimationAndFormTest, MovingWalksOrRunsWithTheFootstepPitchOfTheForm) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (&c != &cases.front()) {
-            TearDown();
-            SetUp();
-        }
+        FreshCase(&c == &cases.front());
         EnterIsland();
         const float sprint = Global::Instance().RoleLevelConfig.Cfg().zombiemaxspeed();
         ASSERT_GT(sprint, 5.0f);

@@ -54,10 +54,7 @@ TEST_F(MovementTest, LocalReportsFollowTheFixedClockOnlyWhileTheRoleMoves) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (&c != &cases.front()) {
-            TearDown();
-            SetUp();
-        }
+        FreshCase(&c == &cases.front());
         EnterIsland(10.0f, 30.0f);
         UseFixedStep(c.fixedDt);
         Role& role = Local();
@@ -129,10 +126,7 @@ TEST_F(MovementTest, AReportFarFromTheShownPlaceJumpsOnlyBeyondTenUnits) {
     const std::vector<Case> cases = {{10.0f, false}, {10.01f, true}, {3.0f, false}, {40.0f, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.distance);
-        if (&c != &cases.front()) {
-            TearDown();
-            SetUp();
-        }
+        FreshCase(&c == &cases.front());
         EnterIsland();
         Spawn({Entity(20, "role", 50.0f, 50.0f)});
         Role& other = *RoleOf(20);

@@ -52,10 +52,7 @@ TEST_F(RoleActionsTest, AnAttackPlaysOnlyWhenTheServerRelaysItAndCarriesOnlyAWea
     const std::vector<Case> cases = {{1, 0}, {4, 4}, {3, 3}, {5, 5}, {0, 0}, {6, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hand);
-        if (&c != &cases.front()) {
-            TearDown();
-            SetUp();
-        }
+        FreshCase(&c == &cases.front());
         EnterIsland();
         Role& role = Local();
         SetHand(c.hand);
@@ -121,10 +118,7 @@ TEST_F(RoleActionsTest, OperatingChecksHungerThirstAndTheTool) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (&c != &cases.front()) {
-            TearDown();
-            SetUp();
-        }
+        FreshCase(&c == &cases.front());
         EnterIsland();
         Role& role = Local();
         SetHand(c.hand);
@@ -224,10 +218,7 @@ TEST_F(RoleActionsTest, OperationResultsChangeTheLocalBag) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (&c != &cases.front()) {
-            TearDown();
-            SetUp();
-        }
+        FreshCase(&c == &cases.front());
         EnterIsland();
         int refreshes = 0;
         Local().RefreshBag = [&] { ++refreshes; };
@@ -277,10 +268,7 @@ TEST_F(RoleActionsTest, PropsInHandCountOnlyAsToolsOrWeapons) {
     const std::vector<Case> cases = {{1, 1}, {4, 4}, {6, 6}, {801, 801}, {9, 0}, {12, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.prop);
-        if (&c != &cases.front()) {
-            TearDown();
-            SetUp();
-        }
+        FreshCase(&c == &cases.front());
         EnterIsland();
         Role& role = Local();
         role.AddPropInHand(Global::Instance().PropConfig.GetCfg(c.prop));
