@@ -96,7 +96,8 @@ private:
     std::thread worker;
     std::unordered_map<std::int16_t, Route> routes;
     std::vector<CloseListener> closeListeners;
-    std::map<std::uint64_t, std::shared_ptr<Session>> sessions;
+    // Looked up for every frame a room sends (hundreds of thousands a second in a crowd).
+    std::unordered_map<std::uint64_t, std::shared_ptr<Session>> sessions;
     std::unordered_map<std::int64_t, std::uint64_t> sessionOfAccount;
     std::uint64_t nextSessionId = 1;
     bool running = false;

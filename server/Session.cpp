@@ -6,6 +6,7 @@
 #include <google/protobuf/message_lite.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace sw {
@@ -87,56 +88,86 @@ void Session::ReleaseInput() {
     }
 }
 
-bool Session::Send(std::int16_t cmd, std::span<const std::uint8_t> payload) {
+// Room for one more frame, or the connection closes: a client that does not read its replies
+// would otherwise hold ever more of the server's memory.
+bool Session::QueueOrClose() {
     if (!open) {
         return false;
     }
-    auto frame = ServerFrame::Build(cmd, payload);
-    if (!frame) {
-        ServerLog::Error("reply on command " + std::to_string(cmd) + " to " + peer + " is " +
-                         std::to_string(payload.size()) + " bytes, more than a frame holds");
-        return false;
-    }
-    if (outgoing.size() >= MaxQueuedFrames) {
+    if (QueueFull()) {
         Close("client does not read its replies");
         return false;
     }
-    outgoing.push_back(std::move(*frame));
+    return true;
+}
+
+void Session::StartWrite() {
+    ++queuedFrames;
     if (!writing) {
         // The write starts once the handler that is sending has returned, so everything it
         // sends to this client (a tick relays hundreds of moves in a crowd) leaves in one write.
         writing = true;
         asio::post(socket.get_executor(), [self = shared_from_this()] { self->WriteNext(); });
     }
+}
+
+bool Session::Send(std::int16_t cmd, std::span<const std::uint8_t> payload) {
+    if (!open) {
+        return false;
+    }
+    if (payload.size() > ServerFrame::MaxPayload) {
+        ServerLog::Error("reply on command " + std::to_string(cmd) + " to " + peer + " is " +
+                         std::to_string(payload.size()) + " bytes, more than a frame holds");
+        return false;
+    }
+    if (!QueueOrClose()) {
+        return false;
+    }
+    ServerFrame::Append(queued, cmd, payload);
+    StartWrite();
     return true;
 }
 
 bool Session::Send(std::int16_t cmd, const google::protobuf::MessageLite& message) {
-    std::string bytes;
-    if (!message.SerializeToString(&bytes)) {
+    if (!open) {
+        return false;
+    }
+    const std::size_t size = message.ByteSizeLong();
+    if (size > ServerFrame::MaxPayload) {
+        ServerLog::Error("reply on command " + std::to_string(cmd) + " to " + peer + " is " + std::to_string(size) +
+                         " bytes, more than a frame holds");
+        return false;
+    }
+    if (!QueueOrClose()) {
+        return false;
+    }
+    // Serialized straight into the queue, behind its frame header.
+    const std::size_t frameStart = queued.size();
+    std::uint8_t* at = ServerFrame::AppendHeader(queued, cmd, size);
+    if (size > 0 && message.SerializeWithCachedSizesToArray(at) != at + size) {
+        queued.resize(frameStart);
         ServerLog::Error("cannot serialise the reply on command " + std::to_string(cmd));
         return false;
     }
-    return Send(cmd, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    StartWrite();
+    return true;
 }
 
 void Session::WriteNext() {
-    if (outgoing.empty() || !open) {
+    if (written.capacity() > KeptBufferBytes) {
+        written = {};
+    }
+    written.clear();
+    writingFrames = 0;
+    if (queued.empty() || !open) {
         writing = false;
         return;
     }
     writing = true;
-    // Every frame queued so far goes out in one write (at most MaxFramesPerWrite): a crowded
-    // room queues hundreds of small frames per client in one tick, and a write each kept the
-    // network thread in system calls while the queues grew. A deque keeps its elements in place
-    // while more are queued behind them, so the buffers stay valid until the write completes.
-    const std::size_t count = std::min(outgoing.size(), MaxFramesPerWrite);
-    std::vector<asio::const_buffer> buffers;
-    buffers.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        buffers.push_back(asio::buffer(outgoing[i]));
-    }
-    asio::async_write(socket, buffers, [self = shared_from_this(), count](std::error_code error, std::size_t) {
+    // Everything queued so far goes out in this write; what is sent meanwhile queues behind it.
+    std::swap(queued, written);
+    writingFrames = std::exchange(queuedFrames, 0);
+    asio::async_write(socket, asio::buffer(written), [self = shared_from_this()](std::error_code error, std::size_t) {
         if (!self->open) {
             return;
         }
@@ -144,8 +175,6 @@ void Session::WriteNext() {
             self->Close(error.message());
             return;
         }
-        self->outgoing.erase(self->outgoing.begin(),
-                             self->outgoing.begin() + static_cast<std::ptrdiff_t>(count));
         self->WriteNext();
     });
 }

@@ -9,7 +9,6 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -32,8 +31,8 @@ public:
 
     // Frames queued for a client that does not read; beyond this the connection is dropped.
     static constexpr std::size_t MaxQueuedFrames = 1024;
-    // Frames handed to the socket in one write (the system's limit of buffers per call is 1024).
-    static constexpr std::size_t MaxFramesPerWrite = 256;
+    // A send buffer that grew beyond this for a burst is given back once its write is done.
+    static constexpr std::size_t KeptBufferBytes = 64 * 1024;
 
     Session(std::uint64_t id, asio::ip::tcp::socket socket, PackageHandler onPackage, CloseHandler onClose);
 
@@ -54,7 +53,7 @@ public:
     const std::string& Peer() const { return peer; }
     bool IsOpen() const { return open; }
     // The next Send would find MaxQueuedFrames waiting and close the connection.
-    bool QueueFull() const { return outgoing.size() >= MaxQueuedFrames; }
+    bool QueueFull() const { return queuedFrames + writingFrames >= MaxQueuedFrames; }
 
     SessionState State;
 
@@ -65,16 +64,28 @@ private:
     // Hands the frame in the buffer (if any) to the owner and reads on, unless input is held.
     void Deliver();
 
+    // Frames go out back to back in one buffer: `queued` collects what is sent while `written`
+    // is on its way, and the next write takes all of it at once (one system call where a crowd
+    // sends hundreds of small frames a tick, and no allocation per frame).
+    bool QueueOrClose();
+    void StartWrite();
+
     std::uint64_t id;
+    // What every Send reads and changes, side by side (a crowd sends to hundreds of sessions in
+    // turn, so each send's state should cost one cache line, not several).
+    bool open = true;
+    bool writing = false;
+    std::size_t queuedFrames = 0;
+    std::size_t writingFrames = 0;
+    std::vector<std::uint8_t> queued;
+    std::vector<std::uint8_t> written;
+
     asio::ip::tcp::socket socket;
     PackageHandler onPackage;
     CloseHandler onClose;
     std::string peer;
-    bool open = true;
     std::array<std::uint8_t, 4> lengthField{};
     std::array<std::uint8_t, 2048> body{};
-    std::deque<std::vector<std::uint8_t>> outgoing;
-    bool writing = false;
     int holds = 0;
     bool readWaiting = false;             // reading on was put off by a hold
     std::optional<std::size_t> heldBody;  // size of a received body not handed on yet

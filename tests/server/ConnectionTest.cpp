@@ -3,13 +3,16 @@
 #include "tests/server/ServerFixture.h"
 
 #include "server/ServerFrame.h"
+#include "server/Session.h"
 
 #include "platform/core/Log.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <iterator>
 #include <random>
+#include <thread>
 
 namespace sw::test {
 namespace {
@@ -136,6 +139,76 @@ TEST_F(ConnectionTest, FramesInPiecesAndSeveralInOneWriteAreCutAlike) {
         const auto echo = peer.ReceiveCmd(protocol::Ping);
         ASSERT_TRUE(echo);
         EXPECT_EQ(echo->As<protocol::PingPong>().time(), time);
+    }
+}
+
+TEST(SessionWriteTest, BurstsArriveWholeAndInOrderWhileAWriteIsOnItsWay) {
+    asio::io_context io;
+    asio::ip::tcp::acceptor acceptor(io, {asio::ip::address_v4::loopback(), 0});
+    asio::ip::tcp::socket client(io);
+    client.open(asio::ip::tcp::v4());
+    client.set_option(asio::socket_base::receive_buffer_size(4096));
+    client.connect(acceptor.local_endpoint());
+    asio::ip::tcp::socket served = acceptor.accept();
+    // Small buffers, so the first burst cannot leave at once and its write stays on its way.
+    served.set_option(asio::socket_base::send_buffer_size(4096));
+    auto session = std::make_shared<Session>(
+        1, std::move(served), [](Session&, std::int16_t, std::span<const std::uint8_t>) {}, [](Session&) {});
+
+    // Frames of every size up to the largest, some as raw payloads and some as messages, in two
+    // bursts: the second is queued while the first is still being written (nobody reads yet,
+    // so it fills the socket's buffers), and both are far beyond a buffer kept between writes.
+    std::vector<std::pair<std::int16_t, std::string>> expected;
+    const auto burst = [&](int from, int count) {
+        for (int i = from; i < from + count; ++i) {
+            const auto cmd = static_cast<std::int16_t>(100 + i % 50);
+            if (i % 4 == 0) {
+                protocol::PingPong ping;
+                ping.set_time(i);
+                ASSERT_TRUE(session->Send(cmd, ping));
+                expected.emplace_back(cmd, ping.SerializeAsString());
+            } else {
+                const std::string payload(static_cast<std::size_t>(i * 37) % (ServerFrame::MaxPayload + 1),
+                                          static_cast<char>('a' + i % 26));
+                ASSERT_TRUE(session->Send(cmd, std::span(reinterpret_cast<const std::uint8_t*>(payload.data()),
+                                                         payload.size())));
+                expected.emplace_back(cmd, payload);
+            }
+        }
+        const std::vector<std::uint8_t> tooLarge(ServerFrame::MaxPayload + 1);
+        EXPECT_FALSE(session->Send(1, tooLarge)) << "refused, and nothing of it is sent";
+    };
+    burst(0, 400);
+    io.poll();
+    ASSERT_FALSE(io.stopped()) << "the first write is still on its way";
+    burst(400, 400);
+
+    std::vector<std::pair<std::int16_t, std::string>> received;
+    std::thread reader([&] {
+        std::error_code error;
+        while (received.size() < expected.size() && !error) {
+            std::array<std::uint8_t, ServerFrame::LengthSize + ServerFrame::CmdSize> header{};
+            asio::read(client, asio::buffer(header), error);
+            if (error) {
+                break;
+            }
+            std::uint32_t length = 0;
+            for (int i = 0; i < 4; ++i) {
+                length |= static_cast<std::uint32_t>(header[static_cast<std::size_t>(i)]) << (8 * i);
+            }
+            const auto cmd = static_cast<std::int16_t>(header[4] | header[5] << 8);
+            std::string payload(length - ServerFrame::CmdSize, '\0');
+            asio::read(client, asio::buffer(payload), error);
+            received.emplace_back(cmd, payload);
+        }
+    });
+    io.run();  // returns once every write is done
+    EXPECT_TRUE(session->IsOpen());
+    session->Close("all sent");  // a reader still waiting then sees the end
+    reader.join();
+    ASSERT_EQ(received.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(received[i], expected[i]) << "frame " << i;
     }
 }
 
