@@ -8,12 +8,20 @@
 //   RoomTickCrowd/500   500 players who all entered at one place and wander within a few
 //                       metres of it, so everyone is in everyone's area (a load test's room).
 //                       Goal: a tick under 10 ms on one core.
+//   RoomTickRoam/500    500 players who entered at one place and roam a square of 120 m
+//                       around it, so players keep coming into and going out of each other's
+//                       areas (40 m) and every area pass has changes to send (the load test's
+//                       room once the bots walk to resources). Goal: the p99 tick under 10 ms.
+// Every case also reports its ticks' p50, p99 and longest, in milliseconds (a room's slow tick
+// is the one with an area pass, which a mean hides), and the tick in which everyone arrives.
 #include "server/ServerTables.h"
 #include "server/room/RoomWorld.h"
 #include "server/room/WorldTables.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -37,7 +45,11 @@ struct Walker {
     float X, Y, Dx, Dy;
 };
 
-void Tick(benchmark::State& state, bool crowd) {
+enum class Spread { Island, Crowd, Roam };
+
+void Tick(benchmark::State& state, Spread spread) {
+    const bool crowd = spread != Spread::Island;
+    const float reach = spread == Spread::Roam ? 60.0f : 6.0f;
     const int Players = static_cast<int>(state.range(0));
     const sw::ServerTables tables = sw::ServerTables::Load(SHOREWILD_DEFAULT_ASSETS);
     std::mt19937 random(42);
@@ -92,7 +104,7 @@ void Tick(benchmark::State& state, bool crowd) {
     // Spread everyone over the island first, as a room that has played a while; or, for a crowd,
     // around the one place where they all came in.
     const float centre = sw::WorldTables::IslandSize / 2;
-    std::uniform_real_distribution<float> near(-3.0f, 3.0f);
+    std::uniform_real_distribution<float> near(-reach / 2, reach / 2);
     for (int i = 0; i < Players; ++i) {
         const float angle = coord(random) / sw::WorldTables::IslandSize * 6.2831853f;
         walkers[static_cast<std::size_t>(i)] = {crowd ? centre + near(random) : coord(random),
@@ -100,8 +112,8 @@ void Tick(benchmark::State& state, bool crowd) {
                                                 std::sin(angle)};
     }
     const float speed = tables.Role.speed();
-    const float low = crowd ? centre - 6.0f : 0.0f;
-    const float high = crowd ? centre + 6.0f : sw::WorldTables::IslandSize;
+    const float low = crowd ? centre - reach : 0.0f;
+    const float high = crowd ? centre + reach : sw::WorldTables::IslandSize;
     const auto report = [&](int i, bool teleport) {
         Walker& w = walkers[static_cast<std::size_t>(i)];
         if (!teleport) {
@@ -124,11 +136,17 @@ void Tick(benchmark::State& state, bool crowd) {
     for (int i = 0; i < Players; ++i) {
         report(i, true);
     }
+    // Everyone arrives in one area pass: each player is told of all those near it.
+    const auto arrival = std::chrono::steady_clock::now();
     room.Tick(now);
+    state.counters["arrival_tick_ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - arrival).count();
 
     bytes = 0;
     long ticks = 0;
+    std::vector<double> lengths;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         now += TickLength;
         // Each player reports every 0.1 s: half of them in every tick.
         for (int i = static_cast<int>(ticks % 2); i < Players; i += 2) {
@@ -136,21 +154,31 @@ void Tick(benchmark::State& state, bool crowd) {
         }
         room.Tick(now);
         ++ticks;
+        lengths.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
+    std::sort(lengths.begin(), lengths.end());
+    const auto at = [&](double share) {
+        return lengths.empty() ? 0.0 : lengths[std::min(lengths.size() - 1, static_cast<std::size_t>(share * static_cast<double>(lengths.size())))];
+    };
+    state.counters["tick_p50_ms"] = at(0.5);
+    state.counters["tick_p99_ms"] = at(0.99);
+    state.counters["tick_max_ms"] = lengths.empty() ? 0.0 : lengths.back();
     const double seconds = static_cast<double>(ticks) * TickLength;
     double shown = 0;
     for (int i = 1; i <= Players; ++i) {
-        shown += static_cast<double>(room.FindPlayer(static_cast<std::uint64_t>(i))->Known.size());
+        shown += static_cast<double>(room.FindPlayer(static_cast<std::uint64_t>(i))->Known.Size());
     }
     state.counters["bytes_per_player_s"] = seconds > 0 ? static_cast<double>(bytes) / Players / seconds : 0;
     state.counters["neighbours_per_player"] = shown / Players;
     state.counters["players_in_room"] = Players;
     state.counters["creatures_in_room"] = static_cast<double>(room.Creatures().size());
 }
-void RoomTick(benchmark::State& state) { Tick(state, false); }
-void RoomTickCrowd(benchmark::State& state) { Tick(state, true); }
+void RoomTick(benchmark::State& state) { Tick(state, Spread::Island); }
+void RoomTickCrowd(benchmark::State& state) { Tick(state, Spread::Crowd); }
+void RoomTickRoam(benchmark::State& state) { Tick(state, Spread::Roam); }
 BENCHMARK(RoomTick)->Arg(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RoomTickCrowd)->Arg(200)->Arg(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RoomTickRoam)->Arg(500)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Check(player != nullptr);
             Check(player->X >= 0 && player->X <= sw::WorldTables::IslandSize);
             Check(player->Y >= 0 && player->Y <= sw::WorldTables::IslandSize);
-            Check(!player->Known.contains(player->Entity));
+            Check(!room.Knows(*player, player->Entity));
             const auto& record = records[static_cast<std::size_t>(i)];
             const auto& level = fixture.tables.LevelFor(record.OnlineTime);
             Check(record.Hunger >= 0 && record.Hunger <= std::max(100.0f, level.maxhunger()));

@@ -24,27 +24,38 @@ std::size_t AoiGrid::CellOf(float x, float y) const {
 
 void AoiGrid::Unfile(const Entry& entry) {
     auto& cell = cells[entry.Cell];
-    if (entry.Slot + 1 != cell.size()) {
-        cell[entry.Slot] = cell.back();
-        entries[cell[entry.Slot].Id].Slot = entry.Slot;
+    if (entry.Index + 1 != cell.size()) {
+        cell[entry.Index] = cell.back();
+        entries[cell[entry.Index].Id].Index = entry.Index;
     }
     cell.pop_back();
 }
 
-void AoiGrid::Place(std::int32_t id, float x, float y) {
+std::uint32_t AoiGrid::Place(std::int32_t id, float x, float y) {
     const std::size_t cell = CellOf(x, y);
-    auto [it, inserted] = entries.try_emplace(id, Entry{cell, cells[cell].size()});
-    if (!inserted) {
-        Entry& entry = it->second;
+    auto [it, inserted] = entries.try_emplace(id, Entry{cell, cells[cell].size(), 0});
+    Entry& entry = it->second;
+    if (inserted) {
+        if (freeSlots.empty()) {
+            entry.Slot = static_cast<std::uint32_t>(slotIds.size());
+            slotIds.push_back(id);
+        } else {
+            entry.Slot = freeSlots.back();
+            freeSlots.pop_back();
+            slotIds[entry.Slot] = id;
+        }
+    } else {
         if (entry.Cell == cell) {
-            cells[cell][entry.Slot] = {id, x, y};
-            return;
+            cells[cell][entry.Index] = {id, entry.Slot, x, y};
+            return entry.Slot;
         }
         const Entry old = entry;
-        entry = {cell, cells[cell].size()};
+        entry.Cell = cell;
+        entry.Index = cells[cell].size();
         Unfile(old);
     }
-    cells[cell].push_back({id, x, y});
+    cells[cell].push_back({id, entry.Slot, x, y});
+    return entry.Slot;
 }
 
 void AoiGrid::Remove(std::int32_t id) {
@@ -55,28 +66,13 @@ void AoiGrid::Remove(std::int32_t id) {
     const Entry old = found->second;
     entries.erase(found);
     Unfile(old);
+    slotIds[old.Slot] = 0;
+    freeSlots.push_back(old.Slot);
 }
 
-void AoiGrid::ForEachWithin(float x, float y, float radius,
-                            const std::function<void(std::int32_t)>& visit) const {
-    const int minX = CellCoord(x - radius);
-    const int maxX = CellCoord(x + radius);
-    const int minY = CellCoord(y - radius);
-    const int maxY = CellCoord(y + radius);
-    const float radiusSquared = radius * radius;
-    for (int cy = minY; cy <= maxY; ++cy) {
-        for (int cx = minX; cx <= maxX; ++cx) {
-            const auto& cell = cells[static_cast<std::size_t>(cy) * static_cast<std::size_t>(cellsPerSide) +
-                                     static_cast<std::size_t>(cx)];
-            for (const Item& item : cell) {
-                const float dx = item.X - x;
-                const float dy = item.Y - y;
-                if (dx * dx + dy * dy <= radiusSquared) {
-                    visit(item.Id);
-                }
-            }
-        }
-    }
+std::uint32_t AoiGrid::SlotOf(std::int32_t id) const {
+    const auto found = entries.find(id);
+    return found == entries.end() ? NoSlot : found->second.Slot;
 }
 
 }  // namespace sw

@@ -147,29 +147,36 @@ RoomService::~RoomService() {
     }
 }
 
+void RoomService::SendTo(std::uint64_t sessionId, protocol::EClientMsg cmd,
+                         std::span<const std::span<const std::uint8_t>> payloads) {
+    Session* session = server.FindSession(sessionId);
+    if (!session) {
+        return;
+    }
+    for (const auto payload : payloads) {
+        // A client too far behind is dropped once the room's call has returned: closing it
+        // here would take the player out of the room (Leave) in the middle of the call that is
+        // sending, which goes on with a changed player list and with its message buffer
+        // overwritten by the leave's own messages.
+        if (session->QueueFull()) {
+            asio::post(server.Io(), [this, sessionId] {
+                if (Session* behind = server.FindSession(sessionId)) {
+                    behind->Close("client does not read its replies");
+                }
+            });
+            return;
+        }
+        session->Send(static_cast<std::int16_t>(cmd), payload);
+    }
+}
+
 RoomService::LiveRoom& RoomService::RoomOf(std::int32_t id) {
     auto [it, created] = rooms.try_emplace(id, server.Io());
     if (created) {
         it->second.World = std::make_unique<RoomWorld>(
             id, tables, world,
             [this](std::uint64_t sessionId, protocol::EClientMsg cmd, std::span<const std::uint8_t> payload) {
-                Session* session = server.FindSession(sessionId);
-                if (!session) {
-                    return;
-                }
-                // A client too far behind is dropped once the room's call has returned: closing
-                // it here would take the player out of the room (Leave) in the middle of the
-                // call that is sending, which goes on with a changed player list and with its
-                // message buffer overwritten by the leave's own messages.
-                if (session->QueueFull()) {
-                    asio::post(server.Io(), [this, sessionId] {
-                        if (Session* behind = server.FindSession(sessionId)) {
-                            behind->Close("client does not read its replies");
-                        }
-                    });
-                    return;
-                }
-                session->Send(static_cast<std::int16_t>(cmd), payload);
+                SendTo(sessionId, cmd, {&payload, 1});
             },
             // Saved on the database worker: the network thread never waits for the disk. The
             // player's connection, if still open, reads its next command only once the save is
@@ -190,6 +197,9 @@ RoomService::LiveRoom& RoomService::RoomOf(std::int32_t id) {
                 return true;
             },
             static_cast<std::uint32_t>(std::random_device{}()));
+        it->second.World->SetSendMany(
+            [this](std::uint64_t sessionId, protocol::EClientMsg cmd,
+                   std::span<const std::span<const std::uint8_t>> payloads) { SendTo(sessionId, cmd, payloads); });
         // Creatures, drops and flights take their ids from the room's counter, as players do.
         it->second.World->SetIdAllocator([this, id] {
             Room* room = lobby.FindRoom(id);

@@ -50,6 +50,9 @@ private:
     static constexpr std::size_t MaxTickSamples = 1'000'000;
 
     LiveRoom& RoomOf(std::int32_t id);
+    // Queues the frames on the session's connection, found once, in order; a connection that
+    // cannot take them all (its client does not read) is closed after the current call.
+    void SendTo(std::uint64_t sessionId, protocol::EClientMsg cmd, std::span<const std::span<const std::uint8_t>> payloads);
     void RegisterMarket();
     // The room world of a session that is playing (in a room, asked for the game data, alive).
     RoomWorld* Playing(Session& session);

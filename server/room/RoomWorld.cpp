@@ -110,14 +110,11 @@ void RoomWorld::Leave(std::uint64_t session, double /*now*/) {
     protocol::PlayerExit exit;
     exit.set_id(leaving.Entity);
     std::vector<const RoomPlayer*> knowers;
+    Unfile(leaving.Entity, &knowers);
     std::vector<const RoomPlayer*> others;
     for (auto& [id, other] : players) {
-        if (id == session || !other.Active) {
-            continue;
-        }
-        others.push_back(&other);
-        if (other.Known.erase(leaving.Entity) > 0) {
-            knowers.push_back(&other);
+        if (id != session && other.Active) {
+            others.push_back(&other);
         }
     }
     SendEvent(knowers, protocol::EvtUpdateAOIEntitys, gone);
@@ -132,7 +129,6 @@ void RoomWorld::Leave(std::uint64_t session, double /*now*/) {
     }
     WriteBag(leaving);
     save(*leaving.Record);
-    grid.Remove(leaving.Entity);
     sessionOfEntity.erase(leaving.Entity);
     players.erase(found);
 }
@@ -158,11 +154,11 @@ void RoomWorld::OnGameData(std::uint64_t session, double now) {
     }
     Send(*player, protocol::ReqGameData, data);
     // A new scene shows no one yet: the next area update tells it everyone near.
-    player->Known.clear();
+    player->Known.Clear();
     player->Active = true;
     ++areaVersion;
     player->LastReportAt = now;
-    grid.Place(player->Entity, player->X, player->Y);
+    FilePlayer(*player);
     SendRoleData(*player);
 }
 
@@ -174,12 +170,19 @@ void RoomWorld::Send(const RoomPlayer& to, protocol::EClientMsg cmd, const googl
 
 void RoomWorld::SendEvent(const std::vector<const RoomPlayer*>& to, protocol::EGameEvent type,
                           const google::protobuf::MessageLite& data) {
+    if (!to.empty()) {
+        SendEventData(to, type, data.SerializeAsString());
+    }
+}
+
+void RoomWorld::SendEventData(const std::vector<const RoomPlayer*>& to, protocol::EGameEvent type,
+                              const std::string& data) {
     if (to.empty()) {
         return;
     }
     protocol::GameEventPackage package;
     package.set_eventtype(type);
-    package.set_data(data.SerializeAsString());
+    package.set_data(data);
     package.SerializeToString(&scratch);
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(scratch.data()),
                                               scratch.size());
@@ -216,24 +219,29 @@ void RoomWorld::SendRoleData(const RoomPlayer& player) {
 
 // The players whose clients show `player` (those in its area), and the player itself if asked.
 std::vector<const RoomPlayer*> RoomWorld::Watchers(const RoomPlayer& player, bool includeSelf) {
-    if (player.WatchedByStale || player.WatchedByVersion != areaVersion) {
-        player.WatchedBy.clear();
-        for (const std::int32_t entity : player.Known) {
-            const RoomPlayer* other = FindByEntity(entity);
-            if (other && other->Active && other->Known.contains(player.Entity)) {
-                player.WatchedBy.push_back(other);
-            }
-        }
-        player.WatchedByVersion = areaVersion;
-        player.WatchedByStale = false;
-    }
+    const auto& watchedBy = WatchedBy(player);
     std::vector<const RoomPlayer*> out;
-    out.reserve(player.WatchedBy.size() + 1);
+    out.reserve(watchedBy.size() + 1);
     if (includeSelf) {
         out.push_back(&player);
     }
-    out.insert(out.end(), player.WatchedBy.begin(), player.WatchedBy.end());
+    out.insert(out.end(), watchedBy.begin(), watchedBy.end());
     return out;
+}
+
+const std::vector<const RoomPlayer*>& RoomWorld::WatchedBy(const RoomPlayer& player) {
+    if (player.WatchedByStale || player.WatchedByVersion != areaVersion) {
+        player.WatchedBy.clear();
+        player.Known.ForEach([&](std::uint32_t slot) {
+            const RoomPlayer* other = PlayerAt(slot);
+            if (other && other->Active && other->Known.Contains(player.Slot)) {
+                player.WatchedBy.push_back(other);
+            }
+        });
+        player.WatchedByVersion = areaVersion;
+        player.WatchedByStale = false;
+    }
+    return player.WatchedBy;
 }
 
 std::vector<const RoomPlayer*> RoomWorld::ActivePlayers() {
@@ -338,7 +346,7 @@ void RoomWorld::ApplyReport(RoomPlayer& player, float x, float y, double now) {
     player.X = Clamp(player.X + dx, 0.0f, WorldTables::IslandSize);
     player.Y = Clamp(player.Y + dy, 0.0f, WorldTables::IslandSize);
     player.LastReportAt = now;
-    grid.Place(player.Entity, player.X, player.Y);
+    FilePlayer(player);
 }
 
 void RoomWorld::OnMove(RoomPlayer& player, const std::string& data, double now) {
@@ -615,18 +623,64 @@ void RoomWorld::Tick(double now) {
 }
 
 void RoomWorld::RelayMoves(double now) {
+    // Every due move is serialized once and noted for each of its watchers; then each watcher
+    // gets its moves in one batch, in the movers' order. Sending watcher by watcher (not mover
+    // by mover, a frame to every watcher in turn) writes each connection's queue in one run: a
+    // crowd of 500 walking in one place is over a hundred thousand frames a tick.
     const double interval = tables.Global.roleupdaterate();
+    relays.clear();
+    relayBytes.clear();
+    protocol::OpPack pack;
     for (auto& [id, player] : players) {
-        if (player.PendingMove && Due(now, player.LastMoveRelayAt + interval)) {
-            SendOp(Watchers(player, false), protocol::Move, player.Entity, *player.PendingMove);
-            player.PendingMove.reset();
-            player.LastMoveRelayAt = now;
+        if (!player.PendingMove || !Due(now, player.LastMoveRelayAt + interval)) {
+            continue;
+        }
+        pack.set_optype(protocol::Move);
+        pack.set_oprole(player.Entity);
+        pack.set_data(player.PendingMove->SerializeAsString());
+        player.PendingMove.reset();
+        player.LastMoveRelayAt = now;
+        const auto& watchers = WatchedBy(player);
+        if (watchers.empty()) {
+            continue;
+        }
+        const std::size_t offset = relayBytes.size();
+        pack.AppendToString(&relayBytes);
+        const auto index = static_cast<std::uint32_t>(relays.size());
+        relays.push_back({offset, relayBytes.size() - offset});
+        for (const RoomPlayer* watcher : watchers) {
+            if (watcher->Slot >= relaysOfSlot.size()) {
+                relaysOfSlot.resize(watcher->Slot + 1);
+            }
+            auto& mine = relaysOfSlot[watcher->Slot];
+            if (mine.empty()) {
+                relayWatchers.push_back(watcher);
+            }
+            mine.push_back(index);
         }
     }
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(relayBytes.data());
+    for (const RoomPlayer* watcher : relayWatchers) {
+        auto& mine = relaysOfSlot[watcher->Slot];
+        relayBatch.clear();
+        for (const std::uint32_t index : mine) {
+            relayBatch.emplace_back(bytes + relays[index].Offset, relays[index].Size);
+        }
+        mine.clear();
+        if (sendMany) {
+            sendMany(watcher->Session, protocol::ReqOperate, relayBatch);
+        } else {
+            for (const auto payload : relayBatch) {
+                send(watcher->Session, protocol::ReqOperate, payload);
+            }
+        }
+    }
+    relayWatchers.clear();
 }
 
 void RoomWorld::UpdateAreas() {
     // Every area is diffed in the same pass, so two players always learn of each other together.
+    ++areaPass;  // what an entity is described as is worked out again in every pass
     for (auto& [id, player] : players) {
         if (player.Active) {
             UpdateArea(player);
@@ -636,97 +690,142 @@ void RoomWorld::UpdateAreas() {
 
 void RoomWorld::UpdateArea(RoomPlayer& player) {
     const float distance = tables.Global.aoidistance();
-    std::vector<protocol::EntityData> entered;
-    std::vector<std::int32_t> kept;  // known and still within the leave distance
-    grid.ForEachWithin(player.X, player.Y, distance * AoiLeaveFactor, [&](std::int32_t entity) {
-        if (entity == player.Entity) {
+    std::vector<std::uint32_t> enteredSlots;
+    std::size_t kept = 0;  // known and still within the leave distance
+    staying.Clear();
+    grid.ForEachSlotWithin(player.X, player.Y, distance * AoiLeaveFactor, [&](std::int32_t entity, std::uint32_t slot) {
+        if (slot == player.Slot) {
             return;
         }
-        if (player.Known.contains(entity)) {
-            kept.push_back(entity);
+        if (player.Known.Contains(slot)) {
+            staying.Insert(slot);
+            ++kept;
             return;
         }
-        if (const RoomPlayer* other = FindByEntity(entity)) {
+        if (const RoomPlayer* other = PlayerAt(slot)) {
             if (!other->Dead && std::hypot(other->X - player.X, other->Y - player.Y) <= distance) {
-                entered.push_back(Describe(*other));
+                enteredSlots.push_back(slot);
             }
         } else if (const Creature* creature = FindCreature(entity)) {
             if (std::hypot(creature->X - player.X, creature->Y - player.Y) <= distance) {
-                entered.push_back(Describe(*creature));
+                enteredSlots.push_back(slot);
             }
         }
     });
-    // The usual pass in a settled crowd: nobody came or went, and no set is built.
-    if (entered.empty() && kept.size() == player.Known.size()) {
+    // The usual pass in a settled crowd: nobody came or went.
+    if (enteredSlots.empty() && kept == player.Known.Size()) {
         return;
     }
-    std::unordered_set<std::int32_t> stay(kept.begin(), kept.end());
-    for (const auto& data : entered) {
-        stay.insert(data.id());
-    }
     std::vector<std::int32_t> gone;
-    for (const std::int32_t entity : player.Known) {
-        if (!stay.contains(entity)) {
-            gone.push_back(entity);
-        }
+    std::vector<std::uint32_t> goneSlots;
+    player.Known.ForEachNotIn(staying, [&](std::uint32_t slot) {
+        gone.push_back(grid.IdAt(slot));
+        goneSlots.push_back(slot);
+    });
+    for (const std::uint32_t slot : goneSlots) {
+        player.Known.Erase(slot);
     }
-    player.Known = std::move(stay);
+    for (const std::uint32_t slot : enteredSlots) {
+        player.Known.Insert(slot);
+    }
     // Who watches whom changes only with players coming or going (not creatures), and only for
     // this player and those it was told of or told to forget.
-    const auto touch = [&](std::int32_t entity) {
-        if (const RoomPlayer* other = FindByEntity(entity)) {
+    const auto touch = [&](std::uint32_t slot) {
+        if (const RoomPlayer* other = PlayerAt(slot)) {
             other->WatchedByStale = true;
             player.WatchedByStale = true;
         }
     };
-    for (const std::int32_t entity : gone) {
-        touch(entity);
+    for (const std::uint32_t slot : goneSlots) {
+        touch(slot);
     }
-    for (const auto& data : entered) {
-        touch(data.id());
+    for (const std::uint32_t slot : enteredSlots) {
+        touch(slot);
     }
+    // The EntityDataList is put together from each entity's EntityData as serialized once for
+    // this pass (a crowd arriving is every player told of every other: hundreds of thousands
+    // of entries in one pass): its List entries (field 1) one after the other, then the
+    // RemovedList packed (field 2), as the generated code writes them.
     // A crowd can outgrow one frame: the change then goes out in as many updates as it needs.
-    // `bytes` bounds the size of `change` from above without measuring the whole list again
+    // `bytes` bounds the size of the change from above without measuring the whole list again
     // for every entry (which made a crowd's arrival quadratic).
+    using google::protobuf::io::CodedOutputStream;
     constexpr std::size_t Budget = ServerFrame::MaxPayload - 64;  // room for the event envelope
     constexpr std::size_t PackedHeader = 1 + 5;  // the removed list's tag and length
-    protocol::EntityDataList change;
+    constexpr char ListTag = (1 << 3) | 2;       // field 1, length-delimited
+    constexpr char RemovedTag = (2 << 3) | 2;    // field 2, packed
+    std::string list;
+    std::string removed;
     std::size_t bytes = 0;
+    const auto appendVarint = [](std::string& out, std::uint64_t value) {
+        std::uint8_t buffer[10];
+        const std::uint8_t* end = CodedOutputStream::WriteVarint64ToArray(value, buffer);
+        out.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(end - buffer));
+    };
     const auto flush = [&] {
-        if (change.list_size() > 0 || change.removedlist_size() > 0) {
-            SendEvent({&player}, protocol::EvtUpdateAOIEntitys, change);
-            change.Clear();
+        if (!list.empty() || !removed.empty()) {
+            if (!removed.empty()) {
+                list.push_back(RemovedTag);
+                appendVarint(list, removed.size());
+                list += removed;
+            }
+            SendEventData({&player}, protocol::EvtUpdateAOIEntitys, list);
+            list.clear();
+            removed.clear();
         }
         bytes = 0;
     };
     for (const std::int32_t entity : gone) {
-        const std::size_t size = 1 + google::protobuf::io::CodedOutputStream::VarintSize32SignExtended(entity);
+        // An int32 is written sign-extended to 64 bits.
+        const auto value = static_cast<std::uint64_t>(static_cast<std::int64_t>(entity));
+        const std::size_t size = CodedOutputStream::VarintSize64(value);
         if (bytes + PackedHeader + size > Budget) {
             flush();
         }
-        change.add_removedlist(entity);
+        appendVarint(removed, value);
         bytes += size;
     }
     bytes += gone.empty() ? 0 : PackedHeader;
-    for (auto& data : entered) {
-        const std::size_t length = data.ByteSizeLong();
-        const std::size_t size = 1 + google::protobuf::io::CodedOutputStream::VarintSize32(
-                                         static_cast<std::uint32_t>(length)) + length;
+    for (const std::uint32_t slot : enteredSlots) {
+        const std::string& data = Described(slot);
+        const std::size_t size = 1 + CodedOutputStream::VarintSize64(data.size()) + data.size();
         if (bytes + size > Budget) {
             flush();
         }
-        *change.add_list() = std::move(data);
+        list.push_back(ListTag);
+        appendVarint(list, data.size());
+        list += data;
         bytes += size;
     }
     flush();
     // A creature that comes into view is told what it is doing now.
-    for (const auto& data : entered) {
-        const Creature* creature = FindCreature(data.id());
+    for (const std::uint32_t slot : enteredSlots) {
+        if (PlayerAt(slot)) {
+            continue;
+        }
+        const Creature* creature = FindCreature(grid.IdAt(slot));
         if (creature && !creature->LastAction.empty()) {
             send(player.Session, protocol::AIActionMsg,
                  {reinterpret_cast<const std::uint8_t*>(creature->LastAction.data()), creature->LastAction.size()});
         }
     }
+}
+
+const std::string& RoomWorld::Described(std::uint32_t slot) {
+    if (slot >= described.size()) {
+        described.resize(slot + 1);
+    }
+    DescribedEntity& entry = described[slot];
+    if (entry.Pass != areaPass) {
+        entry.Pass = areaPass;
+        entry.Bytes.clear();
+        if (const RoomPlayer* other = PlayerAt(slot)) {
+            Describe(*other).SerializeToString(&entry.Bytes);
+        } else if (const Creature* creature = FindCreature(grid.IdAt(slot))) {
+            Describe(*creature).SerializeToString(&entry.Bytes);
+        }
+    }
+    return entry.Bytes;
 }
 
 void RoomWorld::UpdateNeeds(RoomPlayer& player, double now) {
@@ -813,6 +912,43 @@ RoomPlayer* RoomWorld::Find(std::uint64_t session) {
 const RoomPlayer* RoomWorld::FindPlayer(std::uint64_t session) const {
     const auto found = players.find(session);
     return found == players.end() ? nullptr : &found->second;
+}
+
+void RoomWorld::FilePlayer(RoomPlayer& player) {
+    player.Slot = grid.Place(player.Entity, player.X, player.Y);
+    if (player.Slot >= slotPlayers.size()) {
+        slotPlayers.resize(player.Slot + 1, nullptr);
+    }
+    slotPlayers[player.Slot] = &player;
+}
+
+void RoomWorld::Unfile(std::int32_t entity, std::vector<const RoomPlayer*>* knowers) {
+    const std::uint32_t slot = grid.SlotOf(entity);
+    if (slot == AoiGrid::NoSlot) {
+        return;
+    }
+    // Only players watch: a creature's going changes nobody's watchers.
+    const bool isPlayer = PlayerAt(slot) != nullptr;
+    for (auto& [id, player] : players) {
+        if (player.Known.Erase(slot)) {
+            player.WatchedByStale = player.WatchedByStale || isPlayer;
+            if (knowers && player.Active) {
+                knowers->push_back(&player);
+            }
+        }
+    }
+    if (slot < slotPlayers.size()) {
+        if (RoomPlayer* filed = slotPlayers[slot]) {
+            filed->Slot = AoiGrid::NoSlot;
+        }
+        slotPlayers[slot] = nullptr;
+    }
+    grid.Remove(entity);
+}
+
+bool RoomWorld::Knows(const RoomPlayer& player, std::int32_t entity) const {
+    const std::uint32_t slot = grid.SlotOf(entity);
+    return slot != AoiGrid::NoSlot && player.Known.Contains(slot);
 }
 
 RoomPlayer* RoomWorld::FindByEntity(std::int32_t entity) {

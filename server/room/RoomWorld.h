@@ -8,6 +8,7 @@
 
 #include "server/PlayerRecord.h"
 #include "server/room/AoiGrid.h"
+#include "server/room/KnownSet.h"
 #include "server/room/PlayerBag.h"
 #include "server/room/WorldTables.h"
 
@@ -63,7 +64,10 @@ struct RoomPlayer {
     double LastReportAt = 0;
     std::optional<protocol::OpMove> PendingMove;  // newest Move not yet relayed
     double LastMoveRelayAt = -1e9;
-    std::unordered_set<std::int32_t> Known;  // entities this player's client has been told of
+    // Entities this player's client has been told of, by their slots in the room's area grid
+    // (RoomWorld::Knows answers by entity id).
+    KnownSet Known;
+    std::uint32_t Slot = AoiGrid::NoSlot;  // in the area grid, while filed there
     // The players who are shown this one, as RoomWorld::Watchers last worked them out, the
     // room's area version then, and whether an area pass has changed who knows this player or
     // whom it knows since: a crowd relays many moves between two area updates.
@@ -120,6 +124,9 @@ public:
                                             std::span<const std::uint8_t> payload)>;
     using SaveFunction = std::function<bool(const PlayerRecord&)>;
     using IdAllocator = std::function<std::int32_t()>;
+    // Several frames of one command to one session, in order (the relays of a tick).
+    using SendManyFunction = std::function<void(std::uint64_t session, protocol::EClientMsg cmd,
+                                                std::span<const std::span<const std::uint8_t>> payloads)>;
 
     // How far a movement report may go beyond speed x elapsed time x 1.5, in world units.
     static constexpr float MoveSlack = 0.5f;
@@ -162,6 +169,10 @@ public:
     // Crafting (MakeProp): answers PropMakeResp to the sender.
     void OnMakeProp(std::uint64_t session, const protocol::PropMake& request, double now);
 
+    // How a tick's relays reach a session: by default one `send` per frame; a server whose
+    // sends must first find the connection gives a function that finds it once.
+    void SetSendMany(SendManyFunction function) { sendMany = std::move(function); }
+
     // Entity ids of creatures, drops and flights; by default the world counts from 1000000.
     void SetIdAllocator(IdAllocator allocator) { allocate = std::move(allocator); }
 
@@ -177,6 +188,8 @@ public:
 
     bool IsEmpty() const { return players.empty(); }
     const RoomPlayer* FindPlayer(std::uint64_t session) const;
+    // Whether `player`'s client has been told of the entity (and not told to forget it).
+    bool Knows(const RoomPlayer& player, std::int32_t entity) const;
     const NatureResource* FindResource(std::int32_t id) const;
     const std::map<std::int32_t, Creature>& Creatures() const { return creatures; }
     const Creature* FindCreature(std::int32_t id) const;
@@ -187,6 +200,13 @@ public:
 private:
     RoomPlayer* Find(std::uint64_t session);
     RoomPlayer* FindByEntity(std::int32_t entity);
+    // Files the player at its position in the area grid and remembers it by its slot.
+    void FilePlayer(RoomPlayer& player);
+    // The player filed in a slot of the area grid (none for a creature's or a free slot).
+    RoomPlayer* PlayerAt(std::uint32_t slot) const { return slot < slotPlayers.size() ? slotPlayers[slot] : nullptr; }
+    // Tells no one of the entity any more (it leaves the room or dies) and takes it out of the
+    // area grid, whose slot then goes to another; the players who knew it, when asked.
+    void Unfile(std::int32_t entity, std::vector<const RoomPlayer*>* knowers = nullptr);
     // Where an entity that a blow or a flight can hit stands, and its collider: a live player
     // in the room or a creature; none for anything else.
     struct HitBody {
@@ -198,10 +218,14 @@ private:
     void Send(const RoomPlayer& to, protocol::EClientMsg cmd, const google::protobuf::MessageLite& message);
     void SendEvent(const std::vector<const RoomPlayer*>& to, protocol::EGameEvent type,
                    const google::protobuf::MessageLite& data);
+    // The same with the event's data already serialized.
+    void SendEventData(const std::vector<const RoomPlayer*>& to, protocol::EGameEvent type, const std::string& data);
     void SendOp(const std::vector<const RoomPlayer*>& to, protocol::EOpType type, std::int32_t role,
                 const google::protobuf::MessageLite& data);
     void SendRoleData(const RoomPlayer& player);
     std::vector<const RoomPlayer*> Watchers(const RoomPlayer& player, bool includeSelf);
+    // The players who are shown `player`, worked out again only after an area change.
+    const std::vector<const RoomPlayer*>& WatchedBy(const RoomPlayer& player);
     std::vector<const RoomPlayer*> ActivePlayers();
 
     void LogRefusal(RoomPlayer& player, const std::string& what);
@@ -255,6 +279,8 @@ private:
     void RelayMoves(double now);
     void UpdateAreas();
     void UpdateArea(RoomPlayer& player);
+    // The serialized EntityData of the entity in a grid slot, as of this area pass.
+    const std::string& Described(std::uint32_t slot);
     void UpdateNeeds(RoomPlayer& player, double now);
     void Die(RoomPlayer& player);
     void ReviveResources(double now);
@@ -267,9 +293,18 @@ private:
     const ServerTables& tables;
     const WorldTables& world;
     SendFunction send;
+    SendManyFunction sendMany;
     SaveFunction save;
     std::mt19937 random;
     AoiGrid grid;
+    std::vector<RoomPlayer*> slotPlayers;  // by grid slot; null for creatures and free slots
+    KnownSet staying;  // scratch of the area pass
+    struct DescribedEntity {
+        std::uint64_t Pass = 0;
+        std::string Bytes;
+    };
+    std::vector<DescribedEntity> described;  // by grid slot
+    std::uint64_t areaPass = 0;
     std::map<std::uint64_t, RoomPlayer> players;  // by session, in a fixed order
     std::unordered_map<std::int32_t, std::uint64_t> sessionOfEntity;
     std::map<std::int32_t, NatureResource> resources;  // by id
@@ -298,6 +333,17 @@ private:
     // from an older version is worked out again (an area pass marks only the players it changed).
     std::uint64_t areaVersion = 1;
     std::string scratch;
+    // The relays of one tick: their frames back to back and each one's extent, the relays due
+    // to each watcher (by its grid slot), the watchers with any, and one watcher's batch.
+    struct Relay {
+        std::size_t Offset = 0;
+        std::size_t Size = 0;
+    };
+    std::string relayBytes;
+    std::vector<Relay> relays;
+    std::vector<std::vector<std::uint32_t>> relaysOfSlot;
+    std::vector<const RoomPlayer*> relayWatchers;
+    std::vector<std::span<const std::uint8_t>> relayBatch;
 };
 
 }  // namespace sw

@@ -58,8 +58,12 @@ protocol::EntityData RoomWorld::Describe(const Creature& creature) const {
 
 std::vector<const RoomPlayer*> RoomWorld::CreatureWatchers(std::int32_t creature) {
     std::vector<const RoomPlayer*> out;
+    const std::uint32_t slot = grid.SlotOf(creature);
+    if (slot == AoiGrid::NoSlot) {
+        return out;
+    }
     for (const auto& [id, player] : players) {
-        if (player.Active && player.Known.contains(creature)) {
+        if (player.Active && player.Known.Contains(slot)) {
             out.push_back(&player);
         }
     }
@@ -333,10 +337,7 @@ void RoomWorld::HurtCreature(Creature& creature, float damage, std::int32_t atta
     protocol::EntityDead message;
     message.set_entityid(dead.ID);
     SendEvent(CreatureWatchers(dead.ID), protocol::Evt_EntityDead, message);
-    for (auto& [id, player] : players) {
-        player.Known.erase(dead.ID);
-    }
-    grid.Remove(dead.ID);
+    Unfile(dead.ID);
     creatures.erase(dead.ID);
     const auto& point = world.Map().aipointlist()[static_cast<int>(dead.Point)];
     SpawnState& state = spawns[dead.Point];

@@ -273,7 +273,84 @@ TEST(AoiGridTest, FindsExactlyTheEntitiesWithinTheRadiusWhereverTheyMove) {
             grid.ForEachWithin(x, y, radius, [&](std::int32_t id) { EXPECT_TRUE(found.insert(id).second); });
             EXPECT_EQ(found, expected) << "radius " << radius;
         }
+        // Slots: one of its own for every filed id, dense (a freed slot is given out again
+        // before a new one), and none for an id taken out.
+        std::set<std::uint32_t> slots;
+        for (const auto& [id, point] : where) {
+            const std::uint32_t slot = grid.SlotOf(id);
+            EXPECT_TRUE(slots.insert(slot).second) << id;
+            EXPECT_EQ(grid.IdAt(slot), id);
+            EXPECT_LT(slot, 300u) << id;
+        }
+        grid.ForEachSlotWithin(128, 128, 400, [&](std::int32_t id, std::uint32_t slot) { EXPECT_EQ(grid.SlotOf(id), slot); });
+        EXPECT_EQ(grid.SlotOf(1), AoiGrid::NoSlot);
     }
+}
+
+TEST_F(RoomWorldTest, ANewcomerFiledWhereALeaverWasIsToldOfAndRelayedAsNew) {
+    // Player 3 takes the area grid slot that player 2 left: player 1's client was told to
+    // forget 2, so 3 must reach it as someone new, and 2's moves must not stand in for 3's.
+    Enter(1);
+    Enter(2);
+    Step(0.2);
+    ASSERT_TRUE(room->Knows(*room->FindPlayer(1), Entity(2)));
+    const std::uint32_t slot = room->FindPlayer(2)->Slot;
+    Take(1);
+    room->Leave(2, now);
+    EXPECT_EQ(Area(1).second, std::set<int>{Entity(2)});
+    EXPECT_FALSE(room->Knows(*room->FindPlayer(1), Entity(2)));
+    Enter(3);
+    ASSERT_EQ(room->FindPlayer(3)->Slot, slot);
+    EXPECT_FALSE(room->Knows(*room->FindPlayer(1), Entity(3))) << "known before anyone was told";
+    Step(0.2);
+    EXPECT_EQ(Area(1).first, std::set<int>{Entity(3)});
+    EXPECT_TRUE(room->Knows(*room->FindPlayer(1), Entity(3)));
+    Take(1);
+    const RoomPlayer& newcomer = *room->FindPlayer(3);
+    Move(3, newcomer.X + 0.2f, newcomer.Y);
+    Step(0.05);
+    const auto moves = Ops<protocol::OpMove>(1, protocol::Move);
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0].first, Entity(3));
+}
+
+TEST_F(RoomWorldTest, ATicksRelaysReachEachWatcherInOneBatchInTheMoversOrder) {
+    std::map<std::uint64_t, int> batches;
+    room->SetSendMany([&](std::uint64_t session, protocol::EClientMsg cmd,
+                          std::span<const std::span<const std::uint8_t>> payloads) {
+        ++batches[session];
+        for (const auto payload : payloads) {
+            sent[session].push_back({cmd, std::string(payload.begin(), payload.end())});
+        }
+    });
+    for (std::uint64_t session = 1; session <= 4; ++session) {
+        Enter(session);
+    }
+    WalkTo(4, 100, 190);  // out of everyone's area
+    Step(0.2);
+    for (std::uint64_t session = 1; session <= 4; ++session) {
+        Take(session);
+    }
+    batches.clear();
+    for (std::uint64_t session = 1; session <= 4; ++session) {
+        const RoomPlayer& mover = *room->FindPlayer(session);
+        Move(session, mover.X + 0.2f, mover.Y);
+    }
+    Step(0.05);
+    for (std::uint64_t session = 1; session <= 3; ++session) {
+        std::vector<std::int32_t> movers;
+        for (const auto& [role, move] : Ops<protocol::OpMove>(session, protocol::Move)) {
+            movers.push_back(role);
+        }
+        std::vector<std::int32_t> others;
+        for (std::uint64_t other = 1; other <= 3; ++other) {
+            if (other != session) others.push_back(Entity(other));
+        }
+        EXPECT_EQ(movers, others) << "watcher " << session;
+        EXPECT_EQ(batches[session], 1) << "watcher " << session;
+    }
+    EXPECT_TRUE(Ops<protocol::OpMove>(4, protocol::Move).empty());
+    EXPECT_EQ(batches.count(4), 0u);
 }
 
 TEST_F(RoomWorldTest, PlayersSeeEachOtherEnterMoveAndLeaveAndAFarPlayerSeesNeither) {
@@ -364,8 +441,8 @@ TEST_F(RoomWorldTest, AnEntityLeavesTheAreaOnlyBeyondTheBorderMargin) {
     for (const auto& c : walk) {
         WalkTo(2, 100, 104 + c.Y);
         Step(0.2);
-        EXPECT_EQ(room->FindPlayer(1)->Known.contains(Entity(2)), c.Known) << c.Y;
-        EXPECT_EQ(room->FindPlayer(2)->Known.contains(Entity(1)), c.Known) << c.Y;
+        EXPECT_EQ(room->Knows(*room->FindPlayer(1), Entity(2)), c.Known) << c.Y;
+        EXPECT_EQ(room->Knows(*room->FindPlayer(2), Entity(1)), c.Known) << c.Y;
     }
 }
 
@@ -622,11 +699,22 @@ TEST_F(RoomWorldTest, ACrowdTooBigForOneFrameArrivesInSeveralUpdates) {
             ++updates;
             for (const auto& entity : list.list()) {
                 EXPECT_TRUE(seen.insert(entity.id()).second);
+                const RoomPlayer& shown = *room->FindPlayer(static_cast<std::uint64_t>(entity.id() - 10));
+                EXPECT_EQ(entity.name(), shown.Record->Name);
+                EXPECT_EQ(entity.resname(), "role");
+                EXPECT_FLOAT_EQ(entity.posx(), shown.X);
+                EXPECT_FLOAT_EQ(entity.posy(), shown.Y);
+                EXPECT_FLOAT_EQ(entity.speed(), shown.Speed);
             }
         }
     }
     EXPECT_GT(updates, 1);
     EXPECT_EQ(seen.size(), 119u);
+
+    // Walking off, the last one is told to forget all of them.
+    Take(120);
+    WalkTo(120, 100, 190);
+    EXPECT_EQ(Area(120).second.size(), 119u);
 }
 
 // The watchers of a player are kept between area passes: whoever comes, goes, walks off or
@@ -664,7 +752,7 @@ TEST_F(RoomWorldTest, MovesReachExactlyThePlayersWhoSeeTheMoverAsACrowdShifts) {
         for (std::uint64_t session = 1; session <= Players; ++session) {
             if (session == mover) continue;
             const RoomPlayer& other = *room->FindPlayer(session);
-            const bool sees = other.Active && other.Known.contains(m.Entity) && m.Known.contains(other.Entity);
+            const bool sees = other.Active && room->Knows(other, m.Entity) && room->Knows(m, other.Entity);
             const bool got = !Ops<protocol::OpMove>(session, protocol::Move).empty();
             EXPECT_EQ(got, sees) << "round " << round << ", mover " << mover << ", watcher " << session;
             ++(sees ? seen : unseen);
