@@ -4,7 +4,8 @@
 # time and peak memory, the bots' process CPU time and peak memory per bot, and the bots'
 # summary line (messages and bytes per bot and second, round trips, CPU per bot-frame).
 # Usage: scripts/loadtest.sh [N ...]   (environment: PLAY=seconds, LIMIT=seconds (default
-# 3 x PLAY + 60), SHOREWILD_BUILD_DIR=build)
+# 3 x PLAY + 60), THREADS=bot threads (default: the client's), FRAME_DT=seconds per bot frame
+# (default: the client's 1/60), SHOREWILD_BUILD_DIR=build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${SHOREWILD_BUILD_DIR:-build}
@@ -15,6 +16,12 @@ LIMIT=${LIMIT:-$((PLAY * 3 + 60))}
 COUNTS=("$@")
 [ ${#COUNTS[@]} -gt 0 ] || COUNTS=(50 200 500)
 case $LIMIT in '' | *[!0-9]*) echo "LIMIT is whole seconds: $LIMIT" >&2; exit 2 ;; esac
+extra=()
+if [ -n "${THREADS:-}" ]; then
+  case $THREADS in *[!0-9]*) echo "THREADS is a whole number: $THREADS" >&2; exit 2 ;; esac
+  extra+=(--bot-threads "$THREADS")
+fi
+[ -z "${FRAME_DT:-}" ] || extra+=(--frame-dt "$FRAME_DT")
 for n in "${COUNTS[@]}"; do
   case $n in '' | *[!0-9]*) echo "not a bot count: $n" >&2; exit 2 ;; esac
   [ "$n" -ge 1 ] && [ "$n" -le 2000 ] || { echo "bot count out of range (1..2000): $n" >&2; exit 2; }
@@ -49,7 +56,7 @@ for n in "${COUNTS[@]}"; do
   set +e
   SHOREWILD_ASSETS=$ASSETS /usr/bin/time -f "bots: %U s user, %S s system CPU, %M KB peak memory" -o "$run/bots.time" \
     "$BUILD_DIR/app/shorewild" --headless --bots "$n" --bot-time "$PLAY" --time-limit "$LIMIT" \
-    --web-base "http://127.0.0.1:$port" --profile "$run/profile" 2> "$run/bots.log" | grep -E "^bot [0-9]+: |^bots: [0-9]+ of "
+    --web-base "http://127.0.0.1:$port" --profile "$run/profile" ${extra[@]+"${extra[@]}"} 2> "$run/bots.log" | grep -E "^bot [0-9]+: |^bots: [0-9]+ of "
   rc=${PIPESTATUS[0]}
   set -e
   # The server's CPU time and peak memory from /proc, read just before it is stopped; its room
