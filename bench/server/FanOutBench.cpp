@@ -14,6 +14,9 @@
 
 #include <asio.hpp>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -23,7 +26,17 @@
 
 namespace {
 
+// Two descriptors a player: a system's default soft limit of 1024 leaves little room at 500.
+void RaiseDescriptorLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 8192);
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
 void SessionFanOut(benchmark::State& state) {
+    RaiseDescriptorLimit();
     const int players = static_cast<int>(state.range(0));
     const bool byWatcher = state.range(1) != 0;
     asio::io_context io;
