@@ -130,9 +130,13 @@ int BotRunOptions::DefaultThreads() {
     return static_cast<int>(std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 4u));
 }
 
+int BotRunOptions::NetworkThreads(int count) {
+    return std::clamp((count + 127) / 128, 1, 4);
+}
+
 int BotRunner::Run() {
-    // Every socket the bots' hubs make goes onto this one thread.
-    SharedTcpThread network;
+    // Every socket the bots' hubs make goes onto one of these threads.
+    SharedTcpThread network(BotRunOptions::NetworkThreads(options.Count));
     const std::string baseDevice = Device::UniqueIdentifier();
     // Names are 岛民 and four digits: consecutive from a random start, so one run never repeats
     // a name (up to 9000 bots) and runs against one server seldom do.

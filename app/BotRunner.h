@@ -1,6 +1,7 @@
 // `--bots N`: N headless clients in one process. Each bot has its own engine, its own profile
-// (bots/bot-K under the profile folder) and its own device id; all their sockets share one
-// network thread, and the bots are dealt to a few threads (the main one and helpers), where they
+// (bots/bot-K under the profile folder) and its own device id; their sockets share a small pool
+// of network threads (NetworkThreads), and the bots are dealt to a few threads (the main one and
+// helpers), where they
 // take turns, one frame each per round, with their own hub, profile and device id live during
 // their frame. A progress line is printed while they register and enter, and a summary at the
 // end.
@@ -25,6 +26,10 @@ struct BotRunOptions {
     int Threads = 1;    // threads the bots are dealt to (each bot always on the same one)
     // One fewer than the cores, at most 4.
     static int DefaultThreads();
+    // The network threads for `count` bots: one for each 128 bots begun, at most 4. A crowd
+    // of 500 in one room receives over 400,000 frames a second, more than one thread can take
+    // off the sockets (the bots' round trips grew to a second).
+    static int NetworkThreads(int count);
     std::filesystem::path ProfileDir;
 };
 

@@ -1,6 +1,6 @@
 // TcpSocket on standalone Asio. Every completion of a socket runs on its network thread, one at a
-// time: the socket's own, or the one a `SharedTcpThread` lends to every socket made while it
-// exists (many headless clients in one process share it). Calls from the owner are dispatched
+// time: the socket's own, or one of the threads a `SharedTcpThread` lends, in turn, to the
+// sockets made while it exists (many headless clients in one process share them). Calls from the owner are dispatched
 // onto that thread, except a write that finds nothing queued before it: that one is tried at
 // once from the caller's thread (non-blocking), and when it goes out whole nothing at all
 // reaches the worker - no handler, no report - which spares every such frame a wake-up of the
@@ -15,11 +15,13 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <future>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace sw {
 
@@ -59,10 +61,27 @@ private:
     std::thread::id workerId;
 };
 
+// The threads of a SharedTcpThread, dealt to new sockets in turn.
+class TcpNetworkPool {
+public:
+    explicit TcpNetworkPool(int count) {
+        for (int i = 0; i < std::max(1, count); ++i) {
+            threads.push_back(std::make_shared<TcpNetworkThread>());
+        }
+    }
+    std::shared_ptr<TcpNetworkThread> Next() {
+        return threads[next.fetch_add(1, std::memory_order_relaxed) % threads.size()];
+    }
+
+private:
+    std::vector<std::shared_ptr<TcpNetworkThread>> threads;
+    std::atomic<std::size_t> next{0};
+};
+
 namespace {
 
 std::mutex sharedMutex;
-std::weak_ptr<TcpNetworkThread> sharedThread;  // guarded by sharedMutex
+std::weak_ptr<TcpNetworkPool> sharedPool;  // guarded by sharedMutex
 
 class AsioTcpSocket final : public TcpSocket {
 public:
@@ -280,21 +299,21 @@ private:
 
 }  // namespace
 
-SharedTcpThread::SharedTcpThread() : thread(std::make_shared<TcpNetworkThread>()) {
+SharedTcpThread::SharedTcpThread(int threads) : pool(std::make_shared<TcpNetworkPool>(threads)) {
     std::lock_guard lock(sharedMutex);
-    sharedThread = thread;
+    sharedPool = pool;
 }
 
 SharedTcpThread::~SharedTcpThread() {
     std::lock_guard lock(sharedMutex);
-    if (sharedThread.lock() == thread) sharedThread.reset();
+    if (sharedPool.lock() == pool) sharedPool.reset();
 }
 
 std::unique_ptr<TcpSocket> CreateTcpSocket() {
     std::shared_ptr<TcpNetworkThread> onThread;
     {
         std::lock_guard lock(sharedMutex);
-        onThread = sharedThread.lock();
+        if (const auto shared = sharedPool.lock()) onThread = shared->Next();
     }
     if (!onThread) onThread = std::make_shared<TcpNetworkThread>();
     return std::make_unique<AsioTcpSocket>(std::move(onThread));

@@ -52,21 +52,23 @@ public:
     virtual std::string RemoteEndpoint() const = 0;
 };
 
-class TcpNetworkThread;
+class TcpNetworkPool;
 
-// While one exists, every socket CreateTcpSocket() makes runs its completions on this one
-// network thread, shared with the others (many clients in one process: no thread per socket).
-// Sockets already made keep their thread; the thread ends when the last of its sockets and this
-// object are gone. One at a time: a newer one replaces an older one for new sockets.
+// While one exists, every socket CreateTcpSocket() makes runs its completions on one of this
+// object's network threads (`threads`, at least one), shared with the other sockets: many
+// clients in one process, no thread per socket. Sockets are dealt to the threads in turn; each
+// socket keeps its thread for its life. A thread starts with the first socket that uses it and
+// ends when the last of its sockets and this object are gone. One at a time: a newer one
+// replaces an older one for new sockets.
 class SharedTcpThread {
 public:
-    SharedTcpThread();
+    explicit SharedTcpThread(int threads = 1);
     ~SharedTcpThread();
     SharedTcpThread(const SharedTcpThread&) = delete;
     SharedTcpThread& operator=(const SharedTcpThread&) = delete;
 
 private:
-    std::shared_ptr<TcpNetworkThread> thread;
+    std::shared_ptr<TcpNetworkPool> pool;
 };
 
 // The Asio implementation: the socket's own io_context and worker thread, or the shared one of

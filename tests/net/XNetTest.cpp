@@ -439,43 +439,45 @@ TEST(TcpSocketWrite, ReportsOnlyFramesThatDoNotGoOut) {
     socket.reset();  // waits out the worker: `reported` outlives every report
 }
 
+// A socket that notes the threads its completions run on.
+struct ThreadSocket final : public TcpSocket {
+    explicit ThreadSocket(std::unique_ptr<TcpSocket> real) : inner(std::move(real)) {}
+    void Connect(const std::string& host, std::uint16_t port, Completion done) override {
+        inner->Connect(host, port, Wrap(std::move(done)));
+    }
+    void ReadSome(std::span<std::uint8_t> into, Completion done) override {
+        inner->ReadSome(into, Wrap(std::move(done)));
+    }
+    void Write(std::vector<std::uint8_t> frame, Completion done) override {
+        inner->Write(std::move(frame), Wrap(std::move(done)));
+    }
+    void Close() override { inner->Close(); }
+    bool IsConnected() const override { return inner->IsConnected(); }
+    std::string RemoteEndpoint() const override { return inner->RemoteEndpoint(); }
+    Completion Wrap(Completion done) {
+        return [this, done = std::move(done)](const TcpResult& result) {
+            {
+                std::lock_guard lock(mutex);
+                threads.insert(std::this_thread::get_id());
+            }
+            if (done) done(result);
+        };
+    }
+    std::set<std::thread::id> Threads() {
+        std::lock_guard lock(mutex);
+        return threads;
+    }
+    std::mutex mutex;
+    std::set<std::thread::id> threads;
+    // Last, so it goes first: its destructor waits out the network thread, whose last
+    // completions still reach Wrap and its set.
+    std::unique_ptr<TcpSocket> inner;
+};
+
+
 // Sockets on one shared network thread: each connection still delivers its own frames, in
 // order, on that one thread, and one socket can go (a read pending) while the other goes on.
 TEST(SharedNetworkThread, SocketsShareOneThreadAndOneCanGoWhileTheOtherWorks) {
-    struct ThreadSocket final : public TcpSocket {
-        explicit ThreadSocket(std::unique_ptr<TcpSocket> real) : inner(std::move(real)) {}
-        void Connect(const std::string& host, std::uint16_t port, Completion done) override {
-            inner->Connect(host, port, Wrap(std::move(done)));
-        }
-        void ReadSome(std::span<std::uint8_t> into, Completion done) override {
-            inner->ReadSome(into, Wrap(std::move(done)));
-        }
-        void Write(std::vector<std::uint8_t> frame, Completion done) override {
-            inner->Write(std::move(frame), Wrap(std::move(done)));
-        }
-        void Close() override { inner->Close(); }
-        bool IsConnected() const override { return inner->IsConnected(); }
-        std::string RemoteEndpoint() const override { return inner->RemoteEndpoint(); }
-        Completion Wrap(Completion done) {
-            return [this, done = std::move(done)](const TcpResult& result) {
-                {
-                    std::lock_guard lock(mutex);
-                    threads.insert(std::this_thread::get_id());
-                }
-                if (done) done(result);
-            };
-        }
-        std::set<std::thread::id> Threads() {
-            std::lock_guard lock(mutex);
-            return threads;
-        }
-        std::mutex mutex;
-        std::set<std::thread::id> threads;
-        // Last, so it goes first: its destructor waits out the network thread, whose last
-        // completions still reach Wrap and its set.
-        std::unique_ptr<TcpSocket> inner;
-    };
-
     LogCapture log;
     SharedTcpThread shared;
     PackageQueue queueA, queueB;
@@ -523,6 +525,48 @@ TEST(SharedNetworkThread, SocketsShareOneThreadAndOneCanGoWhileTheOtherWorks) {
     EXPECT_EQ(laterB[0].GetData(), Bytes{4});
     EXPECT_FALSE(queueA.TryPop().has_value());
     EXPECT_EQ(seenB->Threads(), threadsA);
+}
+
+
+// A pool of two: new sockets alternate between its threads, each delivering its own frames.
+TEST(SharedNetworkThread, APoolDealsItsThreadsToNewSocketsInTurn) {
+    LogCapture log;
+    SharedTcpThread shared(2);
+    constexpr int Sockets = 4;
+    std::vector<std::unique_ptr<PackageQueue>> queues;
+    std::vector<std::unique_ptr<LoopbackPeer>> peers;
+    std::vector<ThreadSocket*> seen;
+    std::vector<std::unique_ptr<XNet>> nets;
+    for (int i = 0; i < Sockets; ++i) {
+        queues.push_back(std::make_unique<PackageQueue>());
+        peers.push_back(std::make_unique<LoopbackPeer>());
+        auto socket = std::make_unique<ThreadSocket>(CreateTcpSocket());
+        seen.push_back(socket.get());
+        nets.push_back(std::make_unique<XNet>(*queues.back(), std::move(socket)));
+        nets.back()->Connect("127.0.0.1", peers.back()->Port());
+        ASSERT_TRUE(peers.back()->Accept());
+    }
+    for (int i = 0; i < Sockets; ++i) {
+        peers[static_cast<std::size_t>(i)]->Send(ServerFrame(protocol::Ping, {static_cast<std::uint8_t>(i)}));
+    }
+    std::vector<std::thread::id> threadOf;
+    for (int i = 0; i < Sockets; ++i) {
+        std::vector<Package> got;
+        WaitUntil([&] {
+            while (auto pkg = queues[static_cast<std::size_t>(i)]->TryPop()) got.push_back(std::move(*pkg));
+            return got.size() >= 2;
+        });
+        ASSERT_EQ(got.size(), 2u) << "socket " << i;  // the connect notice, then the frame
+        EXPECT_EQ(got[1].GetData(), Bytes{static_cast<std::uint8_t>(i)});
+        const auto threads = seen[static_cast<std::size_t>(i)]->Threads();
+        ASSERT_EQ(threads.size(), 1u) << "socket " << i;
+        threadOf.push_back(*threads.begin());
+    }
+    EXPECT_NE(threadOf[0], threadOf[1]);
+    EXPECT_EQ(threadOf[0], threadOf[2]);
+    EXPECT_EQ(threadOf[1], threadOf[3]);
+    EXPECT_NE(threadOf[0], std::this_thread::get_id());
+    nets.clear();  // before the queues they fill
 }
 
 }  // namespace
