@@ -6,24 +6,10 @@ namespace sw {
 
 namespace {
 
-void PutInt32(std::uint8_t* out, std::int32_t value) {
-    auto bits = static_cast<std::uint32_t>(value);
-    for (int i = 0; i < 4; ++i) {
-        out[i] = static_cast<std::uint8_t>(bits >> (8 * i));
-    }
-}
-
-void PutInt16(std::uint8_t* out, std::int16_t value) {
-    auto bits = static_cast<std::uint16_t>(value);
-    out[0] = static_cast<std::uint8_t>(bits);
-    out[1] = static_cast<std::uint8_t>(bits >> 8);
-}
-
 std::vector<std::uint8_t> Frame(std::int32_t lengthField, std::int16_t cmd,
                                 std::span<const std::uint8_t> payload) {
     std::vector<std::uint8_t> frame(ServerFrame::LengthSize + ServerFrame::CmdSize + payload.size());
-    PutInt32(frame.data(), lengthField);
-    PutInt16(frame.data() + ServerFrame::LengthSize, cmd);
+    ServerFrame::PutHeader(frame.data(), lengthField, cmd);
     if (!payload.empty()) {
         std::memcpy(frame.data() + ServerFrame::LengthSize + ServerFrame::CmdSize, payload.data(),
                     payload.size());
@@ -53,10 +39,15 @@ std::int16_t ServerFrame::Cmd(std::span<const std::uint8_t> body) {
 
 std::optional<std::vector<std::uint8_t>> ServerFrame::Build(std::int16_t cmd,
                                                             std::span<const std::uint8_t> payload) {
-    if (payload.size() > MaxPayload) {
+    std::vector<std::uint8_t> frame;
+    std::uint8_t* at = AppendHeader(frame, cmd, payload.size());
+    if (!at) {
         return std::nullopt;
     }
-    return Frame(static_cast<std::int32_t>(CmdSize + payload.size()), cmd, payload);
+    if (!payload.empty()) {
+        std::memcpy(at, payload.data(), payload.size());
+    }
+    return frame;
 }
 
 std::vector<std::uint8_t> ServerFrame::BuildClientFrame(std::int16_t cmd,

@@ -7,7 +7,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <span>
 #include <vector>
@@ -34,34 +33,29 @@ public:
     static std::optional<std::vector<std::uint8_t>> Build(std::int16_t cmd,
                                                           std::span<const std::uint8_t> payload);
 
-    // Appends a complete server-to-client frame to `out` (a send queue of frames back to back);
-    // false, `out` unchanged, when the payload exceeds MaxPayload. Inline: a crowded room
-    // appends over a hundred thousand frames a tick.
-    static bool Append(std::vector<std::uint8_t>& out, std::int16_t cmd, std::span<const std::uint8_t> payload) {
-        std::uint8_t* at = AppendHeader(out, cmd, payload.size());
-        if (at && !payload.empty()) {
-            std::memcpy(at, payload.data(), payload.size());
-        }
-        return at != nullptr;
-    }
-    // Appends a server-to-client frame for `payloadSize` bytes of payload and returns where the
-    // caller writes them; null, `out` unchanged, when too large.
+    // Appends a server-to-client frame for `payloadSize` bytes of payload to `out` (a send queue
+    // of frames back to back) and returns where the caller writes them; null, `out` unchanged,
+    // when the payload exceeds MaxPayload. Inline: a crowded room appends over a hundred
+    // thousand frames a tick.
     static std::uint8_t* AppendHeader(std::vector<std::uint8_t>& out, std::int16_t cmd, std::size_t payloadSize) {
         if (payloadSize > MaxPayload) {
             return nullptr;
         }
         const std::size_t at = out.size();
         out.resize(at + LengthSize + CmdSize + payloadSize);
-        std::uint8_t* frame = out.data() + at;
-        const auto length = static_cast<std::uint32_t>(CmdSize + payloadSize);
+        PutHeader(out.data() + at, static_cast<std::int32_t>(CmdSize + payloadSize), cmd);
+        return out.data() + at + LengthSize + CmdSize;
+    }
+    // Writes a frame's length field and command at `at` (LengthSize + CmdSize bytes).
+    static void PutHeader(std::uint8_t* at, std::int32_t lengthField, std::int16_t cmd) {
+        const auto length = static_cast<std::uint32_t>(lengthField);
         const auto command = static_cast<std::uint16_t>(cmd);
-        frame[0] = static_cast<std::uint8_t>(length);
-        frame[1] = static_cast<std::uint8_t>(length >> 8);
-        frame[2] = static_cast<std::uint8_t>(length >> 16);
-        frame[3] = static_cast<std::uint8_t>(length >> 24);
-        frame[4] = static_cast<std::uint8_t>(command);
-        frame[5] = static_cast<std::uint8_t>(command >> 8);
-        return frame + LengthSize + CmdSize;
+        at[0] = static_cast<std::uint8_t>(length);
+        at[1] = static_cast<std::uint8_t>(length >> 8);
+        at[2] = static_cast<std::uint8_t>(length >> 16);
+        at[3] = static_cast<std::uint8_t>(length >> 24);
+        at[4] = static_cast<std::uint8_t>(command);
+        at[5] = static_cast<std::uint8_t>(command >> 8);
     }
 
     // A complete client-to-server frame (used by test peers and tools speaking as a client).

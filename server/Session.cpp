@@ -6,6 +6,7 @@
 #include <google/protobuf/message_lite.h>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -88,20 +89,25 @@ void Session::ReleaseInput() {
     }
 }
 
-// Room for one more frame, or the connection closes: a client that does not read its replies
-// would otherwise hold ever more of the server's memory.
-bool Session::QueueOrClose() {
+std::uint8_t* Session::BeginFrame(std::int16_t cmd, std::size_t payloadSize) {
     if (!open) {
-        return false;
+        return nullptr;
     }
+    if (payloadSize > ServerFrame::MaxPayload) {
+        ServerLog::Error("reply on command " + std::to_string(cmd) + " to " + peer + " is " +
+                         std::to_string(payloadSize) + " bytes, more than a frame holds");
+        return nullptr;
+    }
+    // A client that does not read its replies would otherwise hold ever more of the server's
+    // memory.
     if (QueueFull()) {
         Close("client does not read its replies");
-        return false;
+        return nullptr;
     }
-    return true;
+    return ServerFrame::AppendHeader(queued, cmd, payloadSize);
 }
 
-void Session::StartWrite() {
+void Session::FinishFrame() {
     ++queuedFrames;
     if (!writing) {
         // The write starts once the handler that is sending has returned, so everything it
@@ -112,44 +118,31 @@ void Session::StartWrite() {
 }
 
 bool Session::Send(std::int16_t cmd, std::span<const std::uint8_t> payload) {
-    if (!open) {
+    std::uint8_t* at = BeginFrame(cmd, payload.size());
+    if (!at) {
         return false;
     }
-    if (payload.size() > ServerFrame::MaxPayload) {
-        ServerLog::Error("reply on command " + std::to_string(cmd) + " to " + peer + " is " +
-                         std::to_string(payload.size()) + " bytes, more than a frame holds");
-        return false;
+    if (!payload.empty()) {
+        std::memcpy(at, payload.data(), payload.size());
     }
-    if (!QueueOrClose()) {
-        return false;
-    }
-    ServerFrame::Append(queued, cmd, payload);
-    StartWrite();
+    FinishFrame();
     return true;
 }
 
 bool Session::Send(std::int16_t cmd, const google::protobuf::MessageLite& message) {
-    if (!open) {
-        return false;
-    }
     const std::size_t size = message.ByteSizeLong();
-    if (size > ServerFrame::MaxPayload) {
-        ServerLog::Error("reply on command " + std::to_string(cmd) + " to " + peer + " is " + std::to_string(size) +
-                         " bytes, more than a frame holds");
-        return false;
-    }
-    if (!QueueOrClose()) {
-        return false;
-    }
-    // Serialized straight into the queue, behind its frame header.
     const std::size_t frameStart = queued.size();
-    std::uint8_t* at = ServerFrame::AppendHeader(queued, cmd, size);
+    // Serialized straight into the queue, behind its frame header.
+    std::uint8_t* at = BeginFrame(cmd, size);
+    if (!at) {
+        return false;
+    }
     if (size > 0 && message.SerializeWithCachedSizesToArray(at) != at + size) {
         queued.resize(frameStart);
         ServerLog::Error("cannot serialise the reply on command " + std::to_string(cmd));
         return false;
     }
-    StartWrite();
+    FinishFrame();
     return true;
 }
 

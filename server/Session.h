@@ -67,8 +67,11 @@ private:
     // Frames go out back to back in one buffer: `queued` collects what is sent while `written`
     // is on its way, and the next write takes all of it at once (one system call where a crowd
     // sends hundreds of small frames a tick, and no allocation per frame).
-    bool QueueOrClose();
-    void StartWrite();
+    // Room for a frame of `payloadSize` bytes at the end of `queued`, behind its header, or null
+    // (logged) when the connection is closed, the payload does not fit a frame, or the client
+    // does not read (the connection then closes). FinishFrame starts the write if none is on.
+    std::uint8_t* BeginFrame(std::int16_t cmd, std::size_t payloadSize);
+    void FinishFrame();
 
     std::uint64_t id;
     // What every Send reads and changes, side by side (a crowd sends to hundreds of sessions in

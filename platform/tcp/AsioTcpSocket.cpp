@@ -1,10 +1,11 @@
 // TcpSocket on standalone Asio. Every completion of a socket runs on its network thread, one at a
 // time: the socket's own, or one of the threads a `SharedTcpThread` lends, in turn, to the
-// sockets made while it exists (many headless clients in one process share them). Calls from the owner are dispatched
-// onto that thread, except a write that finds nothing queued before it: that one is tried at
-// once from the caller's thread (non-blocking), and when it goes out whole nothing at all
-// reaches the worker - no handler, no report - which spares every such frame a wake-up of the
-// worker. Whatever it cannot finish goes to the worker's queue behind it, in order.
+// sockets made while it exists (many headless clients in one process share them). Calls from
+// the owner are dispatched onto that thread, except a write that finds nothing queued before
+// it: that one is tried at once from the caller's thread (non-blocking), and when it goes out
+// whole nothing at all reaches the worker - no handler, no report - which spares every such
+// frame a wake-up of the worker. Whatever it cannot finish goes to the worker's queue behind
+// it, in order.
 //
 // The socket's state lives in a core that the pending handlers share, so a socket can go while
 // its handlers are still queued on a thread that others keep running; a handler of a socket

@@ -71,8 +71,8 @@ private:
     std::shared_ptr<TcpNetworkPool> pool;
 };
 
-// The Asio implementation: the socket's own io_context and worker thread, or the shared one of
-// a live SharedTcpThread. Destroying the socket closes it; no completion runs after the
+// The Asio implementation: the socket's own io_context and worker thread, or one of the shared
+// threads of a live SharedTcpThread. Destroying the socket closes it; no completion runs after the
 // destructor returns.
 std::unique_ptr<TcpSocket> CreateTcpSocket();
 

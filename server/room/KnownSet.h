@@ -46,7 +46,6 @@ public:
         count = 0;
     }
     std::size_t Size() const { return count; }
-    bool Empty() const { return count == 0; }
 
     // Calls `visit(slot)` for every slot in the set, in ascending order.
     template <typename Visit>

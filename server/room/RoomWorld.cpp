@@ -46,6 +46,13 @@ RoomWorld::RoomWorld(std::int32_t roomId, const ServerTables& tables, const Worl
       save(std::move(save)),
       random(seed),
       grid(WorldTables::IslandSize, tables.Global.aoidistance()) {
+    // Until a server gives its own: one send per frame.
+    sendMany = [this](std::uint64_t session, protocol::EClientMsg cmd,
+                      std::span<const std::span<const std::uint8_t>> payloads) {
+        for (const auto payload : payloads) {
+            this->send(session, cmd, payload);
+        }
+    };
     for (const auto& placed : world.Map().resources()) {
         NatureResource resource;
         resource.ID = placed.id();
@@ -667,13 +674,7 @@ void RoomWorld::RelayMoves(double now) {
             relayBatch.emplace_back(bytes + relays[index].Offset, relays[index].Size);
         }
         mine.clear();
-        if (sendMany) {
-            sendMany(watcher->Session, protocol::ReqOperate, relayBatch);
-        } else {
-            for (const auto payload : relayBatch) {
-                send(watcher->Session, protocol::ReqOperate, payload);
-            }
-        }
+        sendMany(watcher->Session, protocol::ReqOperate, relayBatch);
     }
     relayWatchers.clear();
 }
@@ -691,15 +692,13 @@ void RoomWorld::UpdateAreas() {
 void RoomWorld::UpdateArea(RoomPlayer& player) {
     const float distance = tables.Global.aoidistance();
     std::vector<std::uint32_t> enteredSlots;
-    std::size_t kept = 0;  // known and still within the leave distance
-    staying.Clear();
+    staying.Clear();  // known and still within the leave distance
     grid.ForEachSlotWithin(player.X, player.Y, distance * AoiLeaveFactor, [&](std::int32_t entity, std::uint32_t slot) {
         if (slot == player.Slot) {
             return;
         }
         if (player.Known.Contains(slot)) {
             staying.Insert(slot);
-            ++kept;
             return;
         }
         if (const RoomPlayer* other = PlayerAt(slot)) {
@@ -713,15 +712,11 @@ void RoomWorld::UpdateArea(RoomPlayer& player) {
         }
     });
     // The usual pass in a settled crowd: nobody came or went.
-    if (enteredSlots.empty() && kept == player.Known.Size()) {
+    if (enteredSlots.empty() && staying.Size() == player.Known.Size()) {
         return;
     }
-    std::vector<std::int32_t> gone;
     std::vector<std::uint32_t> goneSlots;
-    player.Known.ForEachNotIn(staying, [&](std::uint32_t slot) {
-        gone.push_back(grid.IdAt(slot));
-        goneSlots.push_back(slot);
-    });
+    player.Known.ForEachNotIn(staying, [&](std::uint32_t slot) { goneSlots.push_back(slot); });
     for (const std::uint32_t slot : goneSlots) {
         player.Known.Erase(slot);
     }
@@ -775,9 +770,9 @@ void RoomWorld::UpdateArea(RoomPlayer& player) {
         }
         bytes = 0;
     };
-    for (const std::int32_t entity : gone) {
+    for (const std::uint32_t slot : goneSlots) {
         // An int32 is written sign-extended to 64 bits.
-        const auto value = static_cast<std::uint64_t>(static_cast<std::int64_t>(entity));
+        const auto value = static_cast<std::uint64_t>(static_cast<std::int64_t>(grid.IdAt(slot)));
         const std::size_t size = CodedOutputStream::VarintSize64(value);
         if (bytes + PackedHeader + size > Budget) {
             flush();
@@ -785,7 +780,7 @@ void RoomWorld::UpdateArea(RoomPlayer& player) {
         appendVarint(removed, value);
         bytes += size;
     }
-    bytes += gone.empty() ? 0 : PackedHeader;
+    bytes += goneSlots.empty() ? 0 : PackedHeader;
     for (const std::uint32_t slot : enteredSlots) {
         const std::string& data = Described(slot);
         const std::size_t size = 1 + CodedOutputStream::VarintSize64(data.size()) + data.size();

@@ -22,7 +22,6 @@
 #include <span>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace sw {
@@ -151,6 +150,9 @@ public:
     // `tables` and `world` must outlive the room.
     RoomWorld(std::int32_t roomId, const ServerTables& tables, const WorldTables& world, SendFunction send,
               SaveFunction save, std::uint32_t seed);
+    // Its tables by slot point into its own player list, and its default relay sender at itself.
+    RoomWorld(const RoomWorld&) = delete;
+    RoomWorld& operator=(const RoomWorld&) = delete;
 
     // A player enters the room: placed at its remembered point (a re-entry while the server
     // runs) or at a random free point of the start area.
@@ -170,7 +172,7 @@ public:
     void OnMakeProp(std::uint64_t session, const protocol::PropMake& request, double now);
 
     // How a tick's relays reach a session: by default one `send` per frame; a server whose
-    // sends must first find the connection gives a function that finds it once.
+    // sends must first find the connection gives a function that finds it once (not empty).
     void SetSendMany(SendManyFunction function) { sendMany = std::move(function); }
 
     // Entity ids of creatures, drops and flights; by default the world counts from 1000000.
