@@ -50,6 +50,12 @@ BotRules BotRules::FromTables(const Global& tables) {
     // The tools worth keeping: every gathering tool a resource asks for, then a weapon, each
     // only when a recipe makes it, in the order of the fewest materials (what a new player can
     // make first comes first).
+    // How many materials a recipe takes in all.
+    const auto materials = [](const Recipe& recipe) {
+        std::size_t total = 0;
+        for (const auto& [need, count] : recipe.Needs) total += static_cast<std::size_t>(count);
+        return total;
+    };
     std::vector<int> tools;
     for (const auto& [type, kind] : rules.Resources)
         if (kind.Tool > 0 && std::find(tools.begin(), tools.end(), kind.Tool) == tools.end())
@@ -59,8 +65,7 @@ BotRules BotRules::FromTables(const Global& tables) {
     for (const auto& [makes, recipe] : rules.Recipes) {
         auto prop = rules.Props.find(makes);
         if (prop == rules.Props.end() || !prop->second.Weapon) continue;
-        std::size_t cost = 0;
-        for (const auto& [need, count] : recipe.Needs) cost += static_cast<std::size_t>(count);
+        const std::size_t cost = materials(recipe);
         if (cost < weaponCost) {
             weaponCost = cost;
             weapon = makes;
@@ -70,12 +75,7 @@ BotRules BotRules::FromTables(const Global& tables) {
     std::erase_if(tools, [&](int tool) { return !rules.Recipes.contains(tool); });
     // Fewest materials first, but a tool whose materials only a tool not yet chosen gathers
     // waits for that one (the bottle's loess needs the pick).
-    auto cost = [&](int tool) {
-        std::size_t total = 0;
-        for (const auto& [need, count] : rules.Recipes.at(tool).Needs)
-            total += static_cast<std::size_t>(count);
-        return total;
-    };
+    const auto cost = [&](int tool) { return materials(rules.Recipes.at(tool)); };
     std::stable_sort(tools.begin(), tools.end(), [&](int a, int b) { return cost(a) < cost(b); });
     std::vector<int> ordered;
     auto gatherable = [&](int prop) {
