@@ -15,8 +15,8 @@
 #include "platform/store/Profile.h"
 #include "platform/world/MeshAsset.h"
 #include "platform/world/WorldFacilities.h"
-#include "ui/MsgBoxManager.h"
-#include "world/IslandScene.h"
+#include "screens/MsgBoxManager.h"
+#include "app/IslandScene.h"
 #ifdef SHOREWILD_HAS_DESKTOP
 #include "platform/desktop/DesktopRunner.h"
 #endif

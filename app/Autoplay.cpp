@@ -7,8 +7,8 @@
 #include "config/Global.h"
 #include "platform/core/Log.h"
 #include "platform/ui/UiTree.h"
-#include "ui/MsgBoxManager.h"
-#include "ui/UIMsgBox.h"
+#include "screens/MsgBoxManager.h"
+#include "screens/UIMsgBox.h"
 
 namespace sw {
 

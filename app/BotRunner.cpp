@@ -7,7 +7,7 @@
 #include "config/ResourceConfigSource.h"
 #include "frontend/Loading.h"
 #include "net/Client.h"
-#include "ui/MsgBoxManager.h"
+#include "screens/MsgBoxManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/device/Device.h"

@@ -12,7 +12,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 #include "player/RoleInfoData.h"
-#include "ui/UIBagPanel.h"
+#include "hud/UIBagPanel.h"
 #include "world/AIEntity.h"
 #include "world/BaseRes.h"
 #include "world/EntityManager.h"

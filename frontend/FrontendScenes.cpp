@@ -1,9 +1,9 @@
 #include "frontend/FrontendScenes.h"
 
 #include "audio/SoundManager.h"
-#include "frontend/HubLink.h"
+#include "net/HubLink.h"
 #include "frontend/InitScene.h"
-#include "frontend/LayoutKit.h"
+#include "screens/LayoutKit.h"
 #include "frontend/Loading.h"
 #include "frontend/LobbyLayout.h"
 #include "frontend/Login.h"
@@ -18,7 +18,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
-#include "ui/MsgBoxManager.h"
+#include "screens/MsgBoxManager.h"
 
 namespace sw {
 

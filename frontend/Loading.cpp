@@ -1,6 +1,6 @@
 #include "frontend/Loading.h"
 
-#include "frontend/UISound.h"
+#include "screens/UISound.h"
 #include "frontend/FrontendScenes.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"

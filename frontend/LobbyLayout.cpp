@@ -1,7 +1,7 @@
 #include "frontend/LobbyLayout.h"
 
 #include "audio/SoundManager.h"
-#include "frontend/LayoutKit.h"
+#include "screens/LayoutKit.h"
 #include "frontend/Lobby.h"
 #include "frontend/RoomItem.h"
 #include "frontend/UIMailItem.h"
@@ -12,8 +12,8 @@
 #include "platform/ui/GridLayout.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
-#include "ui/GameSettings.h"
-#include "ui/UISettingsPanel.h"
+#include "screens/GameSettings.h"
+#include "screens/UISettingsPanel.h"
 
 namespace sw {
 

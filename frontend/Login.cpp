@@ -2,7 +2,7 @@
 
 #include "GateMsg.pb.h"
 #include "frontend/FrontendScenes.h"
-#include "frontend/HubLink.h"
+#include "net/HubLink.h"
 #include "net/Client.h"
 #include "net/LocalStorage.h"
 #include "platform/core/Log.h"

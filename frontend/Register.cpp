@@ -2,7 +2,7 @@
 
 #include "GateMsg.pb.h"
 #include "frontend/FrontendScenes.h"
-#include "frontend/HubLink.h"
+#include "net/HubLink.h"
 #include "frontend/TextLength.h"
 #include "net/Client.h"
 #include "net/LocalStorage.h"

@@ -1,6 +1,6 @@
 #include "frontend/RegisterEvent.h"
 
-#include "frontend/UISound.h"
+#include "screens/UISound.h"
 #include "frontend/Register.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/InputField.h"

@@ -2,7 +2,7 @@
 
 #include "config/Global.h"
 #include "frontend/Lobby.h"
-#include "frontend/UISound.h"
+#include "screens/UISound.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 

@@ -1,7 +1,7 @@
 #include "frontend/UIRelivePanel.h"
 
 #include "frontend/Lobby.h"
-#include "frontend/UISound.h"
+#include "screens/UISound.h"
 #include "platform/core/GameObject.h"
 
 namespace sw {

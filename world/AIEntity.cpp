@@ -6,7 +6,6 @@
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
-#include "ui/UIRoleTop.h"
 #include "world/AIAnimeState.h"
 #include "world/EAIAniState.h"
 #include "world/EntityManager.h"
@@ -37,7 +36,7 @@ void AIEntity::Awake() { aniState = Handle<AIAnimeState>(GetComponent<AIAnimeSta
 void AIEntity::Start() { targetPos = GetTransform().Position(); }
 
 BaseEntity* AIEntity::Init(GameScene& gs, const protocol::EntityData& data) {
-    BaseEntity::Init(data.id(), data.name());
+    BaseEntity::Init(gs, data.id(), data.name());
     TakeCfg(data.name(), data.id());
     world = &gs;
     curSpeed = cfg->walkspeed();
@@ -48,7 +47,6 @@ BaseEntity* AIEntity::Init(GameScene& gs, const protocol::EntityData& data) {
     actionMap[protocol::Attack] = [this](const protocol::AIAction& a) { OnAttack(a); };
     actionMap[protocol::RunAway] = [this](const protocol::AIAction& a) { OnRunAway(a); };
     actionMap[protocol::ReadyToAttack] = [this](const protocol::AIAction& a) { OnReadyToAttack(a); };
-    if (UIRoleTop* top = uiTop.Get()) top->SetNameColor(Color{0, 1, 0, 1});
     return this;
 }
 

@@ -1,12 +1,11 @@
 #include "world/BaseEntity.h"
 
 #include "Protocol.pb.h"
-#include "config/Global.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/world/TerrainComponent.h"
-#include "ui/UIRoleTop.h"
+#include "world/GameScene.h"
 
 namespace sw {
 
@@ -19,13 +18,13 @@ BaseEntity* BaseEntity::Init(GameScene& /*world*/, const protocol::EntityData& /
 
 void BaseEntity::Dead() {
     Log::Info("base dead");
-    if (UIRoleTop* top = uiTop.Get()) Destroy(&top->GetGameObject());
+    if (GameObject* top = uiTop.Get()) Destroy(top);
 }
 
-BaseEntity* BaseEntity::Init(int id, const std::string& name) {
+BaseEntity* BaseEntity::Init(GameScene& scene, int id, const std::string& name) {
     ID = id;
     EntityName = name;
-    CreateUITop(name);
+    SceneEvents::Announce(scene.Events.EntityAdded, *this, name);
     return this;
 }
 
@@ -36,22 +35,8 @@ glm::vec3 BaseEntity::GetTerrainPosition(glm::vec3 position) const {
     return {position.x, ground + heightOffset, position.z};
 }
 
-void BaseEntity::CreateUITop(const std::string& name) {
-    auto prefab = Global::GetUITopPrefab(GetEngine().GetResources());
-    if (!prefab) return;
-    GameObject* object = Instantiate(prefab, GetTransform().Position(), glm::quat(1, 0, 0, 0));
-    UIRoleTop* top = object ? object->GetComponentInChildren<UIRoleTop>(true) : nullptr;
-    if (!top) {
-        Log::Error("UI/UITop has no UIRoleTop");
-        if (object) Destroy(object);
-        return;
-    }
-    uiTop = Handle<UIRoleTop>(top);
-    top->Init(*this, name, uiTopHeight);
-}
-
 void BaseEntity::OnDestroy() {
-    if (UIRoleTop* top = uiTop.Get()) Destroy(&top->GetGameObject());
+    if (GameObject* top = uiTop.Get()) Destroy(top);
 }
 
 }  // namespace sw

@@ -18,7 +18,6 @@ namespace sw {
 
 class GameScene;
 class TerrainComponent;
-class UIRoleTop;
 
 class BaseEntity : public Component {
 public:
@@ -27,7 +26,9 @@ public:
     float heightOffset = 0.0f;
     // Height above the origin at which the overhead label hangs.
     float uiTopHeight = 2.0f;
-    Handle<UIRoleTop> uiTop;
+    // The overhead label's object, made by the interface when the entity is announced; it goes
+    // with the entity's death or destruction.
+    Handle<GameObject> uiTop;
     bool IsDead = false;
     // The server's name and resource name of the entity, as it was created.
     std::string EntityName;
@@ -41,11 +42,10 @@ public:
     // The entity dies; kinds call the base first.
     virtual void Dead();
 
-    // ID = id, then the overhead label with `name`.
-    BaseEntity* Init(int id, const std::string& name);
+    // ID = id, then announces the entity to `scene`'s interface, which labels it with `name`.
+    BaseEntity* Init(GameScene& scene, int id, const std::string& name);
     // (x, ground height at (x, z) + heightOffset, z): the height passed in is ignored.
     glm::vec3 GetTerrainPosition(glm::vec3 position) const;
-    void CreateUITop(const std::string& name);
 
 protected:
     void OnDestroy() override;

@@ -4,8 +4,7 @@
 #include "net/Client.h"
 #include "platform/core/Log.h"
 #include "player/RoleInfoData.h"
-#include "ui/MsgBoxManager.h"
-#include "ui/UIBagPanel.h"
+#include "screens/MsgBoxManager.h"
 #include "world/BaseEntity.h"
 #include "world/EntityManager.h"
 #include "world/FlyPropManager.h"
@@ -92,10 +91,7 @@ void GameEventComponent::OnPropBreakDown(const protocol::GameEventPackage& pkg) 
     if (!player->GetBagItem(data.prop())) role->AddPropInHand(nullptr);
     if (const pbcfg::PropCfg* cfg = Global::Instance().PropConfig.GetCfg(data.prop()))
         if (MsgBoxManager* boxes = MsgBoxManager::Instance()) boxes->ShowRedMsg(cfg->name() + "已经损坏无法使用");
-    if (UIBagPanel* bag = UIBagPanel::Find(gameScene.GetWorld())) {
-        bag->RefreshBag();
-        bag->RefreshShortCut();
-    }
+    SceneEvents::Announce(gameScene.Events.BagChanged, true);
     Log::Info("prop break down" + std::to_string(data.prop()));
 }
 
@@ -109,7 +105,7 @@ void GameEventComponent::OnAddProps(const protocol::GameEventPackage& pkg) {
         if (const pbcfg::PropCfg* cfg = Global::Instance().PropConfig.GetCfg(item.type()))
             if (MsgBoxManager* boxes = MsgBoxManager::Instance()) boxes->ShowGetPropMsg(cfg->name(), item.count());
     }
-    if (UIBagPanel* bag = UIBagPanel::Find(gameScene.GetWorld())) bag->RefreshBag();
+    SceneEvents::Announce(gameScene.Events.BagChanged, false);
 }
 
 void GameEventComponent::OnChangeForm(const protocol::GameEventPackage& pkg) {

@@ -2,8 +2,7 @@
 
 #include "audio/SoundManager.h"
 #include "config/ResManager.h"
-#include "frontend/HubLink.h"
-#include "frontend/Loading.h"
+#include "net/HubLink.h"
 #include "net/Client.h"
 #include "platform/audio/AudioListener.h"
 #include "platform/core/Engine.h"
@@ -11,8 +10,6 @@
 #include "platform/core/Log.h"
 #include "platform/core/Template.h"
 #include "player/RoleInfoData.h"
-#include "ui/GameMainUI.h"
-#include "ui/UIBagPanel.h"
 #include "world/AIEntity.h"
 #include "world/BaseRes.h"
 #include "world/CameraFollower.h"
@@ -57,7 +54,6 @@ void GameScene::Start() {
         Log::Info("client is null");
         return;
     }
-    if (GameObject* hud = mainUI.Get()) gameMainUIObj = Handle<GameMainUI>(hud->GetComponentInChildren<GameMainUI>());
     cameraFollower = Handle<CameraFollower>(GetComponent<CameraFollower>());
 
     std::vector<BaseRes*> placed;
@@ -94,12 +90,10 @@ void GameScene::RequestGameData() { HubLink::SendEmpty(protocol::ReqGameData); }
 
 void GameScene::ExitGame() {
     HubLink::SendEmpty(protocol::ExitRoom);
-    Loading::LoadScene(GetEngine(), std::string(LobbyExitScene));
+    SceneEvents::Announce(Events.LeaveTo, GetEngine(), LobbyExitScene);
 }
 
 void GameScene::DebugRequest() { HubLink::SendEmpty(protocol::Debug); }
-
-void GameScene::LoadLobbyScene(Engine& engine) { Loading::LoadScene(engine, std::string(LobbyScene)); }
 
 void GameScene::OperateRes(const Package& pkg) {
     auto pack = Read<protocol::OpPack>(pkg);
@@ -161,38 +155,7 @@ void GameScene::SetLocalRole(GameObject& roleObj) {
     if (!roleObj.GetComponent<AudioListener>()) roleObj.AddComponent<AudioListener>();
     localRole = Handle<Role>(roleObj.GetComponent<Role>());
     if (CameraFollower* follower = cameraFollower.Get()) follower->SetPlayerTransform(roleObj);
-    if (GameMainUI* hud = gameMainUIObj.Get()) {
-        Handle<Role> role = localRole;
-        hud->RegisterMoveCallBack(
-            [role](glm::vec2 direction) {
-                if (Role* r = role.Get()) r->LocalMove(direction);
-            },
-            [role] {
-                if (Role* r = role.Get()) r->MoveStop();
-            });
-        hud->RegisterOperateCallBack([role] {
-            if (Role* r = role.Get()) r->Operate();
-        });
-        hud->RegisterAttack([role] {
-            if (Role* r = role.Get()) r->Attack();
-        });
-        // The role's own deselections (zombie form, the last food eaten) go through the HUD, so
-        // the buttons lose the prop's icon along with the hand.
-        if (Role* r = localRole.Get()) {
-            Handle<GameMainUI> ui(*hud);
-            r->SelectNoProp = [ui] {
-                if (GameMainUI* h = ui.Get()) h->SelectNewProp(nullptr);
-            };
-            // Operation and attack results change the bag: the open grid and the bar show it.
-            r->RefreshBag = [ui] {
-                GameMainUI* h = ui.Get();
-                if (UIBagPanel* bag = h ? UIBagPanel::Find(h->GetWorld()) : nullptr) {
-                    bag->RefreshBag();
-                    bag->RefreshShortCut();
-                }
-            };
-        }
-    }
+    if (Role* role = localRole.Get()) SceneEvents::Announce(Events.LocalRoleSet, *role);
 }
 
 void GameScene::SpawnEntity(const protocol::EntityData& data) {
@@ -211,7 +174,7 @@ void GameScene::OnUpdateRoleData(const Package& pkg) {
     auto data = Read<protocol::UpdateRoleRes>(pkg);
     if (Client* hub = Client::Instance())
         if (RoleInfoData* player = hub->PlayerData()) player->UpdateData(data);
-    if (GameMainUI* hud = gameMainUIObj.Get()) hud->UpdatePlayerData();
+    SceneEvents::Announce(Events.PlayerDataChanged);
 }
 
 void GameScene::OnAIAction(const Package& pkg) {
@@ -221,7 +184,7 @@ void GameScene::OnAIAction(const Package& pkg) {
 
 void GameScene::OnMakeProp(const Package& pkg) {
     auto resp = Read<protocol::PropMakeResp>(pkg);
-    if (UIBagPanel* bag = UIBagPanel::Find(GetWorld())) bag->OnMakeProp(resp);
+    SceneEvents::Announce(Events.MakeReply, resp);
 }
 
 void GameScene::OnPlayerExit(const Package& pkg) {

@@ -8,6 +8,7 @@
 #include "Protocol.pb.h"
 #include "platform/core/Component.h"
 #include "platform/core/Handle.h"
+#include "world/SceneEvents.h"
 
 #include <memory>
 #include <string_view>
@@ -19,7 +20,6 @@ class Engine;
 class CameraFollower;
 class EntityManager;
 class FlyPropManager;
-class GameMainUI;
 class GameEventComponent;
 class NatureManager;
 class Package;
@@ -35,8 +35,9 @@ public:
 
     // Set by the scene's builder.
     std::shared_ptr<const Template> tmpShipPrefab;
-    Handle<GameObject> mainUI;
     Handle<GameObject> natureResRoot;
+    // What the scene tells the interface; set by the island builder.
+    SceneEvents Events;
 
     GameScene();
     ~GameScene() override;
@@ -51,14 +52,12 @@ public:
     const FlyPropManager* FlyPropMngIfLive() const { return flyPropMng.get(); }
     Role* LocalRole() const { return localRole.Get(); }
     CameraFollower* GetCameraFollower() const { return cameraFollower.Get(); }
-    GameMainUI* MainSceneUI() const { return gameMainUIObj.Get(); }
 
     void RequestGameData();
     void ExitGame();
     void DebugRequest();
     void SpawnEntity(const protocol::EntityData& data);
     void SetLocalRole(GameObject& roleObj);
-    static void LoadLobbyScene(Engine& engine);
 
 protected:
     void Start() override;
@@ -78,7 +77,6 @@ private:
     BaseEntity* CreateEntity(const std::string& resName, const protocol::EntityData& data);
 
     Handle<CameraFollower> cameraFollower;
-    Handle<GameMainUI> gameMainUIObj;
     std::unique_ptr<FlyPropManager> flyPropMng;
     std::unique_ptr<NatureManager> natureMng;
     std::unique_ptr<GameEventComponent> gameEventComp;

@@ -1,6 +1,6 @@
 #include "world/OperationComponent.h"
 
-#include "frontend/HubLink.h"
+#include "net/HubLink.h"
 #include "platform/core/Log.h"
 #include "world/PayloadParse.h"
 #include "world/Role.h"

@@ -11,7 +11,7 @@
 #include "platform/core/Template.h"
 #include "platform/world/SphereTrigger.h"
 #include "player/RoleInfoData.h"
-#include "ui/MsgBoxManager.h"
+#include "screens/MsgBoxManager.h"
 #include "world/AnimeController.h"
 #include "world/BaseRes.h"
 #include "world/FlyProp.h"
@@ -61,7 +61,7 @@ bool Role::IsLocal() const {
 }
 
 BaseEntity* Role::Init(GameScene& gs, const protocol::EntityData& eData) {
-    BaseEntity::Init(eData.id(), eData.name());
+    BaseEntity::Init(gs, eData.id(), eData.name());
     gameScene = &gs;
     GetTransform().SetPosition(GetTerrainPosition({eData.posx(), 0.0f, eData.posy()}));
     moveComponent = Handle<MoveComponent>(FindOrAdd<MoveComponent>(*this).Init(*this, eData.speed()));
@@ -116,9 +116,13 @@ void Role::Dead() {
 
 void Role::DelayDeadNotify() {
     Engine& engine = GetEngine();  // outlives every scene and box
+    // The way out is copied, so the box's button works even if the scene went first.
+    std::function<void(Engine&, std::string_view)> leave = gameScene ? gameScene->Events.LeaveTo : nullptr;
     if (MsgBoxManager* boxes = MsgBoxManager::Instance())
         boxes->ShowMsgBox(EMsgBoxType::Info,
-                          MsgParam("消  息", "你已死亡", [&engine] { GameScene::LoadLobbyScene(engine); }), false);
+                          MsgParam("消  息", "你已死亡",
+                                   [&engine, leave] { SceneEvents::Announce(leave, engine, GameScene::LobbyScene); }),
+                          false);
 }
 
 BaseRes& Role::CurRes() const {

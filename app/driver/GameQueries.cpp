@@ -5,7 +5,7 @@
 #include "net/Client.h"
 #include "platform/core/Time.h"
 #include "platform/core/World.h"
-#include "ui/NetGraph.h"
+#include "hud/NetGraph.h"
 
 namespace sw {
 

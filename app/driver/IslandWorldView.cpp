@@ -8,7 +8,7 @@
 #include "platform/world/Animator.h"
 #include "platform/world/MeshRenderer.h"
 #include "platform/world/SkinnedMeshRenderer.h"
-#include "ui/UIRoleTop.h"
+#include "hud/UIRoleTop.h"
 #include "world/AIEntity.h"
 #include "world/BaseRes.h"
 #include "world/EntityManager.h"
@@ -72,7 +72,7 @@ WorldEntity Describe(const BaseEntity& e) {
         out.Anim.ActionType = ReadInt(*animator, "ActionType");
         out.Anim.State = animator->CurrentStateName();
     }
-    if (const UIRoleTop* top = e.uiTop.Get()) {
+    if (const UIRoleTop* top = UIRoleTop::Of(e)) {
         if (const Text* name = top->NameText()) {
             out.Label.Text = name->Value;
             out.Label.Color = {name->Color.R, name->Color.G, name->Color.B, name->Color.A};

@@ -23,7 +23,7 @@
 #include "platform/world/MeshAsset.h"
 #include "platform/world/TerrainComponent.h"
 #include "world/GameScene.h"
-#include "world/IslandScene.h"
+#include "app/IslandScene.h"
 #include "world/Role.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include "net/Client.h"
 #include "platform/ui/UiTree.h"
 #include "player/RoleInfoData.h"
-#include "ui/UIBagItem.h"
-#include "ui/UIBagPanel.h"
-#include "ui/UIMall.h"
+#include "hud/UIBagItem.h"
+#include "hud/UIBagPanel.h"
+#include "hud/UIMall.h"
 
 namespace sw::test {
 

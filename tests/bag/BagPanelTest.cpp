@@ -8,10 +8,10 @@
 #include "platform/input/Keyboard.h"
 #include "platform/ui/RectTransform.h"
 #include "player/RoleInfoData.h"
-#include "ui/BagLayout.h"
-#include "ui/UIBag.h"
-#include "ui/UIBagItem.h"
-#include "ui/UIBagPanel.h"
+#include "hud/BagLayout.h"
+#include "hud/UIBag.h"
+#include "hud/UIBagItem.h"
+#include "hud/UIBagPanel.h"
 
 namespace sw::test {
 

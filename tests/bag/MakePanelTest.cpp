@@ -3,9 +3,9 @@
 
 #include "platform/core/GameObject.h"
 #include "player/RoleInfoData.h"
-#include "ui/UIBagPanel.h"
-#include "ui/UIMakePanel.h"
-#include "ui/UIPropMakeResItem.h"
+#include "hud/UIBagPanel.h"
+#include "hud/UIMakePanel.h"
+#include "hud/UIPropMakeResItem.h"
 
 namespace sw::test {
 

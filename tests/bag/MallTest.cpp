@@ -5,12 +5,12 @@
 #include "net/Client.h"
 #include "platform/core/GameObject.h"
 #include "player/RoleInfoData.h"
-#include "ui/UIBag.h"
-#include "ui/UIBagPanel.h"
-#include "ui/UIMall.h"
-#include "ui/UIMallItem.h"
-#include "ui/UIMallListPanel.h"
-#include "ui/UISell.h"
+#include "hud/UIBag.h"
+#include "hud/UIBagPanel.h"
+#include "hud/UIMall.h"
+#include "hud/UIMallItem.h"
+#include "hud/UIMallListPanel.h"
+#include "hud/UISell.h"
 
 namespace sw::test {
 

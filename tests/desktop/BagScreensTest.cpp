@@ -18,9 +18,9 @@
 #include "player/RoleInfoData.h"
 #include "tests/desktop/GameWindow.h"
 #include "tests/desktop/PixelStats.h"
-#include "ui/MsgBoxManager.h"
-#include "ui/UIBagPanel.h"
-#include "ui/UIMall.h"
+#include "screens/MsgBoxManager.h"
+#include "hud/UIBagPanel.h"
+#include "hud/UIMall.h"
 
 namespace sw::test {
 

@@ -25,7 +25,7 @@
 #include "platform/ui/UiTree.h"
 #include "tests/desktop/GameWindow.h"
 #include "tests/desktop/PixelStats.h"
-#include "ui/MsgBoxManager.h"
+#include "screens/MsgBoxManager.h"
 
 namespace sw {
 namespace {

@@ -14,7 +14,7 @@
 #include "platform/core/Engine.h"
 #include "platform/desktop/DesktopRunner.h"
 #include "platform/ui/RectTransform.h"
-#include "ui/MsgBoxManager.h"
+#include "screens/MsgBoxManager.h"
 
 namespace sw::test {
 

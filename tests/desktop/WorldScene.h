@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/LayoutKit.h"
+#include "screens/LayoutKit.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/ui/RectTransform.h"

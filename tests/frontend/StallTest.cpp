@@ -6,7 +6,7 @@
 #include "net/LocalStorage.h"
 #include "platform/ui/UiTree.h"
 #include "tests/frontend/FrontendFixture.h"
-#include "ui/MsgBoxManager.h"
+#include "screens/MsgBoxManager.h"
 
 namespace sw::test {
 namespace {

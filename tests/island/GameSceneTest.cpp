@@ -7,7 +7,7 @@
 #include "platform/core/GameObject.h"
 #include "player/RoleInfoData.h"
 #include "tests/island/IslandFixture.h"
-#include "ui/MsgBoxManager.h"
+#include "screens/MsgBoxManager.h"
 #include "world/AIEntity.h"
 #include "world/CameraFollower.h"
 #include "world/EntityManager.h"

@@ -15,13 +15,13 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UiTree.h"
 #include "tests/island/IslandFixture.h"
-#include "ui/CDComponent.h"
-#include "ui/DirectionButton.h"
-#include "ui/GameMainUI.h"
-#include "ui/UIBagPanel.h"
-#include "ui/UIMall.h"
-#include "ui/NetGraph.h"
-#include "ui/UISettingsPanel.h"
+#include "hud/CDComponent.h"
+#include "hud/DirectionButton.h"
+#include "hud/GameMainUI.h"
+#include "hud/UIBagPanel.h"
+#include "hud/UIMall.h"
+#include "hud/NetGraph.h"
+#include "screens/UISettingsPanel.h"
 #include "world/GameScene.h"
 #include "world/Role.h"
 #include "player/RoleInfoData.h"
@@ -40,7 +40,7 @@ constexpr const char* Hud = "Island/Canvas/GameMainUI";
 
 class HudTest : public IslandFixture {
 protected:
-    GameMainUI& Ui() { return *Scene().MainSceneUI(); }
+    GameMainUI& Ui() { return *MainUI(); }
     DirectionButton& Stick() { return *Ui().drtButton.Get(); }
     // Screen points are y-down for pointers; the joystick works in y-up layout space.
     glm::vec2 Down(glm::vec2 yUp) const { return {yUp.x, Screen::Height() - yUp.y}; }

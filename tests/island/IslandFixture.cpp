@@ -9,10 +9,11 @@
 #include "platform/ui/UiRegistry.h"
 #include "platform/world/MeshAsset.h"
 #include "platform/world/TerrainComponent.h"
-#include "ui/MsgBoxManager.h"
+#include "screens/MsgBoxManager.h"
 #include "world/EntityManager.h"
+#include "hud/GameMainUI.h"
 #include "world/GameScene.h"
-#include "world/IslandScene.h"
+#include "app/IslandScene.h"
 #include "world/Role.h"
 
 #include <chrono>
@@ -105,6 +106,8 @@ void IslandFixture::EnterIsland(float x, float z) {
 }
 
 GameScene& IslandFixture::Scene() { return *GetWorld().FindObjectOfType<GameScene>(); }
+
+GameMainUI* IslandFixture::MainUI() { return GetWorld().FindObjectOfType<GameMainUI>(); }
 
 BaseEntity* IslandFixture::Registered(int id) { return Scene().EntityMng().Get(id); }
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 namespace sw {
+class GameMainUI;
 class GameScene;
 class BaseEntity;
 class Role;
@@ -41,6 +42,8 @@ protected:
                                        const std::string& name = "someone");
 
     GameScene& Scene();
+    // The island's HUD (none before the scene is built).
+    GameMainUI* MainUI();
     BaseEntity* Registered(int id);
     Role* RoleOf(int id);
 

@@ -6,8 +6,8 @@
 #include "platform/world/Camera.h"
 #include "net/Client.h"
 #include "tests/island/IslandFixture.h"
-#include "world/IslandScene.h"
-#include "ui/UIRoleTop.h"
+#include "app/IslandScene.h"
+#include "hud/UIRoleTop.h"
 #include "world/AIEntity.h"
 #include "world/EntityManager.h"
 #include "world/GameScene.h"
@@ -21,7 +21,7 @@ namespace {
 
 class LabelAndCameraTest : public IslandFixture {
 protected:
-    UIRoleTop& LabelOf(int id) { return *Registered(id)->uiTop.Get(); }
+    UIRoleTop& LabelOf(int id) { return *UIRoleTop::Of(*Registered(id)); }
     glm::vec2 HeadOnScreen(int id) {
         BaseEntity* e = Registered(id);
         glm::vec3 p = Camera::FindMain(GetWorld())->WorldToScreenPoint(e->GetTransform().Position() +

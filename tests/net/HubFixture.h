@@ -13,7 +13,7 @@
 #include "platform/store/ScopedProfile.h"
 #include "tests/net/LoopbackPeer.h"
 #include "tests/storage/TestWebServer.h"
-#include "ui/MsgBoxManager.h"
+#include "screens/MsgBoxManager.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

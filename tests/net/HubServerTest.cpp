@@ -9,7 +9,7 @@
 #include "platform/core/Resources.h"
 #include "platform/store/ScopedProfile.h"
 #include "server/LocalServer.h"
-#include "ui/MsgBoxManager.h"
+#include "screens/MsgBoxManager.h"
 
 #include <gtest/gtest.h>
 

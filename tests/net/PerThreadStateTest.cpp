@@ -8,7 +8,7 @@
 #include "platform/core/Engine.h"
 #include "platform/device/Device.h"
 #include "platform/store/Profile.h"
-#include "ui/MsgBoxManager.h"
+#include "screens/MsgBoxManager.h"
 
 #include <gtest/gtest.h>
 

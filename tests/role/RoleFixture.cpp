@@ -6,7 +6,7 @@
 #include "platform/core/Resources.h"
 #include "platform/ui/Text.h"
 #include "platform/world/MeshAsset.h"
-#include "ui/GameMainUI.h"
+#include "hud/GameMainUI.h"
 #include "world/GameScene.h"
 #include "world/Role.h"
 
@@ -46,7 +46,7 @@ StickProbe& RoleFixture::Stick(glm::vec2 direction) {
         probe = &GetWorld().CreateGameObject("Stick").AddComponent<StickProbe>();
         // The probe takes the HUD joystick's place: the joystick would call LocalMove with its
         // own (zero) direction on the same steps.
-        if (GameMainUI* hud = Scene().MainSceneUI()) hud->RegisterMoveCallBack(nullptr, nullptr);
+        if (GameMainUI* hud = MainUI()) hud->RegisterMoveCallBack(nullptr, nullptr);
     }
     probe->role = Handle<Role>(Local());
     probe->stick = direction;

@@ -9,7 +9,7 @@
 #include "net/LocalStorage.h"
 #include "net/WebClient.h"
 #include "platform/ui/UiTree.h"
-#include "ui/MsgBoxManager.h"
+#include "screens/MsgBoxManager.h"
 #include "platform/core/Log.h"
 #include "platform/headless/HeadlessRunner.h"
 #include "platform/store/ScopedProfile.h"

@@ -11,10 +11,10 @@
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/UiTree.h"
-#include "ui/GetPropMsgBox.h"
-#include "ui/MsgBox.h"
-#include "ui/MsgBoxManager.h"
-#include "ui/Waitting.h"
+#include "screens/GetPropMsgBox.h"
+#include "screens/MsgBox.h"
+#include "screens/MsgBoxManager.h"
+#include "screens/Waitting.h"
 
 namespace sw {
 namespace {

@@ -1,0 +1,351 @@
+#include "hud/BagLayout.h"
+
+#include "screens/LayoutKit.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/World.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/GridLayout.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+#include "hud/UIBag.h"
+#include "hud/UIBagItem.h"
+#include "hud/UIBagPanel.h"
+#include "hud/UIMakePanel.h"
+#include "hud/UIMall.h"
+#include "hud/UIMallItem.h"
+#include "hud/UIMallListPanel.h"
+#include "hud/UIPropFormulaItem.h"
+#include "hud/UIPropMakeResItem.h"
+#include "hud/UISell.h"
+
+#include <string>
+
+namespace sw {
+
+namespace {
+
+constexpr Color PanelColor{0.12f, 0.24f, 0.28f, 1};
+constexpr Color CellColor{0.86f, 0.82f, 0.70f, 1};
+constexpr Color FrameColor{1.0f, 0.80f, 0.15f, 1};
+constexpr Color LackColor{0.55f, 0.05f, 0.05f, 0.55f};
+constexpr Color RowColor{0.92f, 0.89f, 0.80f, 1};
+constexpr Color FieldColor{1, 1, 1, 1};
+
+// Anchored at a corner of the parent: `corner` is both the anchor and the pivot.
+Anchors Corner(glm::vec2 corner, glm::vec2 size, glm::vec2 offset) {
+    return Anchors::At(corner, size, offset).WithPivot(corner);
+}
+
+// Fills the parent between `top` and `bottom` pixels from its edges, `side` from the sides.
+Anchors Band(float top, float bottom, float side) {
+    Anchors a = Anchors::Span({0, 0}, {1, 1});
+    a.Size = {-2 * side, -(top + bottom)};
+    a.Position = {0, (bottom - top) / 2};
+    return a;
+}
+
+// A screen layer without a dispatcher of its own: the scene's event system (made if missing)
+// routes its taps.
+GameObject& Layer(World& world, std::string name, int order) {
+    GameObject& root = world.CreateGameObject(std::move(name));
+    RectTransform& rect = root.AddComponent<RectTransform>();
+    rect.Layout.AnchorMin = {0, 0};
+    rect.Layout.AnchorMax = {1, 1};
+    rect.Layout.SizeDelta = {0, 0};
+    root.AddComponent<Canvas>().SortingOrder = order;
+    if (world.FindObjectOfType<EventSystem>(true) == nullptr)
+        world.CreateGameObject("EventSystem").AddComponent<EventSystem>();
+    return root;
+}
+
+// A cell: background button, a frame behind the icon (hidden), the icon.
+GameObject& Cell(World& world, GameObject& content, std::string name, Handle<Image>& frame, Handle<Image>& icon,
+                 Handle<Button>& button) {
+    Image& back = LayoutKit::Panel(world, std::move(name), content, Anchors::At({0.5f, 0.5f}, {96, 96}), CellColor);
+    GameObject& cell = back.GetGameObject();
+    button = &cell.AddComponent<Button>();
+    Image& frameImg = LayoutKit::Panel(world, "Frame", cell, Anchors::Span({0, 0}, {1, 1}, -4), FrameColor);
+    frameImg.RaycastTarget = false;
+    frameImg.GetGameObject().SetActive(false);
+    frame = &frameImg;
+    Image& iconImg = LayoutKit::Panel(world, "Icon", cell, Anchors::Span({0, 0}, {1, 1}, 6), Color::White());
+    iconImg.RaycastTarget = false;
+    icon = &iconImg;
+    return cell;
+}
+
+Text& CountText(World& world, GameObject& cell) {
+    Text& count = LayoutKit::Label(world, "Count", cell, Corner({1, 0}, {80, 30}, {-4, 2}), "0", 22, Color::Black());
+    count.Alignment = ETextAlign::LowerRight;
+    return count;
+}
+
+InputField& Field(World& world, GameObject& parent, std::string name, const Anchors& place, std::string placeholder,
+                  EInputContent content, int limit) {
+    GameObject& object = LayoutKit::Panel(world, std::move(name), parent, place, FieldColor).GetGameObject();
+    InputField& field = object.AddComponent<InputField>();
+    field.Placeholder = std::move(placeholder);
+    field.Content = content;
+    field.CharacterLimit = limit;
+    return field;
+}
+
+template <class Target, class Method>
+void OnClick(Button& button, Target& target, Method method) {
+    Handle<Target> handle(target);
+    button.OnClick.AddListener([handle, method] {
+        if (Target* t = handle.Get()) (t->*method)();
+    });
+}
+
+}  // namespace
+
+UIBagItem& BagLayout::MakeBagCell(GameObject& content) {
+    World& world = content.GetWorld();
+    const std::string name = "Prop" + std::to_string(content.ChildCount());
+    UIBagItem* item = nullptr;
+    Handle<Image> frame, icon;
+    Handle<Button> button;
+    GameObject& cell = Cell(world, content, name, frame, icon, button);
+    item = &cell.AddComponent<UIBagItem>();
+    item->frameImg = frame;
+    item->propIcon = icon;
+    item->button = button;
+    item->countTxt = &CountText(world, cell);
+    return *item;
+}
+
+UIPropFormulaItem& BagLayout::MakeFormulaCell(GameObject& content) {
+    World& world = content.GetWorld();
+    Handle<Image> frame, icon;
+    Handle<Button> button;
+    GameObject& cell = Cell(world, content, "Formula", frame, icon, button);
+    UIPropFormulaItem& item = cell.AddComponent<UIPropFormulaItem>();
+    item.frame = frame;
+    item.propIcon = icon;
+    item.button = button;
+    OnClick(*button, item, &UIPropFormulaItem::OnClick);
+    return item;
+}
+
+UIPropMakeResItem& BagLayout::MakeNeedCell(GameObject& content) {
+    World& world = content.GetWorld();
+    Image& back = LayoutKit::Panel(world, "Need", content, Anchors::At({0.5f, 0.5f}, {96, 96}), CellColor);
+    GameObject& cell = back.GetGameObject();
+    UIPropMakeResItem& item = cell.AddComponent<UIPropMakeResItem>();
+    Image& icon = LayoutKit::Panel(world, "Icon", cell, Anchors::Span({0, 0}, {1, 1}, 6), Color::White());
+    icon.RaycastTarget = false;
+    item.icon = &icon;
+    Image& mask = LayoutKit::Panel(world, "Mask", cell, Anchors::Span({0, 0}, {1, 1}), LackColor);
+    mask.RaycastTarget = false;
+    item.mask = &mask;
+    item.countTxt = &CountText(world, cell);
+    return item;
+}
+
+UIMallItem& BagLayout::MakeMallRow(GameObject& content) {
+    World& world = content.GetWorld();
+    Image& back = LayoutKit::Panel(world, "Item", content, Anchors::At({0.5f, 0.5f}, {600, 100}), RowColor);
+    GameObject& row = back.GetGameObject();
+    UIMallItem& item = row.AddComponent<UIMallItem>();
+    Image& icon = LayoutKit::Panel(world, "Icon", row, Anchors::Span({0, 0}, {0, 1}, 8), Color::White());
+    icon.GetGameObject().GetComponent<RectTransform>()->Layout.SizeDelta = {0, -16};
+    // A square as tall as the row, at its left edge.
+    icon.GetGameObject().GetComponent<RectTransform>()->Layout.AnchorMax = {0.16f, 1};
+    icon.RaycastTarget = false;
+    item.icon = &icon;
+    Anchors title = Anchors::Span({0.18f, 0.5f}, {0.8f, 1});
+    title.Size = {0, 0};
+    item.titleTxt = &LayoutKit::Label(world, "Title", row, title, "", 24);
+    item.titleTxt->Alignment = ETextAlign::MiddleLeft;
+    Anchors text = Anchors::Span({0.18f, 0}, {0.8f, 0.5f});
+    text.Size = {0, 0};
+    item.contentTxt = &LayoutKit::Label(world, "Content", row, text, "", 20, Color{0.3f, 0.3f, 0.3f, 1});
+    item.contentTxt->Alignment = ETextAlign::MiddleLeft;
+    Anchors buy = Anchors::Span({0.82f, 0.2f}, {0.98f, 0.8f});
+    buy.Size = {0, 0};
+    item.buyBtn = &LayoutKit::TextButton(world, "BuyBtn", row, buy, "购买", 24);
+    OnClick(*item.buyBtn, item, &UIMallItem::OnClickBuy);
+    return item;
+}
+
+UIBagPanel& BagLayout::BuildBagPanel(World& world) {
+    GameObject& layer = Layer(world, "BagCanvas", 5);
+    constexpr glm::vec2 size{900, 520};
+    constexpr float bar = 100;
+    // Anchored at the bottom; it starts lowered so only the shortcut bar shows.
+    Anchors place = Corner({0.5f, 0}, size, {0, -(size.y - bar)});
+    Image& back = LayoutKit::Panel(world, "BagPanel", layer, place, PanelColor);
+    GameObject& panelObject = back.GetGameObject();
+    panelObject.SetActive(false);  // wakes once every part is wired
+    UIBagPanel& panel = panelObject.AddComponent<UIBagPanel>();
+
+    GameObject& shortCut = LayoutKit::Rect(world, "ShortCut", panelObject, Corner({0, 1}, {650, bar}, {120, 0}));
+    GridLayout& slots = shortCut.AddComponent<GridLayout>();
+    slots.CellSize = {96, 96};
+    slots.Spacing = {14, 0};
+    slots.CellsPerRow = ShortCutSlots;
+    panel.shortCutRoot = &shortCut;
+    for (int k = 0; k < ShortCutSlots; ++k) {
+        UIBagItem& slot = MakeBagCell(shortCut);
+        slot.GetGameObject().SetName("Slot" + std::to_string(k));
+        panel.shortCutItems.emplace_back(slot);
+    }
+    GameObject& emptyHolder = LayoutKit::Rect(world, "EmptyHolder", panelObject, Corner({0, 1}, {96, 96}, {10, -2}));
+    UIBagItem& empty = MakeBagCell(emptyHolder);
+    empty.GetGameObject().SetName("EmptyShortCut");
+    LayoutKit::Label(world, "Hand", empty.GetGameObject(), Anchors::Span({0, 0}, {1, 1}), "空手", 24);
+    empty.countTxt->GetGameObject().SetActive(false);
+    panel.emptyShortCut = &empty;
+
+    Button& open = LayoutKit::TextButton(world, "BagPanelMask", panelObject, Corner({1, 1}, {110, 80}, {-10, -10}),
+                                         "背包", 26);
+    panel.bagPanelMask = &open.GetGameObject();
+    OnClick(open, panel, &UIBagPanel::OnClickMoveUp);
+    panel.moveDownBtn = &LayoutKit::TextButton(world, "MoveDownBtn", panelObject,
+                                               Corner({1, 1}, {110, 80}, {-10, -10}), "收起", 26);
+    OnClick(*panel.moveDownBtn, panel, &UIBagPanel::OnClickMoveDown);
+
+    Button& bagTab = LayoutKit::TextButton(world, "BagTab", panelObject, Corner({0, 1}, {140, 56}, {10, -110}), "背包", 26);
+    Handle<UIBagPanel> handle(panel);
+    bagTab.OnClick.AddListener([handle] {
+        if (UIBagPanel* p = handle.Get()) p->OnClickBagTab(false);
+    });
+    Button& makeTab = LayoutKit::TextButton(world, "MakeTab", panelObject, Corner({0, 1}, {140, 56}, {160, -110}), "制作", 26);
+    OnClick(makeTab, panel, &UIBagPanel::OnClickMakeTab);
+
+    // The bag tab: the grid.
+    GameObject& bagPage = LayoutKit::Rect(world, "BagPage", panelObject, Band(176, 10, 10));
+    panel.bagPanel = &bagPage;
+    GridLayout& grid = LayoutKit::ScrollGrid(world, "BagGrid", bagPage, Anchors::Span({0, 0}, {1, 1}), {96, 96}, {8, 8},
+                                             BagCellsPerRow);
+    UIBag& uiBag = grid.GetGameObject().GetParent()->AddComponent<UIBag>();
+    uiBag.content = &grid;
+    uiBag.itemPrefab = [](GameObject& content) -> UIBagItem& { return MakeBagCell(content); };
+    uiBag.cellXCount = BagCellsPerRow;
+    panel.uiBag = &uiBag;
+
+    // The crafting tab: formulas down the left, the selected one's materials to the right.
+    GameObject& makePage = LayoutKit::Rect(world, "MakePage", panelObject, Band(176, 10, 10));
+    makePage.SetActive(false);
+    UIMakePanel& make = makePage.AddComponent<UIMakePanel>();
+    Anchors column = Anchors::Span({0, 0}, {0, 1});
+    column.Pivot = {0, 0.5f};
+    column.Size = {130, 0};
+    GridLayout& formulas = LayoutKit::ScrollGrid(world, "Formulas", makePage, column, {96, 96}, {0, 10}, 1);
+    make.targetListCont = &formulas;
+    make.targetPropPerfab = [](GameObject& content) -> UIPropFormulaItem& { return MakeFormulaCell(content); };
+    Image& target = LayoutKit::Panel(world, "TargetIcon", makePage, Corner({0, 1}, {96, 96}, {150, -6}), Color::White());
+    target.RaycastTarget = false;
+    target.GetGameObject().SetActive(false);
+    make.targetPropIcon = &target;
+    make.propName = &LayoutKit::Label(world, "PropName", makePage, Corner({0, 1}, {400, 40}, {260, -10}), "", 30,
+                                      Color::White());
+    make.propName->Alignment = ETextAlign::MiddleLeft;
+    make.propAuther = &LayoutKit::Label(world, "PropAuther", makePage, Corner({0, 1}, {400, 30}, {260, -56}),
+                                        "岛上的工匠台", 22, Color::White());
+    make.propAuther->Alignment = ETextAlign::MiddleLeft;
+    make.propInfo = &LayoutKit::Label(world, "PropInfo", makePage, Corner({0, 1}, {600, 30}, {150, -112}),
+                                      "所需材料(缺少的带红色遮罩)", 22, Color::White());
+    make.propInfo->Alignment = ETextAlign::MiddleLeft;
+    GameObject& needs = LayoutKit::Rect(world, "Needs", makePage, Corner({0, 1}, {700, 96}, {150, -150}));
+    GridLayout& needGrid = needs.AddComponent<GridLayout>();
+    needGrid.CellSize = {96, 96};
+    needGrid.Spacing = {10, 10};
+    needGrid.CellsPerRow = 6;
+    make.needPropListCont = &needGrid;
+    make.formulaResItemPerfab = [](GameObject& content) -> UIPropMakeResItem& { return MakeNeedCell(content); };
+    make.makeBtn = &LayoutKit::TextButton(world, "MakeBtn", makePage, Corner({1, 0}, {180, 64}, {-20, 20}), "制作", 28);
+    OnClick(*make.makeBtn, make, &UIMakePanel::OnClickMake);
+    panel.makePanel = &make;
+
+    panelObject.SetActive(true);
+    return panel;
+}
+
+UIMall& BagLayout::BuildMall(World& world) {
+    GameObject& layer = Layer(world, "MallCanvas", 6);
+    Image& back = LayoutKit::Panel(world, "Mall", layer, Anchors::Span({0, 0}, {1, 1}, 30), PanelColor);
+    GameObject& root = back.GetGameObject();
+    root.SetActive(false);  // wakes once every part is wired
+    UIMall& mall = root.AddComponent<UIMall>();
+
+    LayoutKit::Label(world, "Title", root, Corner({0.5f, 1}, {300, 50}, {0, -10}), "市场", 36, Color::White());
+    Button& system = LayoutKit::TextButton(world, "SystemTab", root, Corner({0, 1}, {170, 56}, {20, -70}), "系统商城", 26);
+    OnClick(system, mall, &UIMall::OnClickSystemMallTag);
+    Button& players = LayoutKit::TextButton(world, "PlayerTab", root, Corner({0, 1}, {170, 56}, {200, -70}), "玩家市场", 26);
+    OnClick(players, mall, &UIMall::OnClickPlayerMallTag);
+    Button& mine = LayoutKit::TextButton(world, "MyGoodsTab", root, Corner({0, 1}, {170, 56}, {380, -70}), "我的出售", 26);
+    OnClick(mine, mall, &UIMall::OnClickMyGoodsTag);
+    Button& close = LayoutKit::TextButton(world, "CloseBtn", root, Corner({1, 1}, {120, 56}, {-20, -10}), "关闭", 26);
+    OnClick(close, mall, &UIMall::OnClickClose);
+
+    // The list: the left 60 % between the tabs and the page buttons.
+    Anchors listPlace = Band(140, 90, 0);
+    listPlace.Min = {0, 0};
+    listPlace.Max = {0.6f, 1};
+    listPlace.Size.x = -40;
+    GridLayout& rows = LayoutKit::ScrollGrid(world, "List", root, listPlace, {600, 100}, {0, 10}, 1);
+    UIMallListPanel& list = rows.GetGameObject().GetParent()->AddComponent<UIMallListPanel>();
+    list.itemRoot = &rows;
+    list.itemPrefab = [](GameObject& content) -> UIMallItem& {
+        UIMallItem& row = MakeMallRow(content);
+        row.uiMall = content.GetWorld().FindObjectOfType<UIMall>(true);
+        return row;
+    };
+    mall.listPanel = &list;
+    Button& pre = LayoutKit::TextButton(world, "PrePage", root, Corner({0, 0}, {150, 60}, {40, 20}), "上一页", 26);
+    OnClick(pre, mall, &UIMall::OnClickPrePage);
+    mall.pageTxt = &LayoutKit::Label(world, "Page", root, Corner({0, 0}, {160, 60}, {200, 20}), "1/1", 28, Color::White());
+    Button& next = LayoutKit::TextButton(world, "NextPage", root, Corner({0, 0}, {150, 60}, {370, 20}), "下一页", 26);
+    OnClick(next, mall, &UIMall::OnClickNextPage);
+
+    // The player's bag on the right, with the sell and drop buttons below it.
+    Anchors bagPlace = Band(140, 90, 0);
+    bagPlace.Min = {0.6f, 0};
+    bagPlace.Max = {1, 1};
+    bagPlace.Size.x = -40;
+    GridLayout& bagGrid = LayoutKit::ScrollGrid(world, "Bag", root, bagPlace, {96, 96}, {8, 8}, MallBagCellsPerRow);
+    UIBag& uiBag = bagGrid.GetGameObject().GetParent()->AddComponent<UIBag>();
+    uiBag.content = &bagGrid;
+    uiBag.itemPrefab = [](GameObject& content) -> UIBagItem& { return MakeBagCell(content); };
+    uiBag.cellXCount = MallBagCellsPerRow;
+    mall.uiBag = &uiBag;
+    Button& sell = LayoutKit::TextButton(world, "SellBtn", root, Corner({1, 0}, {150, 60}, {-200, 20}), "出售", 26);
+    OnClick(sell, mall, &UIMall::OnClickSellBtn);
+    Button& drop = LayoutKit::TextButton(world, "DropBtn", root, Corner({1, 0}, {150, 60}, {-30, 20}), "丢弃", 26);
+    OnClick(drop, mall, &UIMall::OnClickDrop);
+
+    // The sell dialog over a cover of the whole market.
+    Image& cover = LayoutKit::Panel(world, "SellMask", root, Anchors::Span({0, 0}, {1, 1}, -30), Color{0, 0, 0, 0.5f});
+    cover.GetGameObject().SetActive(false);
+    Image& dialogBack = LayoutKit::Panel(world, "Sell", root, Anchors::At({0.5f, 0.5f}, {560, 440}), PanelColor);
+    GameObject& dialog = dialogBack.GetGameObject();
+    dialog.SetActive(false);
+    UISell& sellPanel = dialog.AddComponent<UISell>();
+    sellPanel.maskPanel = &cover.GetGameObject();
+    mall.sellPanel = &sellPanel;
+    LayoutKit::Label(world, "Title", dialog, Corner({0.5f, 1}, {300, 50}, {0, -10}), "出售道具", 32, Color::White());
+    Image& icon = LayoutKit::Panel(world, "Icon", dialog, Corner({0, 1}, {96, 96}, {30, -70}), Color::White());
+    icon.RaycastTarget = false;
+    sellPanel.propIcon = &icon;
+    sellPanel.content = &Field(world, dialog, "Content", Corner({0, 1}, {370, 56}, {150, -90}), "描述(可不填)",
+                               EInputContent::Standard, 40);
+    sellPanel.count = &Field(world, dialog, "Count", Corner({0, 1}, {500, 56}, {30, -190}), "数量",
+                             EInputContent::Integer, 10);
+    sellPanel.price = &Field(world, dialog, "Price", Corner({0, 1}, {500, 56}, {30, -260}), "价格",
+                             EInputContent::Integer, 10);
+    sellPanel.btn = &LayoutKit::TextButton(world, "Submit", dialog, Corner({0, 0}, {200, 64}, {60, 30}), "出售", 28);
+    OnClick(*sellPanel.btn, sellPanel, &UISell::OnClickSubmit);
+    Button& cancel = LayoutKit::TextButton(world, "CloseBtn", dialog, Corner({1, 0}, {200, 64}, {-60, 30}), "取消", 28);
+    OnClick(cancel, sellPanel, &UISell::Close);
+
+    root.SetActive(true);
+    return mall;
+}
+
+}  // namespace sw

@@ -1,0 +1,49 @@
+#include "hud/UIBagItem.h"
+
+#include "config/Global.h"
+#include "config/PropCfgExt.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+
+namespace sw {
+
+std::string UIBagItem::IconOf(int prop) {
+    const pbcfg::PropCfg* record = Global::Instance().PropConfig.GetCfg(prop);
+    return record ? PropCfgExt::IconFolder + record->resname() : std::string();
+}
+
+void UIBagItem::Init(std::shared_ptr<const pbcomm::PropItem> entry) {
+    Data = std::move(entry);
+    if (!Data) return;
+    cfg = Global::Instance().PropConfig.GetCfg(Data->type());
+    if (cfg == nullptr) Log::Error("bag cell: prop " + std::to_string(Data->type()) + " has no configuration");
+    if (propIcon) propIcon->Sprite = IconOf(Data->type());
+    RefreshCount();
+    if (frameImg) frameImg->GetGameObject().SetActive(false);
+}
+
+void UIBagItem::Init(int prop) {
+    auto entry = std::make_shared<pbcomm::PropItem>();
+    entry->set_type(prop);
+    entry->set_count(0);
+    Data = std::move(entry);
+    cfg = Global::Instance().PropConfig.GetCfg(prop);
+}
+
+void UIBagItem::RefreshCount() {
+    if (countTxt && Data) countTxt->Value = std::to_string(Data->count());
+}
+
+void UIBagItem::Selected() {
+    if (frameImg) frameImg->GetGameObject().SetActive(true);
+}
+
+void UIBagItem::UnSelected() {
+    if (frameImg) frameImg->GetGameObject().SetActive(false);
+}
+
+bool UIBagItem::IsSelected() const { return frameImg && frameImg->GetGameObject().ActiveSelf(); }
+
+}  // namespace sw

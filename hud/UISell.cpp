@@ -1,0 +1,100 @@
+#include "hud/UISell.h"
+
+#include "config/Global.h"
+#include "net/HubLink.h"
+#include "net/Client.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/InputField.h"
+#include "player/RoleInfoData.h"
+#include "screens/MsgBoxManager.h"
+#include "hud/UIBagItem.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+namespace sw {
+
+namespace {
+
+void RedNotice(std::string_view text) {
+    if (MsgBoxManager* boxes = MsgBoxManager::Instance()) boxes->ShowRedMsg(std::string(text));
+}
+
+RoleInfoData* Player() {
+    const Client* hub = Client::Instance();
+    return hub ? hub->PlayerData() : nullptr;
+}
+
+}  // namespace
+
+std::optional<int> UISell::ParsePositive(std::string_view text) {
+    int value = 0;
+    const char* end = text.data() + text.size();
+    const auto [at, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || at != end || value < 1) return std::nullopt;
+    return value;
+}
+
+void UISell::Show(const UIBagItem& cell) {
+    GetGameObject().SetActive(true);
+    if (GameObject* mask = maskPanel.Get()) mask->SetActive(true);
+    if (btn) btn->Interactable = true;
+    for (const Handle<InputField>& field : {content, price, count})
+        if (field) field->SetText("");
+    curProp = cell.Type();
+    curPropCfg = Global::Instance().PropConfig.GetCfg(curProp);
+    if (propIcon) propIcon->Sprite = UIBagItem::IconOf(curProp);
+}
+
+void UISell::OnClickSubmit() {
+    req = protocol::PublishGoods();
+    req.set_content(content ? content->Text() : std::string());
+    const std::optional<int> amount = ParsePositive(count ? count->Text() : std::string());
+    if (!amount) {
+        Log::Error("parse count failed");
+        RedNotice(BadCount);
+        return;
+    }
+    const RoleInfoData* player = Player();
+    if (player == nullptr || !player->HasProp(curProp, *amount)) {
+        RedNotice(BadCount);
+        return;
+    }
+    req.set_count(*amount);
+    const std::optional<int> asking = ParsePositive(price ? price->Text() : std::string());
+    if (!asking) {
+        Log::Error("price count failed");
+        RedNotice(BadPrice);
+        return;
+    }
+    req.set_price(*asking);
+    req.set_prop(curProp);
+    HubLink::Send(protocol::PostGoods, req);
+    if (btn) btn->Interactable = false;
+}
+
+void UISell::SellDone() {
+    if (RoleInfoData* player = Player()) {
+        // Never more than the bag holds, so a stack that shrank meanwhile does not go negative.
+        const pbcomm::PropItem* held = player->GetBagItem(req.prop());
+        const int taken = std::min(req.count(), held ? held->count() : 0);
+        if (taken > 0) player->AddBagItem(req.prop(), -taken);
+        const std::int64_t gold = static_cast<std::int64_t>(player->Gold()) - req.price();
+        player->SetGold(static_cast<int>(std::max<std::int64_t>(gold, std::numeric_limits<int>::min())));
+    }
+    Close();
+}
+
+void UISell::Close() { GetGameObject().SetActive(false); }
+
+void UISell::OnDisable() {
+    if (GameObject* mask = maskPanel.Get()) mask->SetActive(false);
+}
+
+}  // namespace sw

@@ -1,0 +1,43 @@
+#include "net/HubLink.h"
+
+#include "net/Client.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace sw {
+
+void HubLink::Listen(protocol::EClientMsg cmd, CmdNotify::CallBack callBack) {
+    if (Client* hub = Client::Instance()) hub->cmdNotify.RegisterCallBack(cmd, std::move(callBack));
+}
+
+void HubLink::Unlisten(protocol::EClientMsg cmd) {
+    if (Client* hub = Client::Instance()) hub->cmdNotify.UnRegisterCallBack(cmd);
+}
+
+void HubLink::Send(protocol::EClientMsg cmd, const google::protobuf::MessageLite& message) {
+    Client* hub = Client::Instance();
+    if (hub == nullptr) return;
+    std::vector<std::uint8_t> bytes(message.ByteSizeLong());
+    if (!bytes.empty() && !message.SerializeToArray(bytes.data(), static_cast<int>(bytes.size()))) {
+        throw std::runtime_error("cannot serialise " + message.GetTypeName());
+    }
+    hub->Send(Package(cmd, std::move(bytes)));
+}
+
+void HubLink::SendEmpty(protocol::EClientMsg cmd) {
+    if (Client* hub = Client::Instance()) hub->Send(Package(cmd, std::vector<std::uint8_t>{}));
+}
+
+void HubLink::Merge(const Package& pkg, google::protobuf::MessageLite& message) {
+    const auto& data = pkg.GetData();
+    const std::string bytes(data.begin(), data.end());
+    if (!message.MergeFromString(bytes)) {
+        // A reply the player waits for that cannot be read gives the connection up (with the
+        // restart box) instead of leaving the screen waiting.
+        if (Client* hub = Client::Instance()) hub->OnUnreadableReply(pkg.GetCmd());
+        throw std::runtime_error("payload does not parse as " + message.GetTypeName());
+    }
+}
+
+}  // namespace sw
