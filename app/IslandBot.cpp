@@ -17,6 +17,7 @@
 #include "world/BaseRes.h"
 #include "world/EntityManager.h"
 #include "world/GameScene.h"
+#include "hud/HudPaths.h"
 #include "world/NatureManager.h"
 #include "world/Role.h"
 
@@ -24,30 +25,20 @@ namespace sw {
 
 namespace {
 
-// Paths below the island scene (the driver's paths without their leading "Island/").
-const std::string Hud = "Canvas/GameMainUI/";
-const std::string OperateBtn = Hud + "Controls/OperateBtn";
-const std::string AttackBtn = Hud + "Controls/AttackBtn";
-const std::string BagBtn = Hud + "Controls/BagBtn";
-const std::string ExitBtn = Hud + "ExitBtn";
-const std::string MallBtn = Hud + "MallBtn";
-const std::string Mall = "MallCanvas/Mall/";
-const std::string SystemTab = Mall + "SystemTab";
-const std::string MallRows = Mall + "List/Content";
-const std::string MallClose = Mall + "CloseBtn";
-const std::string Bag = "BagCanvas/BagPanel/";
-const std::string BagTab = Bag + "BagTab";
-const std::string MakeTab = Bag + "MakeTab";
-const std::string MoveDownBtn = Bag + "MoveDownBtn";
-const std::string EmptyHand = Bag + "EmptyHolder/EmptyShortCut";
-const std::string MakeBtn = Bag + "MakePage/MakeBtn";
-
-std::string Cell(int prop) {
-    return Bag + "BagPage/BagGrid/Content/Prop" + std::to_string(prop);
-}
-std::string Formula(int prop) {
-    return Bag + "MakePage/Formulas/Content/Formula" + std::to_string(prop);
-}
+// The controls the bot presses (paths below the island scene, as the HUD's layouts build them).
+const std::string OperateBtn{HudPaths::OperateBtn};
+const std::string AttackBtn{HudPaths::AttackBtn};
+const std::string BagBtn{HudPaths::BagBtn};
+const std::string ExitBtn{HudPaths::ExitBtn};
+const std::string MallBtn{HudPaths::MallBtn};
+const std::string SystemTab{HudPaths::MallSystemTab};
+const std::string MallRows{HudPaths::MallRows};
+const std::string MallClose{HudPaths::MallClose};
+const std::string BagTab{HudPaths::BagTab};
+const std::string MakeTab{HudPaths::MakeTab};
+const std::string MoveDownBtn{HudPaths::MoveDownBtn};
+const std::string EmptyHand{HudPaths::EmptyHand};
+const std::string MakeBtn{HudPaths::MakeBtn};
 
 glm::vec2 Ground(glm::vec3 p) {
     return {p.x, p.z};
@@ -350,7 +341,7 @@ void IslandBot::Carry(const BotDecision& decision) {
             std::vector<Step> steps;
             PlanOpenBag(steps);
             steps.push_back({Step::EKind::Press, BagTab, 0, true});
-            steps.push_back({Step::EKind::Press, decision.Prop ? Cell(decision.Prop) : EmptyHand});
+            steps.push_back({Step::EKind::Press, decision.Prop ? HudPaths::BagCell(decision.Prop) : EmptyHand});
             steps.push_back({Step::EKind::Wait, {}, TapPause});
             StartPlan(std::move(steps));
             break;
@@ -398,7 +389,7 @@ void IslandBot::Carry(const BotDecision& decision) {
             PlanOpenBag(steps);
             steps.push_back({Step::EKind::Press, MakeTab});
             steps.push_back({Step::EKind::Wait, {}, TapPause});
-            steps.push_back({Step::EKind::Press, Formula(decision.Prop)});
+            steps.push_back({Step::EKind::Press, HudPaths::Formula(decision.Prop)});
             steps.push_back({Step::EKind::Wait, {}, TapPause});
             steps.push_back({Step::EKind::Press, MakeBtn});
             steps.push_back({Step::EKind::WaitShown, MakeBtn, 6.0});

@@ -25,11 +25,6 @@ namespace {
 constexpr Color LiveColor{0, 1, 0, 1};
 constexpr Color DeadColor{1, 0, 0, 1};
 
-const RoleInfoData* PlayerData() {
-    const Client* hub = Client::Instance();
-    return hub ? hub->PlayerData() : nullptr;
-}
-
 }  // namespace
 
 std::vector<roommsg::LobbyRoom> Lobby::SortedRooms(const roommsg::LobbyInfo& info) {
@@ -50,7 +45,7 @@ void Lobby::Start() {
     RequestRoomInfos();
     SetPlayerInfos();
     // The notices are never cleared by the client, so the panel opens at every visit while any remain.
-    if (const RoleInfoData* player = PlayerData(); player && !player->TransactionMsgs.empty()) {
+    if (const RoleInfoData* player = HubLink::Player(); player && !player->TransactionMsgs.empty()) {
         OnClickShowMailPanel();
     }
 }
@@ -77,7 +72,7 @@ void Lobby::OnDestroy() {
 void Lobby::RequestRoomInfos() { HubLink::SendEmpty(protocol::ReqRoomInfos); }
 
 void Lobby::SetPlayerInfos() {
-    const RoleInfoData* player = PlayerData();
+    const RoleInfoData* player = HubLink::Player();
     if (player == nullptr) return;
     if (gemCount) gemCount->Value = std::to_string(player->Gem());
     if (playerName) {
@@ -120,7 +115,7 @@ void Lobby::BuildRoomList() {
     for (const auto& old : roomItems)
         if (old) GetWorld().DestroyImmediate(&old->GetGameObject());
     roomItems.clear();
-    const RoleInfoData* player = PlayerData();
+    const RoleInfoData* player = HubLink::Player();
     const int roomId = player ? player->RoomID() : 0;
     for (const roommsg::LobbyRoom& room : pendingRooms) {
         Log::Info("room " + std::to_string(room.id()) + " game type " + EnumName(room.type()));
@@ -192,7 +187,7 @@ void Lobby::HideAllRight() {
 }
 
 void Lobby::OnClickRelive() {
-    const RoleInfoData* player = PlayerData();
+    const RoleInfoData* player = HubLink::Player();
     if (player == nullptr || player->RoomID() == 0 || !relivePanel) return;
     relivePanel->Show(player->RoomID());
 }

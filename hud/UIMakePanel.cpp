@@ -24,15 +24,6 @@ namespace sw {
 
 namespace {
 
-void RedNotice(std::string_view text) {
-    if (MsgBoxManager* boxes = MsgBoxManager::Instance()) boxes->ShowRedMsg(std::string(text));
-}
-
-RoleInfoData* Player() {
-    const Client* hub = Client::Instance();
-    return hub ? hub->PlayerData() : nullptr;
-}
-
 template <class Cell>
 std::vector<Cell*> CellsUnder(const Handle<GridLayout>& grid) {
     std::vector<Cell*> cells;
@@ -95,22 +86,22 @@ void UIMakePanel::OnClickMake() {
     const UIPropFormulaItem* selected = curSelectFormula.Get();
     const pbcfg::PropFormula* formula = selected ? selected->CfgData() : nullptr;
     if (formula == nullptr) {
-        RedNotice(NoFormula);
+        MsgBoxManager::RedNotice(NoFormula);
         return;
     }
-    const RoleInfoData* player = Player();
+    const RoleInfoData* player = HubLink::Player();
     if (player == nullptr) {
         Log::Error("client is nil");
         return;
     }
     for (const pbcomm::PropItem& need : formula->needprops()) {
         if (!player->HasProp(need.type(), need.count())) {
-            RedNotice(LackMaterial);
+            MsgBoxManager::RedNotice(LackMaterial);
             return;
         }
     }
     if (player->Hunger() < formula->needhunger() || player->Thirst() < formula->needthirst()) {
-        RedNotice(LackStamina);
+        MsgBoxManager::RedNotice(LackStamina);
         return;
     }
     if (makeBtn) makeBtn->GetGameObject().SetActive(false);
@@ -122,10 +113,10 @@ void UIMakePanel::OnClickMake() {
 void UIMakePanel::OnMakeProp(const protocol::PropMakeResp& resp) {
     if (makeBtn) makeBtn->GetGameObject().SetActive(true);
     if (resp.err() == protocol::ErrorUnkonw) {
-        RedNotice(MakeFailed);
+        MsgBoxManager::RedNotice(MakeFailed);
         return;
     }
-    RoleInfoData* player = Player();
+    RoleInfoData* player = HubLink::Player();
     if (player == nullptr) {
         Log::Error("client is nil");
         return;
@@ -139,7 +130,7 @@ void UIMakePanel::OnMakeProp(const protocol::PropMakeResp& resp) {
     player->SetHunger(resp.hunger());
     player->SetThirst(resp.thirst());
     if (resp.err() != protocol::EErrorNone) {
-        RedNotice(MakeFailed);
+        MsgBoxManager::RedNotice(MakeFailed);
         return;
     }
     const pbcfg::PropCfg* made = Global::Instance().PropConfig.GetCfg(resp.targetprop());

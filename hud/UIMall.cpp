@@ -28,22 +28,6 @@ namespace {
 constexpr std::array<protocol::EClientMsg, 4> Handled = {protocol::MallRequest, protocol::PostGoods,
                                                          protocol::MallBuy, protocol::DropPropResult};
 
-void RedNotice(std::string_view text) {
-    if (MsgBoxManager* boxes = MsgBoxManager::Instance()) boxes->ShowRedMsg(std::string(text));
-}
-
-RoleInfoData* Player() {
-    const Client* hub = Client::Instance();
-    return hub ? hub->PlayerData() : nullptr;
-}
-
-template <class Message>
-Message Read(const Package& pkg) {
-    Message message;
-    HubLink::Merge(pkg, message);
-    return message;
-}
-
 }  // namespace
 
 UIMall& UIMall::Show(World& world) {
@@ -125,7 +109,7 @@ void UIMall::OnClickSellBtn() {
     UISound::Play(ESound::Click);
     UIBagItem* selected = uiBag ? uiBag->CurItem() : nullptr;
     if (selected == nullptr) {
-        RedNotice(ChooseToSell);
+        MsgBoxManager::RedNotice(ChooseToSell);
         return;
     }
     if (UISell* sell = sellPanel.Get()) sell->Show(*selected);
@@ -135,7 +119,7 @@ void UIMall::OnClickDrop() {
     UISound::Play(ESound::Click);
     UIBagItem* selected = uiBag ? uiBag->CurItem() : nullptr;
     if (selected == nullptr) {
-        RedNotice(ChooseToDrop);
+        MsgBoxManager::RedNotice(ChooseToDrop);
         return;
     }
     protocol::DropPropMsg request;
@@ -149,7 +133,7 @@ void UIMall::OnClickClose() {
 }
 
 void UIMall::OnMallResponse(const Package& pkg) {
-    auto resp = Read<protocol::MallDataResp>(pkg);
+    auto resp = HubLink::Read<protocol::MallDataResp>(pkg);
     if (UIMallListPanel* list = listPanel.Get()) list->Refresh(resp, curMallType);
     lastPage = resp.lastpage() > 0 ? resp.lastpage() : 1;
     if (lastPage < curPage) curPage = lastPage;
@@ -157,9 +141,9 @@ void UIMall::OnMallResponse(const Package& pkg) {
 }
 
 void UIMall::OnPostGoods(const Package& pkg) {
-    auto resp = Read<protocol::PublishGoodsResp>(pkg);
+    auto resp = HubLink::Read<protocol::PublishGoodsResp>(pkg);
     if (resp.err() != protocol::EErrorNone) {
-        RedNotice(SellFailed);
+        MsgBoxManager::RedNotice(SellFailed);
         return;
     }
     if (UISell* sell = sellPanel.Get()) sell->SellDone();
@@ -167,16 +151,16 @@ void UIMall::OnPostGoods(const Package& pkg) {
 }
 
 void UIMall::OnMallBuy(const Package& pkg) {
-    auto resp = Read<protocol::MallBuyResp>(pkg);
+    auto resp = HubLink::Read<protocol::MallBuyResp>(pkg);
     if (resp.err() == protocol::ErrorUnkonw) {
-        RedNotice(BuyFailed);
+        MsgBoxManager::RedNotice(BuyFailed);
         return;
     }
     if (resp.err() == protocol::ErrDontHaveEnoughGold) {
-        RedNotice(NoGold);
+        MsgBoxManager::RedNotice(NoGold);
         return;
     }
-    RoleInfoData* player = Player();
+    RoleInfoData* player = HubLink::Player();
     if (player == nullptr) {
         Log::Error("client is nil");
         return;
@@ -198,12 +182,12 @@ void UIMall::OnMallBuy(const Package& pkg) {
 }
 
 void UIMall::OnDropProp(const Package& pkg) {
-    auto resp = Read<protocol::DropPropResp>(pkg);
+    auto resp = HubLink::Read<protocol::DropPropResp>(pkg);
     if (resp.err() != protocol::EErrorNone) {
-        RedNotice(DropFailed);
+        MsgBoxManager::RedNotice(DropFailed);
         return;
     }
-    if (RoleInfoData* player = Player())
+    if (RoleInfoData* player = HubLink::Player())
         if (const pbcomm::PropItem* held = player->GetBagItem(resp.prop())) player->SubBagItem(resp.prop(), held->count());
     if (UIBag* grid = uiBag.Get()) grid->Refresh();
 }

@@ -20,19 +20,6 @@
 
 namespace sw {
 
-namespace {
-
-void RedNotice(std::string_view text) {
-    if (MsgBoxManager* boxes = MsgBoxManager::Instance()) boxes->ShowRedMsg(std::string(text));
-}
-
-RoleInfoData* Player() {
-    const Client* hub = Client::Instance();
-    return hub ? hub->PlayerData() : nullptr;
-}
-
-}  // namespace
-
 std::optional<int> UISell::ParsePositive(std::string_view text) {
     int value = 0;
     const char* end = text.data() + text.size();
@@ -58,19 +45,19 @@ void UISell::OnClickSubmit() {
     const std::optional<int> amount = ParsePositive(count ? count->Text() : std::string());
     if (!amount) {
         Log::Error("parse count failed");
-        RedNotice(BadCount);
+        MsgBoxManager::RedNotice(BadCount);
         return;
     }
-    const RoleInfoData* player = Player();
+    const RoleInfoData* player = HubLink::Player();
     if (player == nullptr || !player->HasProp(curProp, *amount)) {
-        RedNotice(BadCount);
+        MsgBoxManager::RedNotice(BadCount);
         return;
     }
     req.set_count(*amount);
     const std::optional<int> asking = ParsePositive(price ? price->Text() : std::string());
     if (!asking) {
         Log::Error("price count failed");
-        RedNotice(BadPrice);
+        MsgBoxManager::RedNotice(BadPrice);
         return;
     }
     req.set_price(*asking);
@@ -80,7 +67,7 @@ void UISell::OnClickSubmit() {
 }
 
 void UISell::SellDone() {
-    if (RoleInfoData* player = Player()) {
+    if (RoleInfoData* player = HubLink::Player()) {
         // Never more than the bag holds, so a stack that shrank meanwhile does not go negative.
         const pbcomm::PropItem* held = player->GetBagItem(req.prop());
         const int taken = std::min(req.count(), held ? held->count() : 0);

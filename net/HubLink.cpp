@@ -29,6 +29,11 @@ void HubLink::SendEmpty(protocol::EClientMsg cmd) {
     if (Client* hub = Client::Instance()) hub->Send(Package(cmd, std::vector<std::uint8_t>{}));
 }
 
+RoleInfoData* HubLink::Player() {
+    const Client* hub = Client::Instance();
+    return hub ? hub->PlayerData() : nullptr;
+}
+
 void HubLink::Merge(const Package& pkg, google::protobuf::MessageLite& message) {
     const auto& data = pkg.GetData();
     const std::string bytes(data.begin(), data.end());

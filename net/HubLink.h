@@ -10,6 +10,8 @@
 
 namespace sw {
 
+class RoleInfoData;
+
 class HubLink {
 public:
     static void Listen(protocol::EClientMsg cmd, CmdNotify::CallBack callBack);
@@ -20,6 +22,15 @@ public:
     // hub's dispatch logs it under the command's name. When the player waits for that reply the
     // hub gives the connection up first (Client::OnUnreadableReply).
     static void Merge(const Package& pkg, google::protobuf::MessageLite& message);
+    // The payload as a fresh `Message` (Merge's rules).
+    template <class Message>
+    static Message Read(const Package& pkg) {
+        Message message;
+        Merge(pkg, message);
+        return message;
+    }
+    // The local player's state; none without a hub or before the login set it.
+    static RoleInfoData* Player();
 };
 
 }  // namespace sw

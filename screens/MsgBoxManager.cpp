@@ -93,6 +93,10 @@ void MsgBoxManager::Update() {
     if (getPropMsgComp) getPropMsgComp->Update();
 }
 
+void MsgBoxManager::RedNotice(std::string_view content) {
+    if (MsgBoxManager* boxes = Instance()) boxes->ShowRedMsg(std::string(content));
+}
+
 void MsgBoxManager::ShowRedMsg(const std::string& content) {
     if (redMessageComp) redMessageComp->Show(content);
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 #include "platform/core/Component.h"
 #include "platform/core/Scene.h"
@@ -56,6 +57,8 @@ public:
 
     // Notices: a red warning line, and "获得 name × count" queued one per second.
     void ShowRedMsg(const std::string& content);
+    // A red notice through the manager, when there is one (a scene without boxes shows nothing).
+    static void RedNotice(std::string_view content);
     void ShowGetPropMsg(const std::string& propName, int count);
     std::unique_ptr<RedMessageComp> redMessageComp;
     std::shared_ptr<GetPropMsgComp> getPropMsgComp;

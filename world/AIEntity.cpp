@@ -38,7 +38,7 @@ void AIEntity::Start() { targetPos = GetTransform().Position(); }
 BaseEntity* AIEntity::Init(GameScene& gs, const protocol::EntityData& data) {
     BaseEntity::Init(gs, data.id(), data.name());
     TakeCfg(data.name(), data.id());
-    world = &gs;
+    world = Handle<GameScene>(gs);
     curSpeed = cfg->walkspeed();
     GetTransform().SetPosition(GetTerrainPosition({data.posx(), 0.0f, data.posy()}));
     actionMap[protocol::Idle] = [this](const protocol::AIAction& a) { OnIdle(a); };
@@ -77,8 +77,9 @@ void AIEntity::Dead() {
 
 void AIEntity::DeadDone() {
     // Only this creature's own entry: once it is out, later calls change nothing.
-    if (!world || !world->IsLive() || world->EntityMng().Get(ID) != this) return;
-    world->EntityMng().Remove(ID, 0.0f);
+    GameScene* scene = GameScene::Live(world);
+    if (!scene || scene->EntityMng().Get(ID) != this) return;
+    scene->EntityMng().Remove(ID, 0.0f);
 }
 
 void AIEntity::SnapTo(const pbcomm::Point& point) { GetTransform().SetPosition(GetTerrainPosition(Ground(point))); }
@@ -123,7 +124,8 @@ void AIEntity::OnChase(const protocol::AIAction& action) {
     PlaySound(cfg->chasesound());
     curSpeed = chase.speed();
     SnapTo(chase.curpos());
-    BaseEntity* target = world && world->IsLive() ? world->EntityMng().Get(chase.target()) : nullptr;
+    GameScene* scene = GameScene::Live(world);
+    BaseEntity* target = scene ? scene->EntityMng().Get(chase.target()) : nullptr;
     targetEntity = Handle<BaseEntity>(target);
 }
 
@@ -180,7 +182,8 @@ void AIEntity::FixedUpdate() {
         case protocol::Chase: {
             BaseEntity* target = targetEntity.Get();
             // The chased entity left the registry (or its object went): the chase is over.
-            if (!target || !world || !world->IsLive() || world->EntityMng().Get(target->ID) != target) {
+            GameScene* live = GameScene::Live(world);
+            if (!target || !live || live->EntityMng().Get(target->ID) != target) {
                 bMove = false;
                 targetEntity = {};
                 break;

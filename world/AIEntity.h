@@ -62,7 +62,7 @@ private:
     void SnapTo(const pbcomm::Point& point);
     void PlaySound(const std::string& name) const;
 
-    GameScene* world = nullptr;
+    Handle<GameScene> world;
     std::map<protocol::EAIAction, Handler> actionMap;
     Handle<AIAnimeState> aniState;
     const pbcfg::AICfg* cfg = &fallbackCfg;

@@ -1,18 +1,12 @@
-// Attached to a creature's action states: once the state has played `doneTime` of its clip it
-// tells the creature's animation driver that the action is done, on every such update (the
-// repeated write is harmless).
+// On a creature's action states: from doneTime on, every update tells AIAnimeState the action is done (the
+// repeated call is harmless).
 #pragma once
 
-#include "platform/world/StateMachineBehaviour.h"
+#include "world/AIAnimeState.h"
+#include "world/BHDoneAt.h"
 
 namespace sw {
 
-class BHAIActionDone : public StateMachineBehaviour {
-public:
-    float doneTime = 0.9f;
-
-    void Configure(const nlohmann::json& settings) override;
-    void OnStateUpdate(Animator& animator, float normalizedTime) override;
-};
+class BHAIActionDone : public BHDoneAt<AIAnimeState, &AIAnimeState::ActionDone, false> {};
 
 }  // namespace sw

@@ -1,20 +1,12 @@
-// Sits on a state of a role's animator controller: once per entry into the state, when the
-// state's normalized time reaches doneTime (0.9 unless the asset sets "doneTime"), it calls
-// ActionDone() of the AnimeController on the animator's object.
+// On a state of a role's animator: once per entry, at doneTime, AnimeController::ActionDone (the operation's
+// animation has played far enough).
 #pragma once
 
-#include "platform/world/StateMachineBehaviour.h"
+#include "world/AnimeController.h"
+#include "world/BHDoneAt.h"
 
 namespace sw {
 
-class BHActionDone : public StateMachineBehaviour {
-public:
-    float doneTime = 0.9f;
-    bool bDone = false;
-
-    void Configure(const nlohmann::json& settings) override;
-    void OnStateEnter(Animator& animator) override;
-    void OnStateUpdate(Animator& animator, float normalizedTime) override;
-};
+class BHActionDone : public BHDoneAt<AnimeController, &AnimeController::ActionDone, true> {};
 
 }  // namespace sw

@@ -31,17 +31,15 @@ FlyProp* FlyProp::Throw(GameScene& gs, glm::vec3 attackerPos, const protocol::Op
         return nullptr;
     }
     object->GetTransform().SetPosition(attackerPos + direction);
-    fp->Init(resp.flypropid(), direction, *propCfg, gs.FlyPropMng(), gs);
+    fp->Init(resp.flypropid(), direction, *propCfg, gs);
     gs.FlyPropMng().Add(*fp);
     return fp;
 }
 
-FlyProp* FlyProp::Init(int flyPropID, glm::vec3 direction, const pbcfg::PropCfg& propCfg, FlyPropManager& fpMng,
-                       GameScene& gs) {
+FlyProp* FlyProp::Init(int flyPropID, glm::vec3 direction, const pbcfg::PropCfg& propCfg, GameScene& gs) {
     id = flyPropID;
     cfg = &propCfg;
-    world = &gs;
-    mng = &fpMng;
+    world = Handle<GameScene>(gs);
     direction.y = 0.0f;
     // A throw without a direction (a zero vector from the server) keeps the object's facing.
     glm::vec3 forward = GetTransform().Forward();

@@ -28,7 +28,7 @@ public:
     // the prop has no configuration or no thrown template.
     static FlyProp* Throw(GameScene& gs, glm::vec3 attackerPos, const protocol::OpAttackResp& resp);
 
-    FlyProp* Init(int flyPropID, glm::vec3 direction, const pbcfg::PropCfg& propCfg, FlyPropManager& fpMng, GameScene& gs);
+    FlyProp* Init(int flyPropID, glm::vec3 direction, const pbcfg::PropCfg& propCfg, GameScene& gs);
     // Ends the flight: the destroy effect, then the prop's object goes. `target` is the id of
     // the entity hit (0 for none); the plain prop does not use it.
     virtual void Destroy(int target);
@@ -47,9 +47,9 @@ protected:
 
     int id = 0;
     const pbcfg::PropCfg* cfg = nullptr;
-    GameScene* world = nullptr;
+    // The scene, through which the flight reaches the registries (the scene can go first).
+    Handle<GameScene> world;
     glm::vec3 drt{0.0f, 0.0f, 1.0f};
-    FlyPropManager* mng = nullptr;
 
 private:
     mutable Handle<TerrainComponent> terrain;

@@ -19,7 +19,8 @@ void FlyPropSpear::Destroy(int target) {
     glm::vec3 position = t.Position();
     GameObject* effect = nullptr;
     if (prefab && target != 0) {
-        BaseEntity* entity = world && world->IsLive() ? world->EntityMng().Get(target) : nullptr;
+        GameScene* scene = GameScene::Live(world);
+        BaseEntity* entity = scene ? scene->EntityMng().Get(target) : nullptr;
         auto* mesh = entity ? entity->GetGameObject().GetComponentInChildren<SkinnedMeshRenderer>() : nullptr;
         // The snapshot is already in world space (scale and placement applied), so a picked
         // vertex is the point to stick to as it is.
@@ -36,7 +37,7 @@ void FlyPropSpear::Destroy(int target) {
     Component::Destroy(&GetGameObject());
     if (!effect) return;
     PlayEffect(*effect);
-    if (mng) mng->AddEffect(*effect, target);
+    if (GameScene* scene = GameScene::Live(world)) scene->FlyPropMng().AddEffect(*effect, target);
     Component::Destroy(effect, EffectLifetime);
 }
 

@@ -37,13 +37,6 @@ constexpr std::array<protocol::EClientMsg, 7> Handled = {
     protocol::PlayerExitGame,  // OnPlayerExit: a player left the room
 };
 
-template <class Message>
-Message Read(const Package& pkg) {
-    Message message;
-    HubLink::Merge(pkg, message);
-    return message;
-}
-
 }  // namespace
 
 GameScene::GameScene() = default;
@@ -96,14 +89,14 @@ void GameScene::ExitGame() {
 void GameScene::DebugRequest() { HubLink::SendEmpty(protocol::Debug); }
 
 void GameScene::OperateRes(const Package& pkg) {
-    auto pack = Read<protocol::OpPack>(pkg);
+    auto pack = HubLink::Read<protocol::OpPack>(pkg);
     Role* role = entityMng->Get<Role>(pack.oprole());
     if (!role) return;
     if (OperationComponent* ops = role->OpComp()) ops->AddOp(pack);
 }
 
 void GameScene::GameEvent(const Package& pkg) {
-    auto event = Read<protocol::GameEventPackage>(pkg);
+    auto event = HubLink::Read<protocol::GameEventPackage>(pkg);
     if (event.eventtype() == protocol::Evt_None) return;
     gameEventComp->Dispose(event);
 }
@@ -128,7 +121,7 @@ BaseEntity* GameScene::CreateEntity(const std::string& resName, const protocol::
 }
 
 void GameScene::InitGameData(const Package& pkg) {
-    auto data = Read<protocol::GameDataResp>(pkg);
+    auto data = HubLink::Read<protocol::GameDataResp>(pkg);
     // A second reply while the local role exists would make a second local role.
     if (localRole) return;
     if (!tmpShipPrefab) {
@@ -171,24 +164,24 @@ void GameScene::SpawnEntity(const protocol::EntityData& data) {
 }
 
 void GameScene::OnUpdateRoleData(const Package& pkg) {
-    auto data = Read<protocol::UpdateRoleRes>(pkg);
+    auto data = HubLink::Read<protocol::UpdateRoleRes>(pkg);
     if (Client* hub = Client::Instance())
         if (RoleInfoData* player = hub->PlayerData()) player->UpdateData(data);
     SceneEvents::Announce(Events.PlayerDataChanged);
 }
 
 void GameScene::OnAIAction(const Package& pkg) {
-    auto action = Read<protocol::AIAction>(pkg);
+    auto action = HubLink::Read<protocol::AIAction>(pkg);
     if (AIEntity* creature = entityMng->Get<AIEntity>(action.entityid())) creature->DoAction(action);
 }
 
 void GameScene::OnMakeProp(const Package& pkg) {
-    auto resp = Read<protocol::PropMakeResp>(pkg);
+    auto resp = HubLink::Read<protocol::PropMakeResp>(pkg);
     SceneEvents::Announce(Events.MakeReply, resp);
 }
 
 void GameScene::OnPlayerExit(const Package& pkg) {
-    auto data = Read<protocol::PlayerExit>(pkg);
+    auto data = HubLink::Read<protocol::PlayerExit>(pkg);
     entityMng->Remove(data.id(), 0.0f);
 }
 

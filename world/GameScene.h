@@ -44,6 +44,12 @@ public:
 
     // Registries; valid once the start sequence has run (IsLive).
     bool IsLive() const { return natureMng != nullptr; }
+    // The scene behind `scene` when it still exists and is live; none otherwise. Entities and
+    // thrown props keep their scene as a handle, since a scene can go before they do.
+    static GameScene* Live(const Handle<GameScene>& scene) {
+        GameScene* live = scene.Get();
+        return live && live->IsLive() ? live : nullptr;
+    }
     EntityManager& EntityMng() { return *entityMng; }
     NatureManager& NatureMng() { return *natureMng; }
     FlyPropManager& FlyPropMng() { return *flyPropMng; }

@@ -10,7 +10,6 @@ namespace sw {
 OperationComponent* OperationComponent::Init(Role& r) {
     opQueue.clear();
     owner = Handle<Role>(r);
-    gameScene = r.gameScene;
     opCallbackDict.clear();
     // In the order of the operation table; OpReady, DropProp and None have no handler.
     opCallbackDict[protocol::Move] = [this](const protocol::OpPack& p) { OnOpMove(p); };

@@ -46,7 +46,6 @@ private:
 
     std::deque<protocol::OpPack> opQueue;
     Handle<Role> owner;
-    GameScene* gameScene = nullptr;
     std::map<protocol::EOpType, Handler> opCallbackDict;
 };
 

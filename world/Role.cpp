@@ -62,7 +62,7 @@ bool Role::IsLocal() const {
 
 BaseEntity* Role::Init(GameScene& gs, const protocol::EntityData& eData) {
     BaseEntity::Init(gs, eData.id(), eData.name());
-    gameScene = &gs;
+    gameScene = Handle<GameScene>(gs);
     GetTransform().SetPosition(GetTerrainPosition({eData.posx(), 0.0f, eData.posy()}));
     moveComponent = Handle<MoveComponent>(FindOrAdd<MoveComponent>(*this).Init(*this, eData.speed()));
     opComp = Handle<OperationComponent>(FindOrAdd<OperationComponent>(*this).Init(*this));
@@ -117,7 +117,8 @@ void Role::Dead() {
 void Role::DelayDeadNotify() {
     Engine& engine = GetEngine();  // outlives every scene and box
     // The way out is copied, so the box's button works even if the scene went first.
-    std::function<void(Engine&, std::string_view)> leave = gameScene ? gameScene->Events.LeaveTo : nullptr;
+    GameScene* scene = gameScene.Get();
+    std::function<void(Engine&, std::string_view)> leave = scene ? scene->Events.LeaveTo : nullptr;
     if (MsgBoxManager* boxes = MsgBoxManager::Instance())
         boxes->ShowMsgBox(EMsgBoxType::Info,
                           MsgParam("消  息", "你已死亡",
@@ -132,9 +133,10 @@ BaseRes& Role::CurRes() const {
 
 BaseRes& Role::OperateRes() const {
     BaseRes& res = CurRes();
-    if (res.ResID == 0 || !gameScene || !gameScene->IsLive()) return res;
+    GameScene* scene = GameScene::Live(gameScene);
+    if (res.ResID == 0 || !scene) return res;
     // A dynamic resource emptied while the role stood in its volume is no longer listed.
-    return gameScene->NatureMng().GetRes(res.ResID) == &res ? res : BaseRes::DefaultLoess();
+    return scene->NatureMng().GetRes(res.ResID) == &res ? res : BaseRes::DefaultLoess();
 }
 
 void Role::SetCurCollectEnv(BaseRes& res) { curRes = Handle<BaseRes>(res); }
@@ -267,10 +269,11 @@ void Role::OnAttackEffect(const protocol::OpAttackResp& resp) {
     glm::vec3 at = GetTransform().Position();
     if (resp.target() > 0)
         if (SoundManager* sounds = SoundManager::Instance()) sounds->Play(ESound::BeHittedByRole, at);
-    if (resp.flypropid() <= 0 || !gameScene || !gameScene->IsLive()) return;
+    GameScene* scene = GameScene::Live(gameScene);
+    if (resp.flypropid() <= 0 || !scene) return;
     // A prop without a thrown template (or one the tables do not know) is logged by Throw:
     // nothing flies and nothing leaves the bag.
-    if (!FlyProp::Throw(*gameScene, at, resp)) return;
+    if (!FlyProp::Throw(*scene, at, resp)) return;
     if (IsLocal())
         if (RoleInfoData* player = LocalPlayer()) {
             player->SubBagItem(resp.prop(), 1);

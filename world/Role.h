@@ -35,7 +35,7 @@ class WalkSoundComponent;
 
 class Role : public BaseEntity {
 public:
-    GameScene* gameScene = nullptr;
+    Handle<GameScene> gameScene;
     Handle<GameObject> handPoint;
     HandProp curHandProp;
 

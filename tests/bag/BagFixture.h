@@ -2,9 +2,12 @@
 // peer, the player's bag is set, and the panels are opened the way the HUD opens them.
 #pragma once
 
+#include "app/IslandScene.h"
+#include "hud/HudPaths.h"
 #include "tests/island/IslandFixture.h"
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -18,10 +21,12 @@ namespace sw::test {
 
 class BagFixture : public IslandFixture {
 protected:
-    static constexpr const char* Panel = "Island/BagCanvas/BagPanel";
-    static constexpr const char* Grid = "Island/BagCanvas/BagPanel/BagPage/BagGrid/Content";
-    static constexpr const char* Make = "Island/BagCanvas/BagPanel/MakePage";
-    static constexpr const char* Mall = "Island/MallCanvas/Mall";
+    // The driver's paths of the bag panel and the market: the scene's name, then the HUD's path.
+    static std::string InIsland(std::string_view path) { return std::string(IslandScene::Name) + "/" + std::string(path); }
+    static inline const std::string Panel = InIsland(HudPaths::BagPanel);
+    static inline const std::string Grid = InIsland(HudPaths::BagGrid);
+    static inline const std::string Make = InIsland(HudPaths::MakePage);
+    static inline const std::string Mall = InIsland(HudPaths::Mall);
 
     void SetUp() override;
 
@@ -31,8 +36,8 @@ protected:
     // Opens the bag panel and lets it rise.
     UIBagPanel& OpenBag();
     UIMall& OpenMall();
-    static std::string Slot(int k) { return std::string(Panel) + "/ShortCut/Slot" + std::to_string(k); }
-    static std::string Cell(int prop) { return std::string(Grid) + "/Prop" + std::to_string(prop); }
+    static std::string Slot(int k) { return InIsland(HudPaths::Slot(k)); }
+    static std::string Cell(int prop) { return InIsland(HudPaths::BagCell(prop)); }
     // The types on the shown shortcut slots, slot 0 first.
     std::vector<int> Bar();
     // How many visible texts read exactly `text` (red notices stay up for a while).
