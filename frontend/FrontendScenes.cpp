@@ -47,7 +47,6 @@ void FrontendScenes::RegisterAll(Engine& engine, BuildSettings settings) {
     scenes.RegisterScene(std::string(LoginName), BuildLogin);
     scenes.RegisterScene(std::string(LobbyName), LobbyLayout::BuildLobby);
     scenes.RegisterAlias(std::string(LobbyAliasName), std::string(LobbyName));
-    scenes.RegisterScene(std::string(IslandName), BuildIsland);
 }
 
 HubScreens FrontendScenes::HubScreensFor(Engine& engine) {
@@ -121,19 +120,6 @@ void FrontendScenes::BuildLogin(Engine& engine) {
     GameObject& back = ScreenBackground(world);
     LayoutKit::Label(world, "Title", back, Anchors::Row(0.5f, 80), "正在登录", 40, Color::White());
     world.CreateGameObject("Login").AddComponent<Login>();
-}
-
-void FrontendScenes::BuildIsland(Engine& engine) {
-    // Placeholder of the game scene: the island's controller, world and HUD are built here
-    // once they exist. Until then the scene only offers the way back to the lobby, leaving
-    // the room the way the game scene's exit does.
-    World& world = engine.GetWorld();
-    GameObject& back = ScreenBackground(world);
-    Button& exit = LayoutKit::TextButton(world, "BackBtn", back, Anchors::At({0.5f, 0.5f}, {300, 90}), "返回大厅");
-    exit.OnClick.AddListener([&engine] {
-        HubLink::SendEmpty(protocol::ExitRoom);
-        Loading::LoadScene(engine, std::string(LobbyAliasName));
-    });
 }
 
 }  // namespace sw

@@ -1,6 +1,7 @@
 // The front-end scenes and how they are reached: start-up, loading, registration, login and
-// lobby (also under the name "lobby"), plus the island scene's placeholder. Each builder
-// creates its scene's screen layer and controller; RegisterAll hands them to the engine.
+// lobby (also under the name "lobby"); the lobby leads into the island scene, which the app
+// registers (app/IslandScene). Each builder creates its scene's screen layer and controller;
+// RegisterAll hands them to the engine.
 #pragma once
 
 #include "net/BuildSettings.h"
@@ -20,6 +21,7 @@ public:
     static constexpr std::string_view LoginName = "Login";
     static constexpr std::string_view LobbyName = "Lobby";
     static constexpr std::string_view LobbyAliasName = "lobby";
+    // The scene a room is played in (registered by the app, not here).
     static constexpr std::string_view IslandName = "Island";
 
     // Registers every front-end scene; the start-up scene makes each hub with `settings`.
@@ -36,8 +38,6 @@ public:
     static void BuildLoading(Engine& engine);
     static void BuildRegister(Engine& engine);
     static void BuildLogin(Engine& engine);
-    // The game scene goes here; until it exists the island is a screen with a way back.
-    static void BuildIsland(Engine& engine);
 };
 
 }  // namespace sw

@@ -20,6 +20,10 @@ void FrontendFixture::SetUp() {
     engine = std::make_unique<Engine>();
     RegisterUi(*engine);
     FrontendScenes::RegisterAll(*engine, settings);
+    // The island is the app's (tests/island plays it); here a stand-in gives the lobby's way
+    // into a room a scene to arrive in.
+    engine->GetScenes().RegisterScene(std::string(FrontendScenes::IslandName),
+                                      [](Engine& e) { e.GetWorld().CreateGameObject("IslandStandIn"); });
     runner = std::make_unique<HeadlessRunner>(*engine);
 }
 

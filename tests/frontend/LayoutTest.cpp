@@ -35,7 +35,7 @@ TEST_F(LayoutTest, EveryScreenFitsLandscapeAndPortrait) {
     const glm::vec2 screens[] = {{1280, 720}, {720, 1280}};
     const std::string_view scenes[] = {FrontendScenes::InitName,  FrontendScenes::LoadingName,
                                        FrontendScenes::RegisterName, FrontendScenes::LoginName,
-                                       FrontendScenes::LobbyName, FrontendScenes::IslandName};
+                                       FrontendScenes::LobbyName};
     for (glm::vec2 screen : screens) {
         Screen::SetSize(screen);
         for (std::string_view scene : scenes) {

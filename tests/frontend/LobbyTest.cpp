@@ -263,24 +263,6 @@ TEST_F(LobbyTest, OnlyARestartEntryResetsThePlayerBeforeTheIsland) {
     }
 }
 
-TEST_F(LobbyTest, TheIslandLeadsBackToTheLobbyThroughTheLoadingScreen) {
-    EnterLobby(Alive());
-    ListRooms({{2, pbcomm::GTTeam}});
-    ASSERT_TRUE(Click(Room(2)));
-    ASSERT_TRUE(Expect(protocol::IntoRoom));
-    roommsg::IntoRoomResponse accepted;
-    accepted.set_errorcode(roommsg::NonErr);
-    accepted.set_idinroom(3);
-    Reply(protocol::IntoRoom, accepted);
-    ASSERT_TRUE(StepUntilScene("Island"));
-
-    ASSERT_TRUE(Click("Island/Canvas/Background/BackBtn"));
-    EXPECT_TRUE(Expect(protocol::ExitRoom));
-    ASSERT_TRUE(StepUntilScene("Loading", 5));
-    ASSERT_TRUE(StepUntilScene("Lobby", 100));
-    EXPECT_TRUE(Expect(protocol::ReqRoomInfos)) << "the lobby asks for the rooms again";
-}
-
 TEST_F(LobbyTest, ARefusedEntryChangesNothing) {
     EnterLobby(Alive());
     ListRooms({{2, pbcomm::GTTeam}});

@@ -152,6 +152,17 @@ TEST_F(HudTest, FrameRateAndPingTextsFollowTheirPeriods) {
     EXPECT_EQ(TextAt(ping).substr(TextAt(ping).size() - 2), "ms");
 }
 
+TEST_F(HudTest, TheExitBoxsOkLeadsBackToTheLobbyThroughTheLoadingScreen) {
+    EnterIsland();
+    ASSERT_TRUE(Click(std::string(Hud) + "/ExitBtn"));
+    Step(1);
+    ASSERT_TRUE(UiTree::ClickText(GetWorld(), "确定").Ok);
+    EXPECT_TRUE(Expect(protocol::ExitRoom));
+    ASSERT_TRUE(StepUntilScene("Loading", 5));
+    ASSERT_TRUE(StepUntilScene("Lobby", 100));
+    EXPECT_TRUE(Expect(protocol::ReqRoomInfos)) << "the lobby asks for the rooms again";
+}
+
 TEST_F(HudTest, TheExitBoxClosedByATapOnTheMaskKeepsThePlayerInTheRoom) {
     EnterIsland();
     ASSERT_TRUE(Click(std::string(Hud) + "/ExitBtn"));
