@@ -16,6 +16,8 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Transform.h"
+#include "platform/desktop/Frustum.h"
+#include "platform/desktop/WorldShaders.h"
 #include "platform/world/Camera.h"
 #include "platform/world/MeshAsset.h"
 #include "platform/world/MeshRenderer.h"
@@ -26,9 +28,6 @@
 namespace sw {
 
 namespace {
-
-// The joints one skinned draw can take (the models keep to 32; meshgen checks it).
-constexpr int kMaxJoints = 32;
 
 // The light and the air. The sun shines from the upper left, a little behind the camera (which
 // looks along +z), so what faces the player is lit.
@@ -55,127 +54,6 @@ constexpr glm::vec3 kGrass{0.38f, 0.60f, 0.26f};
 constexpr glm::vec3 kHighGrass{0.27f, 0.47f, 0.21f};
 constexpr glm::vec3 kRock{0.52f, 0.49f, 0.45f};
 
-const char* kLitVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec4 aColor;
-layout(location = 3) in uvec4 aJoints;
-layout(location = 4) in vec4 aWeights;
-uniform mat4 uViewProj;
-uniform mat4 uModel;
-uniform int uSkinned;
-uniform mat4 uJoints[32];
-uniform int uSea;
-uniform float uTime;
-uniform vec3 uLightDir;
-uniform vec3 uLightColor;
-uniform vec3 uAmbient;
-uniform vec2 uFog;
-uniform vec3 uCameraPos;
-out vec4 vColor;
-out float vFog;
-void main() {
-    vec4 pos = vec4(aPos, 1.0);
-    vec3 normal = aNormal;
-    // As the CPU skins (MeshAsset::Skin): weights normalised; a vertex without weight stays.
-    float total = aWeights.x + aWeights.y + aWeights.z + aWeights.w;
-    if (uSkinned != 0 && total > 0.0) {
-        mat4 skin = (aWeights.x * uJoints[aJoints.x] + aWeights.y * uJoints[aJoints.y] +
-                     aWeights.z * uJoints[aJoints.z] + aWeights.w * uJoints[aJoints.w]) / total;
-        pos = skin * pos;
-        normal = mat3(skin) * normal;
-    }
-    vec4 world = uModel * pos;
-    normal = normalize(mat3(uModel) * normal);
-    vec4 color = aColor;
-    if (uSea != 0) {
-        // Two crossing swells; the normal follows their slope.
-        float a = world.x * 0.21 + uTime * 1.1;
-        float b = world.z * 0.17 - uTime * 0.8;
-        float c = (world.x + world.z) * 0.11 + uTime * 0.6;
-        world.y += 0.16 * sin(a) + 0.12 * sin(b) + 0.10 * sin(c);
-        float dx = 0.16 * 0.21 * cos(a) + 0.10 * 0.11 * cos(c);
-        float dz = 0.12 * 0.17 * cos(b) + 0.10 * 0.11 * cos(c);
-        normal = normalize(vec3(-dx * 2.5, 1.0, -dz * 2.5));
-        float crest = clamp((world.y + 0.3) / 0.7, 0.0, 1.0);
-        color = vec4(mix(vec3(0.10, 0.36, 0.58), vec3(0.20, 0.55, 0.72), crest), aColor.a);
-    }
-    float diffuse = max(dot(normal, -uLightDir), 0.0);
-    vColor = vec4(color.rgb * (uAmbient + uLightColor * diffuse), color.a);
-    vFog = clamp((distance(world.xyz, uCameraPos) - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
-    gl_Position = uViewProj * world;
-}
-)";
-
-const char* kLitFragment = R"(#version 330 core
-in vec4 vColor;
-in float vFog;
-uniform vec3 uFogColor;
-out vec4 fragColor;
-void main() {
-    fragColor = vec4(mix(vColor.rgb, uFogColor, vFog), vColor.a);
-}
-)";
-
-// Flat discs on the ground, one instance per shadow: (x, ground y, z, radius).
-const char* kShadowVertex = R"(#version 330 core
-layout(location = 0) in vec2 aCorner;
-layout(location = 1) in vec4 aShadow;
-uniform mat4 uViewProj;
-out vec2 vCorner;
-void main() {
-    vCorner = aCorner;
-    vec3 world = aShadow.xyz + vec3(aCorner.x * aShadow.w, 0.0, aCorner.y * aShadow.w);
-    gl_Position = uViewProj * vec4(world, 1.0);
-}
-)";
-
-const char* kShadowFragment = R"(#version 330 core
-in vec2 vCorner;
-out vec4 fragColor;
-void main() {
-    float r = length(vCorner);
-    if (r > 1.0) discard;
-    fragColor = vec4(0.0, 0.0, 0.0, 0.42 * (1.0 - smoothstep(0.45, 1.0, r)));
-}
-)";
-
-// Camera-facing quads, one instance per particle: centre and size, colour.
-const char* kParticleVertex = R"(#version 330 core
-layout(location = 0) in vec2 aCorner;
-layout(location = 1) in vec4 aPosSize;
-layout(location = 2) in vec4 aColor;
-uniform mat4 uViewProj;
-uniform vec3 uRight;
-uniform vec3 uUp;
-uniform vec3 uCameraPos;
-uniform vec2 uFog;
-out vec2 vCorner;
-out vec4 vColor;
-out float vFog;
-void main() {
-    vCorner = aCorner;
-    vColor = aColor;
-    vec3 world = aPosSize.xyz + (uRight * aCorner.x + uUp * aCorner.y) * (0.5 * aPosSize.w);
-    vFog = clamp((distance(world, uCameraPos) - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
-    gl_Position = uViewProj * vec4(world, 1.0);
-}
-)";
-
-const char* kParticleFragment = R"(#version 330 core
-in vec2 vCorner;
-in vec4 vColor;
-in float vFog;
-uniform vec3 uFogColor;
-out vec4 fragColor;
-void main() {
-    float r = length(vCorner);
-    if (r > 1.0) discard;
-    float alpha = vColor.a * (1.0 - smoothstep(0.6, 1.0, r));
-    fragColor = vec4(mix(vColor.rgb, uFogColor, vFog), alpha);
-}
-)";
-
 // A byte offset into the bound buffer, as GL's attribute and index calls take it.
 const void* BufferOffset(std::size_t bytes) {
     return reinterpret_cast<const void*>(bytes);  // NOLINT(performance-no-int-to-ptr): GL's offset convention
@@ -185,68 +63,6 @@ struct LitVertex {
     glm::vec3 Position;
     glm::vec3 Normal;
     glm::vec4 Color;
-};
-
-GLuint CompileShader(GLenum kind, const char* source, const char* name) {
-    const GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        std::array<char, 2048> text{};
-        glGetShaderInfoLog(shader, static_cast<GLsizei>(text.size()), nullptr, text.data());
-        Log::Error(std::string("world shader '") + name + "': " + text.data());
-    }
-    return shader;
-}
-
-GLuint LinkProgram(const char* vertex, const char* fragment, const char* name) {
-    const GLuint vs = CompileShader(GL_VERTEX_SHADER, vertex, name);
-    const GLuint fs = CompileShader(GL_FRAGMENT_SHADER, fragment, name);
-    const GLuint program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        std::array<char, 2048> text{};
-        glGetProgramInfoLog(program, static_cast<GLsizei>(text.size()), nullptr, text.data());
-        Log::Error(std::string("world program '") + name + "': " + text.data());
-    }
-    return program;
-}
-
-// The six planes of the view volume (a x + b y + c z + d >= 0 inside), from the combined matrix.
-struct Frustum {
-    std::array<glm::vec4, 6> Planes;
-
-    explicit Frustum(const glm::mat4& m) {
-        const glm::vec4 row0{m[0][0], m[1][0], m[2][0], m[3][0]};
-        const glm::vec4 row1{m[0][1], m[1][1], m[2][1], m[3][1]};
-        const glm::vec4 row2{m[0][2], m[1][2], m[2][2], m[3][2]};
-        const glm::vec4 row3{m[0][3], m[1][3], m[2][3], m[3][3]};
-        Planes = {row3 + row0, row3 - row0, row3 + row1, row3 - row1, row3 + row2, row3 - row2};
-        for (glm::vec4& p : Planes) p /= glm::length(glm::vec3(p));
-    }
-
-    bool SphereVisible(glm::vec3 centre, float radius) const {
-        for (const glm::vec4& p : Planes)
-            if (glm::dot(glm::vec3(p), centre) + p.w < -radius) return false;
-        return true;
-    }
-
-    bool BoxVisible(glm::vec3 lo, glm::vec3 hi) const {
-        for (const glm::vec4& p : Planes) {
-            // The corner furthest along the plane's normal.
-            const glm::vec3 far{p.x >= 0 ? hi.x : lo.x, p.y >= 0 ? hi.y : lo.y, p.z >= 0 ? hi.z : lo.z};
-            if (glm::dot(glm::vec3(p), far) + p.w < 0) return false;
-        }
-        return true;
-    }
 };
 
 float MaxScale(const glm::mat4& m) {
@@ -269,13 +85,7 @@ glm::vec3 TerrainColour(float height, float slope) {
 }  // namespace
 
 struct WorldPass::Gl {
-    GLuint lit = 0, shadow = 0, particle = 0;
-    // Uniform locations of the lit program.
-    GLint litViewProj = -1, litModel = -1, litSkinned = -1, litJoints = -1, litSea = -1, litTime = -1,
-          litLightDir = -1, litLightColor = -1, litAmbient = -1, litFog = -1, litCameraPos = -1, litFogColor = -1;
-    GLint shadowViewProj = -1;
-    GLint particleViewProj = -1, particleRight = -1, particleUp = -1, particleCameraPos = -1, particleFog = -1,
-          particleFogColor = -1;
+    WorldShaders shaders;
 
     // Terrain: one grid of vertices, its indices grouped by chunk.
     struct Chunk {
@@ -312,29 +122,6 @@ struct WorldPass::Gl {
     bool jointLimitLogged = false;
 
     Gl() {
-        lit = LinkProgram(kLitVertex, kLitFragment, "lit");
-        shadow = LinkProgram(kShadowVertex, kShadowFragment, "shadow");
-        particle = LinkProgram(kParticleVertex, kParticleFragment, "particle");
-        litViewProj = glGetUniformLocation(lit, "uViewProj");
-        litModel = glGetUniformLocation(lit, "uModel");
-        litSkinned = glGetUniformLocation(lit, "uSkinned");
-        litJoints = glGetUniformLocation(lit, "uJoints");
-        litSea = glGetUniformLocation(lit, "uSea");
-        litTime = glGetUniformLocation(lit, "uTime");
-        litLightDir = glGetUniformLocation(lit, "uLightDir");
-        litLightColor = glGetUniformLocation(lit, "uLightColor");
-        litAmbient = glGetUniformLocation(lit, "uAmbient");
-        litFog = glGetUniformLocation(lit, "uFog");
-        litCameraPos = glGetUniformLocation(lit, "uCameraPos");
-        litFogColor = glGetUniformLocation(lit, "uFogColor");
-        shadowViewProj = glGetUniformLocation(shadow, "uViewProj");
-        particleViewProj = glGetUniformLocation(particle, "uViewProj");
-        particleRight = glGetUniformLocation(particle, "uRight");
-        particleUp = glGetUniformLocation(particle, "uUp");
-        particleCameraPos = glGetUniformLocation(particle, "uCameraPos");
-        particleFog = glGetUniformLocation(particle, "uFog");
-        particleFogColor = glGetUniformLocation(particle, "uFogColor");
-
         const std::array<float, 8> corners{-1, -1, 1, -1, -1, 1, 1, 1};
         glGenBuffers(1, &quadVbo);
         glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
@@ -377,9 +164,6 @@ struct WorldPass::Gl {
         glDeleteBuffers(static_cast<GLsizei>(buffers.size()), buffers.data());
         const std::array<GLuint, 3> arrays{seaVao, shadowVao, particleVao};
         glDeleteVertexArrays(static_cast<GLsizei>(arrays.size()), arrays.data());
-        glDeleteProgram(lit);
-        glDeleteProgram(shadow);
-        glDeleteProgram(particle);
     }
 
     static void LitLayout(GLuint vao, GLuint vbo, GLuint ebo) {
@@ -586,19 +370,19 @@ void WorldPass::Render(const FrameView& view) {
     // either winding shows (the left-handed view mirrors the winding).
     glDisable(GL_CULL_FACE);
 
-    glUseProgram(g.lit);
-    glUniformMatrix4fv(g.litViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-    glUniform3fv(g.litLightDir, 1, glm::value_ptr(kLightDir));
-    glUniform3fv(g.litLightColor, 1, glm::value_ptr(kLightColor));
-    glUniform3fv(g.litAmbient, 1, glm::value_ptr(kAmbient));
-    glUniform2f(g.litFog, kFogStart, kFogEnd);
-    glUniform3fv(g.litCameraPos, 1, glm::value_ptr(cameraPos));
-    glUniform3fv(g.litFogColor, 1, glm::value_ptr(kSkyColor));
-    glUniform1f(g.litTime, time);
-    glUniform1i(g.litSea, 0);
-    glUniform1i(g.litSkinned, 0);
+    g.shaders.Lit.Program.Use();
+    glUniformMatrix4fv(g.shaders.Lit.ViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+    glUniform3fv(g.shaders.Lit.LightDir, 1, glm::value_ptr(kLightDir));
+    glUniform3fv(g.shaders.Lit.LightColor, 1, glm::value_ptr(kLightColor));
+    glUniform3fv(g.shaders.Lit.Ambient, 1, glm::value_ptr(kAmbient));
+    glUniform2f(g.shaders.Lit.Fog, kFogStart, kFogEnd);
+    glUniform3fv(g.shaders.Lit.CameraPos, 1, glm::value_ptr(cameraPos));
+    glUniform3fv(g.shaders.Lit.FogColor, 1, glm::value_ptr(kSkyColor));
+    glUniform1f(g.shaders.Lit.Time, time);
+    glUniform1i(g.shaders.Lit.Sea, 0);
+    glUniform1i(g.shaders.Lit.Skinned, 0);
     const glm::mat4 identity(1.0f);
-    glUniformMatrix4fv(g.litModel, 1, GL_FALSE, glm::value_ptr(identity));
+    glUniformMatrix4fv(g.shaders.Lit.Model, 1, GL_FALSE, glm::value_ptr(identity));
 
     // 1. Terrain.
     if (const TerrainComponent* terrain = world.FindObjectOfType<TerrainComponent>()) {
@@ -633,7 +417,7 @@ void WorldPass::Render(const FrameView& view) {
             ++stats.Culled;
             continue;
         }
-        glUniformMatrix4fv(g.litModel, 1, GL_FALSE, glm::value_ptr(model));
+        glUniformMatrix4fv(g.shaders.Lit.Model, 1, GL_FALSE, glm::value_ptr(model));
         glBindVertexArray(mesh.Vao);
         glDrawElements(GL_TRIANGLES, mesh.Indices, GL_UNSIGNED_INT, nullptr);
         ++stats.DrawCalls;
@@ -654,16 +438,16 @@ void WorldPass::Render(const FrameView& view) {
             continue;
         }
         const std::vector<glm::mat4>& skin = renderer->SkinMatrices();
-        const bool skinned = !skin.empty() && skin.size() <= static_cast<std::size_t>(kMaxJoints);
-        if (skin.size() > static_cast<std::size_t>(kMaxJoints) && !g.jointLimitLogged) {
+        const bool skinned = !skin.empty() && skin.size() <= static_cast<std::size_t>(WorldShaders::MaxJoints);
+        if (skin.size() > static_cast<std::size_t>(WorldShaders::MaxJoints) && !g.jointLimitLogged) {
             g.jointLimitLogged = true;
             Log::Error("mesh '" + asset->Path() + "' has " + std::to_string(skin.size()) + " joints, more than " +
-                       std::to_string(kMaxJoints) + ": drawn in its bind pose");
+                       std::to_string(WorldShaders::MaxJoints) + ": drawn in its bind pose");
         }
-        glUniform1i(g.litSkinned, skinned ? 1 : 0);
+        glUniform1i(g.shaders.Lit.Skinned, skinned ? 1 : 0);
         if (skinned)
-            glUniformMatrix4fv(g.litJoints, static_cast<GLsizei>(skin.size()), GL_FALSE, glm::value_ptr(skin.front()));
-        glUniformMatrix4fv(g.litModel, 1, GL_FALSE, glm::value_ptr(model));
+            glUniformMatrix4fv(g.shaders.Lit.Joints, static_cast<GLsizei>(skin.size()), GL_FALSE, glm::value_ptr(skin.front()));
+        glUniformMatrix4fv(g.shaders.Lit.Model, 1, GL_FALSE, glm::value_ptr(model));
         glBindVertexArray(mesh.Vao);
         glDrawElements(GL_TRIANGLES, mesh.Indices, GL_UNSIGNED_INT, nullptr);
         ++stats.DrawCalls;
@@ -674,7 +458,7 @@ void WorldPass::Render(const FrameView& view) {
         g.shadowData.insert(g.shadowData.end(),
                             {foot.x, groundY + kShadowLift, foot.z, std::max(mesh.Footprint * scale * kShadowScale, 0.3f)});
     }
-    glUniform1i(g.litSkinned, 0);
+    glUniform1i(g.shaders.Lit.Skinned, 0);
 
     // 3. Blob shadows, blended over the ground without writing depth.
     glEnable(GL_BLEND);
@@ -683,8 +467,8 @@ void WorldPass::Render(const FrameView& view) {
     if (!g.shadowData.empty()) {
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(-1.0f, -2.0f);
-        glUseProgram(g.shadow);
-        glUniformMatrix4fv(g.shadowViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+        g.shaders.Shadow.Program.Use();
+        glUniformMatrix4fv(g.shaders.Shadow.ViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
         glBindBuffer(GL_ARRAY_BUFFER, g.shadowInstances);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.shadowData.size() * sizeof(float)), g.shadowData.data(),
                      GL_STREAM_DRAW);
@@ -698,14 +482,14 @@ void WorldPass::Render(const FrameView& view) {
 
     // 4. The sea, over the sea floor, writing depth so particles behind its surface hide.
     glDepthMask(GL_TRUE);
-    glUseProgram(g.lit);
-    glUniform1i(g.litSea, 1);
-    glUniformMatrix4fv(g.litModel, 1, GL_FALSE, glm::value_ptr(identity));
+    g.shaders.Lit.Program.Use();
+    glUniform1i(g.shaders.Lit.Sea, 1);
+    glUniformMatrix4fv(g.shaders.Lit.Model, 1, GL_FALSE, glm::value_ptr(identity));
     glBindVertexArray(g.seaVao);
     glDrawElements(GL_TRIANGLES, g.seaIndices, GL_UNSIGNED_INT, nullptr);
     ++stats.DrawCalls;
     stats.Triangles += g.seaIndices / 3;
-    glUniform1i(g.litSea, 0);
+    glUniform1i(g.shaders.Lit.Sea, 0);
 
     // 5. Particles as billboards facing the camera, one instanced draw for every system.
     g.particleData.clear();
@@ -719,15 +503,15 @@ void WorldPass::Render(const FrameView& view) {
     }
     if (!g.particleData.empty()) {
         glDepthMask(GL_FALSE);
-        glUseProgram(g.particle);
-        glUniformMatrix4fv(g.particleViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+        g.shaders.Particle.Program.Use();
+        glUniformMatrix4fv(g.shaders.Particle.ViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
         const glm::vec3 right = glm::normalize(glm::vec3(cameraWorld[0]));
         const glm::vec3 up = glm::normalize(glm::vec3(cameraWorld[1]));
-        glUniform3fv(g.particleRight, 1, glm::value_ptr(right));
-        glUniform3fv(g.particleUp, 1, glm::value_ptr(up));
-        glUniform3fv(g.particleCameraPos, 1, glm::value_ptr(cameraPos));
-        glUniform2f(g.particleFog, kFogStart, kFogEnd);
-        glUniform3fv(g.particleFogColor, 1, glm::value_ptr(kSkyColor));
+        glUniform3fv(g.shaders.Particle.Right, 1, glm::value_ptr(right));
+        glUniform3fv(g.shaders.Particle.Up, 1, glm::value_ptr(up));
+        glUniform3fv(g.shaders.Particle.CameraPos, 1, glm::value_ptr(cameraPos));
+        glUniform2f(g.shaders.Particle.Fog, kFogStart, kFogEnd);
+        glUniform3fv(g.shaders.Particle.FogColor, 1, glm::value_ptr(kSkyColor));
         glBindBuffer(GL_ARRAY_BUFFER, g.particleInstances);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.particleData.size() * sizeof(float)),
                      g.particleData.data(), GL_STREAM_DRAW);
