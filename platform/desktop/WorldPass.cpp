@@ -17,6 +17,8 @@
 #include "platform/core/Log.h"
 #include "platform/core/Transform.h"
 #include "platform/desktop/Frustum.h"
+#include "platform/desktop/SeaMesh.h"
+#include "platform/desktop/TerrainMesh.h"
 #include "platform/desktop/WorldShaders.h"
 #include "platform/world/Camera.h"
 #include "platform/world/MeshAsset.h"
@@ -38,48 +40,17 @@ constexpr glm::vec3 kSkyColor{0.66f, 0.80f, 0.90f};  // also the fog's colour
 constexpr float kFogStart = 70.0f;                    // distance from the camera, world units
 constexpr float kFogEnd = 240.0f;
 
-// The sea: a square of this half-size around the island's middle, in this many cells per side
-// (the waves are computed per vertex, so the grid must be fine enough to carry them).
-constexpr float kSeaHalfSize = 640.0f;
-constexpr int kSeaCells = 64;
-
 // Blob shadows: the disc's radius relative to the mesh's footprint, and its darkness.
 constexpr float kShadowScale = 0.75f;
 constexpr float kShadowLift = 0.06f;  // above the ground, against depth fighting
-
-// Terrain colours.
-constexpr glm::vec3 kSeaFloor{0.55f, 0.50f, 0.38f};
-constexpr glm::vec3 kSand{0.86f, 0.79f, 0.57f};
-constexpr glm::vec3 kGrass{0.38f, 0.60f, 0.26f};
-constexpr glm::vec3 kHighGrass{0.27f, 0.47f, 0.21f};
-constexpr glm::vec3 kRock{0.52f, 0.49f, 0.45f};
 
 // A byte offset into the bound buffer, as GL's attribute and index calls take it.
 const void* BufferOffset(std::size_t bytes) {
     return reinterpret_cast<const void*>(bytes);  // NOLINT(performance-no-int-to-ptr): GL's offset convention
 }
 
-struct LitVertex {
-    glm::vec3 Position;
-    glm::vec3 Normal;
-    glm::vec4 Color;
-};
-
 float MaxScale(const glm::mat4& m) {
     return std::max({glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))});
-}
-
-glm::vec3 TerrainColour(float height, float slope) {
-    glm::vec3 colour;
-    if (height < 0.0f) {
-        colour = kSeaFloor;
-    } else if (height < 1.2f) {
-        colour = glm::mix(kSand, kGrass, glm::smoothstep(0.6f, 1.2f, height));
-    } else {
-        colour = glm::mix(kGrass, kHighGrass, glm::smoothstep(4.0f, 14.0f, height));
-    }
-    // Steep ground is bare rock.
-    return glm::mix(colour, kRock, glm::smoothstep(0.25f, 0.5f, slope));
 }
 
 }  // namespace
@@ -87,20 +58,8 @@ glm::vec3 TerrainColour(float height, float slope) {
 struct WorldPass::Gl {
     WorldShaders shaders;
 
-    // Terrain: one grid of vertices, its indices grouped by chunk.
-    struct Chunk {
-        GLsizei First = 0;  // first index
-        GLsizei Count = 0;
-        glm::vec3 Lo{0}, Hi{0};
-    };
-    const Heightmap* terrainOf = nullptr;  // the heightmap the buffers were built from
-    std::shared_ptr<const Heightmap> terrainKeep;
-    glm::vec3 terrainOrigin{0};
-    GLuint terrainVao = 0, terrainVbo = 0, terrainEbo = 0;
-    std::vector<Chunk> chunks;
-
-    GLuint seaVao = 0, seaVbo = 0, seaEbo = 0;
-    GLsizei seaIndices = 0;
+    TerrainMesh terrain;
+    SeaMesh sea;
 
     // Meshes by asset; kept while the asset lives (the cache holds a reference).
     struct GpuMesh {
@@ -153,126 +112,14 @@ struct WorldPass::Gl {
                               BufferOffset(4 * sizeof(float)));
         glVertexAttribDivisor(2, 1);
         glBindVertexArray(0);
-
-        BuildSea();
     }
 
     ~Gl() {
-        DropTerrain();
         for (auto& [key, mesh] : meshes) DropMesh(mesh);
-        const std::array<GLuint, 5> buffers{seaVbo, seaEbo, quadVbo, shadowInstances, particleInstances};
+        const std::array<GLuint, 3> buffers{quadVbo, shadowInstances, particleInstances};
         glDeleteBuffers(static_cast<GLsizei>(buffers.size()), buffers.data());
-        const std::array<GLuint, 3> arrays{seaVao, shadowVao, particleVao};
+        const std::array<GLuint, 2> arrays{shadowVao, particleVao};
         glDeleteVertexArrays(static_cast<GLsizei>(arrays.size()), arrays.data());
-    }
-
-    static void LitLayout(GLuint vao, GLuint vbo, GLuint ebo) {
-        glBindVertexArray(vao);
-        glBindBuffer(GL_ARRAY_BUFFER, vbo);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ebo);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(LitVertex),
-                              BufferOffset(offsetof(LitVertex, Position)));
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(LitVertex),
-                              BufferOffset(offsetof(LitVertex, Normal)));
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(LitVertex),
-                              BufferOffset(offsetof(LitVertex, Color)));
-    }
-
-    void BuildSea() {
-        std::vector<LitVertex> vertices;
-        std::vector<std::uint32_t> indices;
-        const int n = kSeaCells + 1;
-        const float step = 2.0f * kSeaHalfSize / static_cast<float>(kSeaCells);
-        for (int j = 0; j < n; ++j)
-            for (int i = 0; i < n; ++i)
-                vertices.push_back({{128.0f - kSeaHalfSize + static_cast<float>(i) * step, 0.0f,
-                                     128.0f - kSeaHalfSize + static_cast<float>(j) * step},
-                                    {0, 1, 0},
-                                    {1, 1, 1, 0.82f}});
-        for (int j = 0; j < kSeaCells; ++j)
-            for (int i = 0; i < kSeaCells; ++i) {
-                const auto a = static_cast<std::uint32_t>(j * n + i);
-                const auto b = a + 1, c = a + static_cast<std::uint32_t>(n), d = c + 1;
-                indices.insert(indices.end(), {a, c, b, b, c, d});
-            }
-        glGenVertexArrays(1, &seaVao);
-        glGenBuffers(1, &seaVbo);
-        glGenBuffers(1, &seaEbo);
-        LitLayout(seaVao, seaVbo, seaEbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(LitVertex)), vertices.data(),
-                     GL_STATIC_DRAW);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
-                     indices.data(), GL_STATIC_DRAW);
-        glBindVertexArray(0);
-        seaIndices = static_cast<GLsizei>(indices.size());
-    }
-
-    void DropTerrain() {
-        if (terrainVao) glDeleteVertexArrays(1, &terrainVao);
-        if (terrainVbo) glDeleteBuffers(1, &terrainVbo);
-        if (terrainEbo) glDeleteBuffers(1, &terrainEbo);
-        terrainVao = terrainVbo = terrainEbo = 0;
-        chunks.clear();
-        terrainOf = nullptr;
-        terrainKeep.reset();
-    }
-
-    // Builds the terrain's buffers from a heightmap placed at `origin` (the terrain object's).
-    void BuildTerrain(const std::shared_ptr<const Heightmap>& map, glm::vec3 origin) {
-        DropTerrain();
-        terrainOf = map.get();
-        terrainKeep = map;
-        terrainOrigin = origin;
-        const int w = map->Width(), d = map->Depth();
-        const float cell = map->CellSize();
-        std::vector<LitVertex> vertices;
-        vertices.reserve(static_cast<std::size_t>(w) * static_cast<std::size_t>(d));
-        for (int j = 0; j < d; ++j)
-            for (int i = 0; i < w; ++i) {
-                const float h = map->At(i, j);
-                // Central differences (one-sided at the border) give the normal.
-                const float dx = (map->At(i + 1, j) - map->At(i - 1, j)) / (cell * static_cast<float>(std::min(i + 1, w - 1) - std::max(i - 1, 0)));
-                const float dz = (map->At(i, j + 1) - map->At(i, j - 1)) / (cell * static_cast<float>(std::min(j + 1, d - 1) - std::max(j - 1, 0)));
-                const glm::vec3 normal = glm::normalize(glm::vec3(-dx, 1.0f, -dz));
-                const glm::vec3 colour = TerrainColour(h + origin.y, 1.0f - normal.y);
-                vertices.push_back({origin + glm::vec3(static_cast<float>(i) * cell, h, static_cast<float>(j) * cell),
-                                    normal, glm::vec4(colour, 1.0f)});
-            }
-        std::vector<std::uint32_t> indices;
-        for (int cj = 0; cj < d - 1; cj += ChunkCells)
-            for (int ci = 0; ci < w - 1; ci += ChunkCells) {
-                Chunk chunk;
-                chunk.First = static_cast<GLsizei>(indices.size());
-                float lo = 1e30f, hi = -1e30f;
-                const int iEnd = std::min(ci + ChunkCells, w - 1), jEnd = std::min(cj + ChunkCells, d - 1);
-                for (int j = cj; j < jEnd; ++j)
-                    for (int i = ci; i < iEnd; ++i) {
-                        const auto a = static_cast<std::uint32_t>(j * w + i);
-                        const auto b = a + 1, c = a + static_cast<std::uint32_t>(w), e = c + 1;
-                        indices.insert(indices.end(), {a, c, b, b, c, e});
-                    }
-                for (int j = cj; j <= jEnd; ++j)
-                    for (int i = ci; i <= iEnd; ++i) {
-                        lo = std::min(lo, map->At(i, j));
-                        hi = std::max(hi, map->At(i, j));
-                    }
-                chunk.Count = static_cast<GLsizei>(indices.size()) - chunk.First;
-                chunk.Lo = origin + glm::vec3(static_cast<float>(ci) * cell, lo, static_cast<float>(cj) * cell);
-                chunk.Hi = origin + glm::vec3(static_cast<float>(iEnd) * cell, hi, static_cast<float>(jEnd) * cell);
-                chunks.push_back(chunk);
-            }
-        glGenVertexArrays(1, &terrainVao);
-        glGenBuffers(1, &terrainVbo);
-        glGenBuffers(1, &terrainEbo);
-        LitLayout(terrainVao, terrainVbo, terrainEbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(LitVertex)), vertices.data(),
-                     GL_STATIC_DRAW);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
-                     indices.data(), GL_STATIC_DRAW);
-        glBindVertexArray(0);
     }
 
     static void DropMesh(GpuMesh& mesh) {
@@ -386,23 +233,13 @@ void WorldPass::Render(const FrameView& view) {
 
     // 1. Terrain.
     if (const TerrainComponent* terrain = world.FindObjectOfType<TerrainComponent>()) {
-        const auto& map = terrain->GetHeightmap();
-        const glm::vec3 origin = terrain->GetTransform().Position();
-        if (!map) {
-            if (g.terrainOf) g.DropTerrain();
-        } else if (map.get() != g.terrainOf || origin != g.terrainOrigin) {
-            g.BuildTerrain(map, origin);
-        }
-        if (g.terrainVao) {
-            glBindVertexArray(g.terrainVao);
-            for (const Gl::Chunk& chunk : g.chunks) {
-                if (!frustum.BoxVisible(chunk.Lo, chunk.Hi)) continue;
-                glDrawElements(GL_TRIANGLES, chunk.Count, GL_UNSIGNED_INT,
-                               BufferOffset(static_cast<std::size_t>(chunk.First) * sizeof(std::uint32_t)));
-                ++stats.DrawCalls;
-                ++stats.TerrainChunks;
-                stats.Triangles += chunk.Count / 3;
-            }
+        g.terrain.Follow(terrain->GetHeightmap(), terrain->GetTransform().Position());
+        for (const TerrainMesh::Chunk& chunk : g.terrain.Chunks()) {
+            if (!frustum.BoxVisible(chunk.Lo, chunk.Hi)) continue;
+            g.terrain.Draw(chunk);
+            ++stats.DrawCalls;
+            ++stats.TerrainChunks;
+            stats.Triangles += chunk.Count / 3;
         }
     }
 
@@ -485,10 +322,9 @@ void WorldPass::Render(const FrameView& view) {
     g.shaders.Lit.Program.Use();
     glUniform1i(g.shaders.Lit.Sea, 1);
     glUniformMatrix4fv(g.shaders.Lit.Model, 1, GL_FALSE, glm::value_ptr(identity));
-    glBindVertexArray(g.seaVao);
-    glDrawElements(GL_TRIANGLES, g.seaIndices, GL_UNSIGNED_INT, nullptr);
+    g.sea.Draw();
     ++stats.DrawCalls;
-    stats.Triangles += g.seaIndices / 3;
+    stats.Triangles += g.sea.IndexCount() / 3;
     glUniform1i(g.shaders.Lit.Sea, 0);
 
     // 5. Particles as billboards facing the camera, one instanced draw for every system.
