@@ -17,6 +17,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Transform.h"
 #include "platform/desktop/Frustum.h"
+#include "platform/desktop/GpuMeshCache.h"
 #include "platform/desktop/SeaMesh.h"
 #include "platform/desktop/TerrainMesh.h"
 #include "platform/desktop/WorldShaders.h"
@@ -61,23 +62,12 @@ struct WorldPass::Gl {
     TerrainMesh terrain;
     SeaMesh sea;
 
-    // Meshes by asset; kept while the asset lives (the cache holds a reference).
-    struct GpuMesh {
-        MeshAssetPtr Asset;
-        GLuint Vao = 0, Vbo = 0, Ebo = 0;
-        GLsizei Indices = 0;
-        glm::vec3 Centre{0};
-        float Radius = 0;
-        float Footprint = 0;  // half the wider horizontal extent
-        std::int64_t LastFrame = 0;
-    };
-    std::unordered_map<const MeshAsset*, GpuMesh> meshes;
+    GpuMeshCache meshes;
 
     GLuint quadVbo = 0;  // the corners (-1..1) of one quad, as a triangle strip
     GLuint shadowVao = 0, shadowInstances = 0;
     GLuint particleVao = 0, particleInstances = 0;
     std::vector<float> shadowData, particleData;
-    std::int64_t frame = 0;
     bool jointLimitLogged = false;
 
     Gl() {
@@ -115,76 +105,12 @@ struct WorldPass::Gl {
     }
 
     ~Gl() {
-        for (auto& [key, mesh] : meshes) DropMesh(mesh);
         const std::array<GLuint, 3> buffers{quadVbo, shadowInstances, particleInstances};
         glDeleteBuffers(static_cast<GLsizei>(buffers.size()), buffers.data());
         const std::array<GLuint, 2> arrays{shadowVao, particleVao};
         glDeleteVertexArrays(static_cast<GLsizei>(arrays.size()), arrays.data());
     }
 
-    static void DropMesh(GpuMesh& mesh) {
-        glDeleteVertexArrays(1, &mesh.Vao);
-        glDeleteBuffers(1, &mesh.Vbo);
-        glDeleteBuffers(1, &mesh.Ebo);
-    }
-
-    GpuMesh& MeshOf(const MeshAssetPtr& asset) {
-        auto found = meshes.find(asset.get());
-        if (found != meshes.end()) {
-            found->second.LastFrame = frame;
-            return found->second;
-        }
-        GpuMesh mesh;
-        mesh.Asset = asset;
-        mesh.LastFrame = frame;
-        mesh.Indices = static_cast<GLsizei>(asset->Indices().size());
-        const glm::vec3 lo = asset->BoundsMin(), hi = asset->BoundsMax();
-        mesh.Centre = (lo + hi) * 0.5f;
-        mesh.Radius = glm::length(hi - lo) * 0.5f;
-        mesh.Footprint = 0.5f * std::max(hi.x - lo.x, hi.z - lo.z);
-        glGenVertexArrays(1, &mesh.Vao);
-        glGenBuffers(1, &mesh.Vbo);
-        glGenBuffers(1, &mesh.Ebo);
-        glBindVertexArray(mesh.Vao);
-        glBindBuffer(GL_ARRAY_BUFFER, mesh.Vbo);
-        const auto& vertices = asset->Vertices();
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(MeshVertex)), vertices.data(),
-                     GL_STATIC_DRAW);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.Ebo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(asset->Indices().size() * sizeof(std::uint32_t)),
-                     asset->Indices().data(), GL_STATIC_DRAW);
-        const auto stride = static_cast<GLsizei>(sizeof(MeshVertex));
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
-                              BufferOffset(offsetof(MeshVertex, Position)));
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
-                              BufferOffset(offsetof(MeshVertex, Normal)));
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
-                              BufferOffset(offsetof(MeshVertex, Color)));
-        // Joint indices stay integers in the shader.
-        glEnableVertexAttribArray(3);
-        glVertexAttribIPointer(3, 4, GL_UNSIGNED_SHORT, stride,
-                               BufferOffset(offsetof(MeshVertex, Joints)));
-        glEnableVertexAttribArray(4);
-        glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, stride,
-                              BufferOffset(offsetof(MeshVertex, Weights)));
-        glBindVertexArray(0);
-        return meshes.emplace(asset.get(), std::move(mesh)).first->second;
-    }
-
-    // Frees the meshes no renderer asked for in the last few seconds of frames.
-    void Evict() {
-        for (auto it = meshes.begin(); it != meshes.end();) {
-            if (frame - it->second.LastFrame > 600) {
-                DropMesh(it->second);
-                it = meshes.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
 };
 
 WorldPass::WorldPass(Engine& engine) : engine(engine), gl(std::make_unique<Gl>()) {}
@@ -197,7 +123,7 @@ void WorldPass::Render(const FrameView& view) {
     const Camera* camera = Camera::FindMain(world);
     if (!camera || view.DrawableSize.x <= 0 || view.DrawableSize.y <= 0) return;
     Gl& g = *gl;
-    ++g.frame;
+    g.meshes.BeginFrame();
 
     const glm::mat4 viewMatrix = camera->ViewMatrix();
     const glm::mat4 viewProj = camera->ProjectionMatrix() * viewMatrix;
@@ -249,14 +175,13 @@ void WorldPass::Render(const FrameView& view) {
         const MeshAssetPtr& asset = renderer->GetMesh();
         if (!renderer->IsActiveAndEnabled() || !asset || asset->Indices().empty()) continue;
         const glm::mat4 model = renderer->GetTransform().LocalToWorldMatrix();
-        Gl::GpuMesh& mesh = g.MeshOf(asset);
+        const GpuMeshCache::GpuMesh& mesh = g.meshes.Get(asset);
         if (!frustum.SphereVisible(glm::vec3(model * glm::vec4(mesh.Centre, 1.0f)), mesh.Radius * MaxScale(model))) {
             ++stats.Culled;
             continue;
         }
         glUniformMatrix4fv(g.shaders.Lit.Model, 1, GL_FALSE, glm::value_ptr(model));
-        glBindVertexArray(mesh.Vao);
-        glDrawElements(GL_TRIANGLES, mesh.Indices, GL_UNSIGNED_INT, nullptr);
+        mesh.Draw();
         ++stats.DrawCalls;
         ++stats.Meshes;
         stats.Triangles += mesh.Indices / 3;
@@ -266,7 +191,7 @@ void WorldPass::Render(const FrameView& view) {
         const MeshAssetPtr& asset = renderer->GetMesh();
         if (!renderer->IsActiveAndEnabled() || !asset || asset->Indices().empty()) continue;
         const glm::mat4 model = renderer->GetTransform().LocalToWorldMatrix();
-        Gl::GpuMesh& mesh = g.MeshOf(asset);
+        const GpuMeshCache::GpuMesh& mesh = g.meshes.Get(asset);
         const float scale = MaxScale(model);
         const glm::vec3 foot = glm::vec3(model[3]);
         // A pose reaches past the bind pose's box (a swung arm): a wider sphere for the test.
@@ -285,8 +210,7 @@ void WorldPass::Render(const FrameView& view) {
         if (skinned)
             glUniformMatrix4fv(g.shaders.Lit.Joints, static_cast<GLsizei>(skin.size()), GL_FALSE, glm::value_ptr(skin.front()));
         glUniformMatrix4fv(g.shaders.Lit.Model, 1, GL_FALSE, glm::value_ptr(model));
-        glBindVertexArray(mesh.Vao);
-        glDrawElements(GL_TRIANGLES, mesh.Indices, GL_UNSIGNED_INT, nullptr);
+        mesh.Draw();
         ++stats.DrawCalls;
         ++stats.SkinnedMeshes;
         stats.Triangles += mesh.Indices / 3;
@@ -366,7 +290,7 @@ void WorldPass::Render(const FrameView& view) {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glBindVertexArray(0);
     glUseProgram(0);
-    if (g.frame % 300 == 0) g.Evict();
+    g.meshes.EndFrame();
 }
 
 }  // namespace sw
