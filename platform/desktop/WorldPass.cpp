@@ -3,12 +3,8 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
-#include <array>
-#include <cmath>
 #include <cstddef>
 #include <string>
-#include <unordered_map>
-#include <vector>
 
 #include <glm/gtc/type_ptr.hpp>
 
@@ -16,8 +12,8 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Transform.h"
+#include "platform/desktop/Frustum.h"
 #include "platform/world/Camera.h"
-#include "platform/world/MeshAsset.h"
 #include "platform/world/MeshRenderer.h"
 #include "platform/world/ParticleSystem.h"
 #include "platform/world/SkinnedMeshRenderer.h"
@@ -26,9 +22,6 @@
 namespace sw {
 
 namespace {
-
-// The joints one skinned draw can take (the models keep to 32; meshgen checks it).
-constexpr int kMaxJoints = 32;
 
 // The light and the air. The sun shines from the upper left, a little behind the camera (which
 // looks along +z), so what faces the player is lit.
@@ -39,524 +32,50 @@ constexpr glm::vec3 kSkyColor{0.66f, 0.80f, 0.90f};  // also the fog's colour
 constexpr float kFogStart = 70.0f;                    // distance from the camera, world units
 constexpr float kFogEnd = 240.0f;
 
-// The sea: a square of this half-size around the island's middle, in this many cells per side
-// (the waves are computed per vertex, so the grid must be fine enough to carry them).
-constexpr float kSeaHalfSize = 640.0f;
-constexpr int kSeaCells = 64;
-
 // Blob shadows: the disc's radius relative to the mesh's footprint, and its darkness.
 constexpr float kShadowScale = 0.75f;
 constexpr float kShadowLift = 0.06f;  // above the ground, against depth fighting
 
-// Terrain colours.
-constexpr glm::vec3 kSeaFloor{0.55f, 0.50f, 0.38f};
-constexpr glm::vec3 kSand{0.86f, 0.79f, 0.57f};
-constexpr glm::vec3 kGrass{0.38f, 0.60f, 0.26f};
-constexpr glm::vec3 kHighGrass{0.27f, 0.47f, 0.21f};
-constexpr glm::vec3 kRock{0.52f, 0.49f, 0.45f};
-
-const char* kLitVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec4 aColor;
-layout(location = 3) in uvec4 aJoints;
-layout(location = 4) in vec4 aWeights;
-uniform mat4 uViewProj;
-uniform mat4 uModel;
-uniform int uSkinned;
-uniform mat4 uJoints[32];
-uniform int uSea;
-uniform float uTime;
-uniform vec3 uLightDir;
-uniform vec3 uLightColor;
-uniform vec3 uAmbient;
-uniform vec2 uFog;
-uniform vec3 uCameraPos;
-out vec4 vColor;
-out float vFog;
-void main() {
-    vec4 pos = vec4(aPos, 1.0);
-    vec3 normal = aNormal;
-    // As the CPU skins (MeshAsset::Skin): weights normalised; a vertex without weight stays.
-    float total = aWeights.x + aWeights.y + aWeights.z + aWeights.w;
-    if (uSkinned != 0 && total > 0.0) {
-        mat4 skin = (aWeights.x * uJoints[aJoints.x] + aWeights.y * uJoints[aJoints.y] +
-                     aWeights.z * uJoints[aJoints.z] + aWeights.w * uJoints[aJoints.w]) / total;
-        pos = skin * pos;
-        normal = mat3(skin) * normal;
-    }
-    vec4 world = uModel * pos;
-    normal = normalize(mat3(uModel) * normal);
-    vec4 color = aColor;
-    if (uSea != 0) {
-        // Two crossing swells; the normal follows their slope.
-        float a = world.x * 0.21 + uTime * 1.1;
-        float b = world.z * 0.17 - uTime * 0.8;
-        float c = (world.x + world.z) * 0.11 + uTime * 0.6;
-        world.y += 0.16 * sin(a) + 0.12 * sin(b) + 0.10 * sin(c);
-        float dx = 0.16 * 0.21 * cos(a) + 0.10 * 0.11 * cos(c);
-        float dz = 0.12 * 0.17 * cos(b) + 0.10 * 0.11 * cos(c);
-        normal = normalize(vec3(-dx * 2.5, 1.0, -dz * 2.5));
-        float crest = clamp((world.y + 0.3) / 0.7, 0.0, 1.0);
-        color = vec4(mix(vec3(0.10, 0.36, 0.58), vec3(0.20, 0.55, 0.72), crest), aColor.a);
-    }
-    float diffuse = max(dot(normal, -uLightDir), 0.0);
-    vColor = vec4(color.rgb * (uAmbient + uLightColor * diffuse), color.a);
-    vFog = clamp((distance(world.xyz, uCameraPos) - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
-    gl_Position = uViewProj * world;
-}
-)";
-
-const char* kLitFragment = R"(#version 330 core
-in vec4 vColor;
-in float vFog;
-uniform vec3 uFogColor;
-out vec4 fragColor;
-void main() {
-    fragColor = vec4(mix(vColor.rgb, uFogColor, vFog), vColor.a);
-}
-)";
-
-// Flat discs on the ground, one instance per shadow: (x, ground y, z, radius).
-const char* kShadowVertex = R"(#version 330 core
-layout(location = 0) in vec2 aCorner;
-layout(location = 1) in vec4 aShadow;
-uniform mat4 uViewProj;
-out vec2 vCorner;
-void main() {
-    vCorner = aCorner;
-    vec3 world = aShadow.xyz + vec3(aCorner.x * aShadow.w, 0.0, aCorner.y * aShadow.w);
-    gl_Position = uViewProj * vec4(world, 1.0);
-}
-)";
-
-const char* kShadowFragment = R"(#version 330 core
-in vec2 vCorner;
-out vec4 fragColor;
-void main() {
-    float r = length(vCorner);
-    if (r > 1.0) discard;
-    fragColor = vec4(0.0, 0.0, 0.0, 0.42 * (1.0 - smoothstep(0.45, 1.0, r)));
-}
-)";
-
-// Camera-facing quads, one instance per particle: centre and size, colour.
-const char* kParticleVertex = R"(#version 330 core
-layout(location = 0) in vec2 aCorner;
-layout(location = 1) in vec4 aPosSize;
-layout(location = 2) in vec4 aColor;
-uniform mat4 uViewProj;
-uniform vec3 uRight;
-uniform vec3 uUp;
-uniform vec3 uCameraPos;
-uniform vec2 uFog;
-out vec2 vCorner;
-out vec4 vColor;
-out float vFog;
-void main() {
-    vCorner = aCorner;
-    vColor = aColor;
-    vec3 world = aPosSize.xyz + (uRight * aCorner.x + uUp * aCorner.y) * (0.5 * aPosSize.w);
-    vFog = clamp((distance(world, uCameraPos) - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
-    gl_Position = uViewProj * vec4(world, 1.0);
-}
-)";
-
-const char* kParticleFragment = R"(#version 330 core
-in vec2 vCorner;
-in vec4 vColor;
-in float vFog;
-uniform vec3 uFogColor;
-out vec4 fragColor;
-void main() {
-    float r = length(vCorner);
-    if (r > 1.0) discard;
-    float alpha = vColor.a * (1.0 - smoothstep(0.6, 1.0, r));
-    fragColor = vec4(mix(vColor.rgb, uFogColor, vFog), alpha);
-}
-)";
-
-// A byte offset into the bound buffer, as GL's attribute and index calls take it.
-const void* BufferOffset(std::size_t bytes) {
-    return reinterpret_cast<const void*>(bytes);  // NOLINT(performance-no-int-to-ptr): GL's offset convention
-}
-
-struct LitVertex {
-    glm::vec3 Position;
-    glm::vec3 Normal;
-    glm::vec4 Color;
-};
-
-GLuint CompileShader(GLenum kind, const char* source, const char* name) {
-    const GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        std::array<char, 2048> text{};
-        glGetShaderInfoLog(shader, static_cast<GLsizei>(text.size()), nullptr, text.data());
-        Log::Error(std::string("world shader '") + name + "': " + text.data());
-    }
-    return shader;
-}
-
-GLuint LinkProgram(const char* vertex, const char* fragment, const char* name) {
-    const GLuint vs = CompileShader(GL_VERTEX_SHADER, vertex, name);
-    const GLuint fs = CompileShader(GL_FRAGMENT_SHADER, fragment, name);
-    const GLuint program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        std::array<char, 2048> text{};
-        glGetProgramInfoLog(program, static_cast<GLsizei>(text.size()), nullptr, text.data());
-        Log::Error(std::string("world program '") + name + "': " + text.data());
-    }
-    return program;
-}
-
-// The six planes of the view volume (a x + b y + c z + d >= 0 inside), from the combined matrix.
-struct Frustum {
-    std::array<glm::vec4, 6> Planes;
-
-    explicit Frustum(const glm::mat4& m) {
-        const glm::vec4 row0{m[0][0], m[1][0], m[2][0], m[3][0]};
-        const glm::vec4 row1{m[0][1], m[1][1], m[2][1], m[3][1]};
-        const glm::vec4 row2{m[0][2], m[1][2], m[2][2], m[3][2]};
-        const glm::vec4 row3{m[0][3], m[1][3], m[2][3], m[3][3]};
-        Planes = {row3 + row0, row3 - row0, row3 + row1, row3 - row1, row3 + row2, row3 - row2};
-        for (glm::vec4& p : Planes) p /= glm::length(glm::vec3(p));
-    }
-
-    bool SphereVisible(glm::vec3 centre, float radius) const {
-        for (const glm::vec4& p : Planes)
-            if (glm::dot(glm::vec3(p), centre) + p.w < -radius) return false;
-        return true;
-    }
-
-    bool BoxVisible(glm::vec3 lo, glm::vec3 hi) const {
-        for (const glm::vec4& p : Planes) {
-            // The corner furthest along the plane's normal.
-            const glm::vec3 far{p.x >= 0 ? hi.x : lo.x, p.y >= 0 ? hi.y : lo.y, p.z >= 0 ? hi.z : lo.z};
-            if (glm::dot(glm::vec3(p), far) + p.w < 0) return false;
-        }
-        return true;
-    }
-};
+// A pose reaches past the bind pose's box (a swung arm): skinned meshes are culled with their
+// bounding sphere widened this much.
+constexpr float kPoseReach = 1.5f;
 
 float MaxScale(const glm::mat4& m) {
     return std::max({glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))});
 }
 
-glm::vec3 TerrainColour(float height, float slope) {
-    glm::vec3 colour;
-    if (height < 0.0f) {
-        colour = kSeaFloor;
-    } else if (height < 1.2f) {
-        colour = glm::mix(kSand, kGrass, glm::smoothstep(0.6f, 1.2f, height));
-    } else {
-        colour = glm::mix(kGrass, kHighGrass, glm::smoothstep(4.0f, 14.0f, height));
-    }
-    // Steep ground is bare rock.
-    return glm::mix(colour, kRock, glm::smoothstep(0.25f, 0.5f, slope));
+// Blending over what is drawn, keeping the framebuffer's alpha (the screenshot forces it opaque).
+void BlendOver() {
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+}
+
+void SetMatrix(int location, const glm::mat4& m) {
+    glUniformMatrix4fv(location, 1, GL_FALSE, glm::value_ptr(m));
 }
 
 }  // namespace
 
-struct WorldPass::Gl {
-    GLuint lit = 0, shadow = 0, particle = 0;
-    // Uniform locations of the lit program.
-    GLint litViewProj = -1, litModel = -1, litSkinned = -1, litJoints = -1, litSea = -1, litTime = -1,
-          litLightDir = -1, litLightColor = -1, litAmbient = -1, litFog = -1, litCameraPos = -1, litFogColor = -1;
-    GLint shadowViewProj = -1;
-    GLint particleViewProj = -1, particleRight = -1, particleUp = -1, particleCameraPos = -1, particleFog = -1,
-          particleFogColor = -1;
+struct WorldPass::Sight {
+    Sight(World& world, const Camera& camera, double time)
+        : Objects(world),
+          Terrain(world.FindObjectOfType<TerrainComponent>()),
+          ViewProj(camera.ProjectionMatrix() * camera.ViewMatrix()),
+          ViewVolume(ViewProj),
+          CameraWorld(camera.GetTransform().LocalToWorldMatrix()),
+          CameraPos(CameraWorld[3]),
+          Time(static_cast<float>(time)) {}
 
-    // Terrain: one grid of vertices, its indices grouped by chunk.
-    struct Chunk {
-        GLsizei First = 0;  // first index
-        GLsizei Count = 0;
-        glm::vec3 Lo{0}, Hi{0};
-    };
-    const Heightmap* terrainOf = nullptr;  // the heightmap the buffers were built from
-    std::shared_ptr<const Heightmap> terrainKeep;
-    glm::vec3 terrainOrigin{0};
-    GLuint terrainVao = 0, terrainVbo = 0, terrainEbo = 0;
-    std::vector<Chunk> chunks;
-
-    GLuint seaVao = 0, seaVbo = 0, seaEbo = 0;
-    GLsizei seaIndices = 0;
-
-    // Meshes by asset; kept while the asset lives (the cache holds a reference).
-    struct GpuMesh {
-        MeshAssetPtr Asset;
-        GLuint Vao = 0, Vbo = 0, Ebo = 0;
-        GLsizei Indices = 0;
-        glm::vec3 Centre{0};
-        float Radius = 0;
-        float Footprint = 0;  // half the wider horizontal extent
-        std::int64_t LastFrame = 0;
-    };
-    std::unordered_map<const MeshAsset*, GpuMesh> meshes;
-
-    GLuint quadVbo = 0;  // the corners (-1..1) of one quad, as a triangle strip
-    GLuint shadowVao = 0, shadowInstances = 0;
-    GLuint particleVao = 0, particleInstances = 0;
-    std::vector<float> shadowData, particleData;
-    std::int64_t frame = 0;
-    bool jointLimitLogged = false;
-
-    Gl() {
-        lit = LinkProgram(kLitVertex, kLitFragment, "lit");
-        shadow = LinkProgram(kShadowVertex, kShadowFragment, "shadow");
-        particle = LinkProgram(kParticleVertex, kParticleFragment, "particle");
-        litViewProj = glGetUniformLocation(lit, "uViewProj");
-        litModel = glGetUniformLocation(lit, "uModel");
-        litSkinned = glGetUniformLocation(lit, "uSkinned");
-        litJoints = glGetUniformLocation(lit, "uJoints");
-        litSea = glGetUniformLocation(lit, "uSea");
-        litTime = glGetUniformLocation(lit, "uTime");
-        litLightDir = glGetUniformLocation(lit, "uLightDir");
-        litLightColor = glGetUniformLocation(lit, "uLightColor");
-        litAmbient = glGetUniformLocation(lit, "uAmbient");
-        litFog = glGetUniformLocation(lit, "uFog");
-        litCameraPos = glGetUniformLocation(lit, "uCameraPos");
-        litFogColor = glGetUniformLocation(lit, "uFogColor");
-        shadowViewProj = glGetUniformLocation(shadow, "uViewProj");
-        particleViewProj = glGetUniformLocation(particle, "uViewProj");
-        particleRight = glGetUniformLocation(particle, "uRight");
-        particleUp = glGetUniformLocation(particle, "uUp");
-        particleCameraPos = glGetUniformLocation(particle, "uCameraPos");
-        particleFog = glGetUniformLocation(particle, "uFog");
-        particleFogColor = glGetUniformLocation(particle, "uFogColor");
-
-        const std::array<float, 8> corners{-1, -1, 1, -1, -1, 1, 1, 1};
-        glGenBuffers(1, &quadVbo);
-        glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
-        glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners.data(), GL_STATIC_DRAW);
-
-        glGenBuffers(1, &shadowInstances);
-        glGenVertexArrays(1, &shadowVao);
-        glBindVertexArray(shadowVao);
-        glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-        glBindBuffer(GL_ARRAY_BUFFER, shadowInstances);
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
-        glVertexAttribDivisor(1, 1);
-
-        glGenBuffers(1, &particleInstances);
-        glGenVertexArrays(1, &particleVao);
-        glBindVertexArray(particleVao);
-        glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-        glBindBuffer(GL_ARRAY_BUFFER, particleInstances);
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float), nullptr);
-        glVertexAttribDivisor(1, 1);
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
-                              BufferOffset(4 * sizeof(float)));
-        glVertexAttribDivisor(2, 1);
-        glBindVertexArray(0);
-
-        BuildSea();
-    }
-
-    ~Gl() {
-        DropTerrain();
-        for (auto& [key, mesh] : meshes) DropMesh(mesh);
-        const std::array<GLuint, 5> buffers{seaVbo, seaEbo, quadVbo, shadowInstances, particleInstances};
-        glDeleteBuffers(static_cast<GLsizei>(buffers.size()), buffers.data());
-        const std::array<GLuint, 3> arrays{seaVao, shadowVao, particleVao};
-        glDeleteVertexArrays(static_cast<GLsizei>(arrays.size()), arrays.data());
-        glDeleteProgram(lit);
-        glDeleteProgram(shadow);
-        glDeleteProgram(particle);
-    }
-
-    static void LitLayout(GLuint vao, GLuint vbo, GLuint ebo) {
-        glBindVertexArray(vao);
-        glBindBuffer(GL_ARRAY_BUFFER, vbo);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ebo);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(LitVertex),
-                              BufferOffset(offsetof(LitVertex, Position)));
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(LitVertex),
-                              BufferOffset(offsetof(LitVertex, Normal)));
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(LitVertex),
-                              BufferOffset(offsetof(LitVertex, Color)));
-    }
-
-    void BuildSea() {
-        std::vector<LitVertex> vertices;
-        std::vector<std::uint32_t> indices;
-        const int n = kSeaCells + 1;
-        const float step = 2.0f * kSeaHalfSize / static_cast<float>(kSeaCells);
-        for (int j = 0; j < n; ++j)
-            for (int i = 0; i < n; ++i)
-                vertices.push_back({{128.0f - kSeaHalfSize + static_cast<float>(i) * step, 0.0f,
-                                     128.0f - kSeaHalfSize + static_cast<float>(j) * step},
-                                    {0, 1, 0},
-                                    {1, 1, 1, 0.82f}});
-        for (int j = 0; j < kSeaCells; ++j)
-            for (int i = 0; i < kSeaCells; ++i) {
-                const auto a = static_cast<std::uint32_t>(j * n + i);
-                const auto b = a + 1, c = a + static_cast<std::uint32_t>(n), d = c + 1;
-                indices.insert(indices.end(), {a, c, b, b, c, d});
-            }
-        glGenVertexArrays(1, &seaVao);
-        glGenBuffers(1, &seaVbo);
-        glGenBuffers(1, &seaEbo);
-        LitLayout(seaVao, seaVbo, seaEbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(LitVertex)), vertices.data(),
-                     GL_STATIC_DRAW);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
-                     indices.data(), GL_STATIC_DRAW);
-        glBindVertexArray(0);
-        seaIndices = static_cast<GLsizei>(indices.size());
-    }
-
-    void DropTerrain() {
-        if (terrainVao) glDeleteVertexArrays(1, &terrainVao);
-        if (terrainVbo) glDeleteBuffers(1, &terrainVbo);
-        if (terrainEbo) glDeleteBuffers(1, &terrainEbo);
-        terrainVao = terrainVbo = terrainEbo = 0;
-        chunks.clear();
-        terrainOf = nullptr;
-        terrainKeep.reset();
-    }
-
-    // Builds the terrain's buffers from a heightmap placed at `origin` (the terrain object's).
-    void BuildTerrain(const std::shared_ptr<const Heightmap>& map, glm::vec3 origin) {
-        DropTerrain();
-        terrainOf = map.get();
-        terrainKeep = map;
-        terrainOrigin = origin;
-        const int w = map->Width(), d = map->Depth();
-        const float cell = map->CellSize();
-        std::vector<LitVertex> vertices;
-        vertices.reserve(static_cast<std::size_t>(w) * static_cast<std::size_t>(d));
-        for (int j = 0; j < d; ++j)
-            for (int i = 0; i < w; ++i) {
-                const float h = map->At(i, j);
-                // Central differences (one-sided at the border) give the normal.
-                const float dx = (map->At(i + 1, j) - map->At(i - 1, j)) / (cell * static_cast<float>(std::min(i + 1, w - 1) - std::max(i - 1, 0)));
-                const float dz = (map->At(i, j + 1) - map->At(i, j - 1)) / (cell * static_cast<float>(std::min(j + 1, d - 1) - std::max(j - 1, 0)));
-                const glm::vec3 normal = glm::normalize(glm::vec3(-dx, 1.0f, -dz));
-                const glm::vec3 colour = TerrainColour(h + origin.y, 1.0f - normal.y);
-                vertices.push_back({origin + glm::vec3(static_cast<float>(i) * cell, h, static_cast<float>(j) * cell),
-                                    normal, glm::vec4(colour, 1.0f)});
-            }
-        std::vector<std::uint32_t> indices;
-        for (int cj = 0; cj < d - 1; cj += ChunkCells)
-            for (int ci = 0; ci < w - 1; ci += ChunkCells) {
-                Chunk chunk;
-                chunk.First = static_cast<GLsizei>(indices.size());
-                float lo = 1e30f, hi = -1e30f;
-                const int iEnd = std::min(ci + ChunkCells, w - 1), jEnd = std::min(cj + ChunkCells, d - 1);
-                for (int j = cj; j < jEnd; ++j)
-                    for (int i = ci; i < iEnd; ++i) {
-                        const auto a = static_cast<std::uint32_t>(j * w + i);
-                        const auto b = a + 1, c = a + static_cast<std::uint32_t>(w), e = c + 1;
-                        indices.insert(indices.end(), {a, c, b, b, c, e});
-                    }
-                for (int j = cj; j <= jEnd; ++j)
-                    for (int i = ci; i <= iEnd; ++i) {
-                        lo = std::min(lo, map->At(i, j));
-                        hi = std::max(hi, map->At(i, j));
-                    }
-                chunk.Count = static_cast<GLsizei>(indices.size()) - chunk.First;
-                chunk.Lo = origin + glm::vec3(static_cast<float>(ci) * cell, lo, static_cast<float>(cj) * cell);
-                chunk.Hi = origin + glm::vec3(static_cast<float>(iEnd) * cell, hi, static_cast<float>(jEnd) * cell);
-                chunks.push_back(chunk);
-            }
-        glGenVertexArrays(1, &terrainVao);
-        glGenBuffers(1, &terrainVbo);
-        glGenBuffers(1, &terrainEbo);
-        LitLayout(terrainVao, terrainVbo, terrainEbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(LitVertex)), vertices.data(),
-                     GL_STATIC_DRAW);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
-                     indices.data(), GL_STATIC_DRAW);
-        glBindVertexArray(0);
-    }
-
-    static void DropMesh(GpuMesh& mesh) {
-        glDeleteVertexArrays(1, &mesh.Vao);
-        glDeleteBuffers(1, &mesh.Vbo);
-        glDeleteBuffers(1, &mesh.Ebo);
-    }
-
-    GpuMesh& MeshOf(const MeshAssetPtr& asset) {
-        auto found = meshes.find(asset.get());
-        if (found != meshes.end()) {
-            found->second.LastFrame = frame;
-            return found->second;
-        }
-        GpuMesh mesh;
-        mesh.Asset = asset;
-        mesh.LastFrame = frame;
-        mesh.Indices = static_cast<GLsizei>(asset->Indices().size());
-        const glm::vec3 lo = asset->BoundsMin(), hi = asset->BoundsMax();
-        mesh.Centre = (lo + hi) * 0.5f;
-        mesh.Radius = glm::length(hi - lo) * 0.5f;
-        mesh.Footprint = 0.5f * std::max(hi.x - lo.x, hi.z - lo.z);
-        glGenVertexArrays(1, &mesh.Vao);
-        glGenBuffers(1, &mesh.Vbo);
-        glGenBuffers(1, &mesh.Ebo);
-        glBindVertexArray(mesh.Vao);
-        glBindBuffer(GL_ARRAY_BUFFER, mesh.Vbo);
-        const auto& vertices = asset->Vertices();
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(MeshVertex)), vertices.data(),
-                     GL_STATIC_DRAW);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.Ebo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(asset->Indices().size() * sizeof(std::uint32_t)),
-                     asset->Indices().data(), GL_STATIC_DRAW);
-        const auto stride = static_cast<GLsizei>(sizeof(MeshVertex));
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
-                              BufferOffset(offsetof(MeshVertex, Position)));
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
-                              BufferOffset(offsetof(MeshVertex, Normal)));
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
-                              BufferOffset(offsetof(MeshVertex, Color)));
-        // Joint indices stay integers in the shader.
-        glEnableVertexAttribArray(3);
-        glVertexAttribIPointer(3, 4, GL_UNSIGNED_SHORT, stride,
-                               BufferOffset(offsetof(MeshVertex, Joints)));
-        glEnableVertexAttribArray(4);
-        glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, stride,
-                              BufferOffset(offsetof(MeshVertex, Weights)));
-        glBindVertexArray(0);
-        return meshes.emplace(asset.get(), std::move(mesh)).first->second;
-    }
-
-    // Frees the meshes no renderer asked for in the last few seconds of frames.
-    void Evict() {
-        for (auto it = meshes.begin(); it != meshes.end();) {
-            if (frame - it->second.LastFrame > 600) {
-                DropMesh(it->second);
-                it = meshes.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
+    World& Objects;
+    const TerrainComponent* Terrain;  // none: no ground drawn, shadows at the feet
+    glm::mat4 ViewProj;
+    Frustum ViewVolume;
+    glm::mat4 CameraWorld;
+    glm::vec3 CameraPos;
+    float Time;
 };
 
-WorldPass::WorldPass(Engine& engine) : engine(engine), gl(std::make_unique<Gl>()) {}
+WorldPass::WorldPass(Engine& engine) : engine(engine) {}
 
 WorldPass::~WorldPass() = default;
 
@@ -565,16 +84,23 @@ void WorldPass::Render(const FrameView& view) {
     World& world = engine.GetWorld();
     const Camera* camera = Camera::FindMain(world);
     if (!camera || view.DrawableSize.x <= 0 || view.DrawableSize.y <= 0) return;
-    Gl& g = *gl;
-    ++g.frame;
+    meshes.BeginFrame();
+    const Sight sight(world, *camera, view.Time);
 
-    const glm::mat4 viewMatrix = camera->ViewMatrix();
-    const glm::mat4 viewProj = camera->ProjectionMatrix() * viewMatrix;
-    const Frustum frustum(viewProj);
-    const glm::mat4 cameraWorld = camera->GetTransform().LocalToWorldMatrix();
-    const glm::vec3 cameraPos = glm::vec3(cameraWorld[3]);
-    const float time = static_cast<float>(view.Time);
+    // The stages. Each sets the GL state it draws with; the order is what blending needs.
+    BeginDrawing(sight);       // clear to the sky; depth on, blending off; the lit program's light and fog
+    DrawTerrain(sight);        // opaque ground, chunks outside the view skipped
+    DrawStaticMeshes(sight);   // MeshRenderer: one draw each
+    DrawSkinnedMeshes(sight);  // SkinnedMeshRenderer, posed on the GPU; notes where each one's shadow falls
+    DrawShadows(sight);        // discs blended over the ground, writing no depth
+    DrawSea();                 // blended over the sea floor, writing depth so what lies under it hides
+    DrawParticles(sight);      // billboards blended over everything, depth-tested, writing no depth
+    EndDrawing();              // the state the UI pass expects
 
+    meshes.EndFrame();
+}
+
+void WorldPass::BeginDrawing(const Sight& sight) {
     // The sky behind everything is the fog's colour, so the far sea fades into it.
     glClearColor(kSkyColor.r, kSkyColor.g, kSkyColor.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -586,167 +112,162 @@ void WorldPass::Render(const FrameView& view) {
     // either winding shows (the left-handed view mirrors the winding).
     glDisable(GL_CULL_FACE);
 
-    glUseProgram(g.lit);
-    glUniformMatrix4fv(g.litViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-    glUniform3fv(g.litLightDir, 1, glm::value_ptr(kLightDir));
-    glUniform3fv(g.litLightColor, 1, glm::value_ptr(kLightColor));
-    glUniform3fv(g.litAmbient, 1, glm::value_ptr(kAmbient));
-    glUniform2f(g.litFog, kFogStart, kFogEnd);
-    glUniform3fv(g.litCameraPos, 1, glm::value_ptr(cameraPos));
-    glUniform3fv(g.litFogColor, 1, glm::value_ptr(kSkyColor));
-    glUniform1f(g.litTime, time);
-    glUniform1i(g.litSea, 0);
-    glUniform1i(g.litSkinned, 0);
-    const glm::mat4 identity(1.0f);
-    glUniformMatrix4fv(g.litModel, 1, GL_FALSE, glm::value_ptr(identity));
+    // What every lit draw of the frame shares; the stages change only the model matrix and the
+    // skinned and sea switches, and put the switches back to off.
+    const WorldShaders::LitProgram& lit = shaders.Lit;
+    lit.Program.Use();
+    SetMatrix(lit.ViewProj, sight.ViewProj);
+    glUniform3fv(lit.LightDir, 1, glm::value_ptr(kLightDir));
+    glUniform3fv(lit.LightColor, 1, glm::value_ptr(kLightColor));
+    glUniform3fv(lit.Ambient, 1, glm::value_ptr(kAmbient));
+    glUniform2f(lit.Fog, kFogStart, kFogEnd);
+    glUniform3fv(lit.CameraPos, 1, glm::value_ptr(sight.CameraPos));
+    glUniform3fv(lit.FogColor, 1, glm::value_ptr(kSkyColor));
+    glUniform1f(lit.Time, sight.Time);
+    glUniform1i(lit.Sea, 0);
+    glUniform1i(lit.Skinned, 0);
+}
 
-    // 1. Terrain.
-    if (const TerrainComponent* terrain = world.FindObjectOfType<TerrainComponent>()) {
-        const auto& map = terrain->GetHeightmap();
-        const glm::vec3 origin = terrain->GetTransform().Position();
-        if (!map) {
-            if (g.terrainOf) g.DropTerrain();
-        } else if (map.get() != g.terrainOf || origin != g.terrainOrigin) {
-            g.BuildTerrain(map, origin);
-        }
-        if (g.terrainVao) {
-            glBindVertexArray(g.terrainVao);
-            for (const Gl::Chunk& chunk : g.chunks) {
-                if (!frustum.BoxVisible(chunk.Lo, chunk.Hi)) continue;
-                glDrawElements(GL_TRIANGLES, chunk.Count, GL_UNSIGNED_INT,
-                               BufferOffset(static_cast<std::size_t>(chunk.First) * sizeof(std::uint32_t)));
-                ++stats.DrawCalls;
-                ++stats.TerrainChunks;
-                stats.Triangles += chunk.Count / 3;
-            }
-        }
+void WorldPass::DrawTerrain(const Sight& sight) {
+    if (!sight.Terrain) return;
+    terrain.Follow(sight.Terrain->GetHeightmap(), sight.Terrain->GetTransform().Position());
+    shaders.Lit.Program.Use();
+    SetMatrix(shaders.Lit.Model, glm::mat4(1.0f));  // the vertices are in world space
+    for (const TerrainMesh::Chunk& chunk : terrain.Chunks()) {
+        if (!sight.ViewVolume.BoxVisible(chunk.Lo, chunk.Hi)) continue;
+        terrain.Draw(chunk);
+        ++stats.DrawCalls;
+        ++stats.TerrainChunks;
+        stats.Triangles += chunk.Count / 3;
     }
+}
 
-    // 2. Meshes: static ones, then skinned ones with their joint matrices.
-    g.shadowData.clear();
-    for (const MeshRenderer* renderer : world.FindObjectsOfType<MeshRenderer>()) {
+void WorldPass::DrawStaticMeshes(const Sight& sight) {
+    shaders.Lit.Program.Use();
+    for (const MeshRenderer* renderer : sight.Objects.FindObjectsOfType<MeshRenderer>()) {
         const MeshAssetPtr& asset = renderer->GetMesh();
         if (!renderer->IsActiveAndEnabled() || !asset || asset->Indices().empty()) continue;
         const glm::mat4 model = renderer->GetTransform().LocalToWorldMatrix();
-        Gl::GpuMesh& mesh = g.MeshOf(asset);
-        if (!frustum.SphereVisible(glm::vec3(model * glm::vec4(mesh.Centre, 1.0f)), mesh.Radius * MaxScale(model))) {
+        const GpuMeshCache::GpuMesh& mesh = meshes.Get(asset);
+        if (!sight.ViewVolume.SphereVisible(glm::vec3(model * glm::vec4(mesh.Centre, 1.0f)),
+                                         mesh.Radius * MaxScale(model))) {
             ++stats.Culled;
             continue;
         }
-        glUniformMatrix4fv(g.litModel, 1, GL_FALSE, glm::value_ptr(model));
-        glBindVertexArray(mesh.Vao);
-        glDrawElements(GL_TRIANGLES, mesh.Indices, GL_UNSIGNED_INT, nullptr);
+        SetMatrix(shaders.Lit.Model, model);
+        mesh.Draw();
         ++stats.DrawCalls;
         ++stats.Meshes;
         stats.Triangles += mesh.Indices / 3;
     }
-    const TerrainComponent* ground = world.FindObjectOfType<TerrainComponent>();
-    for (const SkinnedMeshRenderer* renderer : world.FindObjectsOfType<SkinnedMeshRenderer>()) {
+}
+
+void WorldPass::DrawSkinnedMeshes(const Sight& sight) {
+    const WorldShaders::LitProgram& lit = shaders.Lit;
+    lit.Program.Use();
+    shadowData.clear();
+    for (const SkinnedMeshRenderer* renderer : sight.Objects.FindObjectsOfType<SkinnedMeshRenderer>()) {
         const MeshAssetPtr& asset = renderer->GetMesh();
         if (!renderer->IsActiveAndEnabled() || !asset || asset->Indices().empty()) continue;
         const glm::mat4 model = renderer->GetTransform().LocalToWorldMatrix();
-        Gl::GpuMesh& mesh = g.MeshOf(asset);
+        const GpuMeshCache::GpuMesh& mesh = meshes.Get(asset);
         const float scale = MaxScale(model);
         const glm::vec3 foot = glm::vec3(model[3]);
-        // A pose reaches past the bind pose's box (a swung arm): a wider sphere for the test.
-        if (!frustum.SphereVisible(glm::vec3(model * glm::vec4(mesh.Centre, 1.0f)), mesh.Radius * scale * 1.5f)) {
+        if (!sight.ViewVolume.SphereVisible(glm::vec3(model * glm::vec4(mesh.Centre, 1.0f)),
+                                         mesh.Radius * scale * kPoseReach)) {
             ++stats.Culled;
             continue;
         }
         const std::vector<glm::mat4>& skin = renderer->SkinMatrices();
-        const bool skinned = !skin.empty() && skin.size() <= static_cast<std::size_t>(kMaxJoints);
-        if (skin.size() > static_cast<std::size_t>(kMaxJoints) && !g.jointLimitLogged) {
-            g.jointLimitLogged = true;
+        const auto maxJoints = static_cast<std::size_t>(WorldShaders::MaxJoints);
+        const bool skinned = !skin.empty() && skin.size() <= maxJoints;
+        if (skin.size() > maxJoints && !jointLimitLogged) {
+            jointLimitLogged = true;
             Log::Error("mesh '" + asset->Path() + "' has " + std::to_string(skin.size()) + " joints, more than " +
-                       std::to_string(kMaxJoints) + ": drawn in its bind pose");
+                       std::to_string(WorldShaders::MaxJoints) + ": drawn in its bind pose");
         }
-        glUniform1i(g.litSkinned, skinned ? 1 : 0);
+        glUniform1i(lit.Skinned, skinned ? 1 : 0);
         if (skinned)
-            glUniformMatrix4fv(g.litJoints, static_cast<GLsizei>(skin.size()), GL_FALSE, glm::value_ptr(skin.front()));
-        glUniformMatrix4fv(g.litModel, 1, GL_FALSE, glm::value_ptr(model));
-        glBindVertexArray(mesh.Vao);
-        glDrawElements(GL_TRIANGLES, mesh.Indices, GL_UNSIGNED_INT, nullptr);
+            glUniformMatrix4fv(lit.Joints, static_cast<GLsizei>(skin.size()), GL_FALSE, glm::value_ptr(skin.front()));
+        SetMatrix(lit.Model, model);
+        mesh.Draw();
         ++stats.DrawCalls;
         ++stats.SkinnedMeshes;
         stats.Triangles += mesh.Indices / 3;
         // Its shadow: on the ground below its feet (or at its feet without a terrain).
-        const float groundY = ground ? ground->SampleHeight(foot.x, foot.z) : foot.y;
-        g.shadowData.insert(g.shadowData.end(),
-                            {foot.x, groundY + kShadowLift, foot.z, std::max(mesh.Footprint * scale * kShadowScale, 0.3f)});
+        const float groundY = sight.Terrain ? sight.Terrain->SampleHeight(foot.x, foot.z) : foot.y;
+        shadowData.insert(shadowData.end(), {foot.x, groundY + kShadowLift, foot.z,
+                                             std::max(mesh.Footprint * scale * kShadowScale, 0.3f)});
     }
-    glUniform1i(g.litSkinned, 0);
+    glUniform1i(lit.Skinned, 0);
+}
 
-    // 3. Blob shadows, blended over the ground without writing depth.
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+void WorldPass::DrawShadows(const Sight& sight) {
+    if (shadowData.empty()) return;
+    BlendOver();
     glDepthMask(GL_FALSE);
-    if (!g.shadowData.empty()) {
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(-1.0f, -2.0f);
-        glUseProgram(g.shadow);
-        glUniformMatrix4fv(g.shadowViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-        glBindBuffer(GL_ARRAY_BUFFER, g.shadowInstances);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.shadowData.size() * sizeof(float)), g.shadowData.data(),
-                     GL_STREAM_DRAW);
-        glBindVertexArray(g.shadowVao);
-        const auto count = static_cast<GLsizei>(g.shadowData.size() / 4);
-        glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, count);
-        ++stats.DrawCalls;
-        stats.Triangles += 2LL * count;
-        glDisable(GL_POLYGON_OFFSET_FILL);
-    }
-
-    // 4. The sea, over the sea floor, writing depth so particles behind its surface hide.
-    glDepthMask(GL_TRUE);
-    glUseProgram(g.lit);
-    glUniform1i(g.litSea, 1);
-    glUniformMatrix4fv(g.litModel, 1, GL_FALSE, glm::value_ptr(identity));
-    glBindVertexArray(g.seaVao);
-    glDrawElements(GL_TRIANGLES, g.seaIndices, GL_UNSIGNED_INT, nullptr);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-1.0f, -2.0f);
+    shaders.Shadow.Program.Use();
+    SetMatrix(shaders.Shadow.ViewProj, sight.ViewProj);
+    const int count = shadowQuads.Draw(shadowData);
     ++stats.DrawCalls;
-    stats.Triangles += g.seaIndices / 3;
-    glUniform1i(g.litSea, 0);
+    stats.Triangles += 2LL * count;
+    glDisable(GL_POLYGON_OFFSET_FILL);
+}
 
-    // 5. Particles as billboards facing the camera, one instanced draw for every system.
-    g.particleData.clear();
-    for (const ParticleSystem* system : world.FindObjectsOfType<ParticleSystem>()) {
+void WorldPass::DrawSea() {
+    BlendOver();
+    glDepthMask(GL_TRUE);
+    const WorldShaders::LitProgram& lit = shaders.Lit;
+    lit.Program.Use();
+    glUniform1i(lit.Sea, 1);
+    SetMatrix(lit.Model, glm::mat4(1.0f));
+    sea.Draw();
+    ++stats.DrawCalls;
+    stats.Triangles += sea.IndexCount() / 3;
+    glUniform1i(lit.Sea, 0);
+}
+
+void WorldPass::DrawParticles(const Sight& sight) {
+    // Every system's live particles in one instanced draw.
+    particleData.clear();
+    for (const ParticleSystem* system : sight.Objects.FindObjectsOfType<ParticleSystem>()) {
         if (!system->IsActiveAndEnabled()) continue;
         for (const ParticleSystem::Particle& p : system->Particles()) {
-            if (!frustum.SphereVisible(p.Position, p.Size)) continue;
-            g.particleData.insert(g.particleData.end(), {p.Position.x, p.Position.y, p.Position.z, p.Size, p.Color.r,
-                                                         p.Color.g, p.Color.b, p.Color.a});
+            if (!sight.ViewVolume.SphereVisible(p.Position, p.Size)) continue;
+            particleData.insert(particleData.end(), {p.Position.x, p.Position.y, p.Position.z, p.Size, p.Color.r,
+                                                     p.Color.g, p.Color.b, p.Color.a});
         }
     }
-    if (!g.particleData.empty()) {
-        glDepthMask(GL_FALSE);
-        glUseProgram(g.particle);
-        glUniformMatrix4fv(g.particleViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-        const glm::vec3 right = glm::normalize(glm::vec3(cameraWorld[0]));
-        const glm::vec3 up = glm::normalize(glm::vec3(cameraWorld[1]));
-        glUniform3fv(g.particleRight, 1, glm::value_ptr(right));
-        glUniform3fv(g.particleUp, 1, glm::value_ptr(up));
-        glUniform3fv(g.particleCameraPos, 1, glm::value_ptr(cameraPos));
-        glUniform2f(g.particleFog, kFogStart, kFogEnd);
-        glUniform3fv(g.particleFogColor, 1, glm::value_ptr(kSkyColor));
-        glBindBuffer(GL_ARRAY_BUFFER, g.particleInstances);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.particleData.size() * sizeof(float)),
-                     g.particleData.data(), GL_STREAM_DRAW);
-        glBindVertexArray(g.particleVao);
-        const auto count = static_cast<GLsizei>(g.particleData.size() / 8);
-        glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, count);
-        ++stats.DrawCalls;
-        stats.Triangles += 2LL * count;
-        stats.Particles = count;
-    }
+    if (particleData.empty()) return;
+    BlendOver();
+    glDepthMask(GL_FALSE);
+    const WorldShaders::ParticleProgram& program = shaders.Particle;
+    program.Program.Use();
+    SetMatrix(program.ViewProj, sight.ViewProj);
+    // Facing the camera: the quad spans the camera's right and up.
+    const glm::vec3 right = glm::normalize(glm::vec3(sight.CameraWorld[0]));
+    const glm::vec3 up = glm::normalize(glm::vec3(sight.CameraWorld[1]));
+    glUniform3fv(program.Right, 1, glm::value_ptr(right));
+    glUniform3fv(program.Up, 1, glm::value_ptr(up));
+    glUniform3fv(program.CameraPos, 1, glm::value_ptr(sight.CameraPos));
+    glUniform2f(program.Fog, kFogStart, kFogEnd);
+    glUniform3fv(program.FogColor, 1, glm::value_ptr(kSkyColor));
+    const int count = particleQuads.Draw(particleData);
+    ++stats.DrawCalls;
+    stats.Triangles += 2LL * count;
+    stats.Particles = count;
+}
 
-    // Leave the state the UI pass expects: no depth test, depth writes on, nothing bound.
+void WorldPass::EndDrawing() {
+    // No depth test, depth writes on, blending off with the usual function, nothing bound.
     glDepthMask(GL_TRUE);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glBindVertexArray(0);
     glUseProgram(0);
-    if (g.frame % 300 == 0) g.Evict();
 }
 
 }  // namespace sw

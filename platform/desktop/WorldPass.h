@@ -1,22 +1,22 @@
 // The world stage of the renderer: the island seen through the scene's main camera. It reads
-// the world layer's components each frame and draws, in this order:
-//   1. terrain: one mesh from the heightmap, in square chunks culled against the view, coloured
-//      by height and slope;
-//   2. static meshes (MeshRenderer) and skinned meshes (SkinnedMeshRenderer, skinned on the GPU
-//      with the joint matrices of the animator's current pose), culled by their bounds;
-//   3. blob shadows: a soft dark disc on the ground under every skinned mesh, one instanced draw;
-//   4. the sea: a wide plane at height 0 whose surface waves in the vertex shader, blended over
-//      the sea floor so shallow sand shows through;
-//   5. particles of every playing ParticleSystem as camera-facing billboards, one instanced draw.
-// One directional light; lighting and fog are computed per vertex. Objects that are inactive, or
-// whose renderer is disabled, are not drawn. Without a camera the stage draws nothing.
-// The header stays free of GL: the pass keeps its GL objects behind a pointer.
+// the world layer's components each frame and draws them in stages, one function each, in the
+// order Render lists them: terrain, static meshes, skinned meshes, blob shadows, the sea,
+// particles. Objects that are inactive, or whose renderer is disabled, are not drawn. Without
+// a camera the stage draws nothing.
+// Its parts: WorldShaders (the programs), TerrainMesh and SeaMesh, GpuMeshCache (the models'
+// buffers), InstancedQuads (shadows, particles). None of their headers includes GL, so neither
+// does this one. Made and destroyed with the window's GL context current.
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <vector>
 
+#include "platform/desktop/GpuMeshCache.h"
+#include "platform/desktop/InstancedQuads.h"
 #include "platform/desktop/RenderPass.h"
+#include "platform/desktop/SeaMesh.h"
+#include "platform/desktop/TerrainMesh.h"
+#include "platform/desktop/WorldShaders.h"
 
 namespace sw {
 
@@ -45,13 +45,27 @@ public:
 
     const WorldStats& Stats() const { return stats; }
 
-    // Side of a terrain chunk in grid cells.
-    static constexpr int ChunkCells = 32;
-
 private:
-    struct Gl;
+    struct Sight;  // what the stages share in a frame: the camera's matrices, the frustum, the world
+
+    void BeginDrawing(const Sight& sight);
+    void DrawTerrain(const Sight& sight);
+    void DrawStaticMeshes(const Sight& sight);
+    void DrawSkinnedMeshes(const Sight& sight);
+    void DrawShadows(const Sight& sight);
+    void DrawSea();
+    void DrawParticles(const Sight& sight);
+    void EndDrawing();
+
     Engine& engine;
-    std::unique_ptr<Gl> gl;
+    WorldShaders shaders;
+    TerrainMesh terrain;
+    SeaMesh sea;
+    GpuMeshCache meshes;
+    InstancedQuads shadowQuads{1};    // (x, ground y, z, radius)
+    InstancedQuads particleQuads{2};  // (centre, size), colour
+    std::vector<float> shadowData, particleData;  // this frame's instances; kept for their capacity
+    bool jointLimitLogged = false;
     WorldStats stats;
 };
 

@@ -1,7 +1,5 @@
 #include "platform/world/SkinnedMeshRenderer.h"
 
-#include "platform/core/Engine.h"
-#include "platform/core/Log.h"
 #include "platform/core/Transform.h"
 #include "platform/world/Animator.h"
 
@@ -9,33 +7,8 @@
 
 namespace sw {
 
-void SkinnedMeshRenderer::Configure(const nlohmann::json& settings) {
-    meshPath = settings.value("mesh", std::string());
-}
-
-void SkinnedMeshRenderer::Awake() {
-    if (!loaded) SetMesh(meshPath);
-}
-
-void SkinnedMeshRenderer::SetMesh(const std::string& path) {
-    meshPath = path;
-    loaded = true;
-    mesh = nullptr;
-    skinDirty = true;
-    if (path.empty()) return;
-    mesh = GetEngine().GetResources().Load<MeshAsset>(path);
-    if (!mesh) Log::Error("mesh: no model at '" + path + "'");
-}
-
-void SkinnedMeshRenderer::SetMesh(MeshAssetPtr value) {
-    mesh = std::move(value);
-    meshPath = mesh ? mesh->Path() : std::string();
-    loaded = true;
-    skinDirty = true;
-}
-
 void SkinnedMeshRenderer::SetPose(std::string_view clip, float time, bool loop) {
-    if (mesh) {
+    if (const MeshAssetPtr& mesh = GetMesh()) {
         if (const MeshClip* c = mesh->FindClip(clip); c && c->Length > 0.0f) {
             if (loop) time = std::fmod(time, c->Length);
             if (time < 0.0f) time += loop ? c->Length : -time;
@@ -74,6 +47,7 @@ void SkinnedMeshRenderer::UpdateSkin() const {
     if (!skinDirty) return;
     skinDirty = false;
     skin.clear();
+    const MeshAssetPtr& mesh = GetMesh();
     if (!mesh || !mesh->IsSkinned()) return;
     const MeshClip* clip = mesh->FindClip(poseClip);
     skin = mesh->SkinMatrices(clip ? mesh->SamplePose(*clip, poseTime) : mesh->RestPose());
@@ -86,6 +60,7 @@ const std::vector<glm::mat4>& SkinnedMeshRenderer::SkinMatrices() const {
 
 std::vector<glm::vec3> SkinnedMeshRenderer::SnapshotVertices() const {
     std::vector<glm::vec3> positions;
+    const MeshAssetPtr& mesh = GetMesh();
     if (!mesh) return positions;
     UpdateSkin();
     mesh->Skin(skin, positions);
@@ -96,6 +71,7 @@ std::vector<glm::vec3> SkinnedMeshRenderer::SnapshotVertices() const {
 
 glm::mat4 SkinnedMeshRenderer::JointWorldMatrix(std::string_view joint) const {
     const glm::mat4 world = GetTransform().LocalToWorldMatrix();
+    const MeshAssetPtr& mesh = GetMesh();
     if (!mesh) return world;
     const int index = mesh->FindJoint(joint);
     if (index < 0) return world;

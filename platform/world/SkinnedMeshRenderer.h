@@ -5,14 +5,13 @@
 //
 // The pose is a clip name and a time in seconds; a missing clip shows the rest pose. It is read
 // from the animator whenever the pose is asked for, so readers never see last frame's pose.
+// The model's loading is MeshRendererBase's; setting a model drops the pose's matrices.
 #pragma once
 
-#include "platform/core/Component.h"
-#include "platform/world/MeshAsset.h"
+#include "platform/world/MeshRendererBase.h"
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
-#include <nlohmann/json.hpp>
 
 #include <string>
 #include <string_view>
@@ -20,15 +19,8 @@
 
 namespace sw {
 
-class SkinnedMeshRenderer : public Component {
+class SkinnedMeshRenderer : public MeshRendererBase {
 public:
-    void Configure(const nlohmann::json& settings);
-
-    void SetMesh(const std::string& path);
-    void SetMesh(MeshAssetPtr mesh);
-    const MeshAssetPtr& GetMesh() const { return mesh; }
-    const std::string& MeshPath() const { return meshPath; }
-
     // Shows `clip` at `time` seconds (wrapped when `loop`, else clamped). An animator, when
     // there is one, sets the pose again at the next read.
     void SetPose(std::string_view clip, float time, bool loop = false);
@@ -43,17 +35,14 @@ public:
     glm::mat4 JointWorldMatrix(std::string_view joint) const;
 
 protected:
-    void Awake() override;
+    void OnMeshSet() override { skinDirty = true; }
 
 private:
     void SyncFromAnimator() const;
     void UpdateSkin() const;
 
-    std::string meshPath;
-    MeshAssetPtr mesh;
     mutable std::string poseClip;
     mutable float poseTime = 0.0f;
-    bool loaded = false;
     mutable bool skinDirty = true;
     mutable std::vector<glm::mat4> skin;
 };

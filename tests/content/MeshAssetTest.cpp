@@ -2,11 +2,13 @@
 // that follows the pose, clip lengths from the files, and refusal of damaged files.
 #include "tests/content/ContentFixture.h"
 
+#include "platform/core/ComponentRegistry.h"
 #include "platform/core/Log.h"
 #include "platform/core/Transform.h"
 #include "platform/world/Animator.h"
 #include "platform/world/JointFollower.h"
 #include "platform/world/MeshClipLengths.h"
+#include "platform/world/MeshRenderer.h"
 #include "platform/world/SkinnedMeshRenderer.h"
 
 #include <gtest/gtest.h>
@@ -127,6 +129,79 @@ TEST_F(MeshAssetTest, SnapshotFollowsThePoseAndTheObject) {
     object.GetTransform().SetPosition({20, 3, 5});
     const auto moved = skin.SnapshotVertices();
     EXPECT_NEAR(glm::distance(moved[0] - stride[0], glm::vec3(10, 3, 0)), 0.0f, 1e-3f);
+}
+
+// The model's loading is written once for both renderers: what a template configures loads
+// when the object wakes, a model set before that wins, a missing one is logged and leaves none,
+// an asset set directly names its path. They stay two types, so the world pass never finds a
+// skinned mesh among the static ones (it would draw it twice, the second time unposed).
+TEST_F(MeshAssetTest, BothRenderersLoadTheirModelAlikeAndStayDistinctTypes) {
+    struct Case {
+        const char* type;
+        const char* configured;
+        const char* other;  // another model of the same kind
+    };
+    const Case cases[] = {
+        {"MeshRenderer", "Models/tree", "Models/rock"},
+        {"SkinnedMeshRenderer", "Models/human", "Models/wolf"},
+    };
+    World& world = GetEngine().GetWorld();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const ComponentRegistry::Factory* make = GetEngine().GetComponentTypes().Find(c.type);
+        ASSERT_NE(make, nullptr);
+        const nlohmann::json settings = {{"mesh", c.configured}};
+
+        GameObject& configured = world.CreateGameObject("Configured");
+        configured.SetActive(false);
+        auto* renderer = dynamic_cast<MeshRendererBase*>((*make)(configured, settings));
+        ASSERT_NE(renderer, nullptr);
+        EXPECT_EQ(renderer->MeshPath(), c.configured);
+        EXPECT_EQ(renderer->GetMesh(), nullptr) << "loaded when the object wakes";
+        configured.SetActive(true);
+        ASSERT_NE(renderer->GetMesh(), nullptr);
+        EXPECT_EQ(renderer->GetMesh()->Path(), c.configured);
+
+        GameObject& setFirst = world.CreateGameObject("SetFirst");
+        setFirst.SetActive(false);
+        auto* early = dynamic_cast<MeshRendererBase*>((*make)(setFirst, settings));
+        ASSERT_NE(early, nullptr);
+        early->SetMesh(c.other);
+        setFirst.SetActive(true);
+        ASSERT_NE(early->GetMesh(), nullptr);
+        EXPECT_EQ(early->GetMesh()->Path(), c.other) << "waking does not load the configured model over it";
+
+        LogCapture log;
+        renderer->SetMesh("Models/dragon");
+        EXPECT_EQ(renderer->GetMesh(), nullptr);
+        EXPECT_EQ(renderer->MeshPath(), "Models/dragon");
+        EXPECT_TRUE(log.Contains("mesh: no model at 'Models/dragon'"));
+        renderer->SetMesh(Model(c.other));
+        EXPECT_EQ(renderer->MeshPath(), c.other);
+        renderer->SetMesh(MeshAssetPtr{});
+        EXPECT_EQ(renderer->MeshPath(), "");
+    }
+    const auto statics = world.FindObjectsOfType<MeshRenderer>();
+    const auto skinned = world.FindObjectsOfType<SkinnedMeshRenderer>();
+    EXPECT_EQ(statics.size(), 2u);
+    EXPECT_EQ(skinned.size(), 2u);
+    for (const MeshRenderer* renderer : statics) EXPECT_EQ(dynamic_cast<const SkinnedMeshRenderer*>(renderer), nullptr);
+}
+
+TEST_F(MeshAssetTest, ASkinnedRendererPosesTheModelItWasLastGiven) {
+    GameObject& object = GetEngine().GetWorld().CreateGameObject("Body");
+    auto& skin = object.AddComponent<SkinnedMeshRenderer>();
+    skin.SetMesh("Models/human");
+    skin.SetPose("walk", 0.25f);
+    ASSERT_EQ(skin.SkinMatrices().size(), skin.GetMesh()->Joints().size());
+    const MeshAssetPtr wolf = Model("Models/wolf");
+    ASSERT_NE(wolf, nullptr);
+    ASSERT_NE(wolf->Joints().size(), skin.GetMesh()->Joints().size());
+    // Same clip and time: only the model changed, and the matrices follow it.
+    skin.SetMesh(wolf);
+    EXPECT_EQ(skin.SkinMatrices().size(), wolf->Joints().size());
+    skin.SetMesh("Models/tree");
+    EXPECT_TRUE(skin.SkinMatrices().empty()) << "a static model has no joints to pose";
 }
 
 TEST_F(MeshAssetTest, LoopingPoseWrapsAndHeldPoseClamps) {
