@@ -3,6 +3,7 @@
 #include "server/ServerFrame.h"
 #include "server/ServerLog.h"
 #include "server/ServerTables.h"
+#include "server/room/RoomMath.h"
 
 #include <google/protobuf/io/coded_stream.h>
 
@@ -12,21 +13,11 @@
 
 namespace sw {
 
+using RoomMath::Clamp;
+using RoomMath::Due;
+using RoomMath::Finite;
+
 namespace {
-
-float Clamp(float value, float low, float high) {
-    return std::min(std::max(value, low), high);
-}
-
-// Periodic work is due at its time or within a microsecond before it, so sums of tick
-// lengths that fall a rounding error short still count.
-bool Due(double now, double at) {
-    return now >= at - 1e-6;
-}
-
-bool Finite(float a, float b) {
-    return std::isfinite(a) && std::isfinite(b);
-}
 
 // A property value of the prop table ("30", "5.5"); 0 when it is not a number.
 float PropertyValue(const std::string& text) {

@@ -4,23 +4,15 @@
 
 #include "server/ServerLog.h"
 #include "server/ServerTables.h"
+#include "server/room/RoomMath.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace sw {
 
-namespace {
-
-bool Finite(float a, float b) {
-    return std::isfinite(a) && std::isfinite(b);
-}
-
-bool Due(double now, double at) {
-    return now >= at - 1e-6;
-}
-
-}  // namespace
+using RoomMath::Due;
+using RoomMath::Finite;
 
 std::int32_t RoomWorld::NewId() {
     return allocate ? allocate() : nextOwnId++;

@@ -5,21 +5,17 @@
 
 #include "server/ServerLog.h"
 #include "server/ServerTables.h"
+#include "server/room/RoomMath.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace sw {
 
+using RoomMath::Clamp;
+using RoomMath::Due;
+
 namespace {
-
-float Clamp(float value, float low, float high) {
-    return std::min(std::max(value, low), high);
-}
-
-bool Due(double now, double at) {
-    return now >= at - 1e-6;
-}
 
 pbcomm::Point PointOf(float x, float y) {
     pbcomm::Point point;
