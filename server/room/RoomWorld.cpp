@@ -30,12 +30,8 @@ float PropertyValue(const std::string& text) {
 
 RoomWorld::RoomWorld(std::int32_t roomId, const ServerTables& tables, const WorldTables& world,
                      SendFunction send, SaveFunction save, std::uint32_t seed)
-    : roomId(roomId),
-      tables(tables),
-      world(world),
+    : state(roomId, tables, world, std::move(save), seed),
       send(std::move(send)),
-      save(std::move(save)),
-      random(seed),
       grid(WorldTables::IslandSize, tables.Global.aoidistance()) {
     // Until a server gives its own: one send per frame.
     sendMany = [this](std::uint64_t session, protocol::EClientMsg cmd,
@@ -72,33 +68,33 @@ void RoomWorld::Join(std::uint64_t session, std::int32_t entity, PlayerRecord& r
         ServerLog::Error(record.Name + ": stored bag does not parse; it is kept and not changed");
     }
     if (restart) {
-        remembered.erase(record.Id);  // a restart begins a new life, as a human at the start
+        state.RememberedPoints.erase(record.Id);  // a restart begins a new life, as a human at the start
     }
-    const auto point = remembered.find(record.Id);
-    if (point != remembered.end()) {
+    const auto point = state.RememberedPoints.find(record.Id);
+    if (point != state.RememberedPoints.end()) {
         player.X = point->second.X;
         player.Y = point->second.Y;
         player.Form = point->second.Form;
     } else {
         std::tie(player.X, player.Y) = SpawnPoint();
     }
-    player.Speed = player.Form == pbcomm::FormZombie ? tables.Role.zombiespeed() : tables.Role.speed();
+    player.Speed = player.Form == pbcomm::FormZombie ? state.Tables.Role.zombiespeed() : state.Tables.Role.speed();
     player.Dead = record.CurBlood <= 0;
     player.LastReportAt = now;
-    player.NextNeedsAt = now + tables.Global.rolepropertyupdaterate();
-    if (players.empty()) {
+    player.NextNeedsAt = now + state.Tables.Global.rolepropertyupdaterate();
+    if (state.Players.empty()) {
         nextAreaAt = now;
-        nextResourceCheckAt = now + tables.Global.naturecheckresrate();
+        nextResourceCheckAt = now + state.Tables.Global.naturecheckresrate();
         nextSaveAt = now + SaveInterval;
     }
-    sessionOfEntity[entity] = session;
-    players.emplace(session, std::move(player));
+    state.SessionOfEntity[entity] = session;
+    state.Players.emplace(session, std::move(player));
     ++areaVersion;
 }
 
 void RoomWorld::Leave(std::uint64_t session, double /*now*/) {
-    const auto found = players.find(session);
-    if (found == players.end()) {
+    const auto found = state.Players.find(session);
+    if (found == state.Players.end()) {
         return;
     }
     RoomPlayer& leaving = found->second;
@@ -110,7 +106,7 @@ void RoomWorld::Leave(std::uint64_t session, double /*now*/) {
     std::vector<const RoomPlayer*> knowers;
     Unfile(leaving.Entity, &knowers);
     std::vector<const RoomPlayer*> others;
-    for (auto& [id, other] : players) {
+    for (auto& [id, other] : state.Players) {
         if (id != session && other.Active) {
             others.push_back(&other);
         }
@@ -121,18 +117,17 @@ void RoomWorld::Leave(std::uint64_t session, double /*now*/) {
     }
 
     if (leaving.Dead) {
-        remembered.erase(leaving.Record->Id);
+        state.RememberedPoints.erase(leaving.Record->Id);
     } else {
-        remembered[leaving.Record->Id] = {leaving.X, leaving.Y, leaving.Form};
+        state.RememberedPoints[leaving.Record->Id] = {leaving.X, leaving.Y, leaving.Form};
     }
-    WriteBag(leaving);
-    save(*leaving.Record);
-    sessionOfEntity.erase(leaving.Entity);
-    players.erase(found);
+    state.Save(leaving);
+    state.SessionOfEntity.erase(leaving.Entity);
+    state.Players.erase(found);
 }
 
 void RoomWorld::OnGameData(std::uint64_t session, double now) {
-    RoomPlayer* player = Find(session);
+    RoomPlayer* player = state.Find(session);
     if (!player) {
         return;
     }
@@ -242,31 +237,8 @@ const std::vector<const RoomPlayer*>& RoomWorld::WatchedBy(const RoomPlayer& pla
     return player.WatchedBy;
 }
 
-std::vector<const RoomPlayer*> RoomWorld::ActivePlayers() {
-    std::vector<const RoomPlayer*> out;
-    for (const auto& [id, player] : players) {
-        if (player.Active) {
-            out.push_back(&player);
-        }
-    }
-    return out;
-}
-
-void RoomWorld::LogRefusal(RoomPlayer& player, const std::string& what) {
-    // A noisy or hostile client costs at most a few log lines a minute.
-    const double now = clock;
-    if (now - player.LogWindowStart >= 60.0) {
-        player.LogWindowStart = now;
-        player.LogLines = 0;
-    }
-    if (player.LogLines < LogLinesPerMinute) {
-        ++player.LogLines;
-        ServerLog::Info("room " + std::to_string(roomId) + ": " + player.Record->Name + ": " + what);
-    }
-}
-
 void RoomWorld::RefuseOperate(RoomPlayer& player, const std::string& why) {
-    LogRefusal(player, "Operate refused: " + why);
+    state.LogRefusal(player, "Operate refused: " + why);
     protocol::OpOperateRes result;
     result.set_resulttype(protocol::ORTNone);
     SendOp({&player}, protocol::Operate, player.Entity, result);
@@ -274,15 +246,15 @@ void RoomWorld::RefuseOperate(RoomPlayer& player, const std::string& why) {
 
 
 void RoomWorld::OnUnreadablePack(std::uint64_t session, double now) {
-    clock = now;
-    if (RoomPlayer* player = Find(session)) {
-        LogRefusal(*player, "ReqOperate refused: not an operation pack");
+    state.Clock = now;
+    if (RoomPlayer* player = state.Find(session)) {
+        state.LogRefusal(*player, "ReqOperate refused: not an operation pack");
     }
 }
 
 void RoomWorld::OnOperate(std::uint64_t session, const protocol::OpPack& pack, double now) {
-    clock = now;
-    RoomPlayer* player = Find(session);
+    state.Clock = now;
+    RoomPlayer* player = state.Find(session);
     if (!player) {
         return;
     }
@@ -293,7 +265,7 @@ void RoomWorld::OnOperate(std::uint64_t session, const protocol::OpPack& pack, d
         if (pack.optype() == protocol::Operate) {
             RefuseOperate(*player, why);
         } else {
-            LogRefusal(*player, name + " refused: " + why);
+            state.LogRefusal(*player, name + " refused: " + why);
         }
     };
     if (pack.oprole() != 0 && pack.oprole() != player->Entity) {
@@ -336,7 +308,7 @@ void RoomWorld::ApplyReport(RoomPlayer& player, float x, float y, double now) {
     float dy = y - player.Y;
     const float distance = std::sqrt(dx * dx + dy * dy);
     if (distance > reach) {
-        LogRefusal(player, "moved " + std::to_string(distance) + " in " + std::to_string(elapsed) +
+        state.LogRefusal(player, "moved " + std::to_string(distance) + " in " + std::to_string(elapsed) +
                                " s, clamped to " + std::to_string(reach));
         dx *= reach / distance;
         dy *= reach / distance;
@@ -351,7 +323,7 @@ void RoomWorld::OnMove(RoomPlayer& player, const std::string& data, double now) 
     protocol::OpMove move;
     if (!move.ParseFromString(data) || !Finite(move.x(), move.y()) ||
         !Finite(move.velocityx(), move.velocityy())) {
-        return LogRefusal(player, "Move refused: not a movement report");
+        return state.LogRefusal(player, "Move refused: not a movement report");
     }
     ApplyReport(player, move.x(), move.y(), now);
     // Others extrapolate along the velocity, so it is held to the role's speed as well.
@@ -368,7 +340,7 @@ void RoomWorld::OnMove(RoomPlayer& player, const std::string& data, double now) 
 void RoomWorld::OnStopMove(RoomPlayer& player, const std::string& data, double now) {
     protocol::OpStopMove stop;
     if (!stop.ParseFromString(data) || !Finite(stop.x(), stop.y())) {
-        return LogRefusal(player, "StopMove refused: not a stop report");
+        return state.LogRefusal(player, "StopMove refused: not a stop report");
     }
     ApplyReport(player, stop.x(), stop.y(), now);
     player.PendingMove.reset();  // the stop point supersedes any movement not yet relayed
@@ -380,10 +352,10 @@ void RoomWorld::OnStopMove(RoomPlayer& player, const std::string& data, double n
 void RoomWorld::OnShowHandProp(RoomPlayer& player, const std::string& data) {
     protocol::OpShowHandProp show;
     if (!show.ParseFromString(data)) {
-        return LogRefusal(player, "ShowHandProp refused: does not parse");
+        return state.LogRefusal(player, "ShowHandProp refused: does not parse");
     }
-    if (show.prop() != 0 && (!world.Prop(show.prop()) || player.Bag.Count(show.prop()) < 1)) {
-        return LogRefusal(player, "ShowHandProp refused: prop " + std::to_string(show.prop()) + " not in the bag");
+    if (show.prop() != 0 && (!state.World.Prop(show.prop()) || player.Bag.Count(show.prop()) < 1)) {
+        return state.LogRefusal(player, "ShowHandProp refused: prop " + std::to_string(show.prop()) + " not in the bag");
     }
     player.HandProp = show.prop();
     SendOp(Watchers(player, false), protocol::ShowHandProp, player.Entity, show);
@@ -392,14 +364,14 @@ void RoomWorld::OnShowHandProp(RoomPlayer& player, const std::string& data) {
 void RoomWorld::OnOperateAnime(RoomPlayer& player, const std::string& data) {
     protocol::OpOperate operate;
     if (!operate.ParseFromString(data)) {
-        return LogRefusal(player, "OperateAnime refused: does not parse");
+        return state.LogRefusal(player, "OperateAnime refused: does not parse");
     }
     if (operate.resid() != 0 && !resources.contains(operate.resid())) {
-        return LogRefusal(player, "OperateAnime refused: resource " + std::to_string(operate.resid()) +
+        return state.LogRefusal(player, "OperateAnime refused: resource " + std::to_string(operate.resid()) +
                                       " not in the room");
     }
     if (operate.curhandprop() != 0 && player.Bag.Count(operate.curhandprop()) < 1) {
-        return LogRefusal(player, "OperateAnime refused: prop " + std::to_string(operate.curhandprop()) +
+        return state.LogRefusal(player, "OperateAnime refused: prop " + std::to_string(operate.curhandprop()) +
                                       " not in the bag");
     }
     protocol::OpAnime anime;
@@ -411,10 +383,10 @@ void RoomWorld::OnOperateAnime(RoomPlayer& player, const std::string& data) {
 void RoomWorld::OnAttackAnime(RoomPlayer& player, const std::string& data) {
     protocol::OpAttack attack;
     if (!attack.ParseFromString(data) || !Finite(attack.direction().x(), attack.direction().y())) {
-        return LogRefusal(player, "AttackAnime refused: does not parse");
+        return state.LogRefusal(player, "AttackAnime refused: does not parse");
     }
     if (attack.weapon() != 0 && player.Bag.Count(attack.weapon()) < 1) {
-        return LogRefusal(player, "AttackAnime refused: weapon " + std::to_string(attack.weapon()) +
+        return state.LogRefusal(player, "AttackAnime refused: weapon " + std::to_string(attack.weapon()) +
                                       " not in the bag");
     }
     protocol::OpAttackAnimeResp anime;
@@ -450,7 +422,7 @@ void RoomWorld::OnGather(RoomPlayer& player, const std::string& data, double now
     if (hand != 0 && player.Bag.Count(hand) < 1) {
         return RefuseOperate(player, "prop " + std::to_string(hand) + " not in the bag");
     }
-    const pbcfg::PropCfg* handCfg = hand != 0 ? world.Prop(hand) : nullptr;
+    const pbcfg::PropCfg* handCfg = hand != 0 ? state.World.Prop(hand) : nullptr;
     if (handCfg && handCfg->edible()) {
         return Eat(player, hand);
     }
@@ -458,7 +430,7 @@ void RoomWorld::OnGather(RoomPlayer& player, const std::string& data, double now
     // Resource id 0 is the bare ground everywhere: loess, never empty.
     const pbcomm::EResType type = resource ? resource->Type : pbcomm::Loess;
     if (resource) {
-        const float reach = resource->Radius + tables.Role.collider() + 1.0f;
+        const float reach = resource->Radius + state.Tables.Role.collider() + 1.0f;
         if (std::hypot(player.X - resource->X, player.Y - resource->Y) > reach) {
             return RefuseOperate(player, "too far from resource " + std::to_string(resource->ID));
         }
@@ -466,7 +438,7 @@ void RoomWorld::OnGather(RoomPlayer& player, const std::string& data, double now
             return RefuseOperate(player, "resource " + std::to_string(resource->ID) + " is empty");
         }
     }
-    const pbcfg::NatureResCfg* rule = world.NatureType(type);
+    const pbcfg::NatureResCfg* rule = state.World.NatureType(type);
     if (!rule) {
         return RefuseOperate(player, "no rule for resource type " + pbcomm::EResType_Name(type));
     }
@@ -484,10 +456,10 @@ void RoomWorld::OnGather(RoomPlayer& player, const std::string& data, double now
 
     record.Hunger = std::max(0.0f, record.Hunger - rule->needhunger());
     record.Thirst = std::max(0.0f, record.Thirst - rule->needthirst());
-    const bool success = std::uniform_real_distribution<float>(0.0f, 1.0f)(random) < rule->probability();
+    const bool success = std::uniform_real_distribution<float>(0.0f, 1.0f)(state.Random) < rule->probability();
     const int low = std::max(0, rule->countrange().min());
     const int high = std::max(low, rule->countrange().max());
-    const int drawn = success ? std::uniform_int_distribution<int>(low, high)(random) : 0;
+    const int drawn = success ? std::uniform_int_distribution<int>(low, high)(state.Random) : 0;
 
     protocol::OpOperateRes result;
     if (water) {
@@ -501,14 +473,14 @@ void RoomWorld::OnGather(RoomPlayer& player, const std::string& data, double now
     } else {
         const auto& kinds = rule->hasproptypes();
         const std::int32_t prop =
-            kinds.empty() ? 0 : kinds[std::uniform_int_distribution<int>(0, kinds.size() - 1)(random)];
+            kinds.empty() ? 0 : kinds[std::uniform_int_distribution<int>(0, kinds.size() - 1)(state.Random)];
         const int count = prop != 0 ? drawn : 0;
         player.Bag.Add(prop, count);
         result.set_resulttype(protocol::ORTCollect);
         result.set_prop(prop);
         result.set_count(count);
     }
-    WriteBag(player);
+    player.WriteBag();
     SendOp({&player}, protocol::Operate, player.Entity, result);
     SendRoleData(player);
     if (success && resource) {
@@ -517,9 +489,9 @@ void RoomWorld::OnGather(RoomPlayer& player, const std::string& data, double now
 }
 
 void RoomWorld::Eat(RoomPlayer& player, std::int32_t prop) {
-    const pbcfg::PropCfg& cfg = *world.Prop(prop);
+    const pbcfg::PropCfg& cfg = *state.World.Prop(prop);
     PlayerRecord& record = *player.Record;
-    const auto& level = tables.LevelFor(record.OnlineTime);
+    const auto& level = state.Tables.LevelFor(record.OnlineTime);
     player.Bag.Take(prop, 1);
     for (const auto& property : cfg.propertylist()) {
         const float value = PropertyValue(property.value());
@@ -537,7 +509,7 @@ void RoomWorld::Eat(RoomPlayer& player, std::int32_t prop) {
                 break;
         }
     }
-    WriteBag(player);
+    player.WriteBag();
     protocol::OpOperateRes result;
     result.set_resulttype(protocol::ORTEat);
     result.set_prop(prop);
@@ -556,19 +528,13 @@ void RoomWorld::Gathered(NatureResource& resource, double now) {
     }
     protocol::NatureResEmpty empty;
     empty.add_list(resource.ID);
-    SendEvent(ActivePlayers(), protocol::EvtNatureResEmpty, empty);
+    SendEvent(state.ActivePlayers(), protocol::EvtNatureResEmpty, empty);
     if (resource.Dynamic) {
         resources.erase(resource.ID);  // a dynamic resource is gone once used up
         return;
     }
     resource.Empty = true;
     resource.EmptiedAt = now;
-}
-
-void RoomWorld::WriteBag(RoomPlayer& player) {
-    if (player.BagReadable) {
-        player.Record->BagData = player.Bag.Write();
-    }
 }
 
 void RoomWorld::AddDynamicResource(std::int32_t id, pbcomm::EResType type, const std::string& resName, float x,
@@ -590,12 +556,12 @@ void RoomWorld::AddDynamicResource(std::int32_t id, pbcomm::EResType type, const
     added.mutable_pos()->set_x(x);
     added.mutable_pos()->set_y(y);
     added.set_fromentityid(fromEntity);
-    SendEvent(ActivePlayers(), protocol::EvtNatureResAdd, added);
+    SendEvent(state.ActivePlayers(), protocol::EvtNatureResAdd, added);
 }
 
 
 void RoomWorld::Tick(double now) {
-    clock = now;
+    state.Clock = now;
     const double dt = lastTick < 0 ? 0.0 : std::clamp(now - lastTick, 0.0, MaxStep);
     lastTick = now;
     SpawnCreatures(now);
@@ -607,11 +573,11 @@ void RoomWorld::Tick(double now) {
         nextAreaAt = now + AoiInterval;
         UpdateAreas();
     }
-    for (auto& [id, player] : players) {
+    for (auto& [id, player] : state.Players) {
         UpdateNeeds(player, now);
     }
     if (Due(now, nextResourceCheckAt)) {
-        nextResourceCheckAt = now + std::max(0.0f, tables.Global.naturecheckresrate());
+        nextResourceCheckAt = now + std::max(0.0f, state.Tables.Global.naturecheckresrate());
         ReviveResources(now);
     }
     if (Due(now, nextSaveAt)) {
@@ -625,11 +591,11 @@ void RoomWorld::RelayMoves(double now) {
     // gets its moves in one batch, in the movers' order. Sending watcher by watcher (not mover
     // by mover, a frame to every watcher in turn) writes each connection's queue in one run: a
     // crowd of 500 walking in one place is over a hundred thousand frames a tick.
-    const double interval = tables.Global.roleupdaterate();
+    const double interval = state.Tables.Global.roleupdaterate();
     relays.clear();
     relayBytes.clear();
     protocol::OpPack pack;
-    for (auto& [id, player] : players) {
+    for (auto& [id, player] : state.Players) {
         if (!player.PendingMove || !Due(now, player.LastMoveRelayAt + interval)) {
             continue;
         }
@@ -673,7 +639,7 @@ void RoomWorld::RelayMoves(double now) {
 void RoomWorld::UpdateAreas() {
     // Every area is diffed in the same pass, so two players always learn of each other together.
     ++areaPass;  // what an entity is described as is worked out again in every pass
-    for (auto& [id, player] : players) {
+    for (auto& [id, player] : state.Players) {
         if (player.Active) {
             UpdateArea(player);
         }
@@ -681,7 +647,7 @@ void RoomWorld::UpdateAreas() {
 }
 
 void RoomWorld::UpdateArea(RoomPlayer& player) {
-    const float distance = tables.Global.aoidistance();
+    const float distance = state.Tables.Global.aoidistance();
     std::vector<std::uint32_t> enteredSlots;
     staying.Clear();  // known and still within the leave distance
     grid.ForEachSlotWithin(player.X, player.Y, distance * AoiLeaveFactor, [&](std::int32_t entity, std::uint32_t slot) {
@@ -815,7 +781,7 @@ const std::string& RoomWorld::Described(std::uint32_t slot) {
 }
 
 void RoomWorld::UpdateNeeds(RoomPlayer& player, double now) {
-    const float period = tables.Global.rolepropertyupdaterate();
+    const float period = state.Tables.Global.rolepropertyupdaterate();
     if (period <= 0 || player.Dead || !Due(now, player.NextNeedsAt)) {
         return;
     }
@@ -830,7 +796,7 @@ void RoomWorld::UpdateNeeds(RoomPlayer& player, double now) {
             continue;
         }
         // The decline rates are per second; an empty need wears on health instead.
-        const auto& level = tables.LevelFor(record.OnlineTime);
+        const auto& level = state.Tables.LevelFor(record.OnlineTime);
         const float hunger = level.hungerdeclinerate() * period;
         const float thirst = level.thirstdeclinerate() * period;
         if (record.Hunger > 0) {
@@ -858,19 +824,18 @@ void RoomWorld::Die(RoomPlayer& player) {
     player.Record->CurBlood = 0;
     // A dead player no longer belongs to the room: only a restart brings it back.
     player.Record->SpaceID = 0;
-    remembered.erase(player.Record->Id);
+    state.RememberedPoints.erase(player.Record->Id);
     protocol::EntityDead dead;
     dead.set_entityid(player.Entity);
     SendEvent(Watchers(player, true), protocol::Evt_EntityDead, dead);
-    ServerLog::Info("room " + std::to_string(roomId) + ": " + player.Record->Name + " died");
-    WriteBag(player);
-    save(*player.Record);
+    ServerLog::Info("room " + std::to_string(state.RoomId) + ": " + player.Record->Name + " died");
+    state.Save(player);
 }
 
 void RoomWorld::ReviveResources(double now) {
     protocol::NatureStaticResMade made;
     for (auto& [id, resource] : resources) {
-        const float revive = world.NatureType(resource.Type) ? world.NatureType(resource.Type)->revivetime() : 0;
+        const float revive = state.World.NatureType(resource.Type) ? state.World.NatureType(resource.Type)->revivetime() : 0;
         if (resource.Empty && !resource.Dynamic && revive > 0 && Due(now, resource.EmptiedAt + revive)) {
             resource.Empty = false;
             resource.Gathered = 0;
@@ -878,26 +843,19 @@ void RoomWorld::ReviveResources(double now) {
         }
     }
     if (!made.list().empty()) {
-        SendEvent(ActivePlayers(), protocol::EvtNatureStaticResMade, made);
+        SendEvent(state.ActivePlayers(), protocol::EvtNatureStaticResMade, made);
     }
 }
 
 void RoomWorld::SaveAll() {
-    for (auto& [id, player] : players) {
-        WriteBag(player);
-        save(*player.Record);
+    for (auto& [id, player] : state.Players) {
+        state.Save(player);
     }
 }
 
 
-RoomPlayer* RoomWorld::Find(std::uint64_t session) {
-    const auto found = players.find(session);
-    return found == players.end() ? nullptr : &found->second;
-}
-
 const RoomPlayer* RoomWorld::FindPlayer(std::uint64_t session) const {
-    const auto found = players.find(session);
-    return found == players.end() ? nullptr : &found->second;
+    return state.Find(session);
 }
 
 void RoomWorld::FilePlayer(RoomPlayer& player) {
@@ -915,7 +873,7 @@ void RoomWorld::Unfile(std::int32_t entity, std::vector<const RoomPlayer*>* know
     }
     // Only players watch: a creature's going changes nobody's watchers.
     const bool isPlayer = PlayerAt(slot) != nullptr;
-    for (auto& [id, player] : players) {
+    for (auto& [id, player] : state.Players) {
         if (player.Known.Erase(slot)) {
             player.WatchedByStale = player.WatchedByStale || isPlayer;
             if (knowers && player.Active) {
@@ -937,11 +895,6 @@ bool RoomWorld::Knows(const RoomPlayer& player, std::int32_t entity) const {
     return slot != AoiGrid::NoSlot && player.Known.Contains(slot);
 }
 
-RoomPlayer* RoomWorld::FindByEntity(std::int32_t entity) {
-    const auto found = sessionOfEntity.find(entity);
-    return found == sessionOfEntity.end() ? nullptr : Find(found->second);
-}
-
 const NatureResource* RoomWorld::FindResource(std::int32_t id) const {
     const auto found = resources.find(id);
     return found == resources.end() ? nullptr : &found->second;
@@ -960,21 +913,21 @@ protocol::EntityData RoomWorld::Describe(const RoomPlayer& player) const {
 }
 
 std::pair<float, float> RoomWorld::SpawnPoint() {
-    const auto& area = world.Map().playerinitpos();
-    const float collider = tables.Role.collider();
+    const auto& area = state.World.Map().playerinitpos();
+    const float collider = state.Tables.Role.collider();
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     std::pair<float, float> point{area.x(), area.y()};
     // A free point: clear of every resource and of the other players.
     for (int attempt = 0; attempt < 32; ++attempt) {
-        const float angle = unit(random) * 6.2831853f;
-        const float radius = std::sqrt(unit(random)) * std::max(0.0f, area.range());
+        const float angle = unit(state.Random) * 6.2831853f;
+        const float radius = std::sqrt(unit(state.Random)) * std::max(0.0f, area.range());
         point = {Clamp(area.x() + radius * std::cos(angle), 0.0f, WorldTables::IslandSize),
                  Clamp(area.y() + radius * std::sin(angle), 0.0f, WorldTables::IslandSize)};
         bool free = true;
         for (const auto& [id, resource] : resources) {
             free = free && std::hypot(point.first - resource.X, point.second - resource.Y) > resource.Radius + collider;
         }
-        for (const auto& [id, player] : players) {
+        for (const auto& [id, player] : state.Players) {
             free = free && std::hypot(point.first - player.X, point.second - player.Y) > 2 * collider;
         }
         if (free) {

@@ -9,7 +9,7 @@
 #include "server/PlayerRecord.h"
 #include "server/room/AoiGrid.h"
 #include "server/room/KnownSet.h"
-#include "server/room/PlayerBag.h"
+#include "server/room/RoomState.h"
 #include "server/room/WorldTables.h"
 
 #include "Protocol.pb.h"
@@ -45,60 +45,6 @@ struct NatureResource {
     double EmptiedAt = 0;
 };
 
-// A player in the room. Record points at the connection's own copy of the stored record, so
-// every change is seen by the rest of the server at once.
-struct RoomPlayer {
-    std::uint64_t Session = 0;
-    std::int32_t Entity = 0;
-    PlayerRecord* Record = nullptr;
-    PlayerBag Bag;
-    bool BagReadable = true;
-    float X = 0;
-    float Y = 0;
-    float Speed = 0;
-    pbcomm::ERoleForm Form = pbcomm::FormHuman;
-    std::int32_t HandProp = 0;
-    bool Active = false;  // asked for the game data: part of the area of interest
-    bool Dead = false;
-    double LastReportAt = 0;
-    std::optional<protocol::OpMove> PendingMove;  // newest Move not yet relayed
-    double LastMoveRelayAt = -1e9;
-    // Entities this player's client has been told of, by their slots in the room's area grid
-    // (RoomWorld::Knows answers by entity id).
-    KnownSet Known;
-    std::uint32_t Slot = AoiGrid::NoSlot;  // in the area grid, while filed there
-    // The players who are shown this one, as RoomWorld::Watchers last worked them out, the
-    // room's area version then, and whether an area pass has changed who knows this player or
-    // whom it knows since: a crowd relays many moves between two area updates.
-    mutable std::vector<const RoomPlayer*> WatchedBy;
-    mutable std::uint64_t WatchedByVersion = 0;
-    mutable bool WatchedByStale = true;
-    double NextNeedsAt = 0;
-    double LastAttackAt = -1e9;
-    double LastZombieOperateAt = -1e9;
-    double SprintEndsAt = -1;  // a zombie's sprint: back to the zombie speed then (< 0: none)
-    double LogWindowStart = -1e9;
-    int LogLines = 0;
-};
-
-// A creature of the room, kept alive by its spawn point and driven by the room's tick.
-struct Creature {
-    std::int32_t ID = 0;
-    const pbcfg::AICfg* Kind = nullptr;
-    std::size_t Point = 0;  // index of its spawn point in map_init_cfg
-    float X = 0;
-    float Y = 0;
-    float Blood = 0;
-    float Speed = 0;
-    protocol::EAIAction Action = protocol::Idle;
-    std::int32_t Target = 0;  // the player chased or attacked
-    float GoalX = 0;           // where a wander or a run-away goes
-    float GoalY = 0;
-    double NextDecisionAt = 0;  // when an idle creature wanders again (or a wandering one rests)
-    double NextAttackAt = 0;
-    std::string LastAction;  // the serialized AIAction of the current action, for newcomers
-};
-
 // A thrown prop on its way: it moves on the room's tick and ends at the first entity it meets
 // or at its range.
 struct Flight {
@@ -121,8 +67,8 @@ class RoomWorld {
 public:
     using SendFunction = std::function<void(std::uint64_t session, protocol::EClientMsg cmd,
                                             std::span<const std::uint8_t> payload)>;
-    using SaveFunction = std::function<bool(const PlayerRecord&)>;
-    using IdAllocator = std::function<std::int32_t()>;
+    using SaveFunction = RoomState::SaveFunction;
+    using IdAllocator = RoomState::IdAllocator;
     // Several frames of one command to one session, in order (the relays of a tick).
     using SendManyFunction = std::function<void(std::uint64_t session, protocol::EClientMsg cmd,
                                                 std::span<const std::span<const std::uint8_t>> payloads)>;
@@ -133,7 +79,6 @@ public:
     static constexpr float AoiLeaveFactor = 1.1f;
     static constexpr double AoiInterval = 0.2;
     static constexpr double SaveInterval = 30.0;
-    static constexpr int LogLinesPerMinute = 8;
     // Attacks and zombie sprints may come this much before their cooldown is over (network jitter).
     static constexpr double CooldownSlack = 0.25;
     // An attack reaches what lies within this angle either side of the attacker's direction.
@@ -176,11 +121,11 @@ public:
     void SetSendMany(SendManyFunction function) { sendMany = std::move(function); }
 
     // Entity ids of creatures, drops and flights; by default the world counts from 1000000.
-    void SetIdAllocator(IdAllocator allocator) { allocate = std::move(allocator); }
+    void SetIdAllocator(IdAllocator allocator) { state.SetIdAllocator(std::move(allocator)); }
 
     // The market changes a player's record (gold, BagData) outside the room rules: the world
     // reads the bag again from the record, and empties the hand if the prop in it is gone.
-    RoomPlayer* MutablePlayer(std::uint64_t session) { return Find(session); }
+    RoomPlayer* MutablePlayer(std::uint64_t session) { return state.Find(session); }
     void ReloadBag(std::uint64_t session);
 
     // A dynamic resource appears (told to every player in the room), for instance the meat of a
@@ -188,20 +133,18 @@ public:
     void AddDynamicResource(std::int32_t id, pbcomm::EResType type, const std::string& resName, float x, float y,
                             float radius, int maxCount, std::int32_t fromEntity);
 
-    bool IsEmpty() const { return players.empty(); }
+    bool IsEmpty() const { return state.Players.empty(); }
     const RoomPlayer* FindPlayer(std::uint64_t session) const;
     // Whether `player`'s client has been told of the entity (and not told to forget it).
     bool Knows(const RoomPlayer& player, std::int32_t entity) const;
     const NatureResource* FindResource(std::int32_t id) const;
-    const std::map<std::int32_t, Creature>& Creatures() const { return creatures; }
+    const std::map<std::int32_t, Creature>& Creatures() const { return state.Creatures; }
     const Creature* FindCreature(std::int32_t id) const;
     const std::map<std::int32_t, Flight>& Flights() const { return flights; }
     // Puts a creature at a point (tests and benchmarks arrange fights with it).
     void PlaceCreature(std::int32_t id, float x, float y);
 
 private:
-    RoomPlayer* Find(std::uint64_t session);
-    RoomPlayer* FindByEntity(std::int32_t entity);
     // Files the player at its position in the area grid and remembers it by its slot.
     void FilePlayer(RoomPlayer& player);
     // The player filed in a slot of the area grid (none for a creature's or a free slot).
@@ -209,12 +152,6 @@ private:
     // Tells no one of the entity any more (it leaves the room or dies) and takes it out of the
     // area grid, whose slot then goes to another; the players who knew it, when asked.
     void Unfile(std::int32_t entity, std::vector<const RoomPlayer*>* knowers = nullptr);
-    // Where an entity that a blow or a flight can hit stands, and its collider: a live player
-    // in the room or a creature; none for anything else.
-    struct HitBody {
-        float X = 0, Y = 0, Collider = 0;
-    };
-    std::optional<HitBody> Hittable(std::int32_t entity);
 
     // Sending: one serialization per message, whatever the number of recipients.
     void Send(const RoomPlayer& to, protocol::EClientMsg cmd, const google::protobuf::MessageLite& message);
@@ -228,9 +165,7 @@ private:
     std::vector<const RoomPlayer*> Watchers(const RoomPlayer& player, bool includeSelf);
     // The players who are shown `player`, worked out again only after an area change.
     const std::vector<const RoomPlayer*>& WatchedBy(const RoomPlayer& player);
-    std::vector<const RoomPlayer*> ActivePlayers();
 
-    void LogRefusal(RoomPlayer& player, const std::string& what);
     void RefuseOperate(RoomPlayer& player, const std::string& why);
 
     void ApplyReport(RoomPlayer& player, float x, float y, double now);
@@ -242,9 +177,7 @@ private:
     void OnGather(RoomPlayer& player, const std::string& data, double now);
     void Eat(RoomPlayer& player, std::int32_t prop);
     void Gathered(NatureResource& resource, double now);
-    void WriteBag(RoomPlayer& player);
 
-    std::int32_t NewId();
 
     // Combat and forms.
     void OnAttack(RoomPlayer& player, const std::string& data, double now);
@@ -291,13 +224,9 @@ private:
     protocol::EntityData Describe(const RoomPlayer& player) const;
     std::pair<float, float> SpawnPoint();
 
-    std::int32_t roomId;
-    const ServerTables& tables;
-    const WorldTables& world;
+    RoomState state;
     SendFunction send;
     SendManyFunction sendMany;
-    SaveFunction save;
-    std::mt19937 random;
     AoiGrid grid;
     std::vector<RoomPlayer*> slotPlayers;  // by grid slot; null for creatures and free slots
     KnownSet staying;  // scratch of the area pass
@@ -307,18 +236,7 @@ private:
     };
     std::vector<DescribedEntity> described;  // by grid slot
     std::uint64_t areaPass = 0;
-    std::map<std::uint64_t, RoomPlayer> players;  // by session, in a fixed order
-    std::unordered_map<std::int32_t, std::uint64_t> sessionOfEntity;
     std::map<std::int32_t, NatureResource> resources;  // by id
-    struct Remembered {
-        float X = 0;
-        float Y = 0;
-        pbcomm::ERoleForm Form = pbcomm::FormHuman;
-    };
-    std::unordered_map<std::int64_t, Remembered> remembered;  // account -> point and form
-    IdAllocator allocate;
-    std::int32_t nextOwnId = 1000000;
-    std::map<std::int32_t, Creature> creatures;  // by id
     struct SpawnState {
         int Alive = 0;
         std::vector<double> RespawnAt;  // deaths waiting for their respawn time
@@ -330,7 +248,6 @@ private:
     double nextAreaAt = 0;
     double nextResourceCheckAt = 0;
     double nextSaveAt = 0;
-    double clock = 0;  // time of the call being handled, for the log limit
     // Counts the players coming, going and asking for the game data; a cached list of watchers
     // from an older version is worked out again (an area pass marks only the players it changed).
     std::uint64_t areaVersion = 1;

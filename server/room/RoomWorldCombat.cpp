@@ -14,17 +14,13 @@ namespace sw {
 using RoomMath::Due;
 using RoomMath::Finite;
 
-std::int32_t RoomWorld::NewId() {
-    return allocate ? allocate() : nextOwnId++;
-}
-
 const pbcfg::ZombieLevelCfg* RoomWorld::ZombieLevel(const PlayerRecord& record) const {
-    const auto& levels = tables.Role.zombielevelcfgs();
+    const auto& levels = state.Tables.Role.zombielevelcfgs();
     if (levels.empty()) {
         return nullptr;
     }
     // The zombie level follows the human level of the same online time.
-    const int level = tables.LevelFor(record.OnlineTime).level();
+    const int level = state.Tables.LevelFor(record.OnlineTime).level();
     for (const auto& zombie : levels) {
         if (zombie.level() == level) {
             return &zombie;
@@ -33,22 +29,9 @@ const pbcfg::ZombieLevelCfg* RoomWorld::ZombieLevel(const PlayerRecord& record) 
     return &levels[levels.size() - 1];
 }
 
-std::optional<RoomWorld::HitBody> RoomWorld::Hittable(std::int32_t entity) {
-    if (const RoomPlayer* other = FindByEntity(entity)) {
-        if (other->Dead || !other->Active) {
-            return std::nullopt;
-        }
-        return HitBody{other->X, other->Y, tables.Role.collider()};
-    }
-    if (const Creature* creature = FindCreature(entity)) {
-        return HitBody{creature->X, creature->Y, creature->Kind->collider()};
-    }
-    return std::nullopt;
-}
-
 std::int32_t RoomWorld::FindTarget(const RoomPlayer& attacker, float dx, float dy, float range) {
-    float largestCollider = tables.Role.collider();
-    for (const auto& [id, creature] : creatures) {
+    float largestCollider = state.Tables.Role.collider();
+    for (const auto& [id, creature] : state.Creatures) {
         largestCollider = std::max(largestCollider, creature.Kind->collider());
     }
     std::int32_t best = 0;
@@ -57,7 +40,7 @@ std::int32_t RoomWorld::FindTarget(const RoomPlayer& attacker, float dx, float d
         if (entity == attacker.Entity) {
             return;  // nobody hits themselves
         }
-        const std::optional<HitBody> body = Hittable(entity);
+        const std::optional<RoomState::HitBody> body = state.Hittable(entity);
         if (!body) {
             return;
         }
@@ -82,24 +65,24 @@ std::int32_t RoomWorld::FindTarget(const RoomPlayer& attacker, float dx, float d
 void RoomWorld::OnAttack(RoomPlayer& player, const std::string& data, double now) {
     protocol::OpAttack attack;
     if (!attack.ParseFromString(data) || !Finite(attack.direction().x(), attack.direction().y())) {
-        return LogRefusal(player, "OTAttack refused: does not parse");
+        return state.LogRefusal(player, "OTAttack refused: does not parse");
     }
     const float length = std::hypot(attack.direction().x(), attack.direction().y());
     if (length < 1e-6f) {
-        return LogRefusal(player, "OTAttack refused: no direction");
+        return state.LogRefusal(player, "OTAttack refused: no direction");
     }
     const bool zombie = player.Form == pbcomm::FormZombie;
-    const double cooldown = zombie ? tables.Role.zombieattackcd() : tables.Role.humanattackcd();
+    const double cooldown = zombie ? state.Tables.Role.zombieattackcd() : state.Tables.Role.humanattackcd();
     if (now - player.LastAttackAt < cooldown - CooldownSlack) {
-        return LogRefusal(player, "OTAttack refused: before the attack cooldown");
+        return state.LogRefusal(player, "OTAttack refused: before the attack cooldown");
     }
     // A zombie fights with its hands; a human with the weapon it names, if it holds one.
     const std::int32_t weapon = zombie ? 0 : attack.weapon();
     const pbcfg::PropCfg* weaponCfg = nullptr;
     if (weapon != 0) {
-        weaponCfg = world.Prop(weapon);
+        weaponCfg = state.World.Prop(weapon);
         if (!weaponCfg || !weaponCfg->isweapon() || player.Bag.Count(weapon) < 1 || !player.BagReadable) {
-            return LogRefusal(player, "OTAttack refused: " + std::to_string(weapon) + " is not a weapon in the bag");
+            return state.LogRefusal(player, "OTAttack refused: " + std::to_string(weapon) + " is not a weapon in the bag");
         }
     }
     player.LastAttackAt = now;
@@ -116,12 +99,12 @@ void RoomWorld::OnAttack(RoomPlayer& player, const std::string& data, double now
     if (weaponCfg && weaponCfg->flyspeed() > 0) {
         // Thrown: one leaves the bag and flies until it meets someone or reaches its range.
         player.Bag.Take(weapon, 1);
-        WriteBag(player);
+        player.WriteBag();
         if (player.Bag.Count(weapon) < 1 && player.HandProp == weapon) {
             player.HandProp = 0;
         }
         Flight flight;
-        flight.ID = NewId();
+        flight.ID = state.NewId();
         flight.Prop = weapon;
         flight.Thrower = player.Session;
         flight.ThrowerEntity = player.Entity;
@@ -143,7 +126,7 @@ void RoomWorld::OnAttack(RoomPlayer& player, const std::string& data, double now
         return;
     }
 
-    const float range = weaponCfg ? weaponCfg->range() : tables.Role.attackdistance();
+    const float range = weaponCfg ? weaponCfg->range() : state.Tables.Role.attackdistance();
     float power = 0;
     if (weaponCfg) {
         power = weaponCfg->power();
@@ -151,7 +134,7 @@ void RoomWorld::OnAttack(RoomPlayer& player, const std::string& data, double now
         const auto* level = ZombieLevel(*player.Record);
         power = level ? level->power() : 0.0f;
     } else {
-        power = tables.LevelFor(player.Record->OnlineTime).power();
+        power = state.Tables.LevelFor(player.Record->OnlineTime).power();
     }
     const std::int32_t target = FindTarget(player, dx, dy, range);
     result.set_target(target);
@@ -161,17 +144,17 @@ void RoomWorld::OnAttack(RoomPlayer& player, const std::string& data, double now
     }
     const std::int32_t attacker = player.Entity;
     const std::uint64_t session = player.Session;
-    if (RoomPlayer* victim = FindByEntity(target)) {
+    if (RoomPlayer* victim = state.FindByEntity(target)) {
         HurtPlayer(*victim, power, zombie, false);
-    } else if (auto found = creatures.find(target); found != creatures.end()) {
+    } else if (auto found = state.Creatures.find(target); found != state.Creatures.end()) {
         HurtCreature(found->second, power, attacker, now);
     }
     // A weapon that lands a blow may break: it leaves the bag and its owner is told.
-    RoomPlayer* owner = Find(session);
+    RoomPlayer* owner = state.Find(session);
     if (owner && weaponCfg && weaponCfg->damageprobability() > 0 &&
-        std::uniform_int_distribution<int>(0, 99)(random) < weaponCfg->damageprobability()) {
+        std::uniform_int_distribution<int>(0, 99)(state.Random) < weaponCfg->damageprobability()) {
         owner->Bag.Take(weapon, 1);
-        WriteBag(*owner);
+        owner->WriteBag();
         if (owner->Bag.Count(weapon) < 1 && owner->HandProp == weapon) {
             owner->HandProp = 0;
         }
@@ -204,7 +187,7 @@ void RoomWorld::HurtPlayer(RoomPlayer& victim, float damage, bool byZombie, bool
 void RoomWorld::TurnZombie(RoomPlayer& player) {
     PlayerRecord& record = *player.Record;
     player.Form = pbcomm::FormZombie;
-    player.Speed = tables.Role.zombiespeed();
+    player.Speed = state.Tables.Role.zombiespeed();
     player.HandProp = 0;
     player.SprintEndsAt = -1;
     record.CurBlood = ZombieLevel(record)->maxblood();
@@ -220,21 +203,20 @@ void RoomWorld::TurnZombie(RoomPlayer& player) {
     speed.set_speed(player.Speed);
     SendEvent(watchers, protocol::EvtUpdateSpeed, speed);
     SendRoleData(player);
-    ServerLog::Info("room " + std::to_string(roomId) + ": " + record.Name + " became a zombie");
-    WriteBag(player);
-    save(record);
+    ServerLog::Info("room " + std::to_string(state.RoomId) + ": " + record.Name + " became a zombie");
+    state.Save(player);
 }
 
 void RoomWorld::OnZombieOperate(RoomPlayer& player, double now) {
     if (player.Form != pbcomm::FormZombie) {
-        return LogRefusal(player, "ZombieOperate refused: not a zombie");
+        return state.LogRefusal(player, "ZombieOperate refused: not a zombie");
     }
-    if (now - player.LastZombieOperateAt < tables.Role.zombieoperatecd() - CooldownSlack) {
-        return LogRefusal(player, "ZombieOperate refused: before the operate cooldown");
+    if (now - player.LastZombieOperateAt < state.Tables.Role.zombieoperatecd() - CooldownSlack) {
+        return state.LogRefusal(player, "ZombieOperate refused: before the operate cooldown");
     }
     player.LastZombieOperateAt = now;
-    player.Speed = tables.Role.zombiemaxspeed();
-    player.SprintEndsAt = now + std::max(0.0f, tables.Role.zombieaddspeedduring());
+    player.Speed = state.Tables.Role.zombiemaxspeed();
+    player.SprintEndsAt = now + std::max(0.0f, state.Tables.Role.zombieaddspeedduring());
     protocol::UpdateSpeed speed;
     speed.set_entityid(player.Entity);
     speed.set_speed(player.Speed);
@@ -242,7 +224,7 @@ void RoomWorld::OnZombieOperate(RoomPlayer& player, double now) {
 }
 
 void RoomWorld::EndSprints(double now) {
-    for (auto& [id, player] : players) {
+    for (auto& [id, player] : state.Players) {
         if (player.SprintEndsAt < 0 || !Due(now, player.SprintEndsAt)) {
             continue;
         }
@@ -250,7 +232,7 @@ void RoomWorld::EndSprints(double now) {
         if (player.Dead || player.Form != pbcomm::FormZombie) {
             continue;
         }
-        player.Speed = tables.Role.zombiespeed();
+        player.Speed = state.Tables.Role.zombiespeed();
         protocol::UpdateSpeed speed;
         speed.set_entityid(player.Entity);
         speed.set_speed(player.Speed);
@@ -274,7 +256,7 @@ void RoomWorld::MoveFlights(double dt) {
             if (entity == flight.ThrowerEntity) {
                 return;
             }
-            const std::optional<HitBody> body = Hittable(entity);
+            const std::optional<RoomState::HitBody> body = state.Hittable(entity);
             if (!body) {
                 return;
             }
@@ -290,10 +272,10 @@ void RoomWorld::MoveFlights(double dt) {
             flight.X += flight.Dx * hitAt;
             flight.Y += flight.Dy * hitAt;
             EndFlight(flight, hit);
-            if (RoomPlayer* victim = FindByEntity(hit)) {
+            if (RoomPlayer* victim = state.FindByEntity(hit)) {
                 HurtPlayer(*victim, flight.Power, flight.ThrowerForm == pbcomm::FormZombie, false);
-            } else if (auto found = creatures.find(hit); found != creatures.end()) {
-                HurtCreature(found->second, flight.Power, flight.ThrowerEntity, clock);
+            } else if (auto found = state.Creatures.find(hit); found != state.Creatures.end()) {
+                HurtCreature(found->second, flight.Power, flight.ThrowerEntity, state.Clock);
             }
             ended.push_back(id);
             continue;
@@ -319,7 +301,7 @@ void RoomWorld::EndFlight(const Flight& flight, std::int32_t target) {
     destroyed.set_target(target);
     std::vector<const RoomPlayer*> to;
     for (const std::uint64_t session : flight.Watchers) {
-        if (const RoomPlayer* watcher = Find(session); watcher && watcher->Active) {
+        if (const RoomPlayer* watcher = state.Find(session); watcher && watcher->Active) {
             to.push_back(watcher);
         }
     }
@@ -331,7 +313,7 @@ void RoomWorld::OnDropProp(RoomPlayer& player, const std::string& data) {
     protocol::DropPropResp result;
     const auto answer = [&](protocol::EError error, const std::string& why) {
         if (!why.empty()) {
-            LogRefusal(player, "DropProp refused: " + why);
+            state.LogRefusal(player, "DropProp refused: " + why);
         }
         result.set_err(error);
         Send(player, protocol::DropPropResult, result);
@@ -349,7 +331,7 @@ void RoomWorld::OnDropProp(RoomPlayer& player, const std::string& data) {
     }
     // The whole stack goes, as the client removes it.
     player.Bag.Take(drop.prop(), count);
-    WriteBag(player);
+    player.WriteBag();
     if (player.HandProp == drop.prop()) {
         player.HandProp = 0;
     }
@@ -357,8 +339,8 @@ void RoomWorld::OnDropProp(RoomPlayer& player, const std::string& data) {
 }
 
 void RoomWorld::OnMakeProp(std::uint64_t session, const protocol::PropMake& request, double now) {
-    clock = now;
-    RoomPlayer* player = Find(session);
+    state.Clock = now;
+    RoomPlayer* player = state.Find(session);
     if (!player) {
         return;
     }
@@ -367,7 +349,7 @@ void RoomWorld::OnMakeProp(std::uint64_t session, const protocol::PropMake& requ
     result.set_targetprop(request.targetprop());
     // A refusal charges nothing and answers ErrorUnkonw: the client then leaves its bag alone.
     const auto refuse = [&](const std::string& why) {
-        LogRefusal(*player, "MakeProp refused: " + why);
+        state.LogRefusal(*player, "MakeProp refused: " + why);
         result.set_err(protocol::ErrorUnkonw);
         result.set_hunger(record.Hunger);
         result.set_thirst(record.Thirst);
@@ -382,7 +364,7 @@ void RoomWorld::OnMakeProp(std::uint64_t session, const protocol::PropMake& requ
     if (!player->BagReadable) {
         return refuse("the stored bag is unreadable");
     }
-    const pbcfg::PropFormula* formula = world.Formula(request.targetprop());
+    const pbcfg::PropFormula* formula = state.World.Formula(request.targetprop());
     if (!formula) {
         return refuse("no formula makes " + std::to_string(request.targetprop()));
     }
@@ -405,14 +387,14 @@ void RoomWorld::OnMakeProp(std::uint64_t session, const protocol::PropMake& requ
     }
     record.Hunger = std::max(0.0f, record.Hunger - formula->needhunger());
     record.Thirst = std::max(0.0f, record.Thirst - formula->needthirst());
-    const bool success = std::uniform_real_distribution<float>(0.0f, 1.0f)(random) < formula->probability();
+    const bool success = std::uniform_real_distribution<float>(0.0f, 1.0f)(state.Random) < formula->probability();
     if (success) {
         player->Bag.Add(formula->targetprop(), 1);
     }
     if (player->HandProp != 0 && player->Bag.Count(player->HandProp) < 1) {
         player->HandProp = 0;
     }
-    WriteBag(*player);
+    player->WriteBag();
     result.set_err(success ? protocol::EErrorNone : protocol::ErrMakePropFailed);
     result.set_hunger(record.Hunger);
     result.set_thirst(record.Thirst);
@@ -421,7 +403,7 @@ void RoomWorld::OnMakeProp(std::uint64_t session, const protocol::PropMake& requ
 }
 
 void RoomWorld::ReloadBag(std::uint64_t session) {
-    RoomPlayer* player = Find(session);
+    RoomPlayer* player = state.Find(session);
     if (!player) {
         return;
     }

@@ -27,13 +27,12 @@ pbcomm::Point PointOf(float x, float y) {
 }  // namespace
 
 const Creature* RoomWorld::FindCreature(std::int32_t id) const {
-    const auto found = creatures.find(id);
-    return found == creatures.end() ? nullptr : &found->second;
+    return state.FindCreature(id);
 }
 
 void RoomWorld::PlaceCreature(std::int32_t id, float x, float y) {
-    const auto found = creatures.find(id);
-    if (found == creatures.end()) {
+    const auto found = state.Creatures.find(id);
+    if (found == state.Creatures.end()) {
         return;
     }
     found->second.X = Clamp(x, 0.0f, WorldTables::IslandSize);
@@ -58,7 +57,7 @@ std::vector<const RoomPlayer*> RoomWorld::CreatureWatchers(std::int32_t creature
     if (slot == AoiGrid::NoSlot) {
         return out;
     }
-    for (const auto& [id, player] : players) {
+    for (const auto& [id, player] : state.Players) {
         if (player.Active && player.Known.Contains(slot)) {
             out.push_back(&player);
         }
@@ -67,24 +66,24 @@ std::vector<const RoomPlayer*> RoomWorld::CreatureWatchers(std::int32_t creature
 }
 
 void RoomWorld::SpawnCreatures(double now) {
-    const auto& points = world.Map().aipointlist();
+    const auto& points = state.World.Map().aipointlist();
     spawns.resize(static_cast<std::size_t>(points.size()));
     for (std::size_t i = 0; i < spawns.size(); ++i) {
         const auto& point = points[static_cast<int>(i)];
-        SpawnState& state = spawns[i];
+        SpawnState& spawn = spawns[i];
         int due = 0;
-        if (!state.Started) {
-            state.Started = true;
+        if (!spawn.Started) {
+            spawn.Started = true;
             due = std::max(0, point.count());
         } else {
-            const auto ready = std::partition(state.RespawnAt.begin(), state.RespawnAt.end(),
+            const auto ready = std::partition(spawn.RespawnAt.begin(), spawn.RespawnAt.end(),
                                               [&](double at) { return !Due(now, at); });
-            due = static_cast<int>(state.RespawnAt.end() - ready);
-            state.RespawnAt.erase(ready, state.RespawnAt.end());
+            due = static_cast<int>(spawn.RespawnAt.end() - ready);
+            spawn.RespawnAt.erase(ready, spawn.RespawnAt.end());
         }
         std::vector<const pbcfg::AICfg*> kinds;
         for (const std::int32_t kind : point.aitype()) {
-            if (const pbcfg::AICfg* cfg = world.Creature(kind)) {
+            if (const pbcfg::AICfg* cfg = state.World.Creature(kind)) {
                 kinds.push_back(cfg);
             }
         }
@@ -92,19 +91,19 @@ void RoomWorld::SpawnCreatures(double now) {
             continue;
         }
         std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-        for (int n = 0; n < due && state.Alive < point.count(); ++n) {
+        for (int n = 0; n < due && spawn.Alive < point.count(); ++n) {
             Creature creature;
-            creature.ID = NewId();
-            creature.Kind = kinds[std::uniform_int_distribution<std::size_t>(0, kinds.size() - 1)(random)];
+            creature.ID = state.NewId();
+            creature.Kind = kinds[std::uniform_int_distribution<std::size_t>(0, kinds.size() - 1)(state.Random)];
             creature.Point = i;
-            const float angle = unit(random) * 6.2831853f;
-            const float radius = std::sqrt(unit(random)) * std::max(0.0f, point.activeradius());
+            const float angle = unit(state.Random) * 6.2831853f;
+            const float radius = std::sqrt(unit(state.Random)) * std::max(0.0f, point.activeradius());
             creature.X = Clamp(point.initx() + radius * std::cos(angle), 0.0f, WorldTables::IslandSize);
             creature.Y = Clamp(point.inity() + radius * std::sin(angle), 0.0f, WorldTables::IslandSize);
             creature.Blood = creature.Kind->blood();
             creature.Speed = creature.Kind->walkspeed();
-            ++state.Alive;
-            auto& placed = creatures.emplace(creature.ID, std::move(creature)).first->second;
+            ++spawn.Alive;
+            auto& placed = state.Creatures.emplace(creature.ID, std::move(creature)).first->second;
             grid.Place(placed.ID, placed.X, placed.Y);
             StartIdle(placed, now);
         }
@@ -112,14 +111,14 @@ void RoomWorld::SpawnCreatures(double now) {
 }
 
 void RoomWorld::ThinkCreatures(double now, double dt) {
-    for (auto& [id, creature] : creatures) {
+    for (auto& [id, creature] : state.Creatures) {
         Think(creature, now, dt);
     }
 }
 
 void RoomWorld::Think(Creature& creature, double now, double dt) {
     const pbcfg::AICfg& kind = *creature.Kind;
-    const auto& point = world.Map().aipointlist()[static_cast<int>(creature.Point)];
+    const auto& point = state.World.Map().aipointlist()[static_cast<int>(creature.Point)];
     const bool hurt = creature.Blood < kind.blood() * RunAwayShare;
     const bool fights = kind.chaserange() > 0 && kind.attackrange() > 0 && kind.power() > 0;
     switch (creature.Action) {
@@ -131,7 +130,7 @@ void RoomWorld::Think(Creature& creature, double now, double dt) {
         case protocol::Chase:
         case protocol::ReadyToAttack:
         case protocol::Attack: {
-            RoomPlayer* target = FindByEntity(creature.Target);
+            RoomPlayer* target = state.FindByEntity(creature.Target);
             if (!target || target->Dead || !target->Active) {
                 return StartWander(creature, now);
             }
@@ -140,7 +139,7 @@ void RoomWorld::Think(Creature& creature, double now, double dt) {
             if (hurt || distance > 2 * kind.chaserange() || fromHome > point.activeradius() + kind.chaserange()) {
                 return StartWander(creature, now);  // gives up and goes back to its area
             }
-            const float reach = kind.attackrange() + kind.collider() + tables.Role.collider();
+            const float reach = kind.attackrange() + kind.collider() + state.Tables.Role.collider();
             if (creature.Action == protocol::Chase) {
                 if (distance <= reach) {
                     protocol::AIReadyToAttack ready;
@@ -190,12 +189,12 @@ void RoomWorld::Think(Creature& creature, double now, double dt) {
 }
 
 RoomPlayer* RoomWorld::NearestPrey(const Creature& creature, float range) {
-    const auto& point = world.Map().aipointlist()[static_cast<int>(creature.Point)];
+    const auto& point = state.World.Map().aipointlist()[static_cast<int>(creature.Point)];
     const float leash = point.activeradius() + creature.Kind->chaserange();
     RoomPlayer* best = nullptr;
     float bestDistance = 0;
     grid.ForEachWithin(creature.X, creature.Y, range, [&](std::int32_t entity) {
-        RoomPlayer* player = FindByEntity(entity);
+        RoomPlayer* player = state.FindByEntity(entity);
         if (!player || player->Dead || !player->Active) {
             return;
         }
@@ -230,16 +229,16 @@ void RoomWorld::Act(Creature& creature, protocol::EAIAction action, const google
 void RoomWorld::StartIdle(Creature& creature, double now) {
     creature.Target = 0;
     creature.Speed = creature.Kind->walkspeed();
-    creature.NextDecisionAt = now + std::uniform_real_distribution<double>(IdleMin, IdleMax)(random);
+    creature.NextDecisionAt = now + std::uniform_real_distribution<double>(IdleMin, IdleMax)(state.Random);
     const pbcomm::Point here = PointOf(creature.X, creature.Y);
     Act(creature, protocol::Idle, &here);
 }
 
 void RoomWorld::StartWander(Creature& creature, double now) {
-    const auto& point = world.Map().aipointlist()[static_cast<int>(creature.Point)];
+    const auto& point = state.World.Map().aipointlist()[static_cast<int>(creature.Point)];
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-    const float angle = unit(random) * 6.2831853f;
-    const float radius = std::sqrt(unit(random)) * std::max(0.0f, point.activeradius());
+    const float angle = unit(state.Random) * 6.2831853f;
+    const float radius = std::sqrt(unit(state.Random)) * std::max(0.0f, point.activeradius());
     std::tie(creature.GoalX, creature.GoalY) =
         Bound(creature, point.initx() + radius * std::cos(angle), point.inity() + radius * std::sin(angle));
     creature.Target = 0;
@@ -258,7 +257,7 @@ void RoomWorld::StartChase(Creature& creature, const RoomPlayer& target) {
     creature.Target = target.Entity;
     // Just below a walking player's speed, within the kind's own speeds: a player who keeps
     // going gets away, one who stops is caught.
-    creature.Speed = std::clamp(tables.Role.speed() * 0.9f, std::min(kind.walkspeed(), kind.runspeed()),
+    creature.Speed = std::clamp(state.Tables.Role.speed() * 0.9f, std::min(kind.walkspeed(), kind.runspeed()),
                                 std::max(kind.walkspeed(), kind.runspeed()));
     protocol::AIChase chase;
     chase.set_target(target.Entity);
@@ -271,7 +270,7 @@ void RoomWorld::StartRunAway(Creature& creature, float fromX, float fromY) {
     float dx = creature.X - fromX, dy = creature.Y - fromY;
     float length = std::hypot(dx, dy);
     if (length < 1e-3f) {
-        const float angle = std::uniform_real_distribution<float>(0.0f, 6.2831853f)(random);
+        const float angle = std::uniform_real_distribution<float>(0.0f, 6.2831853f)(state.Random);
         dx = std::cos(angle);
         dy = std::sin(angle);
         length = 1;
@@ -288,7 +287,7 @@ void RoomWorld::StartRunAway(Creature& creature, float fromX, float fromY) {
 }
 
 std::pair<float, float> RoomWorld::Bound(const Creature& creature, float x, float y) const {
-    const auto& point = world.Map().aipointlist()[static_cast<int>(creature.Point)];
+    const auto& point = state.World.Map().aipointlist()[static_cast<int>(creature.Point)];
     const float leash = std::max(0.0f, point.activeradius() + creature.Kind->chaserange());
     const float dx = x - point.initx(), dy = y - point.inity();
     const float distance = std::hypot(dx, dy);
@@ -322,7 +321,7 @@ void RoomWorld::HurtCreature(Creature& creature, float damage, std::int32_t atta
     creature.Blood = std::max(0.0f, creature.Blood - damage);
     if (creature.Blood > 0) {
         if (creature.Blood < creature.Kind->blood() * RunAwayShare && creature.Action != protocol::RunAway) {
-            const RoomPlayer* from = FindByEntity(attacker);
+            const RoomPlayer* from = state.FindByEntity(attacker);
             StartRunAway(creature, from ? from->X : creature.X, from ? from->Y : creature.Y);
         }
         return;
@@ -334,15 +333,15 @@ void RoomWorld::HurtCreature(Creature& creature, float damage, std::int32_t atta
     message.set_entityid(dead.ID);
     SendEvent(CreatureWatchers(dead.ID), protocol::Evt_EntityDead, message);
     Unfile(dead.ID);
-    creatures.erase(dead.ID);
-    const auto& point = world.Map().aipointlist()[static_cast<int>(dead.Point)];
-    SpawnState& state = spawns[dead.Point];
-    --state.Alive;
+    state.Creatures.erase(dead.ID);
+    const auto& point = state.World.Map().aipointlist()[static_cast<int>(dead.Point)];
+    SpawnState& spawn = spawns[dead.Point];
+    --spawn.Alive;
     const float low = std::max(0.0f, point.spawntime().min());
     const float high = std::max(low, point.spawntime().max());
-    state.RespawnAt.push_back(now + std::uniform_real_distribution<double>(low, high)(random));
-    if (const pbcfg::AnimalRes* leftover = world.Leftover(dead.Kind->id())) {
-        AddDynamicResource(NewId(), leftover->res(), leftover->resname(), dead.X, dead.Y, leftover->radius(),
+    spawn.RespawnAt.push_back(now + std::uniform_real_distribution<double>(low, high)(state.Random));
+    if (const pbcfg::AnimalRes* leftover = state.World.Leftover(dead.Kind->id())) {
+        AddDynamicResource(state.NewId(), leftover->res(), leftover->resname(), dead.X, dead.Y, leftover->radius(),
                            leftover->maxcount(), dead.ID);
     }
 }

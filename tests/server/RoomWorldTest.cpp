@@ -677,10 +677,10 @@ TEST_F(RoomWorldTest, BadPacksAreRefusedAndChangeNothing) {
         EXPECT_EQ(room->FindResource(Tree)->Gathered, 0) << c.Name;
     }
     // At most eight log lines a minute for one player, then again after the minute.
-    EXPECT_EQ(log.CountContaining("room 7: p1:"), static_cast<std::size_t>(RoomWorld::LogLinesPerMinute));
+    EXPECT_EQ(log.CountContaining("room 7: p1:"), static_cast<std::size_t>(RoomState::LogLinesPerMinute));
     Step(60);
     Op(1, protocol::Operate, unknownRes);
-    EXPECT_EQ(log.CountContaining("room 7: p1:"), static_cast<std::size_t>(RoomWorld::LogLinesPerMinute) + 1);
+    EXPECT_EQ(log.CountContaining("room 7: p1:"), static_cast<std::size_t>(RoomState::LogLinesPerMinute) + 1);
 }
 
 TEST_F(RoomWorldTest, ACrowdTooBigForOneFrameArrivesInSeveralUpdates) {
