@@ -31,15 +31,8 @@ float PropertyValue(const std::string& text) {
 RoomWorld::RoomWorld(std::int32_t roomId, const ServerTables& tables, const WorldTables& world,
                      SendFunction send, SaveFunction save, std::uint32_t seed)
     : state(roomId, tables, world, std::move(save), seed),
-      send(std::move(send)),
+      outbox(std::move(send)),
       grid(WorldTables::IslandSize, tables.Global.aoidistance()) {
-    // Until a server gives its own: one send per frame.
-    sendMany = [this](std::uint64_t session, protocol::EClientMsg cmd,
-                      std::span<const std::span<const std::uint8_t>> payloads) {
-        for (const auto payload : payloads) {
-            this->send(session, cmd, payload);
-        }
-    };
     for (const auto& placed : world.Map().resources()) {
         NatureResource resource;
         resource.ID = placed.id();
@@ -111,9 +104,9 @@ void RoomWorld::Leave(std::uint64_t session, double /*now*/) {
             others.push_back(&other);
         }
     }
-    SendEvent(knowers, protocol::EvtUpdateAOIEntitys, gone);
+    outbox.SendEvent(knowers, protocol::EvtUpdateAOIEntitys, gone);
     for (const RoomPlayer* other : others) {
-        Send(*other, protocol::PlayerExitGame, exit);
+        outbox.Send(*other, protocol::PlayerExitGame, exit);
     }
 
     if (leaving.Dead) {
@@ -145,70 +138,16 @@ void RoomWorld::OnGameData(std::uint64_t session, double now) {
             dynamic->set_fromentityid(resource.FromEntityID);
         }
     }
-    Send(*player, protocol::ReqGameData, data);
+    outbox.Send(*player, protocol::ReqGameData, data);
     // A new scene shows no one yet: the next area update tells it everyone near.
     player->Known.Clear();
     player->Active = true;
     ++areaVersion;
     player->LastReportAt = now;
     FilePlayer(*player);
-    SendRoleData(*player);
+    outbox.SendRoleData(*player);
 }
 
-
-void RoomWorld::Send(const RoomPlayer& to, protocol::EClientMsg cmd, const google::protobuf::MessageLite& message) {
-    message.SerializeToString(&scratch);
-    send(to.Session, cmd, {reinterpret_cast<const std::uint8_t*>(scratch.data()), scratch.size()});
-}
-
-void RoomWorld::SendEvent(const std::vector<const RoomPlayer*>& to, protocol::EGameEvent type,
-                          const google::protobuf::MessageLite& data) {
-    if (!to.empty()) {
-        SendEventData(to, type, data.SerializeAsString());
-    }
-}
-
-void RoomWorld::SendEventData(const std::vector<const RoomPlayer*>& to, protocol::EGameEvent type,
-                              const std::string& data) {
-    if (to.empty()) {
-        return;
-    }
-    protocol::GameEventPackage package;
-    package.set_eventtype(type);
-    package.set_data(data);
-    package.SerializeToString(&scratch);
-    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(scratch.data()),
-                                              scratch.size());
-    for (const RoomPlayer* player : to) {
-        send(player->Session, protocol::GameEvent, bytes);
-    }
-}
-
-void RoomWorld::SendOp(const std::vector<const RoomPlayer*>& to, protocol::EOpType type, std::int32_t role,
-                       const google::protobuf::MessageLite& data) {
-    if (to.empty()) {
-        return;
-    }
-    protocol::OpPack pack;
-    pack.set_optype(type);
-    pack.set_oprole(role);
-    pack.set_data(data.SerializeAsString());
-    pack.SerializeToString(&scratch);
-    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(scratch.data()),
-                                              scratch.size());
-    for (const RoomPlayer* player : to) {
-        send(player->Session, protocol::ReqOperate, bytes);
-    }
-}
-
-void RoomWorld::SendRoleData(const RoomPlayer& player) {
-    protocol::UpdateRoleRes data;
-    data.set_onlinetime(player.Record->OnlineTime);
-    data.set_curblood(player.Record->CurBlood);
-    data.set_hunger(player.Record->Hunger);
-    data.set_thirst(player.Record->Thirst);
-    Send(player, protocol::UpdateRoleData, data);
-}
 
 // The players whose clients show `player` (those in its area), and the player itself if asked.
 std::vector<const RoomPlayer*> RoomWorld::Watchers(const RoomPlayer& player, bool includeSelf) {
@@ -241,7 +180,7 @@ void RoomWorld::RefuseOperate(RoomPlayer& player, const std::string& why) {
     state.LogRefusal(player, "Operate refused: " + why);
     protocol::OpOperateRes result;
     result.set_resulttype(protocol::ORTNone);
-    SendOp({&player}, protocol::Operate, player.Entity, result);
+    outbox.SendOp({&player}, protocol::Operate, player.Entity, result);
 }
 
 
@@ -346,7 +285,7 @@ void RoomWorld::OnStopMove(RoomPlayer& player, const std::string& data, double n
     player.PendingMove.reset();  // the stop point supersedes any movement not yet relayed
     stop.set_x(player.X);
     stop.set_y(player.Y);
-    SendOp(Watchers(player, false), protocol::StopMove, player.Entity, stop);
+    outbox.SendOp(Watchers(player, false), protocol::StopMove, player.Entity, stop);
 }
 
 void RoomWorld::OnShowHandProp(RoomPlayer& player, const std::string& data) {
@@ -358,7 +297,7 @@ void RoomWorld::OnShowHandProp(RoomPlayer& player, const std::string& data) {
         return state.LogRefusal(player, "ShowHandProp refused: prop " + std::to_string(show.prop()) + " not in the bag");
     }
     player.HandProp = show.prop();
-    SendOp(Watchers(player, false), protocol::ShowHandProp, player.Entity, show);
+    outbox.SendOp(Watchers(player, false), protocol::ShowHandProp, player.Entity, show);
 }
 
 void RoomWorld::OnOperateAnime(RoomPlayer& player, const std::string& data) {
@@ -377,7 +316,7 @@ void RoomWorld::OnOperateAnime(RoomPlayer& player, const std::string& data) {
     protocol::OpAnime anime;
     anime.set_resid(operate.resid());
     anime.set_curhandprop(operate.curhandprop());
-    SendOp(Watchers(player, false), protocol::OperateAnime, player.Entity, anime);
+    outbox.SendOp(Watchers(player, false), protocol::OperateAnime, player.Entity, anime);
 }
 
 void RoomWorld::OnAttackAnime(RoomPlayer& player, const std::string& data) {
@@ -395,7 +334,7 @@ void RoomWorld::OnAttackAnime(RoomPlayer& player, const std::string& data) {
     *anime.mutable_direction() = attack.direction();
     anime.set_prop(attack.weapon());
     // The attacker's own client plays the attack only when this arrives.
-    SendOp(Watchers(player, true), protocol::AttackAnime, player.Entity, anime);
+    outbox.SendOp(Watchers(player, true), protocol::AttackAnime, player.Entity, anime);
 }
 
 
@@ -481,8 +420,8 @@ void RoomWorld::OnGather(RoomPlayer& player, const std::string& data, double now
         result.set_count(count);
     }
     player.WriteBag();
-    SendOp({&player}, protocol::Operate, player.Entity, result);
-    SendRoleData(player);
+    outbox.SendOp({&player}, protocol::Operate, player.Entity, result);
+    outbox.SendRoleData(player);
     if (success && resource) {
         Gathered(*resource, now);
     }
@@ -514,8 +453,8 @@ void RoomWorld::Eat(RoomPlayer& player, std::int32_t prop) {
     result.set_resulttype(protocol::ORTEat);
     result.set_prop(prop);
     result.set_count(1);
-    SendOp({&player}, protocol::Operate, player.Entity, result);
-    SendRoleData(player);
+    outbox.SendOp({&player}, protocol::Operate, player.Entity, result);
+    outbox.SendRoleData(player);
     if (record.CurBlood <= 0) {
         Die(player);
     }
@@ -528,7 +467,7 @@ void RoomWorld::Gathered(NatureResource& resource, double now) {
     }
     protocol::NatureResEmpty empty;
     empty.add_list(resource.ID);
-    SendEvent(state.ActivePlayers(), protocol::EvtNatureResEmpty, empty);
+    outbox.SendEvent(state.ActivePlayers(), protocol::EvtNatureResEmpty, empty);
     if (resource.Dynamic) {
         resources.erase(resource.ID);  // a dynamic resource is gone once used up
         return;
@@ -556,7 +495,7 @@ void RoomWorld::AddDynamicResource(std::int32_t id, pbcomm::EResType type, const
     added.mutable_pos()->set_x(x);
     added.mutable_pos()->set_y(y);
     added.set_fromentityid(fromEntity);
-    SendEvent(state.ActivePlayers(), protocol::EvtNatureResAdd, added);
+    outbox.SendEvent(state.ActivePlayers(), protocol::EvtNatureResAdd, added);
 }
 
 
@@ -588,12 +527,8 @@ void RoomWorld::Tick(double now) {
 
 void RoomWorld::RelayMoves(double now) {
     // Every due move is serialized once and noted for each of its watchers; then each watcher
-    // gets its moves in one batch, in the movers' order. Sending watcher by watcher (not mover
-    // by mover, a frame to every watcher in turn) writes each connection's queue in one run: a
-    // crowd of 500 walking in one place is over a hundred thousand frames a tick.
+    // gets its moves in one batch, in the movers' order.
     const double interval = state.Tables.Global.roleupdaterate();
-    relays.clear();
-    relayBytes.clear();
     protocol::OpPack pack;
     for (auto& [id, player] : state.Players) {
         if (!player.PendingMove || !Due(now, player.LastMoveRelayAt + interval)) {
@@ -605,35 +540,11 @@ void RoomWorld::RelayMoves(double now) {
         player.PendingMove.reset();
         player.LastMoveRelayAt = now;
         const auto& watchers = WatchedBy(player);
-        if (watchers.empty()) {
-            continue;
-        }
-        const std::size_t offset = relayBytes.size();
-        pack.AppendToString(&relayBytes);
-        const auto index = static_cast<std::uint32_t>(relays.size());
-        relays.push_back({offset, relayBytes.size() - offset});
-        for (const RoomPlayer* watcher : watchers) {
-            if (watcher->Slot >= relaysOfSlot.size()) {
-                relaysOfSlot.resize(watcher->Slot + 1);
-            }
-            auto& mine = relaysOfSlot[watcher->Slot];
-            if (mine.empty()) {
-                relayWatchers.push_back(watcher);
-            }
-            mine.push_back(index);
+        if (!watchers.empty()) {
+            outbox.QueueRelay(pack, watchers);
         }
     }
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(relayBytes.data());
-    for (const RoomPlayer* watcher : relayWatchers) {
-        auto& mine = relaysOfSlot[watcher->Slot];
-        relayBatch.clear();
-        for (const std::uint32_t index : mine) {
-            relayBatch.emplace_back(bytes + relays[index].Offset, relays[index].Size);
-        }
-        mine.clear();
-        sendMany(watcher->Session, protocol::ReqOperate, relayBatch);
-    }
-    relayWatchers.clear();
+    outbox.SendRelays();
 }
 
 void RoomWorld::UpdateAreas() {
@@ -721,7 +632,7 @@ void RoomWorld::UpdateArea(RoomPlayer& player) {
                 appendVarint(list, removed.size());
                 list += removed;
             }
-            SendEventData({&player}, protocol::EvtUpdateAOIEntitys, list);
+            outbox.SendEventData({&player}, protocol::EvtUpdateAOIEntitys, list);
             list.clear();
             removed.clear();
         }
@@ -757,7 +668,7 @@ void RoomWorld::UpdateArea(RoomPlayer& player) {
         }
         const Creature* creature = FindCreature(grid.IdAt(slot));
         if (creature && !creature->LastAction.empty()) {
-            send(player.Session, protocol::AIActionMsg,
+            outbox.SendBytes(player.Session, protocol::AIActionMsg,
                  {reinterpret_cast<const std::uint8_t*>(creature->LastAction.data()), creature->LastAction.size()});
         }
     }
@@ -812,7 +723,7 @@ void RoomWorld::UpdateNeeds(RoomPlayer& player, double now) {
         record.CurBlood = std::max(0.0f, record.CurBlood);
         record.OnlineTime += period;
     }
-    SendRoleData(player);
+    outbox.SendRoleData(player);
     if (record.CurBlood <= 0) {
         Die(player);
     }
@@ -827,7 +738,7 @@ void RoomWorld::Die(RoomPlayer& player) {
     state.RememberedPoints.erase(player.Record->Id);
     protocol::EntityDead dead;
     dead.set_entityid(player.Entity);
-    SendEvent(Watchers(player, true), protocol::Evt_EntityDead, dead);
+    outbox.SendEvent(Watchers(player, true), protocol::Evt_EntityDead, dead);
     ServerLog::Info("room " + std::to_string(state.RoomId) + ": " + player.Record->Name + " died");
     state.Save(player);
 }
@@ -843,7 +754,7 @@ void RoomWorld::ReviveResources(double now) {
         }
     }
     if (!made.list().empty()) {
-        SendEvent(state.ActivePlayers(), protocol::EvtNatureStaticResMade, made);
+        outbox.SendEvent(state.ActivePlayers(), protocol::EvtNatureStaticResMade, made);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "server/PlayerRecord.h"
 #include "server/room/AoiGrid.h"
 #include "server/room/KnownSet.h"
+#include "server/room/RoomOutbox.h"
 #include "server/room/RoomState.h"
 #include "server/room/WorldTables.h"
 
@@ -65,13 +66,11 @@ struct Flight {
 
 class RoomWorld {
 public:
-    using SendFunction = std::function<void(std::uint64_t session, protocol::EClientMsg cmd,
-                                            std::span<const std::uint8_t> payload)>;
+    using SendFunction = RoomOutbox::SendFunction;
     using SaveFunction = RoomState::SaveFunction;
     using IdAllocator = RoomState::IdAllocator;
     // Several frames of one command to one session, in order (the relays of a tick).
-    using SendManyFunction = std::function<void(std::uint64_t session, protocol::EClientMsg cmd,
-                                                std::span<const std::span<const std::uint8_t>> payloads)>;
+    using SendManyFunction = RoomOutbox::SendManyFunction;
 
     // How far a movement report may go beyond speed x elapsed time x 1.5, in world units.
     static constexpr float MoveSlack = 0.5f;
@@ -118,7 +117,7 @@ public:
 
     // How a tick's relays reach a session: by default one `send` per frame; a server whose
     // sends must first find the connection gives a function that finds it once (not empty).
-    void SetSendMany(SendManyFunction function) { sendMany = std::move(function); }
+    void SetSendMany(SendManyFunction function) { outbox.SetSendMany(std::move(function)); }
 
     // Entity ids of creatures, drops and flights; by default the world counts from 1000000.
     void SetIdAllocator(IdAllocator allocator) { state.SetIdAllocator(std::move(allocator)); }
@@ -153,15 +152,6 @@ private:
     // area grid, whose slot then goes to another; the players who knew it, when asked.
     void Unfile(std::int32_t entity, std::vector<const RoomPlayer*>* knowers = nullptr);
 
-    // Sending: one serialization per message, whatever the number of recipients.
-    void Send(const RoomPlayer& to, protocol::EClientMsg cmd, const google::protobuf::MessageLite& message);
-    void SendEvent(const std::vector<const RoomPlayer*>& to, protocol::EGameEvent type,
-                   const google::protobuf::MessageLite& data);
-    // The same with the event's data already serialized.
-    void SendEventData(const std::vector<const RoomPlayer*>& to, protocol::EGameEvent type, const std::string& data);
-    void SendOp(const std::vector<const RoomPlayer*>& to, protocol::EOpType type, std::int32_t role,
-                const google::protobuf::MessageLite& data);
-    void SendRoleData(const RoomPlayer& player);
     std::vector<const RoomPlayer*> Watchers(const RoomPlayer& player, bool includeSelf);
     // The players who are shown `player`, worked out again only after an area change.
     const std::vector<const RoomPlayer*>& WatchedBy(const RoomPlayer& player);
@@ -225,8 +215,7 @@ private:
     std::pair<float, float> SpawnPoint();
 
     RoomState state;
-    SendFunction send;
-    SendManyFunction sendMany;
+    RoomOutbox outbox;
     AoiGrid grid;
     std::vector<RoomPlayer*> slotPlayers;  // by grid slot; null for creatures and free slots
     KnownSet staying;  // scratch of the area pass
@@ -251,18 +240,6 @@ private:
     // Counts the players coming, going and asking for the game data; a cached list of watchers
     // from an older version is worked out again (an area pass marks only the players it changed).
     std::uint64_t areaVersion = 1;
-    std::string scratch;
-    // The relays of one tick: their frames back to back and each one's extent, the relays due
-    // to each watcher (by its grid slot), the watchers with any, and one watcher's batch.
-    struct Relay {
-        std::size_t Offset = 0;
-        std::size_t Size = 0;
-    };
-    std::string relayBytes;
-    std::vector<Relay> relays;
-    std::vector<std::vector<std::uint32_t>> relaysOfSlot;
-    std::vector<const RoomPlayer*> relayWatchers;
-    std::vector<std::span<const std::uint8_t>> relayBatch;
 };
 
 }  // namespace sw

@@ -121,7 +121,7 @@ void RoomWorld::OnAttack(RoomPlayer& player, const std::string& data, double now
             flight.Watchers.push_back(watcher->Session);
         }
         result.set_flypropid(flight.ID);
-        SendOp(watchers, protocol::OTAttack, player.Entity, result);
+        outbox.SendOp(watchers, protocol::OTAttack, player.Entity, result);
         flights.emplace(flight.ID, std::move(flight));
         return;
     }
@@ -138,7 +138,7 @@ void RoomWorld::OnAttack(RoomPlayer& player, const std::string& data, double now
     }
     const std::int32_t target = FindTarget(player, dx, dy, range);
     result.set_target(target);
-    SendOp(Watchers(player, true), protocol::OTAttack, player.Entity, result);
+    outbox.SendOp(Watchers(player, true), protocol::OTAttack, player.Entity, result);
     if (target == 0) {
         return;
     }
@@ -161,7 +161,7 @@ void RoomWorld::OnAttack(RoomPlayer& player, const std::string& data, double now
         protocol::PropBreakDown broken;
         broken.set_prop(weapon);
         broken.set_entityid(owner->Entity);
-        SendEvent({owner}, protocol::EvtPropBreakDown, broken);
+        outbox.SendEvent({owner}, protocol::EvtPropBreakDown, broken);
     }
 }
 
@@ -171,7 +171,7 @@ void RoomWorld::HurtPlayer(RoomPlayer& victim, float damage, bool byZombie, bool
     }
     PlayerRecord& record = *victim.Record;
     record.CurBlood = std::max(0.0f, record.CurBlood - damage);
-    SendRoleData(victim);
+    outbox.SendRoleData(victim);
     if (record.CurBlood > 0) {
         return;
     }
@@ -196,13 +196,13 @@ void RoomWorld::TurnZombie(RoomPlayer& player) {
     change.set_entityid(player.Entity);
     change.set_speed(player.Speed);
     const auto watchers = Watchers(player, true);
-    SendEvent(watchers, protocol::EvtChangeForm, change);
+    outbox.SendEvent(watchers, protocol::EvtChangeForm, change);
     // The clients take the new form's speed from a speed update (the form change's is not read).
     protocol::UpdateSpeed speed;
     speed.set_entityid(player.Entity);
     speed.set_speed(player.Speed);
-    SendEvent(watchers, protocol::EvtUpdateSpeed, speed);
-    SendRoleData(player);
+    outbox.SendEvent(watchers, protocol::EvtUpdateSpeed, speed);
+    outbox.SendRoleData(player);
     ServerLog::Info("room " + std::to_string(state.RoomId) + ": " + record.Name + " became a zombie");
     state.Save(player);
 }
@@ -220,7 +220,7 @@ void RoomWorld::OnZombieOperate(RoomPlayer& player, double now) {
     protocol::UpdateSpeed speed;
     speed.set_entityid(player.Entity);
     speed.set_speed(player.Speed);
-    SendOp(Watchers(player, true), protocol::ZombieOperate, player.Entity, speed);
+    outbox.SendOp(Watchers(player, true), protocol::ZombieOperate, player.Entity, speed);
 }
 
 void RoomWorld::EndSprints(double now) {
@@ -236,7 +236,7 @@ void RoomWorld::EndSprints(double now) {
         protocol::UpdateSpeed speed;
         speed.set_entityid(player.Entity);
         speed.set_speed(player.Speed);
-        SendEvent(Watchers(player, true), protocol::EvtUpdateSpeed, speed);
+        outbox.SendEvent(Watchers(player, true), protocol::EvtUpdateSpeed, speed);
     }
 }
 
@@ -305,7 +305,7 @@ void RoomWorld::EndFlight(const Flight& flight, std::int32_t target) {
             to.push_back(watcher);
         }
     }
-    SendEvent(to, protocol::EvtFlyPropDestroy, destroyed);
+    outbox.SendEvent(to, protocol::EvtFlyPropDestroy, destroyed);
 }
 
 void RoomWorld::OnDropProp(RoomPlayer& player, const std::string& data) {
@@ -316,7 +316,7 @@ void RoomWorld::OnDropProp(RoomPlayer& player, const std::string& data) {
             state.LogRefusal(player, "DropProp refused: " + why);
         }
         result.set_err(error);
-        Send(player, protocol::DropPropResult, result);
+        outbox.Send(player, protocol::DropPropResult, result);
     };
     if (!drop.ParseFromString(data)) {
         return answer(protocol::ErrorUnkonw, "does not parse");
@@ -353,7 +353,7 @@ void RoomWorld::OnMakeProp(std::uint64_t session, const protocol::PropMake& requ
         result.set_err(protocol::ErrorUnkonw);
         result.set_hunger(record.Hunger);
         result.set_thirst(record.Thirst);
-        Send(*player, protocol::MakeProp, result);
+        outbox.Send(*player, protocol::MakeProp, result);
     };
     if (!player->Active || player->Dead) {
         return refuse("not playing");
@@ -398,8 +398,8 @@ void RoomWorld::OnMakeProp(std::uint64_t session, const protocol::PropMake& requ
     result.set_err(success ? protocol::EErrorNone : protocol::ErrMakePropFailed);
     result.set_hunger(record.Hunger);
     result.set_thirst(record.Thirst);
-    Send(*player, protocol::MakeProp, result);
-    SendRoleData(*player);
+    outbox.Send(*player, protocol::MakeProp, result);
+    outbox.SendRoleData(*player);
 }
 
 void RoomWorld::ReloadBag(std::uint64_t session) {

@@ -222,7 +222,7 @@ void RoomWorld::Act(Creature& creature, protocol::EAIAction action, const google
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(creature.LastAction.data()),
                                               creature.LastAction.size());
     for (const RoomPlayer* player : CreatureWatchers(creature.ID)) {
-        send(player->Session, protocol::AIActionMsg, bytes);
+        outbox.SendBytes(player->Session, protocol::AIActionMsg, bytes);
     }
 }
 
@@ -331,7 +331,7 @@ void RoomWorld::HurtCreature(Creature& creature, float damage, std::int32_t atta
     const Creature dead = creature;
     protocol::EntityDead message;
     message.set_entityid(dead.ID);
-    SendEvent(CreatureWatchers(dead.ID), protocol::Evt_EntityDead, message);
+    outbox.SendEvent(CreatureWatchers(dead.ID), protocol::Evt_EntityDead, message);
     Unfile(dead.ID);
     state.Creatures.erase(dead.ID);
     const auto& point = state.World.Map().aipointlist()[static_cast<int>(dead.Point)];
