@@ -32,7 +32,7 @@ RoomWorld::RoomWorld(std::int32_t roomId, const ServerTables& tables, const Worl
                      SendFunction send, SaveFunction save, std::uint32_t seed)
     : state(roomId, tables, world, std::move(save), seed),
       outbox(std::move(send)),
-      grid(WorldTables::IslandSize, tables.Global.aoidistance()) {
+      area(state, outbox) {
     for (const auto& placed : world.Map().resources()) {
         NatureResource resource;
         resource.ID = placed.id();
@@ -76,13 +76,13 @@ void RoomWorld::Join(std::uint64_t session, std::int32_t entity, PlayerRecord& r
     player.LastReportAt = now;
     player.NextNeedsAt = now + state.Tables.Global.rolepropertyupdaterate();
     if (state.Players.empty()) {
-        nextAreaAt = now;
+        area.Start(now);
         nextResourceCheckAt = now + state.Tables.Global.naturecheckresrate();
         nextSaveAt = now + SaveInterval;
     }
     state.SessionOfEntity[entity] = session;
     state.Players.emplace(session, std::move(player));
-    ++areaVersion;
+    area.Changed();
 }
 
 void RoomWorld::Leave(std::uint64_t session, double /*now*/) {
@@ -91,13 +91,13 @@ void RoomWorld::Leave(std::uint64_t session, double /*now*/) {
         return;
     }
     RoomPlayer& leaving = found->second;
-    ++areaVersion;
+    area.Changed();
     protocol::EntityDataList gone;
     gone.add_removedlist(leaving.Entity);
     protocol::PlayerExit exit;
     exit.set_id(leaving.Entity);
     std::vector<const RoomPlayer*> knowers;
-    Unfile(leaving.Entity, &knowers);
+    area.Unfile(leaving.Entity, &knowers);
     std::vector<const RoomPlayer*> others;
     for (auto& [id, other] : state.Players) {
         if (id != session && other.Active) {
@@ -125,7 +125,7 @@ void RoomWorld::OnGameData(std::uint64_t session, double now) {
         return;
     }
     protocol::GameDataResp data;
-    *data.mutable_roledata() = Describe(*player);
+    *data.mutable_roledata() = RoomArea::Describe(*player);
     for (const auto& [id, resource] : resources) {
         if (!resource.Dynamic && resource.Empty) {
             data.add_emptyres(id);
@@ -139,42 +139,12 @@ void RoomWorld::OnGameData(std::uint64_t session, double now) {
         }
     }
     outbox.Send(*player, protocol::ReqGameData, data);
-    // A new scene shows no one yet: the next area update tells it everyone near.
-    player->Known.Clear();
     player->Active = true;
-    ++areaVersion;
     player->LastReportAt = now;
-    FilePlayer(*player);
+    area.Enter(*player);  // a new scene shows no one yet: the next area pass tells it everyone near
     outbox.SendRoleData(*player);
 }
 
-
-// The players whose clients show `player` (those in its area), and the player itself if asked.
-std::vector<const RoomPlayer*> RoomWorld::Watchers(const RoomPlayer& player, bool includeSelf) {
-    const auto& watchedBy = WatchedBy(player);
-    std::vector<const RoomPlayer*> out;
-    out.reserve(watchedBy.size() + 1);
-    if (includeSelf) {
-        out.push_back(&player);
-    }
-    out.insert(out.end(), watchedBy.begin(), watchedBy.end());
-    return out;
-}
-
-const std::vector<const RoomPlayer*>& RoomWorld::WatchedBy(const RoomPlayer& player) {
-    if (player.WatchedByStale || player.WatchedByVersion != areaVersion) {
-        player.WatchedBy.clear();
-        player.Known.ForEach([&](std::uint32_t slot) {
-            const RoomPlayer* other = PlayerAt(slot);
-            if (other && other->Active && other->Known.Contains(player.Slot)) {
-                player.WatchedBy.push_back(other);
-            }
-        });
-        player.WatchedByVersion = areaVersion;
-        player.WatchedByStale = false;
-    }
-    return player.WatchedBy;
-}
 
 void RoomWorld::RefuseOperate(RoomPlayer& player, const std::string& why) {
     state.LogRefusal(player, "Operate refused: " + why);
@@ -255,7 +225,7 @@ void RoomWorld::ApplyReport(RoomPlayer& player, float x, float y, double now) {
     player.X = Clamp(player.X + dx, 0.0f, WorldTables::IslandSize);
     player.Y = Clamp(player.Y + dy, 0.0f, WorldTables::IslandSize);
     player.LastReportAt = now;
-    FilePlayer(player);
+    area.File(player);
 }
 
 void RoomWorld::OnMove(RoomPlayer& player, const std::string& data, double now) {
@@ -285,7 +255,7 @@ void RoomWorld::OnStopMove(RoomPlayer& player, const std::string& data, double n
     player.PendingMove.reset();  // the stop point supersedes any movement not yet relayed
     stop.set_x(player.X);
     stop.set_y(player.Y);
-    outbox.SendOp(Watchers(player, false), protocol::StopMove, player.Entity, stop);
+    outbox.SendOp(area.Watchers(player, false), protocol::StopMove, player.Entity, stop);
 }
 
 void RoomWorld::OnShowHandProp(RoomPlayer& player, const std::string& data) {
@@ -297,7 +267,7 @@ void RoomWorld::OnShowHandProp(RoomPlayer& player, const std::string& data) {
         return state.LogRefusal(player, "ShowHandProp refused: prop " + std::to_string(show.prop()) + " not in the bag");
     }
     player.HandProp = show.prop();
-    outbox.SendOp(Watchers(player, false), protocol::ShowHandProp, player.Entity, show);
+    outbox.SendOp(area.Watchers(player, false), protocol::ShowHandProp, player.Entity, show);
 }
 
 void RoomWorld::OnOperateAnime(RoomPlayer& player, const std::string& data) {
@@ -316,7 +286,7 @@ void RoomWorld::OnOperateAnime(RoomPlayer& player, const std::string& data) {
     protocol::OpAnime anime;
     anime.set_resid(operate.resid());
     anime.set_curhandprop(operate.curhandprop());
-    outbox.SendOp(Watchers(player, false), protocol::OperateAnime, player.Entity, anime);
+    outbox.SendOp(area.Watchers(player, false), protocol::OperateAnime, player.Entity, anime);
 }
 
 void RoomWorld::OnAttackAnime(RoomPlayer& player, const std::string& data) {
@@ -334,7 +304,7 @@ void RoomWorld::OnAttackAnime(RoomPlayer& player, const std::string& data) {
     *anime.mutable_direction() = attack.direction();
     anime.set_prop(attack.weapon());
     // The attacker's own client plays the attack only when this arrives.
-    outbox.SendOp(Watchers(player, true), protocol::AttackAnime, player.Entity, anime);
+    outbox.SendOp(area.Watchers(player, true), protocol::AttackAnime, player.Entity, anime);
 }
 
 
@@ -508,10 +478,7 @@ void RoomWorld::Tick(double now) {
     MoveFlights(dt);
     EndSprints(now);
     RelayMoves(now);
-    if (Due(now, nextAreaAt)) {
-        nextAreaAt = now + AoiInterval;
-        UpdateAreas();
-    }
+    area.Tick(now);
     for (auto& [id, player] : state.Players) {
         UpdateNeeds(player, now);
     }
@@ -539,156 +506,12 @@ void RoomWorld::RelayMoves(double now) {
         pack.set_data(player.PendingMove->SerializeAsString());
         player.PendingMove.reset();
         player.LastMoveRelayAt = now;
-        const auto& watchers = WatchedBy(player);
+        const auto& watchers = area.WatchedBy(player);
         if (!watchers.empty()) {
             outbox.QueueRelay(pack, watchers);
         }
     }
     outbox.SendRelays();
-}
-
-void RoomWorld::UpdateAreas() {
-    // Every area is diffed in the same pass, so two players always learn of each other together.
-    ++areaPass;  // what an entity is described as is worked out again in every pass
-    for (auto& [id, player] : state.Players) {
-        if (player.Active) {
-            UpdateArea(player);
-        }
-    }
-}
-
-void RoomWorld::UpdateArea(RoomPlayer& player) {
-    const float distance = state.Tables.Global.aoidistance();
-    std::vector<std::uint32_t> enteredSlots;
-    staying.Clear();  // known and still within the leave distance
-    grid.ForEachSlotWithin(player.X, player.Y, distance * AoiLeaveFactor, [&](std::int32_t entity, std::uint32_t slot) {
-        if (slot == player.Slot) {
-            return;
-        }
-        if (player.Known.Contains(slot)) {
-            staying.Insert(slot);
-            return;
-        }
-        if (const RoomPlayer* other = PlayerAt(slot)) {
-            if (!other->Dead && std::hypot(other->X - player.X, other->Y - player.Y) <= distance) {
-                enteredSlots.push_back(slot);
-            }
-        } else if (const Creature* creature = FindCreature(entity)) {
-            if (std::hypot(creature->X - player.X, creature->Y - player.Y) <= distance) {
-                enteredSlots.push_back(slot);
-            }
-        }
-    });
-    // The usual pass in a settled crowd: nobody came or went.
-    if (enteredSlots.empty() && staying.Size() == player.Known.Size()) {
-        return;
-    }
-    std::vector<std::uint32_t> goneSlots;
-    player.Known.ForEachNotIn(staying, [&](std::uint32_t slot) { goneSlots.push_back(slot); });
-    for (const std::uint32_t slot : goneSlots) {
-        player.Known.Erase(slot);
-    }
-    for (const std::uint32_t slot : enteredSlots) {
-        player.Known.Insert(slot);
-    }
-    // Who watches whom changes only with players coming or going (not creatures), and only for
-    // this player and those it was told of or told to forget.
-    const auto touch = [&](std::uint32_t slot) {
-        if (const RoomPlayer* other = PlayerAt(slot)) {
-            other->WatchedByStale = true;
-            player.WatchedByStale = true;
-        }
-    };
-    for (const std::uint32_t slot : goneSlots) {
-        touch(slot);
-    }
-    for (const std::uint32_t slot : enteredSlots) {
-        touch(slot);
-    }
-    // The EntityDataList is put together from each entity's EntityData as serialized once for
-    // this pass (a crowd arriving is every player told of every other: hundreds of thousands
-    // of entries in one pass): its List entries (field 1) one after the other, then the
-    // RemovedList packed (field 2), as the generated code writes them.
-    // A crowd can outgrow one frame: the change then goes out in as many updates as it needs.
-    // `bytes` bounds the size of the change from above without measuring the whole list again
-    // for every entry (which made a crowd's arrival quadratic).
-    using google::protobuf::io::CodedOutputStream;
-    constexpr std::size_t Budget = ServerFrame::MaxPayload - 64;  // room for the event envelope
-    constexpr std::size_t PackedHeader = 1 + 5;  // the removed list's tag and length
-    constexpr char ListTag = (1 << 3) | 2;       // field 1, length-delimited
-    constexpr char RemovedTag = (2 << 3) | 2;    // field 2, packed
-    std::string list;
-    std::string removed;
-    std::size_t bytes = 0;
-    const auto appendVarint = [](std::string& out, std::uint64_t value) {
-        std::uint8_t buffer[10];
-        const std::uint8_t* end = CodedOutputStream::WriteVarint64ToArray(value, buffer);
-        out.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(end - buffer));
-    };
-    const auto flush = [&] {
-        if (!list.empty() || !removed.empty()) {
-            if (!removed.empty()) {
-                list.push_back(RemovedTag);
-                appendVarint(list, removed.size());
-                list += removed;
-            }
-            outbox.SendEventData({&player}, protocol::EvtUpdateAOIEntitys, list);
-            list.clear();
-            removed.clear();
-        }
-        bytes = 0;
-    };
-    for (const std::uint32_t slot : goneSlots) {
-        // An int32 is written sign-extended to 64 bits.
-        const auto value = static_cast<std::uint64_t>(static_cast<std::int64_t>(grid.IdAt(slot)));
-        const std::size_t size = CodedOutputStream::VarintSize64(value);
-        if (bytes + PackedHeader + size > Budget) {
-            flush();
-        }
-        appendVarint(removed, value);
-        bytes += size;
-    }
-    bytes += goneSlots.empty() ? 0 : PackedHeader;
-    for (const std::uint32_t slot : enteredSlots) {
-        const std::string& data = Described(slot);
-        const std::size_t size = 1 + CodedOutputStream::VarintSize64(data.size()) + data.size();
-        if (bytes + size > Budget) {
-            flush();
-        }
-        list.push_back(ListTag);
-        appendVarint(list, data.size());
-        list += data;
-        bytes += size;
-    }
-    flush();
-    // A creature that comes into view is told what it is doing now.
-    for (const std::uint32_t slot : enteredSlots) {
-        if (PlayerAt(slot)) {
-            continue;
-        }
-        const Creature* creature = FindCreature(grid.IdAt(slot));
-        if (creature && !creature->LastAction.empty()) {
-            outbox.SendBytes(player.Session, protocol::AIActionMsg,
-                 {reinterpret_cast<const std::uint8_t*>(creature->LastAction.data()), creature->LastAction.size()});
-        }
-    }
-}
-
-const std::string& RoomWorld::Described(std::uint32_t slot) {
-    if (slot >= described.size()) {
-        described.resize(slot + 1);
-    }
-    DescribedEntity& entry = described[slot];
-    if (entry.Pass != areaPass) {
-        entry.Pass = areaPass;
-        entry.Bytes.clear();
-        if (const RoomPlayer* other = PlayerAt(slot)) {
-            Describe(*other).SerializeToString(&entry.Bytes);
-        } else if (const Creature* creature = FindCreature(grid.IdAt(slot))) {
-            Describe(*creature).SerializeToString(&entry.Bytes);
-        }
-    }
-    return entry.Bytes;
 }
 
 void RoomWorld::UpdateNeeds(RoomPlayer& player, double now) {
@@ -738,7 +561,7 @@ void RoomWorld::Die(RoomPlayer& player) {
     state.RememberedPoints.erase(player.Record->Id);
     protocol::EntityDead dead;
     dead.set_entityid(player.Entity);
-    outbox.SendEvent(Watchers(player, true), protocol::Evt_EntityDead, dead);
+    outbox.SendEvent(area.Watchers(player, true), protocol::Evt_EntityDead, dead);
     ServerLog::Info("room " + std::to_string(state.RoomId) + ": " + player.Record->Name + " died");
     state.Save(player);
 }
@@ -769,58 +592,13 @@ const RoomPlayer* RoomWorld::FindPlayer(std::uint64_t session) const {
     return state.Find(session);
 }
 
-void RoomWorld::FilePlayer(RoomPlayer& player) {
-    player.Slot = grid.Place(player.Entity, player.X, player.Y);
-    if (player.Slot >= slotPlayers.size()) {
-        slotPlayers.resize(player.Slot + 1, nullptr);
-    }
-    slotPlayers[player.Slot] = &player;
-}
-
-void RoomWorld::Unfile(std::int32_t entity, std::vector<const RoomPlayer*>* knowers) {
-    const std::uint32_t slot = grid.SlotOf(entity);
-    if (slot == AoiGrid::NoSlot) {
-        return;
-    }
-    // Only players watch: a creature's going changes nobody's watchers.
-    const bool isPlayer = PlayerAt(slot) != nullptr;
-    for (auto& [id, player] : state.Players) {
-        if (player.Known.Erase(slot)) {
-            player.WatchedByStale = player.WatchedByStale || isPlayer;
-            if (knowers && player.Active) {
-                knowers->push_back(&player);
-            }
-        }
-    }
-    if (slot < slotPlayers.size()) {
-        if (RoomPlayer* filed = slotPlayers[slot]) {
-            filed->Slot = AoiGrid::NoSlot;
-        }
-        slotPlayers[slot] = nullptr;
-    }
-    grid.Remove(entity);
-}
-
 bool RoomWorld::Knows(const RoomPlayer& player, std::int32_t entity) const {
-    const std::uint32_t slot = grid.SlotOf(entity);
-    return slot != AoiGrid::NoSlot && player.Known.Contains(slot);
+    return area.Knows(player, entity);
 }
 
 const NatureResource* RoomWorld::FindResource(std::int32_t id) const {
     const auto found = resources.find(id);
     return found == resources.end() ? nullptr : &found->second;
-}
-
-protocol::EntityData RoomWorld::Describe(const RoomPlayer& player) const {
-    protocol::EntityData data;
-    data.set_id(player.Entity);
-    data.set_posx(player.X);
-    data.set_posy(player.Y);
-    data.set_name(player.Record->Name);
-    data.set_resname(player.Form == pbcomm::FormZombie ? "zombie" : "role");
-    data.set_weaponinhand(player.HandProp);
-    data.set_speed(player.Speed);
-    return data;
 }
 
 std::pair<float, float> RoomWorld::SpawnPoint() {

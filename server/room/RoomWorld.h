@@ -7,8 +7,7 @@
 #pragma once
 
 #include "server/PlayerRecord.h"
-#include "server/room/AoiGrid.h"
-#include "server/room/KnownSet.h"
+#include "server/room/RoomArea.h"
 #include "server/room/RoomOutbox.h"
 #include "server/room/RoomState.h"
 #include "server/room/WorldTables.h"
@@ -74,9 +73,6 @@ public:
 
     // How far a movement report may go beyond speed x elapsed time x 1.5, in world units.
     static constexpr float MoveSlack = 0.5f;
-    // An entity leaves a player's area only beyond this multiple of AOIDistance.
-    static constexpr float AoiLeaveFactor = 1.1f;
-    static constexpr double AoiInterval = 0.2;
     static constexpr double SaveInterval = 30.0;
     // Attacks and zombie sprints may come this much before their cooldown is over (network jitter).
     static constexpr double CooldownSlack = 0.25;
@@ -144,17 +140,7 @@ public:
     void PlaceCreature(std::int32_t id, float x, float y);
 
 private:
-    // Files the player at its position in the area grid and remembers it by its slot.
-    void FilePlayer(RoomPlayer& player);
-    // The player filed in a slot of the area grid (none for a creature's or a free slot).
-    RoomPlayer* PlayerAt(std::uint32_t slot) const { return slot < slotPlayers.size() ? slotPlayers[slot] : nullptr; }
-    // Tells no one of the entity any more (it leaves the room or dies) and takes it out of the
-    // area grid, whose slot then goes to another; the players who knew it, when asked.
-    void Unfile(std::int32_t entity, std::vector<const RoomPlayer*>* knowers = nullptr);
 
-    std::vector<const RoomPlayer*> Watchers(const RoomPlayer& player, bool includeSelf);
-    // The players who are shown `player`, worked out again only after an area change.
-    const std::vector<const RoomPlayer*>& WatchedBy(const RoomPlayer& player);
 
     void RefuseOperate(RoomPlayer& player, const std::string& why);
 
@@ -198,33 +184,18 @@ private:
     // Keeps a point on the island and within the creature's reach of its spawn point.
     std::pair<float, float> Bound(const Creature& creature, float x, float y) const;
     RoomPlayer* NearestPrey(const Creature& creature, float range);
-    std::vector<const RoomPlayer*> CreatureWatchers(std::int32_t creature);
-    protocol::EntityData Describe(const Creature& creature) const;
 
     void RelayMoves(double now);
-    void UpdateAreas();
-    void UpdateArea(RoomPlayer& player);
-    // The serialized EntityData of the entity in a grid slot, as of this area pass.
-    const std::string& Described(std::uint32_t slot);
     void UpdateNeeds(RoomPlayer& player, double now);
     void Die(RoomPlayer& player);
     void ReviveResources(double now);
     void SaveAll();
 
-    protocol::EntityData Describe(const RoomPlayer& player) const;
     std::pair<float, float> SpawnPoint();
 
     RoomState state;
     RoomOutbox outbox;
-    AoiGrid grid;
-    std::vector<RoomPlayer*> slotPlayers;  // by grid slot; null for creatures and free slots
-    KnownSet staying;  // scratch of the area pass
-    struct DescribedEntity {
-        std::uint64_t Pass = 0;
-        std::string Bytes;
-    };
-    std::vector<DescribedEntity> described;  // by grid slot
-    std::uint64_t areaPass = 0;
+    RoomArea area;
     std::map<std::int32_t, NatureResource> resources;  // by id
     struct SpawnState {
         int Alive = 0;
@@ -234,12 +205,8 @@ private:
     std::vector<SpawnState> spawns;  // by spawn point of map_init_cfg
     std::map<std::int32_t, Flight> flights;  // by id
     double lastTick = -1;
-    double nextAreaAt = 0;
     double nextResourceCheckAt = 0;
     double nextSaveAt = 0;
-    // Counts the players coming, going and asking for the game data; a cached list of watchers
-    // from an older version is worked out again (an area pass marks only the players it changed).
-    std::uint64_t areaVersion = 1;
 };
 
 }  // namespace sw

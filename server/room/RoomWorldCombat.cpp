@@ -36,7 +36,7 @@ std::int32_t RoomWorld::FindTarget(const RoomPlayer& attacker, float dx, float d
     }
     std::int32_t best = 0;
     float bestDistance = 0;
-    grid.ForEachWithin(attacker.X, attacker.Y, range + largestCollider, [&](std::int32_t entity) {
+    area.ForEachWithin(attacker.X, attacker.Y, range + largestCollider, [&](std::int32_t entity) {
         if (entity == attacker.Entity) {
             return;  // nobody hits themselves
         }
@@ -116,7 +116,7 @@ void RoomWorld::OnAttack(RoomPlayer& player, const std::string& data, double now
         flight.Speed = weaponCfg->flyspeed();
         flight.Left = std::max(0.0f, weaponCfg->maxflydistance());
         flight.Power = weaponCfg->power();
-        const auto watchers = Watchers(player, true);
+        const auto watchers = area.Watchers(player, true);
         for (const RoomPlayer* watcher : watchers) {
             flight.Watchers.push_back(watcher->Session);
         }
@@ -138,7 +138,7 @@ void RoomWorld::OnAttack(RoomPlayer& player, const std::string& data, double now
     }
     const std::int32_t target = FindTarget(player, dx, dy, range);
     result.set_target(target);
-    outbox.SendOp(Watchers(player, true), protocol::OTAttack, player.Entity, result);
+    outbox.SendOp(area.Watchers(player, true), protocol::OTAttack, player.Entity, result);
     if (target == 0) {
         return;
     }
@@ -195,7 +195,7 @@ void RoomWorld::TurnZombie(RoomPlayer& player) {
     change.set_form(pbcomm::FormZombie);
     change.set_entityid(player.Entity);
     change.set_speed(player.Speed);
-    const auto watchers = Watchers(player, true);
+    const auto watchers = area.Watchers(player, true);
     outbox.SendEvent(watchers, protocol::EvtChangeForm, change);
     // The clients take the new form's speed from a speed update (the form change's is not read).
     protocol::UpdateSpeed speed;
@@ -220,7 +220,7 @@ void RoomWorld::OnZombieOperate(RoomPlayer& player, double now) {
     protocol::UpdateSpeed speed;
     speed.set_entityid(player.Entity);
     speed.set_speed(player.Speed);
-    outbox.SendOp(Watchers(player, true), protocol::ZombieOperate, player.Entity, speed);
+    outbox.SendOp(area.Watchers(player, true), protocol::ZombieOperate, player.Entity, speed);
 }
 
 void RoomWorld::EndSprints(double now) {
@@ -236,7 +236,7 @@ void RoomWorld::EndSprints(double now) {
         protocol::UpdateSpeed speed;
         speed.set_entityid(player.Entity);
         speed.set_speed(player.Speed);
-        outbox.SendEvent(Watchers(player, true), protocol::EvtUpdateSpeed, speed);
+        outbox.SendEvent(area.Watchers(player, true), protocol::EvtUpdateSpeed, speed);
     }
 }
 
@@ -252,7 +252,7 @@ void RoomWorld::MoveFlights(double dt) {
         // The first living entity along this step's segment, other than the thrower.
         std::int32_t hit = 0;
         float hitAt = 0;
-        grid.ForEachWithin(flight.X, flight.Y, step + 3.0f, [&](std::int32_t entity) {
+        area.ForEachWithin(flight.X, flight.Y, step + 3.0f, [&](std::int32_t entity) {
             if (entity == flight.ThrowerEntity) {
                 return;
             }

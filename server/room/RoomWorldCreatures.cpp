@@ -37,32 +37,7 @@ void RoomWorld::PlaceCreature(std::int32_t id, float x, float y) {
     }
     found->second.X = Clamp(x, 0.0f, WorldTables::IslandSize);
     found->second.Y = Clamp(y, 0.0f, WorldTables::IslandSize);
-    grid.Place(id, found->second.X, found->second.Y);
-}
-
-protocol::EntityData RoomWorld::Describe(const Creature& creature) const {
-    protocol::EntityData data;
-    data.set_id(creature.ID);
-    data.set_posx(creature.X);
-    data.set_posy(creature.Y);
-    data.set_name(creature.Kind->name());  // the client finds the kind by this name
-    data.set_resname(creature.Kind->resname());
-    data.set_speed(creature.Speed);
-    return data;
-}
-
-std::vector<const RoomPlayer*> RoomWorld::CreatureWatchers(std::int32_t creature) {
-    std::vector<const RoomPlayer*> out;
-    const std::uint32_t slot = grid.SlotOf(creature);
-    if (slot == AoiGrid::NoSlot) {
-        return out;
-    }
-    for (const auto& [id, player] : state.Players) {
-        if (player.Active && player.Known.Contains(slot)) {
-            out.push_back(&player);
-        }
-    }
-    return out;
+    area.Place(id, found->second.X, found->second.Y);
 }
 
 void RoomWorld::SpawnCreatures(double now) {
@@ -104,7 +79,7 @@ void RoomWorld::SpawnCreatures(double now) {
             creature.Speed = creature.Kind->walkspeed();
             ++spawn.Alive;
             auto& placed = state.Creatures.emplace(creature.ID, std::move(creature)).first->second;
-            grid.Place(placed.ID, placed.X, placed.Y);
+            area.Place(placed.ID, placed.X, placed.Y);
             StartIdle(placed, now);
         }
     }
@@ -193,7 +168,7 @@ RoomPlayer* RoomWorld::NearestPrey(const Creature& creature, float range) {
     const float leash = point.activeradius() + creature.Kind->chaserange();
     RoomPlayer* best = nullptr;
     float bestDistance = 0;
-    grid.ForEachWithin(creature.X, creature.Y, range, [&](std::int32_t entity) {
+    area.ForEachWithin(creature.X, creature.Y, range, [&](std::int32_t entity) {
         RoomPlayer* player = state.FindByEntity(entity);
         if (!player || player->Dead || !player->Active) {
             return;
@@ -221,7 +196,7 @@ void RoomWorld::Act(Creature& creature, protocol::EAIAction action, const google
     message.SerializeToString(&creature.LastAction);
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(creature.LastAction.data()),
                                               creature.LastAction.size());
-    for (const RoomPlayer* player : CreatureWatchers(creature.ID)) {
+    for (const RoomPlayer* player : area.CreatureWatchers(creature.ID)) {
         outbox.SendBytes(player->Session, protocol::AIActionMsg, bytes);
     }
 }
@@ -310,7 +285,7 @@ bool RoomWorld::Walk(Creature& creature, float x, float y, double dt) {
         creature.X += dx / distance * step;
         creature.Y += dy / distance * step;
     }
-    grid.Place(creature.ID, creature.X, creature.Y);
+    area.Place(creature.ID, creature.X, creature.Y);
     return std::hypot(x - creature.X, y - creature.Y) < 0.05f;
 }
 
@@ -331,8 +306,8 @@ void RoomWorld::HurtCreature(Creature& creature, float damage, std::int32_t atta
     const Creature dead = creature;
     protocol::EntityDead message;
     message.set_entityid(dead.ID);
-    outbox.SendEvent(CreatureWatchers(dead.ID), protocol::Evt_EntityDead, message);
-    Unfile(dead.ID);
+    outbox.SendEvent(area.CreatureWatchers(dead.ID), protocol::Evt_EntityDead, message);
+    area.Unfile(dead.ID);
     state.Creatures.erase(dead.ID);
     const auto& point = state.World.Map().aipointlist()[static_cast<int>(dead.Point)];
     SpawnState& spawn = spawns[dead.Point];
