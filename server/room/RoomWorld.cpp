@@ -8,7 +8,6 @@
 #include <google/protobuf/io/coded_stream.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 namespace sw {
@@ -17,22 +16,12 @@ using RoomMath::Clamp;
 using RoomMath::Due;
 using RoomMath::Finite;
 
-namespace {
-
-// A property value of the prop table ("30", "5.5"); 0 when it is not a number.
-float PropertyValue(const std::string& text) {
-    float value = 0;
-    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
-    return parsed.ec == std::errc() && std::isfinite(value) ? value : 0.0f;
-}
-
-}  // namespace
-
 RoomWorld::RoomWorld(std::int32_t roomId, const ServerTables& tables, const WorldTables& world,
                      SendFunction send, SaveFunction save, std::uint32_t seed)
     : state(roomId, tables, world, std::move(save), seed),
       outbox(std::move(send)),
-      area(state, outbox) {
+      area(state, outbox),
+      vitals(state, outbox, area) {
     for (const auto& placed : world.Map().resources()) {
         NatureResource resource;
         resource.ID = placed.id();
@@ -333,7 +322,7 @@ void RoomWorld::OnGather(RoomPlayer& player, const std::string& data, double now
     }
     const pbcfg::PropCfg* handCfg = hand != 0 ? state.World.Prop(hand) : nullptr;
     if (handCfg && handCfg->edible()) {
-        return Eat(player, hand);
+        return vitals.Eat(player, hand);
     }
 
     // Resource id 0 is the bare ground everywhere: loess, never empty.
@@ -397,39 +386,6 @@ void RoomWorld::OnGather(RoomPlayer& player, const std::string& data, double now
     }
 }
 
-void RoomWorld::Eat(RoomPlayer& player, std::int32_t prop) {
-    const pbcfg::PropCfg& cfg = *state.World.Prop(prop);
-    PlayerRecord& record = *player.Record;
-    const auto& level = state.Tables.LevelFor(record.OnlineTime);
-    player.Bag.Take(prop, 1);
-    for (const auto& property : cfg.propertylist()) {
-        const float value = PropertyValue(property.value());
-        switch (property.property()) {
-            case pbcomm::EPHunger:
-                record.Hunger = Clamp(record.Hunger + value, 0.0f, level.maxhunger());
-                break;
-            case pbcomm::EPThirst:
-                record.Thirst = Clamp(record.Thirst + value, 0.0f, level.maxthirst());
-                break;
-            case pbcomm::EPHealth:
-                record.CurBlood = Clamp(record.CurBlood + value, 0.0f, level.maxblood());
-                break;
-            default:
-                break;
-        }
-    }
-    player.WriteBag();
-    protocol::OpOperateRes result;
-    result.set_resulttype(protocol::ORTEat);
-    result.set_prop(prop);
-    result.set_count(1);
-    outbox.SendOp({&player}, protocol::Operate, player.Entity, result);
-    outbox.SendRoleData(player);
-    if (record.CurBlood <= 0) {
-        Die(player);
-    }
-}
-
 void RoomWorld::Gathered(NatureResource& resource, double now) {
     ++resource.Gathered;
     if (resource.MaxCount <= 0 || resource.Gathered < resource.MaxCount) {
@@ -479,9 +435,7 @@ void RoomWorld::Tick(double now) {
     EndSprints(now);
     RelayMoves(now);
     area.Tick(now);
-    for (auto& [id, player] : state.Players) {
-        UpdateNeeds(player, now);
-    }
+    vitals.Tick(now);
     if (Due(now, nextResourceCheckAt)) {
         nextResourceCheckAt = now + std::max(0.0f, state.Tables.Global.naturecheckresrate());
         ReviveResources(now);
@@ -512,58 +466,6 @@ void RoomWorld::RelayMoves(double now) {
         }
     }
     outbox.SendRelays();
-}
-
-void RoomWorld::UpdateNeeds(RoomPlayer& player, double now) {
-    const float period = state.Tables.Global.rolepropertyupdaterate();
-    if (period <= 0 || player.Dead || !Due(now, player.NextNeedsAt)) {
-        return;
-    }
-    PlayerRecord& record = *player.Record;
-    while (Due(now, player.NextNeedsAt) && record.CurBlood > 0) {
-        player.NextNeedsAt += period;
-        if (player.Form == pbcomm::FormZombie) {
-            // A zombie needs nothing; its health runs out by the rate of its level.
-            const auto* zombie = ZombieLevel(record);
-            record.CurBlood = std::max(0.0f, record.CurBlood - (zombie ? zombie->blooddeclinerate() : 0.0f) * period);
-            record.OnlineTime += period;
-            continue;
-        }
-        // The decline rates are per second; an empty need wears on health instead.
-        const auto& level = state.Tables.LevelFor(record.OnlineTime);
-        const float hunger = level.hungerdeclinerate() * period;
-        const float thirst = level.thirstdeclinerate() * period;
-        if (record.Hunger > 0) {
-            record.Hunger = std::max(0.0f, record.Hunger - hunger);
-        } else {
-            record.CurBlood -= hunger;
-        }
-        if (record.Thirst > 0) {
-            record.Thirst = std::max(0.0f, record.Thirst - thirst);
-        } else {
-            record.CurBlood -= thirst;
-        }
-        record.CurBlood = std::max(0.0f, record.CurBlood);
-        record.OnlineTime += period;
-    }
-    outbox.SendRoleData(player);
-    if (record.CurBlood <= 0) {
-        Die(player);
-    }
-}
-
-void RoomWorld::Die(RoomPlayer& player) {
-    player.Dead = true;
-    player.PendingMove.reset();
-    player.Record->CurBlood = 0;
-    // A dead player no longer belongs to the room: only a restart brings it back.
-    player.Record->SpaceID = 0;
-    state.RememberedPoints.erase(player.Record->Id);
-    protocol::EntityDead dead;
-    dead.set_entityid(player.Entity);
-    outbox.SendEvent(area.Watchers(player, true), protocol::Evt_EntityDead, dead);
-    ServerLog::Info("room " + std::to_string(state.RoomId) + ": " + player.Record->Name + " died");
-    state.Save(player);
 }
 
 void RoomWorld::ReviveResources(double now) {

@@ -10,6 +10,7 @@
 #include "server/room/RoomArea.h"
 #include "server/room/RoomOutbox.h"
 #include "server/room/RoomState.h"
+#include "server/room/RoomVitals.h"
 #include "server/room/WorldTables.h"
 
 #include "Protocol.pb.h"
@@ -151,7 +152,6 @@ private:
     void OnOperateAnime(RoomPlayer& player, const std::string& data);
     void OnAttackAnime(RoomPlayer& player, const std::string& data);
     void OnGather(RoomPlayer& player, const std::string& data, double now);
-    void Eat(RoomPlayer& player, std::int32_t prop);
     void Gathered(NatureResource& resource, double now);
 
 
@@ -159,16 +159,12 @@ private:
     void OnAttack(RoomPlayer& player, const std::string& data, double now);
     void OnZombieOperate(RoomPlayer& player, double now);
     void OnDropProp(RoomPlayer& player, const std::string& data);
-    // Damage to a player by an attacker (a player's form, or a creature's bite).
-    void HurtPlayer(RoomPlayer& victim, float damage, bool byZombie, bool byCreature);
     void HurtCreature(Creature& creature, float damage, std::int32_t attacker, double now);
-    void TurnZombie(RoomPlayer& player);
     void EndSprints(double now);
     void MoveFlights(double dt);
     void EndFlight(const Flight& flight, std::int32_t target);
     // The entity a blow from (x, y) along (dx, dy) reaches within `range`, or 0.
     std::int32_t FindTarget(const RoomPlayer& attacker, float dx, float dy, float range);
-    const pbcfg::ZombieLevelCfg* ZombieLevel(const PlayerRecord& record) const;
 
     // Creatures.
     void SpawnCreatures(double now);
@@ -186,8 +182,6 @@ private:
     RoomPlayer* NearestPrey(const Creature& creature, float range);
 
     void RelayMoves(double now);
-    void UpdateNeeds(RoomPlayer& player, double now);
-    void Die(RoomPlayer& player);
     void ReviveResources(double now);
     void SaveAll();
 
@@ -196,6 +190,7 @@ private:
     RoomState state;
     RoomOutbox outbox;
     RoomArea area;
+    RoomVitals vitals;
     std::map<std::int32_t, NatureResource> resources;  // by id
     struct SpawnState {
         int Alive = 0;

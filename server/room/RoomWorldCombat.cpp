@@ -14,21 +14,6 @@ namespace sw {
 using RoomMath::Due;
 using RoomMath::Finite;
 
-const pbcfg::ZombieLevelCfg* RoomWorld::ZombieLevel(const PlayerRecord& record) const {
-    const auto& levels = state.Tables.Role.zombielevelcfgs();
-    if (levels.empty()) {
-        return nullptr;
-    }
-    // The zombie level follows the human level of the same online time.
-    const int level = state.Tables.LevelFor(record.OnlineTime).level();
-    for (const auto& zombie : levels) {
-        if (zombie.level() == level) {
-            return &zombie;
-        }
-    }
-    return &levels[levels.size() - 1];
-}
-
 std::int32_t RoomWorld::FindTarget(const RoomPlayer& attacker, float dx, float dy, float range) {
     float largestCollider = state.Tables.Role.collider();
     for (const auto& [id, creature] : state.Creatures) {
@@ -131,7 +116,7 @@ void RoomWorld::OnAttack(RoomPlayer& player, const std::string& data, double now
     if (weaponCfg) {
         power = weaponCfg->power();
     } else if (zombie) {
-        const auto* level = ZombieLevel(*player.Record);
+        const auto* level = vitals.ZombieLevel(*player.Record);
         power = level ? level->power() : 0.0f;
     } else {
         power = state.Tables.LevelFor(player.Record->OnlineTime).power();
@@ -145,7 +130,7 @@ void RoomWorld::OnAttack(RoomPlayer& player, const std::string& data, double now
     const std::int32_t attacker = player.Entity;
     const std::uint64_t session = player.Session;
     if (RoomPlayer* victim = state.FindByEntity(target)) {
-        HurtPlayer(*victim, power, zombie, false);
+        vitals.Hurt(*victim, power, zombie, false);
     } else if (auto found = state.Creatures.find(target); found != state.Creatures.end()) {
         HurtCreature(found->second, power, attacker, now);
     }
@@ -163,48 +148,6 @@ void RoomWorld::OnAttack(RoomPlayer& player, const std::string& data, double now
         broken.set_entityid(owner->Entity);
         outbox.SendEvent({owner}, protocol::EvtPropBreakDown, broken);
     }
-}
-
-void RoomWorld::HurtPlayer(RoomPlayer& victim, float damage, bool byZombie, bool byCreature) {
-    if (victim.Dead || damage <= 0) {
-        return;
-    }
-    PlayerRecord& record = *victim.Record;
-    record.CurBlood = std::max(0.0f, record.CurBlood - damage);
-    outbox.SendRoleData(victim);
-    if (record.CurBlood > 0) {
-        return;
-    }
-    // A human killed by a zombie, or bitten to death while starving, rises as a zombie.
-    const bool starving = record.Hunger <= 0 && record.Thirst <= 0;
-    if (victim.Form == pbcomm::FormHuman && (byZombie || (byCreature && starving)) && ZombieLevel(record)) {
-        TurnZombie(victim);
-    } else {
-        Die(victim);
-    }
-}
-
-void RoomWorld::TurnZombie(RoomPlayer& player) {
-    PlayerRecord& record = *player.Record;
-    player.Form = pbcomm::FormZombie;
-    player.Speed = state.Tables.Role.zombiespeed();
-    player.HandProp = 0;
-    player.SprintEndsAt = -1;
-    record.CurBlood = ZombieLevel(record)->maxblood();
-    protocol::ChangeForm change;
-    change.set_form(pbcomm::FormZombie);
-    change.set_entityid(player.Entity);
-    change.set_speed(player.Speed);
-    const auto watchers = area.Watchers(player, true);
-    outbox.SendEvent(watchers, protocol::EvtChangeForm, change);
-    // The clients take the new form's speed from a speed update (the form change's is not read).
-    protocol::UpdateSpeed speed;
-    speed.set_entityid(player.Entity);
-    speed.set_speed(player.Speed);
-    outbox.SendEvent(watchers, protocol::EvtUpdateSpeed, speed);
-    outbox.SendRoleData(player);
-    ServerLog::Info("room " + std::to_string(state.RoomId) + ": " + record.Name + " became a zombie");
-    state.Save(player);
 }
 
 void RoomWorld::OnZombieOperate(RoomPlayer& player, double now) {
@@ -273,7 +216,7 @@ void RoomWorld::MoveFlights(double dt) {
             flight.Y += flight.Dy * hitAt;
             EndFlight(flight, hit);
             if (RoomPlayer* victim = state.FindByEntity(hit)) {
-                HurtPlayer(*victim, flight.Power, flight.ThrowerForm == pbcomm::FormZombie, false);
+                vitals.Hurt(*victim, flight.Power, flight.ThrowerForm == pbcomm::FormZombie, false);
             } else if (auto found = state.Creatures.find(hit); found != state.Creatures.end()) {
                 HurtCreature(found->second, flight.Power, flight.ThrowerEntity, state.Clock);
             }

@@ -140,7 +140,7 @@ void RoomWorld::Think(Creature& creature, double now, double dt) {
                 *bite.mutable_curpos() = PointOf(creature.X, creature.Y);
                 bite.set_power(kind.power());
                 Act(creature, protocol::Attack, &bite);
-                HurtPlayer(*target, kind.power(), false, true);
+                vitals.Hurt(*target, kind.power(), false, true);
             }
             return;
         }
