@@ -9,6 +9,7 @@
 #include "server/PlayerRecord.h"
 #include "server/room/RoomArea.h"
 #include "server/room/RoomOutbox.h"
+#include "server/room/RoomResources.h"
 #include "server/room/RoomState.h"
 #include "server/room/RoomVitals.h"
 #include "server/room/WorldTables.h"
@@ -28,23 +29,6 @@
 namespace sw {
 
 class ServerTables;
-
-// A nature resource of the room: a static one of the island layout or a dynamic one (left by
-// a creature, for instance).
-struct NatureResource {
-    std::int32_t ID = 0;
-    pbcomm::EResType Type = pbcomm::ResNone;
-    int MaxCount = 0;  // successful gatherings before it empties; 0: never empties
-    float X = 0;
-    float Y = 0;
-    float Radius = 0;
-    std::string ResName;
-    bool Dynamic = false;
-    std::int32_t FromEntityID = 0;
-    int Gathered = 0;
-    bool Empty = false;
-    double EmptiedAt = 0;
-};
 
 // A thrown prop on its way: it moves on the room's tick and ends at the first entity it meets
 // or at its range.
@@ -143,7 +127,6 @@ public:
 private:
 
 
-    void RefuseOperate(RoomPlayer& player, const std::string& why);
 
     void ApplyReport(RoomPlayer& player, float x, float y, double now);
     void OnMove(RoomPlayer& player, const std::string& data, double now);
@@ -151,8 +134,6 @@ private:
     void OnShowHandProp(RoomPlayer& player, const std::string& data);
     void OnOperateAnime(RoomPlayer& player, const std::string& data);
     void OnAttackAnime(RoomPlayer& player, const std::string& data);
-    void OnGather(RoomPlayer& player, const std::string& data, double now);
-    void Gathered(NatureResource& resource, double now);
 
 
     // Combat and forms.
@@ -182,7 +163,6 @@ private:
     RoomPlayer* NearestPrey(const Creature& creature, float range);
 
     void RelayMoves(double now);
-    void ReviveResources(double now);
     void SaveAll();
 
     std::pair<float, float> SpawnPoint();
@@ -191,7 +171,7 @@ private:
     RoomOutbox outbox;
     RoomArea area;
     RoomVitals vitals;
-    std::map<std::int32_t, NatureResource> resources;  // by id
+    RoomResources resources;
     struct SpawnState {
         int Alive = 0;
         std::vector<double> RespawnAt;  // deaths waiting for their respawn time
@@ -200,7 +180,6 @@ private:
     std::vector<SpawnState> spawns;  // by spawn point of map_init_cfg
     std::map<std::int32_t, Flight> flights;  // by id
     double lastTick = -1;
-    double nextResourceCheckAt = 0;
     double nextSaveAt = 0;
 };
 

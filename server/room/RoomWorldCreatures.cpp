@@ -316,7 +316,7 @@ void RoomWorld::HurtCreature(Creature& creature, float damage, std::int32_t atta
     const float high = std::max(low, point.spawntime().max());
     spawn.RespawnAt.push_back(now + std::uniform_real_distribution<double>(low, high)(state.Random));
     if (const pbcfg::AnimalRes* leftover = state.World.Leftover(dead.Kind->id())) {
-        AddDynamicResource(state.NewId(), leftover->res(), leftover->resname(), dead.X, dead.Y, leftover->radius(),
+        resources.Add(state.NewId(), leftover->res(), leftover->resname(), dead.X, dead.Y, leftover->radius(),
                            leftover->maxcount(), dead.ID);
     }
 }
