@@ -22,7 +22,8 @@ RoomWorld::RoomWorld(std::int32_t roomId, const ServerTables& tables, const Worl
       outbox(std::move(send)),
       area(state, outbox),
       vitals(state, outbox, area),
-      resources(state, outbox, vitals) {}
+      resources(state, outbox, vitals),
+      creatures(state, outbox, area, vitals, resources) {}
 
 
 void RoomWorld::Join(std::uint64_t session, std::int32_t entity, PlayerRecord& record, double now, bool restart) {
@@ -270,8 +271,7 @@ void RoomWorld::Tick(double now) {
     state.Clock = now;
     const double dt = lastTick < 0 ? 0.0 : std::clamp(now - lastTick, 0.0, MaxStep);
     lastTick = now;
-    SpawnCreatures(now);
-    ThinkCreatures(now, dt);
+    creatures.Tick(now, dt);
     MoveFlights(dt);
     EndSprints(now);
     RelayMoves(now);
@@ -324,6 +324,14 @@ void RoomWorld::AddDynamicResource(std::int32_t id, pbcomm::EResType type, const
 
 const NatureResource* RoomWorld::FindResource(std::int32_t id) const {
     return resources.Find(id);
+}
+
+const Creature* RoomWorld::FindCreature(std::int32_t id) const {
+    return state.FindCreature(id);
+}
+
+void RoomWorld::PlaceCreature(std::int32_t id, float x, float y) {
+    creatures.Place(id, x, y);
 }
 
 bool RoomWorld::Knows(const RoomPlayer& player, std::int32_t entity) const {

@@ -8,6 +8,7 @@
 
 #include "server/PlayerRecord.h"
 #include "server/room/RoomArea.h"
+#include "server/room/RoomCreatures.h"
 #include "server/room/RoomOutbox.h"
 #include "server/room/RoomResources.h"
 #include "server/room/RoomState.h"
@@ -65,10 +66,6 @@ public:
     static constexpr float AttackHalfAngleCos = 0.5f;  // 60 degrees
     // How far a thrown prop may pass beside an entity and still hit it, beyond its collider.
     static constexpr float FlightHitSlack = 0.3f;
-    // A creature below this share of its health runs away.
-    static constexpr float RunAwayShare = 1.0f / 3.0f;
-    // Idle and wander spells of a creature without a target, in seconds.
-    static constexpr double IdleMin = 2.0, IdleMax = 5.0;
     // The longest step of creatures and flights in one tick, so a late tick cannot skip far.
     static constexpr double MaxStep = 0.25;
 
@@ -140,27 +137,11 @@ private:
     void OnAttack(RoomPlayer& player, const std::string& data, double now);
     void OnZombieOperate(RoomPlayer& player, double now);
     void OnDropProp(RoomPlayer& player, const std::string& data);
-    void HurtCreature(Creature& creature, float damage, std::int32_t attacker, double now);
     void EndSprints(double now);
     void MoveFlights(double dt);
     void EndFlight(const Flight& flight, std::int32_t target);
     // The entity a blow from (x, y) along (dx, dy) reaches within `range`, or 0.
     std::int32_t FindTarget(const RoomPlayer& attacker, float dx, float dy, float range);
-
-    // Creatures.
-    void SpawnCreatures(double now);
-    void ThinkCreatures(double now, double dt);
-    void Think(Creature& creature, double now, double dt);
-    void Act(Creature& creature, protocol::EAIAction action, const google::protobuf::MessageLite* data);
-    void StartWander(Creature& creature, double now);
-    void StartIdle(Creature& creature, double now);
-    void StartChase(Creature& creature, const RoomPlayer& target);
-    void StartRunAway(Creature& creature, float fromX, float fromY);
-    // Moves the creature toward (x, y) at its speed; true when it got there.
-    bool Walk(Creature& creature, float x, float y, double dt);
-    // Keeps a point on the island and within the creature's reach of its spawn point.
-    std::pair<float, float> Bound(const Creature& creature, float x, float y) const;
-    RoomPlayer* NearestPrey(const Creature& creature, float range);
 
     void RelayMoves(double now);
     void SaveAll();
@@ -172,12 +153,7 @@ private:
     RoomArea area;
     RoomVitals vitals;
     RoomResources resources;
-    struct SpawnState {
-        int Alive = 0;
-        std::vector<double> RespawnAt;  // deaths waiting for their respawn time
-        bool Started = false;
-    };
-    std::vector<SpawnState> spawns;  // by spawn point of map_init_cfg
+    RoomCreatures creatures;
     std::map<std::int32_t, Flight> flights;  // by id
     double lastTick = -1;
     double nextSaveAt = 0;

@@ -132,7 +132,7 @@ void RoomWorld::OnAttack(RoomPlayer& player, const std::string& data, double now
     if (RoomPlayer* victim = state.FindByEntity(target)) {
         vitals.Hurt(*victim, power, zombie, false);
     } else if (auto found = state.Creatures.find(target); found != state.Creatures.end()) {
-        HurtCreature(found->second, power, attacker, now);
+        creatures.Hurt(found->second, power, attacker, now);
     }
     // A weapon that lands a blow may break: it leaves the bag and its owner is told.
     RoomPlayer* owner = state.Find(session);
@@ -218,7 +218,7 @@ void RoomWorld::MoveFlights(double dt) {
             if (RoomPlayer* victim = state.FindByEntity(hit)) {
                 vitals.Hurt(*victim, flight.Power, flight.ThrowerForm == pbcomm::FormZombie, false);
             } else if (auto found = state.Creatures.find(hit); found != state.Creatures.end()) {
-                HurtCreature(found->second, flight.Power, flight.ThrowerEntity, state.Clock);
+                creatures.Hurt(found->second, flight.Power, flight.ThrowerEntity, state.Clock);
             }
             ended.push_back(id);
             continue;

@@ -1,9 +1,5 @@
-// The creatures of a room: spawn points keep their count alive, and each creature idles,
-// wanders its area, chases and bites players who come near, runs away when badly hurt, dies
-// and leaves what its kind leaves. Every change of action goes to the players who see it.
-#include "server/room/RoomWorld.h"
+#include "server/room/RoomCreatures.h"
 
-#include "server/ServerLog.h"
 #include "server/ServerTables.h"
 #include "server/room/RoomMath.h"
 
@@ -26,11 +22,14 @@ pbcomm::Point PointOf(float x, float y) {
 
 }  // namespace
 
-const Creature* RoomWorld::FindCreature(std::int32_t id) const {
-    return state.FindCreature(id);
+void RoomCreatures::Tick(double now, double dt) {
+    Spawn(now);
+    for (auto& [id, creature] : state.Creatures) {
+        Think(creature, now, dt);
+    }
 }
 
-void RoomWorld::PlaceCreature(std::int32_t id, float x, float y) {
+void RoomCreatures::Place(std::int32_t id, float x, float y) {
     const auto found = state.Creatures.find(id);
     if (found == state.Creatures.end()) {
         return;
@@ -40,7 +39,7 @@ void RoomWorld::PlaceCreature(std::int32_t id, float x, float y) {
     area.Place(id, found->second.X, found->second.Y);
 }
 
-void RoomWorld::SpawnCreatures(double now) {
+void RoomCreatures::Spawn(double now) {
     const auto& points = state.World.Map().aipointlist();
     spawns.resize(static_cast<std::size_t>(points.size()));
     for (std::size_t i = 0; i < spawns.size(); ++i) {
@@ -85,13 +84,7 @@ void RoomWorld::SpawnCreatures(double now) {
     }
 }
 
-void RoomWorld::ThinkCreatures(double now, double dt) {
-    for (auto& [id, creature] : state.Creatures) {
-        Think(creature, now, dt);
-    }
-}
-
-void RoomWorld::Think(Creature& creature, double now, double dt) {
+void RoomCreatures::Think(Creature& creature, double now, double dt) {
     const pbcfg::AICfg& kind = *creature.Kind;
     const auto& point = state.World.Map().aipointlist()[static_cast<int>(creature.Point)];
     const bool hurt = creature.Blood < kind.blood() * RunAwayShare;
@@ -163,7 +156,7 @@ void RoomWorld::Think(Creature& creature, double now, double dt) {
     }
 }
 
-RoomPlayer* RoomWorld::NearestPrey(const Creature& creature, float range) {
+RoomPlayer* RoomCreatures::NearestPrey(const Creature& creature, float range) {
     const auto& point = state.World.Map().aipointlist()[static_cast<int>(creature.Point)];
     const float leash = point.activeradius() + creature.Kind->chaserange();
     RoomPlayer* best = nullptr;
@@ -185,7 +178,7 @@ RoomPlayer* RoomWorld::NearestPrey(const Creature& creature, float range) {
     return best;
 }
 
-void RoomWorld::Act(Creature& creature, protocol::EAIAction action, const google::protobuf::MessageLite* data) {
+void RoomCreatures::Act(Creature& creature, protocol::EAIAction action, const google::protobuf::MessageLite* data) {
     creature.Action = action;
     protocol::AIAction message;
     message.set_type(action);
@@ -201,7 +194,7 @@ void RoomWorld::Act(Creature& creature, protocol::EAIAction action, const google
     }
 }
 
-void RoomWorld::StartIdle(Creature& creature, double now) {
+void RoomCreatures::StartIdle(Creature& creature, double now) {
     creature.Target = 0;
     creature.Speed = creature.Kind->walkspeed();
     creature.NextDecisionAt = now + std::uniform_real_distribution<double>(IdleMin, IdleMax)(state.Random);
@@ -209,7 +202,7 @@ void RoomWorld::StartIdle(Creature& creature, double now) {
     Act(creature, protocol::Idle, &here);
 }
 
-void RoomWorld::StartWander(Creature& creature, double now) {
+void RoomCreatures::StartWander(Creature& creature, double now) {
     const auto& point = state.World.Map().aipointlist()[static_cast<int>(creature.Point)];
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     const float angle = unit(state.Random) * 6.2831853f;
@@ -227,7 +220,7 @@ void RoomWorld::StartWander(Creature& creature, double now) {
     Act(creature, protocol::Wander, &wander);
 }
 
-void RoomWorld::StartChase(Creature& creature, const RoomPlayer& target) {
+void RoomCreatures::StartChase(Creature& creature, const RoomPlayer& target) {
     const pbcfg::AICfg& kind = *creature.Kind;
     creature.Target = target.Entity;
     // Just below a walking player's speed, within the kind's own speeds: a player who keeps
@@ -241,7 +234,7 @@ void RoomWorld::StartChase(Creature& creature, const RoomPlayer& target) {
     Act(creature, protocol::Chase, &chase);
 }
 
-void RoomWorld::StartRunAway(Creature& creature, float fromX, float fromY) {
+void RoomCreatures::StartRunAway(Creature& creature, float fromX, float fromY) {
     float dx = creature.X - fromX, dy = creature.Y - fromY;
     float length = std::hypot(dx, dy);
     if (length < 1e-3f) {
@@ -261,7 +254,7 @@ void RoomWorld::StartRunAway(Creature& creature, float fromX, float fromY) {
     Act(creature, protocol::RunAway, &run);
 }
 
-std::pair<float, float> RoomWorld::Bound(const Creature& creature, float x, float y) const {
+std::pair<float, float> RoomCreatures::Bound(const Creature& creature, float x, float y) const {
     const auto& point = state.World.Map().aipointlist()[static_cast<int>(creature.Point)];
     const float leash = std::max(0.0f, point.activeradius() + creature.Kind->chaserange());
     const float dx = x - point.initx(), dy = y - point.inity();
@@ -273,7 +266,7 @@ std::pair<float, float> RoomWorld::Bound(const Creature& creature, float x, floa
     return {Clamp(x, 0.0f, WorldTables::IslandSize), Clamp(y, 0.0f, WorldTables::IslandSize)};
 }
 
-bool RoomWorld::Walk(Creature& creature, float x, float y, double dt) {
+bool RoomCreatures::Walk(Creature& creature, float x, float y, double dt) {
     std::tie(x, y) = Bound(creature, x, y);
     const float dx = x - creature.X, dy = y - creature.Y;
     const float distance = std::hypot(dx, dy);
@@ -289,7 +282,7 @@ bool RoomWorld::Walk(Creature& creature, float x, float y, double dt) {
     return std::hypot(x - creature.X, y - creature.Y) < 0.05f;
 }
 
-void RoomWorld::HurtCreature(Creature& creature, float damage, std::int32_t attacker, double now) {
+void RoomCreatures::Hurt(Creature& creature, float damage, std::int32_t attacker, double now) {
     if (damage <= 0) {
         return;
     }
@@ -317,7 +310,7 @@ void RoomWorld::HurtCreature(Creature& creature, float damage, std::int32_t atta
     spawn.RespawnAt.push_back(now + std::uniform_real_distribution<double>(low, high)(state.Random));
     if (const pbcfg::AnimalRes* leftover = state.World.Leftover(dead.Kind->id())) {
         resources.Add(state.NewId(), leftover->res(), leftover->resname(), dead.X, dead.Y, leftover->radius(),
-                           leftover->maxcount(), dead.ID);
+                      leftover->maxcount(), dead.ID);
     }
 }
 
