@@ -23,7 +23,8 @@ RoomWorld::RoomWorld(std::int32_t roomId, const ServerTables& tables, const Worl
       area(state, outbox),
       vitals(state, outbox, area),
       resources(state, outbox, vitals),
-      creatures(state, outbox, area, vitals, resources) {}
+      creatures(state, outbox, area, vitals, resources),
+      flights(state, outbox, area, vitals, creatures) {}
 
 
 void RoomWorld::Join(std::uint64_t session, std::int32_t entity, PlayerRecord& record, double now, bool restart) {
@@ -272,7 +273,7 @@ void RoomWorld::Tick(double now) {
     const double dt = lastTick < 0 ? 0.0 : std::clamp(now - lastTick, 0.0, MaxStep);
     lastTick = now;
     creatures.Tick(now, dt);
-    MoveFlights(dt);
+    flights.Tick(now, dt);
     EndSprints(now);
     RelayMoves(now);
     area.Tick(now);

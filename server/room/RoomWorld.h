@@ -9,6 +9,7 @@
 #include "server/PlayerRecord.h"
 #include "server/room/RoomArea.h"
 #include "server/room/RoomCreatures.h"
+#include "server/room/RoomFlights.h"
 #include "server/room/RoomOutbox.h"
 #include "server/room/RoomResources.h"
 #include "server/room/RoomState.h"
@@ -31,24 +32,6 @@ namespace sw {
 
 class ServerTables;
 
-// A thrown prop on its way: it moves on the room's tick and ends at the first entity it meets
-// or at its range.
-struct Flight {
-    std::int32_t ID = 0;
-    std::int32_t Prop = 0;
-    std::uint64_t Thrower = 0;  // session
-    std::int32_t ThrowerEntity = 0;
-    pbcomm::ERoleForm ThrowerForm = pbcomm::FormHuman;
-    float X = 0;
-    float Y = 0;
-    float Dx = 0;  // unit direction
-    float Dy = 0;
-    float Speed = 0;
-    float Left = 0;   // distance still to fly
-    float Power = 0;
-    std::vector<std::uint64_t> Watchers;  // sessions told of the throw
-};
-
 class RoomWorld {
 public:
     using SendFunction = RoomOutbox::SendFunction;
@@ -64,8 +47,6 @@ public:
     static constexpr double CooldownSlack = 0.25;
     // An attack reaches what lies within this angle either side of the attacker's direction.
     static constexpr float AttackHalfAngleCos = 0.5f;  // 60 degrees
-    // How far a thrown prop may pass beside an entity and still hit it, beyond its collider.
-    static constexpr float FlightHitSlack = 0.3f;
     // The longest step of creatures and flights in one tick, so a late tick cannot skip far.
     static constexpr double MaxStep = 0.25;
 
@@ -117,7 +98,7 @@ public:
     const NatureResource* FindResource(std::int32_t id) const;
     const std::map<std::int32_t, Creature>& Creatures() const { return state.Creatures; }
     const Creature* FindCreature(std::int32_t id) const;
-    const std::map<std::int32_t, Flight>& Flights() const { return flights; }
+    const std::map<std::int32_t, Flight>& Flights() const { return flights.All(); }
     // Puts a creature at a point (tests and benchmarks arrange fights with it).
     void PlaceCreature(std::int32_t id, float x, float y);
 
@@ -138,8 +119,6 @@ private:
     void OnZombieOperate(RoomPlayer& player, double now);
     void OnDropProp(RoomPlayer& player, const std::string& data);
     void EndSprints(double now);
-    void MoveFlights(double dt);
-    void EndFlight(const Flight& flight, std::int32_t target);
     // The entity a blow from (x, y) along (dx, dy) reaches within `range`, or 0.
     std::int32_t FindTarget(const RoomPlayer& attacker, float dx, float dy, float range);
 
@@ -154,7 +133,7 @@ private:
     RoomVitals vitals;
     RoomResources resources;
     RoomCreatures creatures;
-    std::map<std::int32_t, Flight> flights;  // by id
+    RoomFlights flights;
     double lastTick = -1;
     double nextSaveAt = 0;
 };

@@ -83,31 +83,7 @@ void RoomWorld::OnAttack(RoomPlayer& player, const std::string& data, double now
 
     if (weaponCfg && weaponCfg->flyspeed() > 0) {
         // Thrown: one leaves the bag and flies until it meets someone or reaches its range.
-        player.Bag.Take(weapon, 1);
-        player.WriteBag();
-        if (player.Bag.Count(weapon) < 1 && player.HandProp == weapon) {
-            player.HandProp = 0;
-        }
-        Flight flight;
-        flight.ID = state.NewId();
-        flight.Prop = weapon;
-        flight.Thrower = player.Session;
-        flight.ThrowerEntity = player.Entity;
-        flight.ThrowerForm = player.Form;
-        flight.X = player.X;
-        flight.Y = player.Y;
-        flight.Dx = dx;
-        flight.Dy = dy;
-        flight.Speed = weaponCfg->flyspeed();
-        flight.Left = std::max(0.0f, weaponCfg->maxflydistance());
-        flight.Power = weaponCfg->power();
-        const auto watchers = area.Watchers(player, true);
-        for (const RoomPlayer* watcher : watchers) {
-            flight.Watchers.push_back(watcher->Session);
-        }
-        result.set_flypropid(flight.ID);
-        outbox.SendOp(watchers, protocol::OTAttack, player.Entity, result);
-        flights.emplace(flight.ID, std::move(flight));
+        flights.Throw(player, *weaponCfg, dx, dy, result);
         return;
     }
 
@@ -181,74 +157,6 @@ void RoomWorld::EndSprints(double now) {
         speed.set_speed(player.Speed);
         outbox.SendEvent(area.Watchers(player, true), protocol::EvtUpdateSpeed, speed);
     }
-}
-
-void RoomWorld::MoveFlights(double dt) {
-    if (dt <= 0) {
-        return;
-    }
-    std::vector<std::int32_t> ended;
-    for (auto& entry : flights) {
-        const std::int32_t id = entry.first;
-        Flight& flight = entry.second;
-        const float step = std::min(flight.Speed * static_cast<float>(dt), flight.Left);
-        // The first living entity along this step's segment, other than the thrower.
-        std::int32_t hit = 0;
-        float hitAt = 0;
-        area.ForEachWithin(flight.X, flight.Y, step + 3.0f, [&](std::int32_t entity) {
-            if (entity == flight.ThrowerEntity) {
-                return;
-            }
-            const std::optional<RoomState::HitBody> body = state.Hittable(entity);
-            if (!body) {
-                return;
-            }
-            const float x = body->X, y = body->Y, collider = body->Collider;
-            const float along = std::clamp((x - flight.X) * flight.Dx + (y - flight.Y) * flight.Dy, 0.0f, step);
-            const float side = std::hypot(flight.X + flight.Dx * along - x, flight.Y + flight.Dy * along - y);
-            if (side <= collider + FlightHitSlack && (hit == 0 || along < hitAt)) {
-                hit = entity;
-                hitAt = along;
-            }
-        });
-        if (hit != 0) {
-            flight.X += flight.Dx * hitAt;
-            flight.Y += flight.Dy * hitAt;
-            EndFlight(flight, hit);
-            if (RoomPlayer* victim = state.FindByEntity(hit)) {
-                vitals.Hurt(*victim, flight.Power, flight.ThrowerForm == pbcomm::FormZombie, false);
-            } else if (auto found = state.Creatures.find(hit); found != state.Creatures.end()) {
-                creatures.Hurt(found->second, flight.Power, flight.ThrowerEntity, state.Clock);
-            }
-            ended.push_back(id);
-            continue;
-        }
-        flight.X += flight.Dx * step;
-        flight.Y += flight.Dy * step;
-        flight.Left -= step;
-        const bool offIsland = flight.X < 0 || flight.Y < 0 || flight.X > WorldTables::IslandSize ||
-                               flight.Y > WorldTables::IslandSize;
-        if (flight.Left <= 1e-4f || offIsland) {
-            EndFlight(flight, 0);
-            ended.push_back(id);
-        }
-    }
-    for (const std::int32_t id : ended) {
-        flights.erase(id);
-    }
-}
-
-void RoomWorld::EndFlight(const Flight& flight, std::int32_t target) {
-    protocol::FlyPropDestroy destroyed;
-    destroyed.set_id(flight.ID);
-    destroyed.set_target(target);
-    std::vector<const RoomPlayer*> to;
-    for (const std::uint64_t session : flight.Watchers) {
-        if (const RoomPlayer* watcher = state.Find(session); watcher && watcher->Active) {
-            to.push_back(watcher);
-        }
-    }
-    outbox.SendEvent(to, protocol::EvtFlyPropDestroy, destroyed);
 }
 
 void RoomWorld::OnDropProp(RoomPlayer& player, const std::string& data) {
