@@ -24,7 +24,8 @@ RoomWorld::RoomWorld(std::int32_t roomId, const ServerTables& tables, const Worl
       vitals(state, outbox, area),
       resources(state, outbox, vitals),
       creatures(state, outbox, area, vitals, resources),
-      flights(state, outbox, area, vitals, creatures) {}
+      flights(state, outbox, area, vitals, creatures),
+      combat(state, outbox, area, vitals, creatures, flights) {}
 
 
 void RoomWorld::Join(std::uint64_t session, std::int32_t entity, PlayerRecord& record, double now, bool restart) {
@@ -159,9 +160,9 @@ void RoomWorld::OnOperate(std::uint64_t session, const protocol::OpPack& pack, d
         case protocol::Operate:
             return resources.OnGather(*player, pack.data(), now);
         case protocol::OTAttack:
-            return OnAttack(*player, pack.data(), now);
+            return combat.OnAttack(*player, pack.data(), now);
         case protocol::ZombieOperate:
-            return OnZombieOperate(*player, now);
+            return combat.OnZombieOperate(*player, now);
         case protocol::DropProp:
             return OnDropProp(*player, pack.data());
         default:
@@ -274,7 +275,7 @@ void RoomWorld::Tick(double now) {
     lastTick = now;
     creatures.Tick(now, dt);
     flights.Tick(now, dt);
-    EndSprints(now);
+    combat.Tick(now);
     RelayMoves(now);
     area.Tick(now);
     vitals.Tick(now);

@@ -8,6 +8,7 @@
 
 #include "server/PlayerRecord.h"
 #include "server/room/RoomArea.h"
+#include "server/room/RoomCombat.h"
 #include "server/room/RoomCreatures.h"
 #include "server/room/RoomFlights.h"
 #include "server/room/RoomOutbox.h"
@@ -43,10 +44,6 @@ public:
     // How far a movement report may go beyond speed x elapsed time x 1.5, in world units.
     static constexpr float MoveSlack = 0.5f;
     static constexpr double SaveInterval = 30.0;
-    // Attacks and zombie sprints may come this much before their cooldown is over (network jitter).
-    static constexpr double CooldownSlack = 0.25;
-    // An attack reaches what lies within this angle either side of the attacker's direction.
-    static constexpr float AttackHalfAngleCos = 0.5f;  // 60 degrees
     // The longest step of creatures and flights in one tick, so a late tick cannot skip far.
     static constexpr double MaxStep = 0.25;
 
@@ -115,12 +112,7 @@ private:
 
 
     // Combat and forms.
-    void OnAttack(RoomPlayer& player, const std::string& data, double now);
-    void OnZombieOperate(RoomPlayer& player, double now);
     void OnDropProp(RoomPlayer& player, const std::string& data);
-    void EndSprints(double now);
-    // The entity a blow from (x, y) along (dx, dy) reaches within `range`, or 0.
-    std::int32_t FindTarget(const RoomPlayer& attacker, float dx, float dy, float range);
 
     void RelayMoves(double now);
     void SaveAll();
@@ -134,6 +126,7 @@ private:
     RoomResources resources;
     RoomCreatures creatures;
     RoomFlights flights;
+    RoomCombat combat;
     double lastTick = -1;
     double nextSaveAt = 0;
 };
