@@ -25,7 +25,8 @@ RoomWorld::RoomWorld(std::int32_t roomId, const ServerTables& tables, const Worl
       resources(state, outbox, vitals),
       creatures(state, outbox, area, vitals, resources),
       flights(state, outbox, area, vitals, creatures),
-      combat(state, outbox, area, vitals, creatures, flights) {}
+      combat(state, outbox, area, vitals, creatures, flights),
+      crafting(state, outbox) {}
 
 
 void RoomWorld::Join(std::uint64_t session, std::int32_t entity, PlayerRecord& record, double now, bool restart) {
@@ -164,7 +165,7 @@ void RoomWorld::OnOperate(std::uint64_t session, const protocol::OpPack& pack, d
         case protocol::ZombieOperate:
             return combat.OnZombieOperate(*player, now);
         case protocol::DropProp:
-            return OnDropProp(*player, pack.data());
+            return crafting.OnDropProp(*player, pack.data());
         default:
             return refuse("not served");
     }
@@ -326,6 +327,19 @@ void RoomWorld::AddDynamicResource(std::int32_t id, pbcomm::EResType type, const
 
 const NatureResource* RoomWorld::FindResource(std::int32_t id) const {
     return resources.Find(id);
+}
+
+void RoomWorld::OnMakeProp(std::uint64_t session, const protocol::PropMake& request, double now) {
+    state.Clock = now;
+    if (RoomPlayer* player = state.Find(session)) {
+        crafting.OnMakeProp(*player, request);
+    }
+}
+
+void RoomWorld::ReloadBag(std::uint64_t session) {
+    if (RoomPlayer* player = state.Find(session)) {
+        crafting.ReloadBag(*player);
+    }
 }
 
 const Creature* RoomWorld::FindCreature(std::int32_t id) const {

@@ -9,6 +9,7 @@
 #include "server/PlayerRecord.h"
 #include "server/room/RoomArea.h"
 #include "server/room/RoomCombat.h"
+#include "server/room/RoomCrafting.h"
 #include "server/room/RoomCreatures.h"
 #include "server/room/RoomFlights.h"
 #include "server/room/RoomOutbox.h"
@@ -112,7 +113,6 @@ private:
 
 
     // Combat and forms.
-    void OnDropProp(RoomPlayer& player, const std::string& data);
 
     void RelayMoves(double now);
     void SaveAll();
@@ -127,6 +127,7 @@ private:
     RoomCreatures creatures;
     RoomFlights flights;
     RoomCombat combat;
+    RoomCrafting crafting;
     double lastTick = -1;
     double nextSaveAt = 0;
 };

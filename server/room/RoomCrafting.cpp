@@ -1,20 +1,12 @@
-// The fighting rules of a room: attacks by hand, weapon and thrown prop, damage to players and
-// creatures, the zombie form and its sprint, crafting and dropping props.
-#include "server/room/RoomWorld.h"
-
-#include "server/ServerLog.h"
-#include "server/ServerTables.h"
-#include "server/room/RoomMath.h"
+#include "server/room/RoomCrafting.h"
 
 #include <algorithm>
-#include <cmath>
+#include <cstdint>
+#include <map>
 
 namespace sw {
 
-using RoomMath::Due;
-using RoomMath::Finite;
-
-void RoomWorld::OnDropProp(RoomPlayer& player, const std::string& data) {
+void RoomCrafting::OnDropProp(RoomPlayer& player, const std::string& data) {
     protocol::DropPropMsg drop;
     protocol::DropPropResp result;
     const auto answer = [&](protocol::EError error, const std::string& why) {
@@ -44,30 +36,25 @@ void RoomWorld::OnDropProp(RoomPlayer& player, const std::string& data) {
     answer(protocol::EErrorNone, "");
 }
 
-void RoomWorld::OnMakeProp(std::uint64_t session, const protocol::PropMake& request, double now) {
-    state.Clock = now;
-    RoomPlayer* player = state.Find(session);
-    if (!player) {
-        return;
-    }
-    PlayerRecord& record = *player->Record;
+void RoomCrafting::OnMakeProp(RoomPlayer& player, const protocol::PropMake& request) {
+    PlayerRecord& record = *player.Record;
     protocol::PropMakeResp result;
     result.set_targetprop(request.targetprop());
     // A refusal charges nothing and answers ErrorUnkonw: the client then leaves its bag alone.
     const auto refuse = [&](const std::string& why) {
-        state.LogRefusal(*player, "MakeProp refused: " + why);
+        state.LogRefusal(player, "MakeProp refused: " + why);
         result.set_err(protocol::ErrorUnkonw);
         result.set_hunger(record.Hunger);
         result.set_thirst(record.Thirst);
-        outbox.Send(*player, protocol::MakeProp, result);
+        outbox.Send(player, protocol::MakeProp, result);
     };
-    if (!player->Active || player->Dead) {
+    if (!player.Active || player.Dead) {
         return refuse("not playing");
     }
-    if (player->Form != pbcomm::FormHuman) {
+    if (player.Form != pbcomm::FormHuman) {
         return refuse("not in human form");
     }
-    if (!player->BagReadable) {
+    if (!player.BagReadable) {
         return refuse("the stored bag is unreadable");
     }
     const pbcfg::PropFormula* formula = state.World.Formula(request.targetprop());
@@ -81,7 +68,7 @@ void RoomWorld::OnMakeProp(std::uint64_t session, const protocol::PropMake& requ
         }
     }
     for (const auto& [prop, count] : needs) {
-        if (player->Bag.Count(prop) < count) {
+        if (player.Bag.Count(prop) < count) {
             return refuse("lacks prop " + std::to_string(prop));
         }
     }
@@ -89,33 +76,29 @@ void RoomWorld::OnMakeProp(std::uint64_t session, const protocol::PropMake& requ
         return refuse("too hungry or thirsty");
     }
     for (const auto& [prop, count] : needs) {
-        player->Bag.Take(prop, static_cast<std::int32_t>(count));
+        player.Bag.Take(prop, static_cast<std::int32_t>(count));
     }
     record.Hunger = std::max(0.0f, record.Hunger - formula->needhunger());
     record.Thirst = std::max(0.0f, record.Thirst - formula->needthirst());
     const bool success = std::uniform_real_distribution<float>(0.0f, 1.0f)(state.Random) < formula->probability();
     if (success) {
-        player->Bag.Add(formula->targetprop(), 1);
+        player.Bag.Add(formula->targetprop(), 1);
     }
-    if (player->HandProp != 0 && player->Bag.Count(player->HandProp) < 1) {
-        player->HandProp = 0;
+    if (player.HandProp != 0 && player.Bag.Count(player.HandProp) < 1) {
+        player.HandProp = 0;
     }
-    player->WriteBag();
+    player.WriteBag();
     result.set_err(success ? protocol::EErrorNone : protocol::ErrMakePropFailed);
     result.set_hunger(record.Hunger);
     result.set_thirst(record.Thirst);
-    outbox.Send(*player, protocol::MakeProp, result);
-    outbox.SendRoleData(*player);
+    outbox.Send(player, protocol::MakeProp, result);
+    outbox.SendRoleData(player);
 }
 
-void RoomWorld::ReloadBag(std::uint64_t session) {
-    RoomPlayer* player = state.Find(session);
-    if (!player) {
-        return;
-    }
-    player->BagReadable = player->Bag.Read(player->Record->BagData);
-    if (player->HandProp != 0 && player->Bag.Count(player->HandProp) < 1) {
-        player->HandProp = 0;
+void RoomCrafting::ReloadBag(RoomPlayer& player) {
+    player.BagReadable = player.Bag.Read(player.Record->BagData);
+    if (player.HandProp != 0 && player.Bag.Count(player.HandProp) < 1) {
+        player.HandProp = 0;
     }
 }
 
