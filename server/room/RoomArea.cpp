@@ -138,7 +138,8 @@ void RoomArea::Update(RoomPlayer& player) {
     const float distance = state.Tables.Global.aoidistance();
     std::vector<std::uint32_t> enteredSlots;
     staying.Clear();  // known and still within the leave distance
-    grid.ForEachSlotWithin(player.X, player.Y, distance * LeaveFactor, [&](std::int32_t entity, std::uint32_t slot) {
+    const float leave = distance * LeaveFactor;
+    grid.ForEachSlotWithin(player.X, player.Y, leave, [&](std::int32_t entity, std::uint32_t slot) {
         if (slot == player.Slot) {
             return;
         }
@@ -246,7 +247,8 @@ void RoomArea::Update(RoomPlayer& player) {
         const Creature* creature = state.FindCreature(grid.IdAt(slot));
         if (creature && !creature->LastAction.empty()) {
             outbox.SendBytes(player.Session, protocol::AIActionMsg,
-                 {reinterpret_cast<const std::uint8_t*>(creature->LastAction.data()), creature->LastAction.size()});
+                             {reinterpret_cast<const std::uint8_t*>(creature->LastAction.data()),
+                              creature->LastAction.size()});
         }
     }
 }

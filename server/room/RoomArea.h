@@ -72,7 +72,9 @@ public:
 
 private:
     // The player filed in a slot of the grid (none for a creature's or a free slot).
-    RoomPlayer* PlayerAt(std::uint32_t slot) const { return slot < slotPlayers.size() ? slotPlayers[slot] : nullptr; }
+    RoomPlayer* PlayerAt(std::uint32_t slot) const {
+        return slot < slotPlayers.size() ? slotPlayers[slot] : nullptr;
+    }
     void Update(RoomPlayer& player);
     // The serialized EntityData of the entity in a grid slot, as of this pass.
     const std::string& Described(std::uint32_t slot);

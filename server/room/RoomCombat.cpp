@@ -31,7 +31,8 @@ void RoomCombat::OnAttack(RoomPlayer& player, const std::string& data, double no
     if (weapon != 0) {
         weaponCfg = state.World.Prop(weapon);
         if (!weaponCfg || !weaponCfg->isweapon() || player.Bag.Count(weapon) < 1 || !player.BagReadable) {
-            return state.LogRefusal(player, "OTAttack refused: " + std::to_string(weapon) + " is not a weapon in the bag");
+            return state.LogRefusal(
+                player, "OTAttack refused: " + std::to_string(weapon) + " is not a weapon in the bag");
         }
     }
     player.LastAttackAt = now;

@@ -23,8 +23,8 @@ public:
     // An attack reaches what lies within this angle either side of the attacker's direction.
     static constexpr float AttackHalfAngleCos = 0.5f;  // 60 degrees
 
-    RoomCombat(RoomState& state, RoomOutbox& outbox, RoomArea& area, RoomVitals& vitals, RoomCreatures& creatures,
-               RoomFlights& flights)
+    RoomCombat(RoomState& state, RoomOutbox& outbox, RoomArea& area, RoomVitals& vitals,
+               RoomCreatures& creatures, RoomFlights& flights)
         : state(state), outbox(outbox), area(area), vitals(vitals), creatures(creatures), flights(flights) {}
 
     // OTAttack: a blow, or a throw of a weapon that flies.

@@ -80,7 +80,8 @@ void RoomCrafting::OnMakeProp(RoomPlayer& player, const protocol::PropMake& requ
     }
     record.Hunger = std::max(0.0f, record.Hunger - formula->needhunger());
     record.Thirst = std::max(0.0f, record.Thirst - formula->needthirst());
-    const bool success = std::uniform_real_distribution<float>(0.0f, 1.0f)(state.Random) < formula->probability();
+    const bool success =
+        std::uniform_real_distribution<float>(0.0f, 1.0f)(state.Random) < formula->probability();
     if (success) {
         player.Bag.Add(formula->targetprop(), 1);
     }

@@ -68,7 +68,8 @@ void RoomCreatures::Spawn(double now) {
         for (int n = 0; n < due && spawn.Alive < point.count(); ++n) {
             Creature creature;
             creature.ID = state.NewId();
-            creature.Kind = kinds[std::uniform_int_distribution<std::size_t>(0, kinds.size() - 1)(state.Random)];
+            creature.Kind =
+                kinds[std::uniform_int_distribution<std::size_t>(0, kinds.size() - 1)(state.Random)];
             creature.Point = i;
             const float angle = unit(state.Random) * 6.2831853f;
             const float radius = std::sqrt(unit(state.Random)) * std::max(0.0f, point.activeradius());
@@ -104,7 +105,8 @@ void RoomCreatures::Think(Creature& creature, double now, double dt) {
             }
             const float distance = std::hypot(target->X - creature.X, target->Y - creature.Y);
             const float fromHome = std::hypot(target->X - point.initx(), target->Y - point.inity());
-            if (hurt || distance > 2 * kind.chaserange() || fromHome > point.activeradius() + kind.chaserange()) {
+            if (hurt || distance > 2 * kind.chaserange() ||
+                fromHome > point.activeradius() + kind.chaserange()) {
                 return StartWander(creature, now);  // gives up and goes back to its area
             }
             const float reach = kind.attackrange() + kind.collider() + state.Tables.Role.collider();
@@ -178,7 +180,8 @@ RoomPlayer* RoomCreatures::NearestPrey(const Creature& creature, float range) {
     return best;
 }
 
-void RoomCreatures::Act(Creature& creature, protocol::EAIAction action, const google::protobuf::MessageLite* data) {
+void RoomCreatures::Act(Creature& creature, protocol::EAIAction action,
+                        const google::protobuf::MessageLite* data) {
     creature.Action = action;
     protocol::AIAction message;
     message.set_type(action);
@@ -187,8 +190,8 @@ void RoomCreatures::Act(Creature& creature, protocol::EAIAction action, const go
         message.set_data(data->SerializeAsString());
     }
     message.SerializeToString(&creature.LastAction);
-    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(creature.LastAction.data()),
-                                              creature.LastAction.size());
+    const std::span<const std::uint8_t> bytes(
+        reinterpret_cast<const std::uint8_t*>(creature.LastAction.data()), creature.LastAction.size());
     for (const RoomPlayer* player : area.CreatureWatchers(creature.ID)) {
         outbox.SendBytes(player->Session, protocol::AIActionMsg, bytes);
     }

@@ -27,7 +27,8 @@ public:
     // Idle and wander spells of a creature without a target, in seconds.
     static constexpr double IdleMin = 2.0, IdleMax = 5.0;
 
-    RoomCreatures(RoomState& state, RoomOutbox& outbox, RoomArea& area, RoomVitals& vitals, RoomResources& resources)
+    RoomCreatures(RoomState& state, RoomOutbox& outbox, RoomArea& area, RoomVitals& vitals,
+                  RoomResources& resources)
         : state(state), outbox(outbox), area(area), vitals(vitals), resources(resources) {}
 
     // The spawn points bring what is due (all of their count at the first tick), then every

@@ -56,7 +56,8 @@ void RoomFlights::Tick(double now, double dt) {
                 return;
             }
             const float x = body->X, y = body->Y, collider = body->Collider;
-            const float along = std::clamp((x - flight.X) * flight.Dx + (y - flight.Y) * flight.Dy, 0.0f, step);
+            const float along =
+                std::clamp((x - flight.X) * flight.Dx + (y - flight.Y) * flight.Dy, 0.0f, step);
             const float side = std::hypot(flight.X + flight.Dx * along - x, flight.Y + flight.Dy * along - y);
             if (side <= collider + HitSlack && (hit == 0 || along < hitAt)) {
                 hit = entity;

@@ -40,13 +40,15 @@ public:
     // How far a thrown prop may pass beside an entity and still hit it, beyond its collider.
     static constexpr float HitSlack = 0.3f;
 
-    RoomFlights(RoomState& state, RoomOutbox& outbox, RoomArea& area, RoomVitals& vitals, RoomCreatures& creatures)
+    RoomFlights(RoomState& state, RoomOutbox& outbox, RoomArea& area, RoomVitals& vitals,
+                RoomCreatures& creatures)
         : state(state), outbox(outbox), area(area), vitals(vitals), creatures(creatures) {}
 
     // One `weapon` (a prop with a FlySpeed) leaves the thrower's bag and flies along the unit
     // direction (dx, dy); `result` (the attack's answer) gets the flight's id and goes to those
     // who see the thrower and to the thrower.
-    void Throw(RoomPlayer& thrower, const pbcfg::PropCfg& weapon, float dx, float dy, protocol::OpAttackResp& result);
+    void Throw(RoomPlayer& thrower, const pbcfg::PropCfg& weapon, float dx, float dy,
+               protocol::OpAttackResp& result);
     // Every flight moves `dt` seconds on; those that end are told to the players told of the throw.
     void Tick(double now, double dt);
 

@@ -20,7 +20,8 @@ RoomOutbox::RoomOutbox(SendFunction givenSend) : send(std::move(givenSend)) {
     };
 }
 
-void RoomOutbox::Send(const RoomPlayer& to, protocol::EClientMsg cmd, const google::protobuf::MessageLite& message) {
+void RoomOutbox::Send(const RoomPlayer& to, protocol::EClientMsg cmd,
+                      const google::protobuf::MessageLite& message) {
     message.SerializeToString(&scratch);
     send(to.Session, cmd, Bytes(scratch));
 }

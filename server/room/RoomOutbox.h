@@ -39,7 +39,8 @@ public:
     void SendEvent(const std::vector<const RoomPlayer*>& to, protocol::EGameEvent type,
                    const google::protobuf::MessageLite& data);
     // The same with the event's data already serialized.
-    void SendEventData(const std::vector<const RoomPlayer*>& to, protocol::EGameEvent type, const std::string& data);
+    void SendEventData(const std::vector<const RoomPlayer*>& to, protocol::EGameEvent type,
+                       const std::string& data);
     void SendOp(const std::vector<const RoomPlayer*>& to, protocol::EOpType type, std::int32_t role,
                 const google::protobuf::MessageLite& data);
     // UpdateRoleData with the player's online time, health, hunger and thirst.

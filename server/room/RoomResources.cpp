@@ -40,7 +40,8 @@ void RoomResources::Tick(double now) {
     nextCheckAt = now + std::max(0.0f, state.Tables.Global.naturecheckresrate());
     protocol::NatureStaticResMade made;
     for (auto& [id, resource] : resources) {
-        const float revive = state.World.NatureType(resource.Type) ? state.World.NatureType(resource.Type)->revivetime() : 0;
+        const float revive =
+            state.World.NatureType(resource.Type) ? state.World.NatureType(resource.Type)->revivetime() : 0;
         if (resource.Empty && !resource.Dynamic && revive > 0 && Due(now, resource.EmptiedAt + revive)) {
             resource.Empty = false;
             resource.Gathered = 0;
@@ -160,7 +161,8 @@ void RoomResources::OnGather(RoomPlayer& player, const std::string& data, double
 
     record.Hunger = std::max(0.0f, record.Hunger - rule->needhunger());
     record.Thirst = std::max(0.0f, record.Thirst - rule->needthirst());
-    const bool success = std::uniform_real_distribution<float>(0.0f, 1.0f)(state.Random) < rule->probability();
+    const bool success =
+        std::uniform_real_distribution<float>(0.0f, 1.0f)(state.Random) < rule->probability();
     const int low = std::max(0, rule->countrange().min());
     const int high = std::max(low, rule->countrange().max());
     const int drawn = success ? std::uniform_int_distribution<int>(low, high)(state.Random) : 0;

@@ -50,8 +50,8 @@ public:
     // The emptied static resources and the live dynamic ones, as a new scene is told of them.
     void ListInto(protocol::GameDataResp& data) const;
     // A dynamic resource appears (told to every player in the room).
-    void Add(std::int32_t id, pbcomm::EResType type, const std::string& resName, float x, float y, float radius,
-             int maxCount, std::int32_t fromEntity);
+    void Add(std::int32_t id, pbcomm::EResType type, const std::string& resName, float x, float y,
+             float radius, int maxCount, std::int32_t fromEntity);
 
     // Operate: gathering at a resource (id 0: the bare ground), or eating the edible prop in hand.
     void OnGather(RoomPlayer& player, const std::string& data, double now);

@@ -5,8 +5,8 @@
 
 namespace sw {
 
-RoomState::RoomState(std::int32_t roomId, const ServerTables& tables, const WorldTables& world, SaveFunction save,
-                     std::uint32_t seed)
+RoomState::RoomState(std::int32_t roomId, const ServerTables& tables, const WorldTables& world,
+                     SaveFunction save, std::uint32_t seed)
     : RoomId(roomId), Tables(tables), World(world), Random(seed), save(std::move(save)) {}
 
 RoomPlayer* RoomState::Find(std::uint64_t session) {

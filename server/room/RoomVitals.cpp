@@ -41,7 +41,8 @@ void RoomVitals::UpdateNeeds(RoomPlayer& player, double now) {
         if (player.Form == pbcomm::FormZombie) {
             // A zombie needs nothing; its health runs out by the rate of its level.
             const auto* zombie = ZombieLevel(record);
-            record.CurBlood = std::max(0.0f, record.CurBlood - (zombie ? zombie->blooddeclinerate() : 0.0f) * period);
+            record.CurBlood =
+                std::max(0.0f, record.CurBlood - (zombie ? zombie->blooddeclinerate() : 0.0f) * period);
             record.OnlineTime += period;
             continue;
         }

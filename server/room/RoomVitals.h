@@ -16,7 +16,8 @@ namespace sw {
 
 class RoomVitals {
 public:
-    RoomVitals(RoomState& state, RoomOutbox& outbox, RoomArea& area) : state(state), outbox(outbox), area(area) {}
+    RoomVitals(RoomState& state, RoomOutbox& outbox, RoomArea& area)
+        : state(state), outbox(outbox), area(area) {}
 
     // Every RolePropertyUpdateRate s from its entry, each living player's needs fall (a
     // zombie's health) and its online time grows.
