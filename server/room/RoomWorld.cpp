@@ -1,297 +1,55 @@
 #include "server/room/RoomWorld.h"
 
-#include "server/ServerFrame.h"
-#include "server/ServerLog.h"
-#include "server/ServerTables.h"
-
-#include <google/protobuf/io/coded_stream.h>
-
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 
 namespace sw {
 
-namespace {
-
-float Clamp(float value, float low, float high) {
-    return std::min(std::max(value, low), high);
-}
-
-// Periodic work is due at its time or within a microsecond before it, so sums of tick
-// lengths that fall a rounding error short still count.
-bool Due(double now, double at) {
-    return now >= at - 1e-6;
-}
-
-bool Finite(float a, float b) {
-    return std::isfinite(a) && std::isfinite(b);
-}
-
-// A property value of the prop table ("30", "5.5"); 0 when it is not a number.
-float PropertyValue(const std::string& text) {
-    float value = 0;
-    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
-    return parsed.ec == std::errc() && std::isfinite(value) ? value : 0.0f;
-}
-
-}  // namespace
-
 RoomWorld::RoomWorld(std::int32_t roomId, const ServerTables& tables, const WorldTables& world,
                      SendFunction send, SaveFunction save, std::uint32_t seed)
-    : roomId(roomId),
-      tables(tables),
-      world(world),
-      send(std::move(send)),
-      save(std::move(save)),
-      random(seed),
-      grid(WorldTables::IslandSize, tables.Global.aoidistance()) {
-    // Until a server gives its own: one send per frame.
-    sendMany = [this](std::uint64_t session, protocol::EClientMsg cmd,
-                      std::span<const std::span<const std::uint8_t>> payloads) {
-        for (const auto payload : payloads) {
-            this->send(session, cmd, payload);
-        }
-    };
-    for (const auto& placed : world.Map().resources()) {
-        NatureResource resource;
-        resource.ID = placed.id();
-        resource.Type = placed.res();
-        resource.MaxCount = placed.maxcount();
-        resource.X = placed.x();
-        resource.Y = placed.y();
-        resource.Radius = placed.radius();
-        resource.ResName = placed.resname();
-        if (resource.ID <= 0 || !resources.try_emplace(resource.ID, resource).second) {
-            ServerLog::Error("map_init_cfg: resource id " + std::to_string(resource.ID) +
-                             " is not positive or repeats, left out");
-        }
-    }
-}
+    : state(roomId, tables, world, std::move(save), seed),
+      outbox(std::move(send)),
+      area(state, outbox),
+      vitals(state, outbox, area),
+      resources(state, outbox, vitals),
+      creatures(state, outbox, area, vitals, resources),
+      flights(state, outbox, area, vitals, creatures),
+      combat(state, outbox, area, vitals, creatures, flights),
+      crafting(state, outbox),
+      movement(state, outbox, area, resources),
+      presence(state, outbox, area, resources) {}
 
-
-void RoomWorld::Join(std::uint64_t session, std::int32_t entity, PlayerRecord& record, double now, bool restart) {
+void RoomWorld::Join(std::uint64_t session, std::int32_t entity, PlayerRecord& record, double now,
+                     bool restart) {
     Leave(session, now);
-    RoomPlayer player;
-    player.Session = session;
-    player.Entity = entity;
-    player.Record = &record;
-    player.BagReadable = player.Bag.Read(record.BagData);
-    if (!player.BagReadable) {
-        ServerLog::Error(record.Name + ": stored bag does not parse; it is kept and not changed");
+    if (IsEmpty()) {
+        // A room without players sleeps; as it wakes, its periodic work counts from now.
+        area.Start(now);
+        resources.Start(now);
+        presence.Start(now);
     }
-    if (restart) {
-        remembered.erase(record.Id);  // a restart begins a new life, as a human at the start
-    }
-    const auto point = remembered.find(record.Id);
-    if (point != remembered.end()) {
-        player.X = point->second.X;
-        player.Y = point->second.Y;
-        player.Form = point->second.Form;
-    } else {
-        std::tie(player.X, player.Y) = SpawnPoint();
-    }
-    player.Speed = player.Form == pbcomm::FormZombie ? tables.Role.zombiespeed() : tables.Role.speed();
-    player.Dead = record.CurBlood <= 0;
-    player.LastReportAt = now;
-    player.NextNeedsAt = now + tables.Global.rolepropertyupdaterate();
-    if (players.empty()) {
-        nextAreaAt = now;
-        nextResourceCheckAt = now + tables.Global.naturecheckresrate();
-        nextSaveAt = now + SaveInterval;
-    }
-    sessionOfEntity[entity] = session;
-    players.emplace(session, std::move(player));
-    ++areaVersion;
+    presence.Join(session, entity, record, now, restart);
 }
 
 void RoomWorld::Leave(std::uint64_t session, double /*now*/) {
-    const auto found = players.find(session);
-    if (found == players.end()) {
-        return;
-    }
-    RoomPlayer& leaving = found->second;
-    ++areaVersion;
-    protocol::EntityDataList gone;
-    gone.add_removedlist(leaving.Entity);
-    protocol::PlayerExit exit;
-    exit.set_id(leaving.Entity);
-    std::vector<const RoomPlayer*> knowers;
-    Unfile(leaving.Entity, &knowers);
-    std::vector<const RoomPlayer*> others;
-    for (auto& [id, other] : players) {
-        if (id != session && other.Active) {
-            others.push_back(&other);
-        }
-    }
-    SendEvent(knowers, protocol::EvtUpdateAOIEntitys, gone);
-    for (const RoomPlayer* other : others) {
-        Send(*other, protocol::PlayerExitGame, exit);
-    }
-
-    if (leaving.Dead) {
-        remembered.erase(leaving.Record->Id);
-    } else {
-        remembered[leaving.Record->Id] = {leaving.X, leaving.Y, leaving.Form};
-    }
-    WriteBag(leaving);
-    save(*leaving.Record);
-    sessionOfEntity.erase(leaving.Entity);
-    players.erase(found);
+    presence.Leave(session);
 }
 
 void RoomWorld::OnGameData(std::uint64_t session, double now) {
-    RoomPlayer* player = Find(session);
-    if (!player) {
-        return;
-    }
-    protocol::GameDataResp data;
-    *data.mutable_roledata() = Describe(*player);
-    for (const auto& [id, resource] : resources) {
-        if (!resource.Dynamic && resource.Empty) {
-            data.add_emptyres(id);
-        } else if (resource.Dynamic && !resource.Empty) {
-            auto* dynamic = data.add_dynamicres();
-            dynamic->set_id(id);
-            dynamic->set_resname(resource.ResName);
-            dynamic->mutable_pos()->set_x(resource.X);
-            dynamic->mutable_pos()->set_y(resource.Y);
-            dynamic->set_fromentityid(resource.FromEntityID);
-        }
-    }
-    Send(*player, protocol::ReqGameData, data);
-    // A new scene shows no one yet: the next area update tells it everyone near.
-    player->Known.Clear();
-    player->Active = true;
-    ++areaVersion;
-    player->LastReportAt = now;
-    FilePlayer(*player);
-    SendRoleData(*player);
-}
-
-
-void RoomWorld::Send(const RoomPlayer& to, protocol::EClientMsg cmd, const google::protobuf::MessageLite& message) {
-    message.SerializeToString(&scratch);
-    send(to.Session, cmd, {reinterpret_cast<const std::uint8_t*>(scratch.data()), scratch.size()});
-}
-
-void RoomWorld::SendEvent(const std::vector<const RoomPlayer*>& to, protocol::EGameEvent type,
-                          const google::protobuf::MessageLite& data) {
-    if (!to.empty()) {
-        SendEventData(to, type, data.SerializeAsString());
+    if (RoomPlayer* player = state.Find(session)) {
+        presence.OnGameData(*player, now);
     }
 }
-
-void RoomWorld::SendEventData(const std::vector<const RoomPlayer*>& to, protocol::EGameEvent type,
-                              const std::string& data) {
-    if (to.empty()) {
-        return;
-    }
-    protocol::GameEventPackage package;
-    package.set_eventtype(type);
-    package.set_data(data);
-    package.SerializeToString(&scratch);
-    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(scratch.data()),
-                                              scratch.size());
-    for (const RoomPlayer* player : to) {
-        send(player->Session, protocol::GameEvent, bytes);
-    }
-}
-
-void RoomWorld::SendOp(const std::vector<const RoomPlayer*>& to, protocol::EOpType type, std::int32_t role,
-                       const google::protobuf::MessageLite& data) {
-    if (to.empty()) {
-        return;
-    }
-    protocol::OpPack pack;
-    pack.set_optype(type);
-    pack.set_oprole(role);
-    pack.set_data(data.SerializeAsString());
-    pack.SerializeToString(&scratch);
-    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(scratch.data()),
-                                              scratch.size());
-    for (const RoomPlayer* player : to) {
-        send(player->Session, protocol::ReqOperate, bytes);
-    }
-}
-
-void RoomWorld::SendRoleData(const RoomPlayer& player) {
-    protocol::UpdateRoleRes data;
-    data.set_onlinetime(player.Record->OnlineTime);
-    data.set_curblood(player.Record->CurBlood);
-    data.set_hunger(player.Record->Hunger);
-    data.set_thirst(player.Record->Thirst);
-    Send(player, protocol::UpdateRoleData, data);
-}
-
-// The players whose clients show `player` (those in its area), and the player itself if asked.
-std::vector<const RoomPlayer*> RoomWorld::Watchers(const RoomPlayer& player, bool includeSelf) {
-    const auto& watchedBy = WatchedBy(player);
-    std::vector<const RoomPlayer*> out;
-    out.reserve(watchedBy.size() + 1);
-    if (includeSelf) {
-        out.push_back(&player);
-    }
-    out.insert(out.end(), watchedBy.begin(), watchedBy.end());
-    return out;
-}
-
-const std::vector<const RoomPlayer*>& RoomWorld::WatchedBy(const RoomPlayer& player) {
-    if (player.WatchedByStale || player.WatchedByVersion != areaVersion) {
-        player.WatchedBy.clear();
-        player.Known.ForEach([&](std::uint32_t slot) {
-            const RoomPlayer* other = PlayerAt(slot);
-            if (other && other->Active && other->Known.Contains(player.Slot)) {
-                player.WatchedBy.push_back(other);
-            }
-        });
-        player.WatchedByVersion = areaVersion;
-        player.WatchedByStale = false;
-    }
-    return player.WatchedBy;
-}
-
-std::vector<const RoomPlayer*> RoomWorld::ActivePlayers() {
-    std::vector<const RoomPlayer*> out;
-    for (const auto& [id, player] : players) {
-        if (player.Active) {
-            out.push_back(&player);
-        }
-    }
-    return out;
-}
-
-void RoomWorld::LogRefusal(RoomPlayer& player, const std::string& what) {
-    // A noisy or hostile client costs at most a few log lines a minute.
-    const double now = clock;
-    if (now - player.LogWindowStart >= 60.0) {
-        player.LogWindowStart = now;
-        player.LogLines = 0;
-    }
-    if (player.LogLines < LogLinesPerMinute) {
-        ++player.LogLines;
-        ServerLog::Info("room " + std::to_string(roomId) + ": " + player.Record->Name + ": " + what);
-    }
-}
-
-void RoomWorld::RefuseOperate(RoomPlayer& player, const std::string& why) {
-    LogRefusal(player, "Operate refused: " + why);
-    protocol::OpOperateRes result;
-    result.set_resulttype(protocol::ORTNone);
-    SendOp({&player}, protocol::Operate, player.Entity, result);
-}
-
 
 void RoomWorld::OnUnreadablePack(std::uint64_t session, double now) {
-    clock = now;
-    if (RoomPlayer* player = Find(session)) {
-        LogRefusal(*player, "ReqOperate refused: not an operation pack");
+    state.Clock = now;
+    if (RoomPlayer* player = state.Find(session)) {
+        state.LogRefusal(*player, "ReqOperate refused: not an operation pack");
     }
 }
 
 void RoomWorld::OnOperate(std::uint64_t session, const protocol::OpPack& pack, double now) {
-    clock = now;
-    RoomPlayer* player = Find(session);
+    state.Clock = now;
+    RoomPlayer* player = state.Find(session);
     if (!player) {
         return;
     }
@@ -300,11 +58,12 @@ void RoomWorld::OnOperate(std::uint64_t session, const protocol::OpPack& pack, d
                                  : std::to_string(static_cast<int>(pack.optype()));
     const auto refuse = [&](const std::string& why) {
         if (pack.optype() == protocol::Operate) {
-            RefuseOperate(*player, why);
+            resources.RefuseOperate(*player, why);
         } else {
-            LogRefusal(*player, name + " refused: " + why);
+            state.LogRefusal(*player, name + " refused: " + why);
         }
     };
+    // The checks every pack passes, then the part that serves its type.
     if (pack.oprole() != 0 && pack.oprole() != player->Entity) {
         return refuse("names role " + std::to_string(pack.oprole()));
     }
@@ -316,681 +75,59 @@ void RoomWorld::OnOperate(std::uint64_t session, const protocol::OpPack& pack, d
     }
     switch (pack.optype()) {
         case protocol::Move:
-            return OnMove(*player, pack.data(), now);
+            return movement.OnMove(*player, pack.data(), now);
         case protocol::StopMove:
-            return OnStopMove(*player, pack.data(), now);
+            return movement.OnStopMove(*player, pack.data(), now);
         case protocol::ShowHandProp:
-            return OnShowHandProp(*player, pack.data());
+            return movement.OnShowHandProp(*player, pack.data());
         case protocol::OperateAnime:
-            return OnOperateAnime(*player, pack.data());
+            return movement.OnOperateAnime(*player, pack.data());
         case protocol::AttackAnime:
-            return OnAttackAnime(*player, pack.data());
+            return movement.OnAttackAnime(*player, pack.data());
         case protocol::Operate:
-            return OnGather(*player, pack.data(), now);
+            return resources.OnGather(*player, pack.data(), now);
         case protocol::OTAttack:
-            return OnAttack(*player, pack.data(), now);
+            return combat.OnAttack(*player, pack.data(), now);
         case protocol::ZombieOperate:
-            return OnZombieOperate(*player, now);
+            return combat.OnZombieOperate(*player, now);
         case protocol::DropProp:
-            return OnDropProp(*player, pack.data());
+            return crafting.OnDropProp(*player, pack.data());
         default:
             return refuse("not served");
     }
 }
 
-void RoomWorld::ApplyReport(RoomPlayer& player, float x, float y, double now) {
-    const float elapsed = static_cast<float>(std::max(0.0, now - player.LastReportAt));
-    const float reach = player.Speed * elapsed * 1.5f + MoveSlack;
-    float dx = x - player.X;
-    float dy = y - player.Y;
-    const float distance = std::sqrt(dx * dx + dy * dy);
-    if (distance > reach) {
-        LogRefusal(player, "moved " + std::to_string(distance) + " in " + std::to_string(elapsed) +
-                               " s, clamped to " + std::to_string(reach));
-        dx *= reach / distance;
-        dy *= reach / distance;
-    }
-    player.X = Clamp(player.X + dx, 0.0f, WorldTables::IslandSize);
-    player.Y = Clamp(player.Y + dy, 0.0f, WorldTables::IslandSize);
-    player.LastReportAt = now;
-    FilePlayer(player);
-}
-
-void RoomWorld::OnMove(RoomPlayer& player, const std::string& data, double now) {
-    protocol::OpMove move;
-    if (!move.ParseFromString(data) || !Finite(move.x(), move.y()) ||
-        !Finite(move.velocityx(), move.velocityy())) {
-        return LogRefusal(player, "Move refused: not a movement report");
-    }
-    ApplyReport(player, move.x(), move.y(), now);
-    // Others extrapolate along the velocity, so it is held to the role's speed as well.
-    const float velocity = std::hypot(move.velocityx(), move.velocityy());
-    if (velocity > player.Speed && velocity > 0) {
-        move.set_velocityx(move.velocityx() * player.Speed / velocity);
-        move.set_velocityy(move.velocityy() * player.Speed / velocity);
-    }
-    move.set_x(player.X);
-    move.set_y(player.Y);
-    player.PendingMove = move;
-}
-
-void RoomWorld::OnStopMove(RoomPlayer& player, const std::string& data, double now) {
-    protocol::OpStopMove stop;
-    if (!stop.ParseFromString(data) || !Finite(stop.x(), stop.y())) {
-        return LogRefusal(player, "StopMove refused: not a stop report");
-    }
-    ApplyReport(player, stop.x(), stop.y(), now);
-    player.PendingMove.reset();  // the stop point supersedes any movement not yet relayed
-    stop.set_x(player.X);
-    stop.set_y(player.Y);
-    SendOp(Watchers(player, false), protocol::StopMove, player.Entity, stop);
-}
-
-void RoomWorld::OnShowHandProp(RoomPlayer& player, const std::string& data) {
-    protocol::OpShowHandProp show;
-    if (!show.ParseFromString(data)) {
-        return LogRefusal(player, "ShowHandProp refused: does not parse");
-    }
-    if (show.prop() != 0 && (!world.Prop(show.prop()) || player.Bag.Count(show.prop()) < 1)) {
-        return LogRefusal(player, "ShowHandProp refused: prop " + std::to_string(show.prop()) + " not in the bag");
-    }
-    player.HandProp = show.prop();
-    SendOp(Watchers(player, false), protocol::ShowHandProp, player.Entity, show);
-}
-
-void RoomWorld::OnOperateAnime(RoomPlayer& player, const std::string& data) {
-    protocol::OpOperate operate;
-    if (!operate.ParseFromString(data)) {
-        return LogRefusal(player, "OperateAnime refused: does not parse");
-    }
-    if (operate.resid() != 0 && !resources.contains(operate.resid())) {
-        return LogRefusal(player, "OperateAnime refused: resource " + std::to_string(operate.resid()) +
-                                      " not in the room");
-    }
-    if (operate.curhandprop() != 0 && player.Bag.Count(operate.curhandprop()) < 1) {
-        return LogRefusal(player, "OperateAnime refused: prop " + std::to_string(operate.curhandprop()) +
-                                      " not in the bag");
-    }
-    protocol::OpAnime anime;
-    anime.set_resid(operate.resid());
-    anime.set_curhandprop(operate.curhandprop());
-    SendOp(Watchers(player, false), protocol::OperateAnime, player.Entity, anime);
-}
-
-void RoomWorld::OnAttackAnime(RoomPlayer& player, const std::string& data) {
-    protocol::OpAttack attack;
-    if (!attack.ParseFromString(data) || !Finite(attack.direction().x(), attack.direction().y())) {
-        return LogRefusal(player, "AttackAnime refused: does not parse");
-    }
-    if (attack.weapon() != 0 && player.Bag.Count(attack.weapon()) < 1) {
-        return LogRefusal(player, "AttackAnime refused: weapon " + std::to_string(attack.weapon()) +
-                                      " not in the bag");
-    }
-    protocol::OpAttackAnimeResp anime;
-    anime.mutable_position()->set_x(player.X);
-    anime.mutable_position()->set_y(player.Y);
-    *anime.mutable_direction() = attack.direction();
-    anime.set_prop(attack.weapon());
-    // The attacker's own client plays the attack only when this arrives.
-    SendOp(Watchers(player, true), protocol::AttackAnime, player.Entity, anime);
-}
-
-
-void RoomWorld::OnGather(RoomPlayer& player, const std::string& data, double now) {
-    protocol::OpOperate operate;
-    if (!operate.ParseFromString(data)) {
-        return RefuseOperate(player, "does not parse");
-    }
-    if (player.Form != pbcomm::FormHuman) {
-        return RefuseOperate(player, "not in human form");
-    }
-    if (!player.BagReadable) {
-        return RefuseOperate(player, "the stored bag is unreadable");
-    }
-    NatureResource* resource = nullptr;
-    if (operate.resid() != 0) {
-        const auto found = resources.find(operate.resid());
-        if (found == resources.end()) {
-            return RefuseOperate(player, "resource " + std::to_string(operate.resid()) + " not in the room");
-        }
-        resource = &found->second;
-    }
-    const std::int32_t hand = operate.curhandprop();
-    if (hand != 0 && player.Bag.Count(hand) < 1) {
-        return RefuseOperate(player, "prop " + std::to_string(hand) + " not in the bag");
-    }
-    const pbcfg::PropCfg* handCfg = hand != 0 ? world.Prop(hand) : nullptr;
-    if (handCfg && handCfg->edible()) {
-        return Eat(player, hand);
-    }
-
-    // Resource id 0 is the bare ground everywhere: loess, never empty.
-    const pbcomm::EResType type = resource ? resource->Type : pbcomm::Loess;
-    if (resource) {
-        const float reach = resource->Radius + tables.Role.collider() + 1.0f;
-        if (std::hypot(player.X - resource->X, player.Y - resource->Y) > reach) {
-            return RefuseOperate(player, "too far from resource " + std::to_string(resource->ID));
-        }
-        if (resource->Empty) {
-            return RefuseOperate(player, "resource " + std::to_string(resource->ID) + " is empty");
-        }
-    }
-    const pbcfg::NatureResCfg* rule = world.NatureType(type);
-    if (!rule) {
-        return RefuseOperate(player, "no rule for resource type " + pbcomm::EResType_Name(type));
-    }
-    PlayerRecord& record = *player.Record;
-    if (record.Hunger < rule->needhunger() || record.Thirst < rule->needthirst()) {
-        return RefuseOperate(player, "too hungry or thirsty");
-    }
-    if (rule->collecttool() > 0 && hand != rule->collecttool()) {
-        return RefuseOperate(player, "needs prop " + std::to_string(rule->collecttool()) + " in hand");
-    }
-    const bool water = type == pbcomm::Water;
-    if (water && hand == 0) {
-        return RefuseOperate(player, "no container in hand");
-    }
-
-    record.Hunger = std::max(0.0f, record.Hunger - rule->needhunger());
-    record.Thirst = std::max(0.0f, record.Thirst - rule->needthirst());
-    const bool success = std::uniform_real_distribution<float>(0.0f, 1.0f)(random) < rule->probability();
-    const int low = std::max(0, rule->countrange().min());
-    const int high = std::max(low, rule->countrange().max());
-    const int drawn = success ? std::uniform_int_distribution<int>(low, high)(random) : 0;
-
-    protocol::OpOperateRes result;
-    if (water) {
-        // Each empty container P in the bag becomes a full one, P * 100 + 1.
-        const int filled = std::min(drawn, player.Bag.Count(hand));
-        player.Bag.Take(hand, filled);
-        player.Bag.Add(hand * 100 + 1, filled);
-        result.set_resulttype(protocol::ORTCollectWater);
-        result.set_prop(hand);
-        result.set_count(filled);
-    } else {
-        const auto& kinds = rule->hasproptypes();
-        const std::int32_t prop =
-            kinds.empty() ? 0 : kinds[std::uniform_int_distribution<int>(0, kinds.size() - 1)(random)];
-        const int count = prop != 0 ? drawn : 0;
-        player.Bag.Add(prop, count);
-        result.set_resulttype(protocol::ORTCollect);
-        result.set_prop(prop);
-        result.set_count(count);
-    }
-    WriteBag(player);
-    SendOp({&player}, protocol::Operate, player.Entity, result);
-    SendRoleData(player);
-    if (success && resource) {
-        Gathered(*resource, now);
+void RoomWorld::OnMakeProp(std::uint64_t session, const protocol::PropMake& request, double now) {
+    state.Clock = now;
+    if (RoomPlayer* player = state.Find(session)) {
+        crafting.OnMakeProp(*player, request);
     }
 }
 
-void RoomWorld::Eat(RoomPlayer& player, std::int32_t prop) {
-    const pbcfg::PropCfg& cfg = *world.Prop(prop);
-    PlayerRecord& record = *player.Record;
-    const auto& level = tables.LevelFor(record.OnlineTime);
-    player.Bag.Take(prop, 1);
-    for (const auto& property : cfg.propertylist()) {
-        const float value = PropertyValue(property.value());
-        switch (property.property()) {
-            case pbcomm::EPHunger:
-                record.Hunger = Clamp(record.Hunger + value, 0.0f, level.maxhunger());
-                break;
-            case pbcomm::EPThirst:
-                record.Thirst = Clamp(record.Thirst + value, 0.0f, level.maxthirst());
-                break;
-            case pbcomm::EPHealth:
-                record.CurBlood = Clamp(record.CurBlood + value, 0.0f, level.maxblood());
-                break;
-            default:
-                break;
-        }
-    }
-    WriteBag(player);
-    protocol::OpOperateRes result;
-    result.set_resulttype(protocol::ORTEat);
-    result.set_prop(prop);
-    result.set_count(1);
-    SendOp({&player}, protocol::Operate, player.Entity, result);
-    SendRoleData(player);
-    if (record.CurBlood <= 0) {
-        Die(player);
+void RoomWorld::ReloadBag(std::uint64_t session) {
+    if (RoomPlayer* player = state.Find(session)) {
+        crafting.ReloadBag(*player);
     }
 }
 
-void RoomWorld::Gathered(NatureResource& resource, double now) {
-    ++resource.Gathered;
-    if (resource.MaxCount <= 0 || resource.Gathered < resource.MaxCount) {
-        return;
-    }
-    protocol::NatureResEmpty empty;
-    empty.add_list(resource.ID);
-    SendEvent(ActivePlayers(), protocol::EvtNatureResEmpty, empty);
-    if (resource.Dynamic) {
-        resources.erase(resource.ID);  // a dynamic resource is gone once used up
-        return;
-    }
-    resource.Empty = true;
-    resource.EmptiedAt = now;
+void RoomWorld::AddDynamicResource(std::int32_t id, pbcomm::EResType type, const std::string& resName,
+                                   float x, float y, float radius, int maxCount, std::int32_t fromEntity) {
+    resources.Add(id, type, resName, x, y, radius, maxCount, fromEntity);
 }
-
-void RoomWorld::WriteBag(RoomPlayer& player) {
-    if (player.BagReadable) {
-        player.Record->BagData = player.Bag.Write();
-    }
-}
-
-void RoomWorld::AddDynamicResource(std::int32_t id, pbcomm::EResType type, const std::string& resName, float x,
-                                   float y, float radius, int maxCount, std::int32_t fromEntity) {
-    NatureResource resource;
-    resource.ID = id;
-    resource.Type = type;
-    resource.ResName = resName;
-    resource.X = x;
-    resource.Y = y;
-    resource.Radius = radius;
-    resource.MaxCount = maxCount;
-    resource.Dynamic = true;
-    resource.FromEntityID = fromEntity;
-    resources[id] = resource;
-    protocol::NatureResDynamic added;
-    added.set_id(id);
-    added.set_resname(resName);
-    added.mutable_pos()->set_x(x);
-    added.mutable_pos()->set_y(y);
-    added.set_fromentityid(fromEntity);
-    SendEvent(ActivePlayers(), protocol::EvtNatureResAdd, added);
-}
-
 
 void RoomWorld::Tick(double now) {
-    clock = now;
+    state.Clock = now;
     const double dt = lastTick < 0 ? 0.0 : std::clamp(now - lastTick, 0.0, MaxStep);
     lastTick = now;
-    SpawnCreatures(now);
-    ThinkCreatures(now, dt);
-    MoveFlights(dt);
-    EndSprints(now);
-    RelayMoves(now);
-    if (Due(now, nextAreaAt)) {
-        nextAreaAt = now + AoiInterval;
-        UpdateAreas();
-    }
-    for (auto& [id, player] : players) {
-        UpdateNeeds(player, now);
-    }
-    if (Due(now, nextResourceCheckAt)) {
-        nextResourceCheckAt = now + std::max(0.0f, tables.Global.naturecheckresrate());
-        ReviveResources(now);
-    }
-    if (Due(now, nextSaveAt)) {
-        nextSaveAt = now + SaveInterval;
-        SaveAll();
-    }
-}
-
-void RoomWorld::RelayMoves(double now) {
-    // Every due move is serialized once and noted for each of its watchers; then each watcher
-    // gets its moves in one batch, in the movers' order. Sending watcher by watcher (not mover
-    // by mover, a frame to every watcher in turn) writes each connection's queue in one run: a
-    // crowd of 500 walking in one place is over a hundred thousand frames a tick.
-    const double interval = tables.Global.roleupdaterate();
-    relays.clear();
-    relayBytes.clear();
-    protocol::OpPack pack;
-    for (auto& [id, player] : players) {
-        if (!player.PendingMove || !Due(now, player.LastMoveRelayAt + interval)) {
-            continue;
-        }
-        pack.set_optype(protocol::Move);
-        pack.set_oprole(player.Entity);
-        pack.set_data(player.PendingMove->SerializeAsString());
-        player.PendingMove.reset();
-        player.LastMoveRelayAt = now;
-        const auto& watchers = WatchedBy(player);
-        if (watchers.empty()) {
-            continue;
-        }
-        const std::size_t offset = relayBytes.size();
-        pack.AppendToString(&relayBytes);
-        const auto index = static_cast<std::uint32_t>(relays.size());
-        relays.push_back({offset, relayBytes.size() - offset});
-        for (const RoomPlayer* watcher : watchers) {
-            if (watcher->Slot >= relaysOfSlot.size()) {
-                relaysOfSlot.resize(watcher->Slot + 1);
-            }
-            auto& mine = relaysOfSlot[watcher->Slot];
-            if (mine.empty()) {
-                relayWatchers.push_back(watcher);
-            }
-            mine.push_back(index);
-        }
-    }
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(relayBytes.data());
-    for (const RoomPlayer* watcher : relayWatchers) {
-        auto& mine = relaysOfSlot[watcher->Slot];
-        relayBatch.clear();
-        for (const std::uint32_t index : mine) {
-            relayBatch.emplace_back(bytes + relays[index].Offset, relays[index].Size);
-        }
-        mine.clear();
-        sendMany(watcher->Session, protocol::ReqOperate, relayBatch);
-    }
-    relayWatchers.clear();
-}
-
-void RoomWorld::UpdateAreas() {
-    // Every area is diffed in the same pass, so two players always learn of each other together.
-    ++areaPass;  // what an entity is described as is worked out again in every pass
-    for (auto& [id, player] : players) {
-        if (player.Active) {
-            UpdateArea(player);
-        }
-    }
-}
-
-void RoomWorld::UpdateArea(RoomPlayer& player) {
-    const float distance = tables.Global.aoidistance();
-    std::vector<std::uint32_t> enteredSlots;
-    staying.Clear();  // known and still within the leave distance
-    grid.ForEachSlotWithin(player.X, player.Y, distance * AoiLeaveFactor, [&](std::int32_t entity, std::uint32_t slot) {
-        if (slot == player.Slot) {
-            return;
-        }
-        if (player.Known.Contains(slot)) {
-            staying.Insert(slot);
-            return;
-        }
-        if (const RoomPlayer* other = PlayerAt(slot)) {
-            if (!other->Dead && std::hypot(other->X - player.X, other->Y - player.Y) <= distance) {
-                enteredSlots.push_back(slot);
-            }
-        } else if (const Creature* creature = FindCreature(entity)) {
-            if (std::hypot(creature->X - player.X, creature->Y - player.Y) <= distance) {
-                enteredSlots.push_back(slot);
-            }
-        }
-    });
-    // The usual pass in a settled crowd: nobody came or went.
-    if (enteredSlots.empty() && staying.Size() == player.Known.Size()) {
-        return;
-    }
-    std::vector<std::uint32_t> goneSlots;
-    player.Known.ForEachNotIn(staying, [&](std::uint32_t slot) { goneSlots.push_back(slot); });
-    for (const std::uint32_t slot : goneSlots) {
-        player.Known.Erase(slot);
-    }
-    for (const std::uint32_t slot : enteredSlots) {
-        player.Known.Insert(slot);
-    }
-    // Who watches whom changes only with players coming or going (not creatures), and only for
-    // this player and those it was told of or told to forget.
-    const auto touch = [&](std::uint32_t slot) {
-        if (const RoomPlayer* other = PlayerAt(slot)) {
-            other->WatchedByStale = true;
-            player.WatchedByStale = true;
-        }
-    };
-    for (const std::uint32_t slot : goneSlots) {
-        touch(slot);
-    }
-    for (const std::uint32_t slot : enteredSlots) {
-        touch(slot);
-    }
-    // The EntityDataList is put together from each entity's EntityData as serialized once for
-    // this pass (a crowd arriving is every player told of every other: hundreds of thousands
-    // of entries in one pass): its List entries (field 1) one after the other, then the
-    // RemovedList packed (field 2), as the generated code writes them.
-    // A crowd can outgrow one frame: the change then goes out in as many updates as it needs.
-    // `bytes` bounds the size of the change from above without measuring the whole list again
-    // for every entry (which made a crowd's arrival quadratic).
-    using google::protobuf::io::CodedOutputStream;
-    constexpr std::size_t Budget = ServerFrame::MaxPayload - 64;  // room for the event envelope
-    constexpr std::size_t PackedHeader = 1 + 5;  // the removed list's tag and length
-    constexpr char ListTag = (1 << 3) | 2;       // field 1, length-delimited
-    constexpr char RemovedTag = (2 << 3) | 2;    // field 2, packed
-    std::string list;
-    std::string removed;
-    std::size_t bytes = 0;
-    const auto appendVarint = [](std::string& out, std::uint64_t value) {
-        std::uint8_t buffer[10];
-        const std::uint8_t* end = CodedOutputStream::WriteVarint64ToArray(value, buffer);
-        out.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(end - buffer));
-    };
-    const auto flush = [&] {
-        if (!list.empty() || !removed.empty()) {
-            if (!removed.empty()) {
-                list.push_back(RemovedTag);
-                appendVarint(list, removed.size());
-                list += removed;
-            }
-            SendEventData({&player}, protocol::EvtUpdateAOIEntitys, list);
-            list.clear();
-            removed.clear();
-        }
-        bytes = 0;
-    };
-    for (const std::uint32_t slot : goneSlots) {
-        // An int32 is written sign-extended to 64 bits.
-        const auto value = static_cast<std::uint64_t>(static_cast<std::int64_t>(grid.IdAt(slot)));
-        const std::size_t size = CodedOutputStream::VarintSize64(value);
-        if (bytes + PackedHeader + size > Budget) {
-            flush();
-        }
-        appendVarint(removed, value);
-        bytes += size;
-    }
-    bytes += goneSlots.empty() ? 0 : PackedHeader;
-    for (const std::uint32_t slot : enteredSlots) {
-        const std::string& data = Described(slot);
-        const std::size_t size = 1 + CodedOutputStream::VarintSize64(data.size()) + data.size();
-        if (bytes + size > Budget) {
-            flush();
-        }
-        list.push_back(ListTag);
-        appendVarint(list, data.size());
-        list += data;
-        bytes += size;
-    }
-    flush();
-    // A creature that comes into view is told what it is doing now.
-    for (const std::uint32_t slot : enteredSlots) {
-        if (PlayerAt(slot)) {
-            continue;
-        }
-        const Creature* creature = FindCreature(grid.IdAt(slot));
-        if (creature && !creature->LastAction.empty()) {
-            send(player.Session, protocol::AIActionMsg,
-                 {reinterpret_cast<const std::uint8_t*>(creature->LastAction.data()), creature->LastAction.size()});
-        }
-    }
-}
-
-const std::string& RoomWorld::Described(std::uint32_t slot) {
-    if (slot >= described.size()) {
-        described.resize(slot + 1);
-    }
-    DescribedEntity& entry = described[slot];
-    if (entry.Pass != areaPass) {
-        entry.Pass = areaPass;
-        entry.Bytes.clear();
-        if (const RoomPlayer* other = PlayerAt(slot)) {
-            Describe(*other).SerializeToString(&entry.Bytes);
-        } else if (const Creature* creature = FindCreature(grid.IdAt(slot))) {
-            Describe(*creature).SerializeToString(&entry.Bytes);
-        }
-    }
-    return entry.Bytes;
-}
-
-void RoomWorld::UpdateNeeds(RoomPlayer& player, double now) {
-    const float period = tables.Global.rolepropertyupdaterate();
-    if (period <= 0 || player.Dead || !Due(now, player.NextNeedsAt)) {
-        return;
-    }
-    PlayerRecord& record = *player.Record;
-    while (Due(now, player.NextNeedsAt) && record.CurBlood > 0) {
-        player.NextNeedsAt += period;
-        if (player.Form == pbcomm::FormZombie) {
-            // A zombie needs nothing; its health runs out by the rate of its level.
-            const auto* zombie = ZombieLevel(record);
-            record.CurBlood = std::max(0.0f, record.CurBlood - (zombie ? zombie->blooddeclinerate() : 0.0f) * period);
-            record.OnlineTime += period;
-            continue;
-        }
-        // The decline rates are per second; an empty need wears on health instead.
-        const auto& level = tables.LevelFor(record.OnlineTime);
-        const float hunger = level.hungerdeclinerate() * period;
-        const float thirst = level.thirstdeclinerate() * period;
-        if (record.Hunger > 0) {
-            record.Hunger = std::max(0.0f, record.Hunger - hunger);
-        } else {
-            record.CurBlood -= hunger;
-        }
-        if (record.Thirst > 0) {
-            record.Thirst = std::max(0.0f, record.Thirst - thirst);
-        } else {
-            record.CurBlood -= thirst;
-        }
-        record.CurBlood = std::max(0.0f, record.CurBlood);
-        record.OnlineTime += period;
-    }
-    SendRoleData(player);
-    if (record.CurBlood <= 0) {
-        Die(player);
-    }
-}
-
-void RoomWorld::Die(RoomPlayer& player) {
-    player.Dead = true;
-    player.PendingMove.reset();
-    player.Record->CurBlood = 0;
-    // A dead player no longer belongs to the room: only a restart brings it back.
-    player.Record->SpaceID = 0;
-    remembered.erase(player.Record->Id);
-    protocol::EntityDead dead;
-    dead.set_entityid(player.Entity);
-    SendEvent(Watchers(player, true), protocol::Evt_EntityDead, dead);
-    ServerLog::Info("room " + std::to_string(roomId) + ": " + player.Record->Name + " died");
-    WriteBag(player);
-    save(*player.Record);
-}
-
-void RoomWorld::ReviveResources(double now) {
-    protocol::NatureStaticResMade made;
-    for (auto& [id, resource] : resources) {
-        const float revive = world.NatureType(resource.Type) ? world.NatureType(resource.Type)->revivetime() : 0;
-        if (resource.Empty && !resource.Dynamic && revive > 0 && Due(now, resource.EmptiedAt + revive)) {
-            resource.Empty = false;
-            resource.Gathered = 0;
-            made.add_list(id);
-        }
-    }
-    if (!made.list().empty()) {
-        SendEvent(ActivePlayers(), protocol::EvtNatureStaticResMade, made);
-    }
-}
-
-void RoomWorld::SaveAll() {
-    for (auto& [id, player] : players) {
-        WriteBag(player);
-        save(*player.Record);
-    }
-}
-
-
-RoomPlayer* RoomWorld::Find(std::uint64_t session) {
-    const auto found = players.find(session);
-    return found == players.end() ? nullptr : &found->second;
-}
-
-const RoomPlayer* RoomWorld::FindPlayer(std::uint64_t session) const {
-    const auto found = players.find(session);
-    return found == players.end() ? nullptr : &found->second;
-}
-
-void RoomWorld::FilePlayer(RoomPlayer& player) {
-    player.Slot = grid.Place(player.Entity, player.X, player.Y);
-    if (player.Slot >= slotPlayers.size()) {
-        slotPlayers.resize(player.Slot + 1, nullptr);
-    }
-    slotPlayers[player.Slot] = &player;
-}
-
-void RoomWorld::Unfile(std::int32_t entity, std::vector<const RoomPlayer*>* knowers) {
-    const std::uint32_t slot = grid.SlotOf(entity);
-    if (slot == AoiGrid::NoSlot) {
-        return;
-    }
-    // Only players watch: a creature's going changes nobody's watchers.
-    const bool isPlayer = PlayerAt(slot) != nullptr;
-    for (auto& [id, player] : players) {
-        if (player.Known.Erase(slot)) {
-            player.WatchedByStale = player.WatchedByStale || isPlayer;
-            if (knowers && player.Active) {
-                knowers->push_back(&player);
-            }
-        }
-    }
-    if (slot < slotPlayers.size()) {
-        if (RoomPlayer* filed = slotPlayers[slot]) {
-            filed->Slot = AoiGrid::NoSlot;
-        }
-        slotPlayers[slot] = nullptr;
-    }
-    grid.Remove(entity);
-}
-
-bool RoomWorld::Knows(const RoomPlayer& player, std::int32_t entity) const {
-    const std::uint32_t slot = grid.SlotOf(entity);
-    return slot != AoiGrid::NoSlot && player.Known.Contains(slot);
-}
-
-RoomPlayer* RoomWorld::FindByEntity(std::int32_t entity) {
-    const auto found = sessionOfEntity.find(entity);
-    return found == sessionOfEntity.end() ? nullptr : Find(found->second);
-}
-
-const NatureResource* RoomWorld::FindResource(std::int32_t id) const {
-    const auto found = resources.find(id);
-    return found == resources.end() ? nullptr : &found->second;
-}
-
-protocol::EntityData RoomWorld::Describe(const RoomPlayer& player) const {
-    protocol::EntityData data;
-    data.set_id(player.Entity);
-    data.set_posx(player.X);
-    data.set_posy(player.Y);
-    data.set_name(player.Record->Name);
-    data.set_resname(player.Form == pbcomm::FormZombie ? "zombie" : "role");
-    data.set_weaponinhand(player.HandProp);
-    data.set_speed(player.Speed);
-    return data;
-}
-
-std::pair<float, float> RoomWorld::SpawnPoint() {
-    const auto& area = world.Map().playerinitpos();
-    const float collider = tables.Role.collider();
-    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-    std::pair<float, float> point{area.x(), area.y()};
-    // A free point: clear of every resource and of the other players.
-    for (int attempt = 0; attempt < 32; ++attempt) {
-        const float angle = unit(random) * 6.2831853f;
-        const float radius = std::sqrt(unit(random)) * std::max(0.0f, area.range());
-        point = {Clamp(area.x() + radius * std::cos(angle), 0.0f, WorldTables::IslandSize),
-                 Clamp(area.y() + radius * std::sin(angle), 0.0f, WorldTables::IslandSize)};
-        bool free = true;
-        for (const auto& [id, resource] : resources) {
-            free = free && std::hypot(point.first - resource.X, point.second - resource.Y) > resource.Radius + collider;
-        }
-        for (const auto& [id, player] : players) {
-            free = free && std::hypot(point.first - player.X, point.second - player.Y) > 2 * collider;
-        }
-        if (free) {
-            break;
-        }
-    }
-    return point;
+    // The order of a tick:
+    creatures.Tick(now, dt);  // spawn points bring what is due, then every creature acts
+    flights.Tick(now, dt);    // thrown props move on; one that meets an entity hurts it
+    combat.Tick(now);         // zombie sprints that are over end
+    movement.Tick(now);       // due moves are relayed, batched watcher by watcher
+    area.Tick(now);           // every 0.2 s: every player's area diffed in one pass
+    vitals.Tick(now);         // every player's needs, health and online time; deaths
+    resources.Tick(now);      // every NatureCheckResRate s: emptied static resources grow back
+    presence.Tick(now);       // every 30 s: every record saved
 }
 
 }  // namespace sw

@@ -1,163 +1,70 @@
-// The rules of one room's world: where every player is, who sees whom (area of interest on a
-// uniform grid), movement reports and their relays, gathering at nature resources, eating,
-// hunger, thirst, health, levels and death; creatures, attacks, thrown props, the zombie form,
-// crafting and dropping props. Pure logic: time comes in as seconds with every
-// call, messages leave through the send function, records are saved through the save function.
-// The room's owner calls Tick at a fixed rate (20 Hz) on the network thread.
+// The rules of one room's world, as the owner of their parts. Pure logic: time comes in as
+// seconds with every call, messages leave through the send function, records are saved through
+// the save function. The room's owner calls Tick at a fixed rate (20 Hz) on the network thread.
+//
+// The parts, each handed the ones above it that it needs (and the shared RoomState):
+//   RoomState      tables, players and creatures, the random stream, the clock, ids, saves, the refusal log
+//   RoomOutbox     sends and events, serialized once whatever the recipients; a tick's batched relays
+//   RoomArea       the area of interest: grid, known sets, cached watchers, the area change's encoding
+//   RoomVitals     needs, levels, eating, damage, the zombie form, death
+//   RoomResources  nature resources: gathering, emptying, growing back, dynamic ones
+//   RoomCreatures  spawn points and the creatures' state machine, their damage, deaths and leftovers
+//   RoomFlights    thrown props on their way
+//   RoomCombat     blows, weapons breaking, the zombie sprint
+//   RoomCrafting   crafting, dropping, the market's bag reload
+//   RoomMovement   movement reports and their relays, the hand prop, the animations relayed
+//   RoomPresence   entering, the game data, leaving, the periodic saves
 #pragma once
 
 #include "server/PlayerRecord.h"
-#include "server/room/AoiGrid.h"
-#include "server/room/KnownSet.h"
-#include "server/room/PlayerBag.h"
+#include "server/room/Creature.h"
+#include "server/room/RoomArea.h"
+#include "server/room/RoomCombat.h"
+#include "server/room/RoomCrafting.h"
+#include "server/room/RoomCreatures.h"
+#include "server/room/RoomFlights.h"
+#include "server/room/RoomMovement.h"
+#include "server/room/RoomOutbox.h"
+#include "server/room/RoomPlayer.h"
+#include "server/room/RoomPresence.h"
+#include "server/room/RoomResources.h"
+#include "server/room/RoomState.h"
+#include "server/room/RoomVitals.h"
 #include "server/room/WorldTables.h"
 
 #include "Protocol.pb.h"
 
 #include <cstdint>
-#include <functional>
 #include <map>
-#include <optional>
-#include <random>
-#include <span>
 #include <string>
-#include <unordered_map>
-#include <vector>
 
 namespace sw {
 
 class ServerTables;
 
-// A nature resource of the room: a static one of the island layout or a dynamic one (left by
-// a creature, for instance).
-struct NatureResource {
-    std::int32_t ID = 0;
-    pbcomm::EResType Type = pbcomm::ResNone;
-    int MaxCount = 0;  // successful gatherings before it empties; 0: never empties
-    float X = 0;
-    float Y = 0;
-    float Radius = 0;
-    std::string ResName;
-    bool Dynamic = false;
-    std::int32_t FromEntityID = 0;
-    int Gathered = 0;
-    bool Empty = false;
-    double EmptiedAt = 0;
-};
-
-// A player in the room. Record points at the connection's own copy of the stored record, so
-// every change is seen by the rest of the server at once.
-struct RoomPlayer {
-    std::uint64_t Session = 0;
-    std::int32_t Entity = 0;
-    PlayerRecord* Record = nullptr;
-    PlayerBag Bag;
-    bool BagReadable = true;
-    float X = 0;
-    float Y = 0;
-    float Speed = 0;
-    pbcomm::ERoleForm Form = pbcomm::FormHuman;
-    std::int32_t HandProp = 0;
-    bool Active = false;  // asked for the game data: part of the area of interest
-    bool Dead = false;
-    double LastReportAt = 0;
-    std::optional<protocol::OpMove> PendingMove;  // newest Move not yet relayed
-    double LastMoveRelayAt = -1e9;
-    // Entities this player's client has been told of, by their slots in the room's area grid
-    // (RoomWorld::Knows answers by entity id).
-    KnownSet Known;
-    std::uint32_t Slot = AoiGrid::NoSlot;  // in the area grid, while filed there
-    // The players who are shown this one, as RoomWorld::Watchers last worked them out, the
-    // room's area version then, and whether an area pass has changed who knows this player or
-    // whom it knows since: a crowd relays many moves between two area updates.
-    mutable std::vector<const RoomPlayer*> WatchedBy;
-    mutable std::uint64_t WatchedByVersion = 0;
-    mutable bool WatchedByStale = true;
-    double NextNeedsAt = 0;
-    double LastAttackAt = -1e9;
-    double LastZombieOperateAt = -1e9;
-    double SprintEndsAt = -1;  // a zombie's sprint: back to the zombie speed then (< 0: none)
-    double LogWindowStart = -1e9;
-    int LogLines = 0;
-};
-
-// A creature of the room, kept alive by its spawn point and driven by the room's tick.
-struct Creature {
-    std::int32_t ID = 0;
-    const pbcfg::AICfg* Kind = nullptr;
-    std::size_t Point = 0;  // index of its spawn point in map_init_cfg
-    float X = 0;
-    float Y = 0;
-    float Blood = 0;
-    float Speed = 0;
-    protocol::EAIAction Action = protocol::Idle;
-    std::int32_t Target = 0;  // the player chased or attacked
-    float GoalX = 0;           // where a wander or a run-away goes
-    float GoalY = 0;
-    double NextDecisionAt = 0;  // when an idle creature wanders again (or a wandering one rests)
-    double NextAttackAt = 0;
-    std::string LastAction;  // the serialized AIAction of the current action, for newcomers
-};
-
-// A thrown prop on its way: it moves on the room's tick and ends at the first entity it meets
-// or at its range.
-struct Flight {
-    std::int32_t ID = 0;
-    std::int32_t Prop = 0;
-    std::uint64_t Thrower = 0;  // session
-    std::int32_t ThrowerEntity = 0;
-    pbcomm::ERoleForm ThrowerForm = pbcomm::FormHuman;
-    float X = 0;
-    float Y = 0;
-    float Dx = 0;  // unit direction
-    float Dy = 0;
-    float Speed = 0;
-    float Left = 0;   // distance still to fly
-    float Power = 0;
-    std::vector<std::uint64_t> Watchers;  // sessions told of the throw
-};
-
 class RoomWorld {
 public:
-    using SendFunction = std::function<void(std::uint64_t session, protocol::EClientMsg cmd,
-                                            std::span<const std::uint8_t> payload)>;
-    using SaveFunction = std::function<bool(const PlayerRecord&)>;
-    using IdAllocator = std::function<std::int32_t()>;
+    using SendFunction = RoomOutbox::SendFunction;
+    using SaveFunction = RoomState::SaveFunction;
+    using IdAllocator = RoomState::IdAllocator;
     // Several frames of one command to one session, in order (the relays of a tick).
-    using SendManyFunction = std::function<void(std::uint64_t session, protocol::EClientMsg cmd,
-                                                std::span<const std::span<const std::uint8_t>> payloads)>;
+    using SendManyFunction = RoomOutbox::SendManyFunction;
 
-    // How far a movement report may go beyond speed x elapsed time x 1.5, in world units.
-    static constexpr float MoveSlack = 0.5f;
-    // An entity leaves a player's area only beyond this multiple of AOIDistance.
-    static constexpr float AoiLeaveFactor = 1.1f;
-    static constexpr double AoiInterval = 0.2;
-    static constexpr double SaveInterval = 30.0;
-    static constexpr int LogLinesPerMinute = 8;
-    // Attacks and zombie sprints may come this much before their cooldown is over (network jitter).
-    static constexpr double CooldownSlack = 0.25;
-    // An attack reaches what lies within this angle either side of the attacker's direction.
-    static constexpr float AttackHalfAngleCos = 0.5f;  // 60 degrees
-    // How far a thrown prop may pass beside an entity and still hit it, beyond its collider.
-    static constexpr float FlightHitSlack = 0.3f;
-    // A creature below this share of its health runs away.
-    static constexpr float RunAwayShare = 1.0f / 3.0f;
-    // Idle and wander spells of a creature without a target, in seconds.
-    static constexpr double IdleMin = 2.0, IdleMax = 5.0;
     // The longest step of creatures and flights in one tick, so a late tick cannot skip far.
     static constexpr double MaxStep = 0.25;
 
     // `tables` and `world` must outlive the room.
     RoomWorld(std::int32_t roomId, const ServerTables& tables, const WorldTables& world, SendFunction send,
               SaveFunction save, std::uint32_t seed);
-    // Its tables by slot point into its own player list, and its default relay sender at itself.
+    // Its parts hold references to each other.
     RoomWorld(const RoomWorld&) = delete;
     RoomWorld& operator=(const RoomWorld&) = delete;
 
     // A player enters the room: placed at its remembered point (a re-entry while the server
     // runs) or at a random free point of the start area.
     // A restart forgets the remembered point and form.
-    void Join(std::uint64_t session, std::int32_t entity, PlayerRecord& record, double now, bool restart = false);
+    void Join(std::uint64_t session, std::int32_t entity, PlayerRecord& record, double now,
+              bool restart = false);
     // Takes the player out, tells the others and saves the record.
     void Leave(std::uint64_t session, double now);
 
@@ -165,7 +72,7 @@ public:
     void OnOperate(std::uint64_t session, const protocol::OpPack& pack, double now);
     // A ReqOperate payload that is not an OpPack: refused like any bad pack (logged, bounded).
     void OnUnreadablePack(std::uint64_t session, double now);
-    // Relays, area of interest, needs, resources growing back and periodic saves due by `now`.
+    // Everything due by `now`, in the order RoomWorld::Tick lists.
     void Tick(double now);
 
     // Crafting (MakeProp): answers PropMakeResp to the sender.
@@ -173,179 +80,46 @@ public:
 
     // How a tick's relays reach a session: by default one `send` per frame; a server whose
     // sends must first find the connection gives a function that finds it once (not empty).
-    void SetSendMany(SendManyFunction function) { sendMany = std::move(function); }
+    void SetSendMany(SendManyFunction function) { outbox.SetSendMany(std::move(function)); }
 
     // Entity ids of creatures, drops and flights; by default the world counts from 1000000.
-    void SetIdAllocator(IdAllocator allocator) { allocate = std::move(allocator); }
+    void SetIdAllocator(IdAllocator allocator) { state.SetIdAllocator(std::move(allocator)); }
 
     // The market changes a player's record (gold, BagData) outside the room rules: the world
     // reads the bag again from the record, and empties the hand if the prop in it is gone.
-    RoomPlayer* MutablePlayer(std::uint64_t session) { return Find(session); }
+    RoomPlayer* MutablePlayer(std::uint64_t session) { return state.Find(session); }
     void ReloadBag(std::uint64_t session);
 
     // A dynamic resource appears (told to every player in the room), for instance the meat of a
     // creature; `id` comes from Room::AllocateEntityId.
-    void AddDynamicResource(std::int32_t id, pbcomm::EResType type, const std::string& resName, float x, float y,
-                            float radius, int maxCount, std::int32_t fromEntity);
+    void AddDynamicResource(std::int32_t id, pbcomm::EResType type, const std::string& resName, float x,
+                            float y, float radius, int maxCount, std::int32_t fromEntity);
 
-    bool IsEmpty() const { return players.empty(); }
-    const RoomPlayer* FindPlayer(std::uint64_t session) const;
+    bool IsEmpty() const { return state.Players.empty(); }
+    const RoomPlayer* FindPlayer(std::uint64_t session) const { return state.Find(session); }
     // Whether `player`'s client has been told of the entity (and not told to forget it).
-    bool Knows(const RoomPlayer& player, std::int32_t entity) const;
-    const NatureResource* FindResource(std::int32_t id) const;
-    const std::map<std::int32_t, Creature>& Creatures() const { return creatures; }
-    const Creature* FindCreature(std::int32_t id) const;
-    const std::map<std::int32_t, Flight>& Flights() const { return flights; }
+    bool Knows(const RoomPlayer& player, std::int32_t entity) const { return area.Knows(player, entity); }
+    const NatureResource* FindResource(std::int32_t id) const { return resources.Find(id); }
+    const std::map<std::int32_t, Creature>& Creatures() const { return state.Creatures; }
+    const Creature* FindCreature(std::int32_t id) const { return state.FindCreature(id); }
+    const std::map<std::int32_t, Flight>& Flights() const { return flights.All(); }
     // Puts a creature at a point (tests and benchmarks arrange fights with it).
-    void PlaceCreature(std::int32_t id, float x, float y);
+    void PlaceCreature(std::int32_t id, float x, float y) { creatures.Place(id, x, y); }
 
 private:
-    RoomPlayer* Find(std::uint64_t session);
-    RoomPlayer* FindByEntity(std::int32_t entity);
-    // Files the player at its position in the area grid and remembers it by its slot.
-    void FilePlayer(RoomPlayer& player);
-    // The player filed in a slot of the area grid (none for a creature's or a free slot).
-    RoomPlayer* PlayerAt(std::uint32_t slot) const { return slot < slotPlayers.size() ? slotPlayers[slot] : nullptr; }
-    // Tells no one of the entity any more (it leaves the room or dies) and takes it out of the
-    // area grid, whose slot then goes to another; the players who knew it, when asked.
-    void Unfile(std::int32_t entity, std::vector<const RoomPlayer*>* knowers = nullptr);
-    // Where an entity that a blow or a flight can hit stands, and its collider: a live player
-    // in the room or a creature; none for anything else.
-    struct HitBody {
-        float X = 0, Y = 0, Collider = 0;
-    };
-    std::optional<HitBody> Hittable(std::int32_t entity);
-
-    // Sending: one serialization per message, whatever the number of recipients.
-    void Send(const RoomPlayer& to, protocol::EClientMsg cmd, const google::protobuf::MessageLite& message);
-    void SendEvent(const std::vector<const RoomPlayer*>& to, protocol::EGameEvent type,
-                   const google::protobuf::MessageLite& data);
-    // The same with the event's data already serialized.
-    void SendEventData(const std::vector<const RoomPlayer*>& to, protocol::EGameEvent type, const std::string& data);
-    void SendOp(const std::vector<const RoomPlayer*>& to, protocol::EOpType type, std::int32_t role,
-                const google::protobuf::MessageLite& data);
-    void SendRoleData(const RoomPlayer& player);
-    std::vector<const RoomPlayer*> Watchers(const RoomPlayer& player, bool includeSelf);
-    // The players who are shown `player`, worked out again only after an area change.
-    const std::vector<const RoomPlayer*>& WatchedBy(const RoomPlayer& player);
-    std::vector<const RoomPlayer*> ActivePlayers();
-
-    void LogRefusal(RoomPlayer& player, const std::string& what);
-    void RefuseOperate(RoomPlayer& player, const std::string& why);
-
-    void ApplyReport(RoomPlayer& player, float x, float y, double now);
-    void OnMove(RoomPlayer& player, const std::string& data, double now);
-    void OnStopMove(RoomPlayer& player, const std::string& data, double now);
-    void OnShowHandProp(RoomPlayer& player, const std::string& data);
-    void OnOperateAnime(RoomPlayer& player, const std::string& data);
-    void OnAttackAnime(RoomPlayer& player, const std::string& data);
-    void OnGather(RoomPlayer& player, const std::string& data, double now);
-    void Eat(RoomPlayer& player, std::int32_t prop);
-    void Gathered(NatureResource& resource, double now);
-    void WriteBag(RoomPlayer& player);
-
-    std::int32_t NewId();
-
-    // Combat and forms.
-    void OnAttack(RoomPlayer& player, const std::string& data, double now);
-    void OnZombieOperate(RoomPlayer& player, double now);
-    void OnDropProp(RoomPlayer& player, const std::string& data);
-    // Damage to a player by an attacker (a player's form, or a creature's bite).
-    void HurtPlayer(RoomPlayer& victim, float damage, bool byZombie, bool byCreature);
-    void HurtCreature(Creature& creature, float damage, std::int32_t attacker, double now);
-    void TurnZombie(RoomPlayer& player);
-    void EndSprints(double now);
-    void MoveFlights(double dt);
-    void EndFlight(const Flight& flight, std::int32_t target);
-    // The entity a blow from (x, y) along (dx, dy) reaches within `range`, or 0.
-    std::int32_t FindTarget(const RoomPlayer& attacker, float dx, float dy, float range);
-    const pbcfg::ZombieLevelCfg* ZombieLevel(const PlayerRecord& record) const;
-
-    // Creatures.
-    void SpawnCreatures(double now);
-    void ThinkCreatures(double now, double dt);
-    void Think(Creature& creature, double now, double dt);
-    void Act(Creature& creature, protocol::EAIAction action, const google::protobuf::MessageLite* data);
-    void StartWander(Creature& creature, double now);
-    void StartIdle(Creature& creature, double now);
-    void StartChase(Creature& creature, const RoomPlayer& target);
-    void StartRunAway(Creature& creature, float fromX, float fromY);
-    // Moves the creature toward (x, y) at its speed; true when it got there.
-    bool Walk(Creature& creature, float x, float y, double dt);
-    // Keeps a point on the island and within the creature's reach of its spawn point.
-    std::pair<float, float> Bound(const Creature& creature, float x, float y) const;
-    RoomPlayer* NearestPrey(const Creature& creature, float range);
-    std::vector<const RoomPlayer*> CreatureWatchers(std::int32_t creature);
-    protocol::EntityData Describe(const Creature& creature) const;
-
-    void RelayMoves(double now);
-    void UpdateAreas();
-    void UpdateArea(RoomPlayer& player);
-    // The serialized EntityData of the entity in a grid slot, as of this area pass.
-    const std::string& Described(std::uint32_t slot);
-    void UpdateNeeds(RoomPlayer& player, double now);
-    void Die(RoomPlayer& player);
-    void ReviveResources(double now);
-    void SaveAll();
-
-    protocol::EntityData Describe(const RoomPlayer& player) const;
-    std::pair<float, float> SpawnPoint();
-
-    std::int32_t roomId;
-    const ServerTables& tables;
-    const WorldTables& world;
-    SendFunction send;
-    SendManyFunction sendMany;
-    SaveFunction save;
-    std::mt19937 random;
-    AoiGrid grid;
-    std::vector<RoomPlayer*> slotPlayers;  // by grid slot; null for creatures and free slots
-    KnownSet staying;  // scratch of the area pass
-    struct DescribedEntity {
-        std::uint64_t Pass = 0;
-        std::string Bytes;
-    };
-    std::vector<DescribedEntity> described;  // by grid slot
-    std::uint64_t areaPass = 0;
-    std::map<std::uint64_t, RoomPlayer> players;  // by session, in a fixed order
-    std::unordered_map<std::int32_t, std::uint64_t> sessionOfEntity;
-    std::map<std::int32_t, NatureResource> resources;  // by id
-    struct Remembered {
-        float X = 0;
-        float Y = 0;
-        pbcomm::ERoleForm Form = pbcomm::FormHuman;
-    };
-    std::unordered_map<std::int64_t, Remembered> remembered;  // account -> point and form
-    IdAllocator allocate;
-    std::int32_t nextOwnId = 1000000;
-    std::map<std::int32_t, Creature> creatures;  // by id
-    struct SpawnState {
-        int Alive = 0;
-        std::vector<double> RespawnAt;  // deaths waiting for their respawn time
-        bool Started = false;
-    };
-    std::vector<SpawnState> spawns;  // by spawn point of map_init_cfg
-    std::map<std::int32_t, Flight> flights;  // by id
+    // Declared so that each part is built after those it is handed.
+    RoomState state;
+    RoomOutbox outbox;
+    RoomArea area;
+    RoomVitals vitals;
+    RoomResources resources;
+    RoomCreatures creatures;
+    RoomFlights flights;
+    RoomCombat combat;
+    RoomCrafting crafting;
+    RoomMovement movement;
+    RoomPresence presence;
     double lastTick = -1;
-    double nextAreaAt = 0;
-    double nextResourceCheckAt = 0;
-    double nextSaveAt = 0;
-    double clock = 0;  // time of the call being handled, for the log limit
-    // Counts the players coming, going and asking for the game data; a cached list of watchers
-    // from an older version is worked out again (an area pass marks only the players it changed).
-    std::uint64_t areaVersion = 1;
-    std::string scratch;
-    // The relays of one tick: their frames back to back and each one's extent, the relays due
-    // to each watcher (by its grid slot), the watchers with any, and one watcher's batch.
-    struct Relay {
-        std::size_t Offset = 0;
-        std::size_t Size = 0;
-    };
-    std::string relayBytes;
-    std::vector<Relay> relays;
-    std::vector<std::vector<std::uint32_t>> relaysOfSlot;
-    std::vector<const RoomPlayer*> relayWatchers;
-    std::vector<std::span<const std::uint8_t>> relayBatch;
 };
 
 }  // namespace sw

@@ -403,7 +403,7 @@ TEST_F(RoomWorldTest, PlayersSeeEachOtherEnterMoveAndLeaveAndAFarPlayerSeesNeith
     Step(0.1);
     moves = Ops<protocol::OpMove>(2, protocol::Move);
     ASSERT_EQ(moves.size(), 1u);
-    EXPECT_NEAR(moves[0].second.x(), xBefore + 5 * 0.1f * 1.5f + RoomWorld::MoveSlack, 1e-3);
+    EXPECT_NEAR(moves[0].second.x(), xBefore + 5 * 0.1f * 1.5f + RoomMovement::MoveSlack, 1e-3);
     EXPECT_FLOAT_EQ(moves[0].second.x(), mover.X);
     EXPECT_NEAR(moves[0].second.velocityx(), 5, 1e-4);
 
@@ -677,10 +677,10 @@ TEST_F(RoomWorldTest, BadPacksAreRefusedAndChangeNothing) {
         EXPECT_EQ(room->FindResource(Tree)->Gathered, 0) << c.Name;
     }
     // At most eight log lines a minute for one player, then again after the minute.
-    EXPECT_EQ(log.CountContaining("room 7: p1:"), static_cast<std::size_t>(RoomWorld::LogLinesPerMinute));
+    EXPECT_EQ(log.CountContaining("room 7: p1:"), static_cast<std::size_t>(RoomState::LogLinesPerMinute));
     Step(60);
     Op(1, protocol::Operate, unknownRes);
-    EXPECT_EQ(log.CountContaining("room 7: p1:"), static_cast<std::size_t>(RoomWorld::LogLinesPerMinute) + 1);
+    EXPECT_EQ(log.CountContaining("room 7: p1:"), static_cast<std::size_t>(RoomState::LogLinesPerMinute) + 1);
 }
 
 TEST_F(RoomWorldTest, ACrowdTooBigForOneFrameArrivesInSeveralUpdates) {

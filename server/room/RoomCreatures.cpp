@@ -1,25 +1,17 @@
-// The creatures of a room: spawn points keep their count alive, and each creature idles,
-// wanders its area, chases and bites players who come near, runs away when badly hurt, dies
-// and leaves what its kind leaves. Every change of action goes to the players who see it.
-#include "server/room/RoomWorld.h"
+#include "server/room/RoomCreatures.h"
 
-#include "server/ServerLog.h"
 #include "server/ServerTables.h"
+#include "server/room/RoomMath.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace sw {
 
+using RoomMath::Clamp;
+using RoomMath::Due;
+
 namespace {
-
-float Clamp(float value, float low, float high) {
-    return std::min(std::max(value, low), high);
-}
-
-bool Due(double now, double at) {
-    return now >= at - 1e-6;
-}
 
 pbcomm::Point PointOf(float x, float y) {
     pbcomm::Point point;
@@ -30,65 +22,42 @@ pbcomm::Point PointOf(float x, float y) {
 
 }  // namespace
 
-const Creature* RoomWorld::FindCreature(std::int32_t id) const {
-    const auto found = creatures.find(id);
-    return found == creatures.end() ? nullptr : &found->second;
+void RoomCreatures::Tick(double now, double dt) {
+    Spawn(now);
+    for (auto& [id, creature] : state.Creatures) {
+        Think(creature, now, dt);
+    }
 }
 
-void RoomWorld::PlaceCreature(std::int32_t id, float x, float y) {
-    const auto found = creatures.find(id);
-    if (found == creatures.end()) {
+void RoomCreatures::Place(std::int32_t id, float x, float y) {
+    const auto found = state.Creatures.find(id);
+    if (found == state.Creatures.end()) {
         return;
     }
     found->second.X = Clamp(x, 0.0f, WorldTables::IslandSize);
     found->second.Y = Clamp(y, 0.0f, WorldTables::IslandSize);
-    grid.Place(id, found->second.X, found->second.Y);
+    area.Place(id, found->second.X, found->second.Y);
 }
 
-protocol::EntityData RoomWorld::Describe(const Creature& creature) const {
-    protocol::EntityData data;
-    data.set_id(creature.ID);
-    data.set_posx(creature.X);
-    data.set_posy(creature.Y);
-    data.set_name(creature.Kind->name());  // the client finds the kind by this name
-    data.set_resname(creature.Kind->resname());
-    data.set_speed(creature.Speed);
-    return data;
-}
-
-std::vector<const RoomPlayer*> RoomWorld::CreatureWatchers(std::int32_t creature) {
-    std::vector<const RoomPlayer*> out;
-    const std::uint32_t slot = grid.SlotOf(creature);
-    if (slot == AoiGrid::NoSlot) {
-        return out;
-    }
-    for (const auto& [id, player] : players) {
-        if (player.Active && player.Known.Contains(slot)) {
-            out.push_back(&player);
-        }
-    }
-    return out;
-}
-
-void RoomWorld::SpawnCreatures(double now) {
-    const auto& points = world.Map().aipointlist();
+void RoomCreatures::Spawn(double now) {
+    const auto& points = state.World.Map().aipointlist();
     spawns.resize(static_cast<std::size_t>(points.size()));
     for (std::size_t i = 0; i < spawns.size(); ++i) {
         const auto& point = points[static_cast<int>(i)];
-        SpawnState& state = spawns[i];
+        SpawnState& spawn = spawns[i];
         int due = 0;
-        if (!state.Started) {
-            state.Started = true;
+        if (!spawn.Started) {
+            spawn.Started = true;
             due = std::max(0, point.count());
         } else {
-            const auto ready = std::partition(state.RespawnAt.begin(), state.RespawnAt.end(),
+            const auto ready = std::partition(spawn.RespawnAt.begin(), spawn.RespawnAt.end(),
                                               [&](double at) { return !Due(now, at); });
-            due = static_cast<int>(state.RespawnAt.end() - ready);
-            state.RespawnAt.erase(ready, state.RespawnAt.end());
+            due = static_cast<int>(spawn.RespawnAt.end() - ready);
+            spawn.RespawnAt.erase(ready, spawn.RespawnAt.end());
         }
         std::vector<const pbcfg::AICfg*> kinds;
         for (const std::int32_t kind : point.aitype()) {
-            if (const pbcfg::AICfg* cfg = world.Creature(kind)) {
+            if (const pbcfg::AICfg* cfg = state.World.Creature(kind)) {
                 kinds.push_back(cfg);
             }
         }
@@ -96,34 +65,29 @@ void RoomWorld::SpawnCreatures(double now) {
             continue;
         }
         std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-        for (int n = 0; n < due && state.Alive < point.count(); ++n) {
+        for (int n = 0; n < due && spawn.Alive < point.count(); ++n) {
             Creature creature;
-            creature.ID = NewId();
-            creature.Kind = kinds[std::uniform_int_distribution<std::size_t>(0, kinds.size() - 1)(random)];
+            creature.ID = state.NewId();
+            creature.Kind =
+                kinds[std::uniform_int_distribution<std::size_t>(0, kinds.size() - 1)(state.Random)];
             creature.Point = i;
-            const float angle = unit(random) * 6.2831853f;
-            const float radius = std::sqrt(unit(random)) * std::max(0.0f, point.activeradius());
+            const float angle = unit(state.Random) * 6.2831853f;
+            const float radius = std::sqrt(unit(state.Random)) * std::max(0.0f, point.activeradius());
             creature.X = Clamp(point.initx() + radius * std::cos(angle), 0.0f, WorldTables::IslandSize);
             creature.Y = Clamp(point.inity() + radius * std::sin(angle), 0.0f, WorldTables::IslandSize);
             creature.Blood = creature.Kind->blood();
             creature.Speed = creature.Kind->walkspeed();
-            ++state.Alive;
-            auto& placed = creatures.emplace(creature.ID, std::move(creature)).first->second;
-            grid.Place(placed.ID, placed.X, placed.Y);
+            ++spawn.Alive;
+            auto& placed = state.Creatures.emplace(creature.ID, std::move(creature)).first->second;
+            area.Place(placed.ID, placed.X, placed.Y);
             StartIdle(placed, now);
         }
     }
 }
 
-void RoomWorld::ThinkCreatures(double now, double dt) {
-    for (auto& [id, creature] : creatures) {
-        Think(creature, now, dt);
-    }
-}
-
-void RoomWorld::Think(Creature& creature, double now, double dt) {
+void RoomCreatures::Think(Creature& creature, double now, double dt) {
     const pbcfg::AICfg& kind = *creature.Kind;
-    const auto& point = world.Map().aipointlist()[static_cast<int>(creature.Point)];
+    const auto& point = state.World.Map().aipointlist()[static_cast<int>(creature.Point)];
     const bool hurt = creature.Blood < kind.blood() * RunAwayShare;
     const bool fights = kind.chaserange() > 0 && kind.attackrange() > 0 && kind.power() > 0;
     switch (creature.Action) {
@@ -135,16 +99,17 @@ void RoomWorld::Think(Creature& creature, double now, double dt) {
         case protocol::Chase:
         case protocol::ReadyToAttack:
         case protocol::Attack: {
-            RoomPlayer* target = FindByEntity(creature.Target);
+            RoomPlayer* target = state.FindByEntity(creature.Target);
             if (!target || target->Dead || !target->Active) {
                 return StartWander(creature, now);
             }
             const float distance = std::hypot(target->X - creature.X, target->Y - creature.Y);
             const float fromHome = std::hypot(target->X - point.initx(), target->Y - point.inity());
-            if (hurt || distance > 2 * kind.chaserange() || fromHome > point.activeradius() + kind.chaserange()) {
+            if (hurt || distance > 2 * kind.chaserange() ||
+                fromHome > point.activeradius() + kind.chaserange()) {
                 return StartWander(creature, now);  // gives up and goes back to its area
             }
-            const float reach = kind.attackrange() + kind.collider() + tables.Role.collider();
+            const float reach = kind.attackrange() + kind.collider() + state.Tables.Role.collider();
             if (creature.Action == protocol::Chase) {
                 if (distance <= reach) {
                     protocol::AIReadyToAttack ready;
@@ -170,7 +135,7 @@ void RoomWorld::Think(Creature& creature, double now, double dt) {
                 *bite.mutable_curpos() = PointOf(creature.X, creature.Y);
                 bite.set_power(kind.power());
                 Act(creature, protocol::Attack, &bite);
-                HurtPlayer(*target, kind.power(), false, true);
+                vitals.Hurt(*target, kind.power(), false, true);
             }
             return;
         }
@@ -193,13 +158,13 @@ void RoomWorld::Think(Creature& creature, double now, double dt) {
     }
 }
 
-RoomPlayer* RoomWorld::NearestPrey(const Creature& creature, float range) {
-    const auto& point = world.Map().aipointlist()[static_cast<int>(creature.Point)];
+RoomPlayer* RoomCreatures::NearestPrey(const Creature& creature, float range) {
+    const auto& point = state.World.Map().aipointlist()[static_cast<int>(creature.Point)];
     const float leash = point.activeradius() + creature.Kind->chaserange();
     RoomPlayer* best = nullptr;
     float bestDistance = 0;
-    grid.ForEachWithin(creature.X, creature.Y, range, [&](std::int32_t entity) {
-        RoomPlayer* player = FindByEntity(entity);
+    area.ForEachWithin(creature.X, creature.Y, range, [&](std::int32_t entity) {
+        RoomPlayer* player = state.FindByEntity(entity);
         if (!player || player->Dead || !player->Active) {
             return;
         }
@@ -215,7 +180,8 @@ RoomPlayer* RoomWorld::NearestPrey(const Creature& creature, float range) {
     return best;
 }
 
-void RoomWorld::Act(Creature& creature, protocol::EAIAction action, const google::protobuf::MessageLite* data) {
+void RoomCreatures::Act(Creature& creature, protocol::EAIAction action,
+                        const google::protobuf::MessageLite* data) {
     creature.Action = action;
     protocol::AIAction message;
     message.set_type(action);
@@ -224,26 +190,26 @@ void RoomWorld::Act(Creature& creature, protocol::EAIAction action, const google
         message.set_data(data->SerializeAsString());
     }
     message.SerializeToString(&creature.LastAction);
-    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(creature.LastAction.data()),
-                                              creature.LastAction.size());
-    for (const RoomPlayer* player : CreatureWatchers(creature.ID)) {
-        send(player->Session, protocol::AIActionMsg, bytes);
+    const std::span<const std::uint8_t> bytes(
+        reinterpret_cast<const std::uint8_t*>(creature.LastAction.data()), creature.LastAction.size());
+    for (const RoomPlayer* player : area.CreatureWatchers(creature.ID)) {
+        outbox.SendBytes(player->Session, protocol::AIActionMsg, bytes);
     }
 }
 
-void RoomWorld::StartIdle(Creature& creature, double now) {
+void RoomCreatures::StartIdle(Creature& creature, double now) {
     creature.Target = 0;
     creature.Speed = creature.Kind->walkspeed();
-    creature.NextDecisionAt = now + std::uniform_real_distribution<double>(IdleMin, IdleMax)(random);
+    creature.NextDecisionAt = now + std::uniform_real_distribution<double>(IdleMin, IdleMax)(state.Random);
     const pbcomm::Point here = PointOf(creature.X, creature.Y);
     Act(creature, protocol::Idle, &here);
 }
 
-void RoomWorld::StartWander(Creature& creature, double now) {
-    const auto& point = world.Map().aipointlist()[static_cast<int>(creature.Point)];
+void RoomCreatures::StartWander(Creature& creature, double now) {
+    const auto& point = state.World.Map().aipointlist()[static_cast<int>(creature.Point)];
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-    const float angle = unit(random) * 6.2831853f;
-    const float radius = std::sqrt(unit(random)) * std::max(0.0f, point.activeradius());
+    const float angle = unit(state.Random) * 6.2831853f;
+    const float radius = std::sqrt(unit(state.Random)) * std::max(0.0f, point.activeradius());
     std::tie(creature.GoalX, creature.GoalY) =
         Bound(creature, point.initx() + radius * std::cos(angle), point.inity() + radius * std::sin(angle));
     creature.Target = 0;
@@ -257,12 +223,12 @@ void RoomWorld::StartWander(Creature& creature, double now) {
     Act(creature, protocol::Wander, &wander);
 }
 
-void RoomWorld::StartChase(Creature& creature, const RoomPlayer& target) {
+void RoomCreatures::StartChase(Creature& creature, const RoomPlayer& target) {
     const pbcfg::AICfg& kind = *creature.Kind;
     creature.Target = target.Entity;
     // Just below a walking player's speed, within the kind's own speeds: a player who keeps
     // going gets away, one who stops is caught.
-    creature.Speed = std::clamp(tables.Role.speed() * 0.9f, std::min(kind.walkspeed(), kind.runspeed()),
+    creature.Speed = std::clamp(state.Tables.Role.speed() * 0.9f, std::min(kind.walkspeed(), kind.runspeed()),
                                 std::max(kind.walkspeed(), kind.runspeed()));
     protocol::AIChase chase;
     chase.set_target(target.Entity);
@@ -271,11 +237,11 @@ void RoomWorld::StartChase(Creature& creature, const RoomPlayer& target) {
     Act(creature, protocol::Chase, &chase);
 }
 
-void RoomWorld::StartRunAway(Creature& creature, float fromX, float fromY) {
+void RoomCreatures::StartRunAway(Creature& creature, float fromX, float fromY) {
     float dx = creature.X - fromX, dy = creature.Y - fromY;
     float length = std::hypot(dx, dy);
     if (length < 1e-3f) {
-        const float angle = std::uniform_real_distribution<float>(0.0f, 6.2831853f)(random);
+        const float angle = std::uniform_real_distribution<float>(0.0f, 6.2831853f)(state.Random);
         dx = std::cos(angle);
         dy = std::sin(angle);
         length = 1;
@@ -291,8 +257,8 @@ void RoomWorld::StartRunAway(Creature& creature, float fromX, float fromY) {
     Act(creature, protocol::RunAway, &run);
 }
 
-std::pair<float, float> RoomWorld::Bound(const Creature& creature, float x, float y) const {
-    const auto& point = world.Map().aipointlist()[static_cast<int>(creature.Point)];
+std::pair<float, float> RoomCreatures::Bound(const Creature& creature, float x, float y) const {
+    const auto& point = state.World.Map().aipointlist()[static_cast<int>(creature.Point)];
     const float leash = std::max(0.0f, point.activeradius() + creature.Kind->chaserange());
     const float dx = x - point.initx(), dy = y - point.inity();
     const float distance = std::hypot(dx, dy);
@@ -303,7 +269,7 @@ std::pair<float, float> RoomWorld::Bound(const Creature& creature, float x, floa
     return {Clamp(x, 0.0f, WorldTables::IslandSize), Clamp(y, 0.0f, WorldTables::IslandSize)};
 }
 
-bool RoomWorld::Walk(Creature& creature, float x, float y, double dt) {
+bool RoomCreatures::Walk(Creature& creature, float x, float y, double dt) {
     std::tie(x, y) = Bound(creature, x, y);
     const float dx = x - creature.X, dy = y - creature.Y;
     const float distance = std::hypot(dx, dy);
@@ -315,18 +281,18 @@ bool RoomWorld::Walk(Creature& creature, float x, float y, double dt) {
         creature.X += dx / distance * step;
         creature.Y += dy / distance * step;
     }
-    grid.Place(creature.ID, creature.X, creature.Y);
+    area.Place(creature.ID, creature.X, creature.Y);
     return std::hypot(x - creature.X, y - creature.Y) < 0.05f;
 }
 
-void RoomWorld::HurtCreature(Creature& creature, float damage, std::int32_t attacker, double now) {
+void RoomCreatures::Hurt(Creature& creature, float damage, std::int32_t attacker, double now) {
     if (damage <= 0) {
         return;
     }
     creature.Blood = std::max(0.0f, creature.Blood - damage);
     if (creature.Blood > 0) {
         if (creature.Blood < creature.Kind->blood() * RunAwayShare && creature.Action != protocol::RunAway) {
-            const RoomPlayer* from = FindByEntity(attacker);
+            const RoomPlayer* from = state.FindByEntity(attacker);
             StartRunAway(creature, from ? from->X : creature.X, from ? from->Y : creature.Y);
         }
         return;
@@ -336,18 +302,18 @@ void RoomWorld::HurtCreature(Creature& creature, float damage, std::int32_t atta
     const Creature dead = creature;
     protocol::EntityDead message;
     message.set_entityid(dead.ID);
-    SendEvent(CreatureWatchers(dead.ID), protocol::Evt_EntityDead, message);
-    Unfile(dead.ID);
-    creatures.erase(dead.ID);
-    const auto& point = world.Map().aipointlist()[static_cast<int>(dead.Point)];
-    SpawnState& state = spawns[dead.Point];
-    --state.Alive;
+    outbox.SendEvent(area.CreatureWatchers(dead.ID), protocol::Evt_EntityDead, message);
+    area.Unfile(dead.ID);
+    state.Creatures.erase(dead.ID);
+    const auto& point = state.World.Map().aipointlist()[static_cast<int>(dead.Point)];
+    SpawnState& spawn = spawns[dead.Point];
+    --spawn.Alive;
     const float low = std::max(0.0f, point.spawntime().min());
     const float high = std::max(low, point.spawntime().max());
-    state.RespawnAt.push_back(now + std::uniform_real_distribution<double>(low, high)(random));
-    if (const pbcfg::AnimalRes* leftover = world.Leftover(dead.Kind->id())) {
-        AddDynamicResource(NewId(), leftover->res(), leftover->resname(), dead.X, dead.Y, leftover->radius(),
-                           leftover->maxcount(), dead.ID);
+    spawn.RespawnAt.push_back(now + std::uniform_real_distribution<double>(low, high)(state.Random));
+    if (const pbcfg::AnimalRes* leftover = state.World.Leftover(dead.Kind->id())) {
+        resources.Add(state.NewId(), leftover->res(), leftover->resname(), dead.X, dead.Y, leftover->radius(),
+                      leftover->maxcount(), dead.ID);
     }
 }
 
