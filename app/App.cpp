@@ -2,6 +2,7 @@
 
 #include "app/Autoplay.h"
 #include "app/BotRunner.h"
+#include "app/ContentPack.h"
 #include "app/IntegratedServer.h"
 #include "app/driver/Driver.h"
 #include "app/driver/GameQueries.h"
@@ -71,7 +72,6 @@ void App::RegisterScenes(Engine& target, const BuildSettings& settings) {
     FrontendScenes::RegisterAll(target, settings);
     // The island replaces the front-end's placeholder of the same name.
     IslandScene::Register(target);
-    if (!scenes.HasScene(StartScene)) scenes.RegisterScene(StartScene, [](Engine&) {});
     // Shown instead of the start-up scene when the integrated server cannot run: the player
     // learns why, and OK ends the program (there is nothing to connect to).
     scenes.RegisterScene(ServerFailedScene, [](Engine& e) {
@@ -95,6 +95,13 @@ int App::Run() {
 
     std::signal(SIGINT, OnStopSignal);
     std::signal(SIGTERM, OnStopSignal);
+
+    // A pack that cannot be used would leave the player a blank screen: say so and stop, in
+    // every mode, before a server or a window starts.
+    if (auto problem = ContentPack::Check(engine->GetResources())) {
+        Log::Error("shorewild: cannot start: " + *problem);
+        return BadSetUpExit;
+    }
 
     RegisterFacilities(*engine);
     // The server first: the scenes are registered with the settings that point at it.

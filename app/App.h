@@ -32,6 +32,8 @@ public:
 
     static constexpr const char* StartScene = "Init";
     static constexpr const char* ServerFailedScene = "ServerFailed";
+    // The exit code of a set-up the program cannot run with (the content pack missing or broken).
+    static constexpr int BadSetUpExit = 2;
 
     // The component types, systems and scenes of one client's engine (every bot has its own).
     static void RegisterFacilities(Engine& engine);

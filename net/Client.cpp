@@ -70,13 +70,6 @@ std::string SecondsText(double seconds) {
     return out.str();
 }
 
-template <typename Message>
-std::vector<std::uint8_t> Serialized(const Message& message) {
-    std::vector<std::uint8_t> bytes(message.ByteSizeLong());
-    message.SerializeToArray(bytes.data(), static_cast<int>(bytes.size()));
-    return bytes;
-}
-
 }  // namespace
 
 thread_local std::string Client::Version = "1.0";
@@ -261,7 +254,7 @@ void Client::OnConnect(const Package& pkg) {
         bConnectSuccess = true;
         gatemsg::RequestCheckVersion request;
         request.set_version(Version);
-        Send(Package(protocol::CheckVersion, Serialized(request)));
+        if (auto check = Package::FromMessage(protocol::CheckVersion, request)) Send(std::move(*check));
         return;
     }
     EndConnection();
@@ -297,7 +290,7 @@ void Client::PingToServer() {
     ping.set_time(Device::WallClockMs() % 1000);
     pingValue = ping.time();
     pingWritten.reset();
-    Send(Package(protocol::Ping, Serialized(ping)));
+    if (auto pkg = Package::FromMessage(protocol::Ping, ping)) Send(std::move(*pkg));
 }
 
 void Client::PingFromServer(const Package& pkg) {

@@ -18,11 +18,7 @@ void HubLink::Unlisten(protocol::EClientMsg cmd) {
 void HubLink::Send(protocol::EClientMsg cmd, const google::protobuf::MessageLite& message) {
     Client* hub = Client::Instance();
     if (hub == nullptr) return;
-    std::vector<std::uint8_t> bytes(message.ByteSizeLong());
-    if (!bytes.empty() && !message.SerializeToArray(bytes.data(), static_cast<int>(bytes.size()))) {
-        throw std::runtime_error("cannot serialise " + message.GetTypeName());
-    }
-    hub->Send(Package(cmd, std::move(bytes)));
+    if (auto pkg = Package::FromMessage(cmd, message)) hub->Send(std::move(*pkg));
 }
 
 void HubLink::SendEmpty(protocol::EClientMsg cmd) {

@@ -1,6 +1,9 @@
 #include "net/Package.h"
 
+#include "platform/core/Log.h"
+
 #include <cstring>
+#include <string>
 
 namespace sw {
 
@@ -30,6 +33,22 @@ Package::Package(protocol::EClientMsg command, std::vector<std::uint8_t> payload
 
 Package::Package(protocol::EClientMsg command, std::span<const std::uint8_t> payload)
     : cmd(static_cast<std::int16_t>(command)), data(payload.begin(), payload.end()) {}
+
+std::optional<Package> Package::FromMessage(protocol::EClientMsg command, const google::protobuf::MessageLite& message) {
+    const std::size_t size = message.ByteSizeLong();
+    const auto refuse = [&](const std::string& why) {
+        Log::Error("not sent: " + protocol::EClientMsg_Name(command) + " (" + message.GetTypeName() + ") " + why);
+        return std::nullopt;
+    };
+    // Also keeps the size within the int that SerializeToArray takes.
+    if (size > MaxSendPayload)
+        return refuse("is " + std::to_string(size) + " bytes, more than the " + std::to_string(MaxSendPayload) +
+                      " a frame to the server holds");
+    std::vector<std::uint8_t> bytes(size);
+    if (size > 0 && !message.SerializeToArray(bytes.data(), static_cast<int>(size)))
+        return refuse("does not serialise");
+    return Package(command, std::move(bytes));
+}
 
 Package::Package(protocol::EClientMsg command, std::uint8_t oneByte)
     : cmd(static_cast<std::int16_t>(command)), data{oneByte} {}

@@ -5,9 +5,12 @@
 
 #include "Protocol.pb.h"
 
+#include <google/protobuf/message_lite.h>
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -17,11 +20,18 @@ class Package {
 public:
     static constexpr std::size_t SendHeaderSize = 6;  // length (4) + command (2)
     static constexpr std::size_t CmdSize = 2;
+    // The largest payload a frame to the server may carry: the server takes bodies (command and
+    // payload) of at most 2048 bytes and closes the connection on a longer one.
+    static constexpr std::size_t MaxSendPayload = 2048 - CmdSize;
 
     Package() = default;
     // A command and a payload (an absent payload is an empty one).
     Package(protocol::EClientMsg cmd, std::vector<std::uint8_t> data);
     Package(protocol::EClientMsg cmd, std::span<const std::uint8_t> data);
+    // `message` serialised as the payload of `cmd`: the one way a message becomes a package to
+    // send. None (logged) when it does not serialise or is longer than MaxSendPayload, so the
+    // caller sends nothing rather than a partial frame or one that would cost the connection.
+    static std::optional<Package> FromMessage(protocol::EClientMsg cmd, const google::protobuf::MessageLite& message);
     // A command with a one-byte payload (the local connect notice).
     Package(protocol::EClientMsg cmd, std::uint8_t oneByte);
     // A received frame body: command in the first two bytes, a fresh copy of the rest as payload.

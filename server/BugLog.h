@@ -12,7 +12,7 @@ namespace sw {
 
 class BugLog {
 public:
-    static constexpr std::size_t MaxReportBytes = 8 * 1024;
+    static constexpr std::size_t MaxReportBytes = std::size_t{8} * 1024;
 
     explicit BugLog(std::filesystem::path file);
 

@@ -17,7 +17,7 @@ namespace sw {
 
 namespace {
 
-constexpr std::size_t MaxRequestBody = 64 * 1024;
+constexpr std::size_t MaxRequestBody = std::size_t{64} * 1024;
 
 void ReplyBase64Json(httplib::Response& response, const std::string& json) {
     response.set_content(HttpGate::Base64(json), "text/plain");

@@ -32,7 +32,7 @@ public:
     // Frames queued for a client that does not read; beyond this the connection is dropped.
     static constexpr std::size_t MaxQueuedFrames = 1024;
     // A send buffer that grew beyond this for a burst is given back once its write is done.
-    static constexpr std::size_t KeptBufferBytes = 64 * 1024;
+    static constexpr std::size_t KeptBufferBytes = std::size_t{64} * 1024;
 
     Session(std::uint64_t id, asio::ip::tcp::socket socket, PackageHandler onPackage, CloseHandler onClose);
 

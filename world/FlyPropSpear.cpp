@@ -25,7 +25,7 @@ void FlyPropSpear::Destroy(int target) {
         // The snapshot is already in world space (scale and placement applied), so a picked
         // vertex is the point to stick to as it is.
         std::vector<glm::vec3> vertices = mesh ? mesh->SnapshotVertices() : std::vector<glm::vec3>{};
-        if (!vertices.empty()) {
+        if (entity && !vertices.empty()) {
             glm::vec3 point = vertices[static_cast<std::size_t>(Random::Range(0, static_cast<int>(vertices.size())))];
             effect = Instantiate(prefab, point, Transform::FromEuler({euler.x + 50.0f, euler.y, euler.z}),
                                  &entity->GetGameObject());

@@ -208,10 +208,9 @@ Driver::Condition Driver::MakeCondition(const Json& until, std::size_t logStart)
     const Json value = until.begin().value();
     if (kind == "log") {
         if (!value.is_string()) throw DriverError("\"log\" must be a string");
-        return [this, logStart, fragment = value.get<std::string>()](const Json&) {
-            for (const auto& line : logCapture.Lines(logStart))
-                if (line.Text.find(fragment) != std::string::npos) return true;
-            return false;
+        // Each frame looks only at the lines written since the last look, copying none.
+        return [this, cursor = logStart, fragment = value.get<std::string>()](const Json&) mutable {
+            return logCapture.Find(fragment, cursor);
         };
     }
     auto it = conditions.find(kind);
@@ -363,11 +362,12 @@ Json Driver::Pad(const Json& request) {
 }
 
 Json Driver::Logs(const Json& request) {
-    const std::size_t since = SinceIndex(request);
+    // Lines, dropped count and `next` from one look, so a line logged meanwhile is in the next answer.
+    const LogSlice slice = logCapture.Since(SinceIndex(request));
     Json lines = Json::array();
-    for (const auto& line : logCapture.Lines(since))
+    for (const auto& line : slice.Lines)
         lines.push_back({{"level", line.Level == ELogLevel::Error ? "error" : "info"}, {"text", line.Text}});
-    return {{"lines", std::move(lines)}, {"next", logCapture.Count()}};
+    return {{"lines", std::move(lines)}, {"next", slice.Next}, {"dropped", slice.Dropped}};
 }
 
 Json Driver::Sounds(const Json& request) {

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <map>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -159,10 +160,10 @@ public:
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(listener, 4);
         socklen_t size = sizeof address;
-        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+        if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 4) != 0 ||
+            ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            throw std::runtime_error("echo peer: cannot listen on loopback");
         port = ntohs(address.sin_port);
         thread = std::thread([this] { Serve(); });
     }
@@ -195,7 +196,7 @@ private:
                 if (length < 6 || length > 2052 || !ReadExact(fd, frame + 4, length - 4)) break;
                 const std::uint32_t reply = length - 4;  // the server counts command and payload
                 for (int i = 0; i < 4; ++i) frame[i] = static_cast<std::uint8_t>(reply >> (8 * i));
-                if (::send(fd, frame, 4 + reply, MSG_NOSIGNAL) != static_cast<ssize_t>(4 + reply)) break;
+                if (::send(fd, frame, 4 + reply, MSG_NOSIGNAL) != 4 + static_cast<ssize_t>(reply)) break;
             }
             ::close(fd);
         }

@@ -90,6 +90,7 @@ struct Room {
             data.set_name("role " + std::to_string(i));
             data.set_resname(i % 4 == 0 ? "zombie" : "role");
             data.set_posx(20.0f + static_cast<float>(i % 10) * 20.0f);
+            // NOLINTNEXTLINE(bugprone-integer-division): rows of ten; the whole quotient is the row.
             data.set_posy(20.0f + static_cast<float>(i / 10) * 20.0f);
             data.set_speed(4.0f);
             auto* entity = object->GetComponent<sw::Role>();

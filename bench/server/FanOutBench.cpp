@@ -46,7 +46,7 @@ void SessionFanOut(benchmark::State& state) {
     for (int i = 0; i < players; ++i) {
         clients.emplace_back(io).connect(acceptor.local_endpoint());
         clients.back().non_blocking(true);
-        const auto id = static_cast<std::uint64_t>(i + 1);
+        const auto id = static_cast<std::uint64_t>(i) + 1;
         sessions[id] = std::make_shared<sw::Session>(
             id, acceptor.accept(), [](sw::Session&, std::int16_t, std::span<const std::uint8_t>) {},
             [](sw::Session&) {});

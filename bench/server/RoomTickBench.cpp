@@ -98,8 +98,8 @@ void Tick(benchmark::State& state, Spread spread) {
         records[static_cast<std::size_t>(i)].Name = "p" + std::to_string(i);
         records[static_cast<std::size_t>(i)].CurBlood = records[static_cast<std::size_t>(i)].Hunger =
             records[static_cast<std::size_t>(i)].Thirst = 1e9f;
-        room.Join(static_cast<std::uint64_t>(i + 1), i + 1, records[static_cast<std::size_t>(i)], now);
-        room.OnGameData(static_cast<std::uint64_t>(i + 1), now);
+        room.Join(static_cast<std::uint64_t>(i) + 1, i + 1, records[static_cast<std::size_t>(i)], now);
+        room.OnGameData(static_cast<std::uint64_t>(i) + 1, now);
     }
     // Spread everyone over the island first, as a room that has played a while; or, for a crowd,
     // around the one place where they all came in.
@@ -130,7 +130,7 @@ void Tick(benchmark::State& state, Spread spread) {
         protocol::OpPack pack;
         pack.set_optype(protocol::Move);
         pack.set_data(move.SerializeAsString());
-        room.OnOperate(static_cast<std::uint64_t>(i + 1), pack, now);
+        room.OnOperate(static_cast<std::uint64_t>(i) + 1, pack, now);
     };
     now = 1000;  // long enough since the entry for any jump to be plausible
     for (int i = 0; i < Players; ++i) {

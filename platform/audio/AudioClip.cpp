@@ -4,6 +4,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace sw {
@@ -47,11 +48,11 @@ sf_count_t VioTell(void* user) {
 
 }  // namespace
 
-AudioClip::AudioClip(std::string name_, int sampleRate_, int channels_, std::vector<std::int16_t> samples_)
-    : name(std::move(name_)),
-      sampleRate(sampleRate_ > 0 ? sampleRate_ : 1),
-      channels(channels_ > 0 ? channels_ : 1),
-      samples(std::move(samples_)) {}
+AudioClip::AudioClip(std::string clipName, int rate, int channelCount, std::vector<std::int16_t> clipSamples)
+    : name(std::move(clipName)),
+      sampleRate(rate > 0 ? rate : 1),
+      channels(channelCount > 0 ? channelCount : 1),
+      samples(std::move(clipSamples)) {}
 
 std::optional<AudioClip> AudioClip::Decode(std::string name, std::span<const std::uint8_t> bytes) {
     MemoryFile file{bytes};
@@ -60,7 +61,7 @@ std::optional<AudioClip> AudioClip::Decode(std::string name, std::span<const std
     SNDFILE* sf = sf_open_virtual(&io, SFM_READ, &info, &file);
     if (!sf) return std::nullopt;
     // Bound the buffer by what the bytes can hold: a forged header must not make us allocate more.
-    constexpr sf_count_t kMaxFrames = 48000 * 60 * 10;
+    constexpr sf_count_t kMaxFrames = sf_count_t{48000} * 60 * 10;
     if (info.channels < 1 || info.channels > 8 || info.samplerate < 1 || info.frames < 0 ||
         info.frames > kMaxFrames) {
         sf_close(sf);
@@ -74,7 +75,7 @@ std::optional<AudioClip> AudioClip::Decode(std::string name, std::span<const std
 }
 
 std::shared_ptr<const AudioClip> AudioClip::Silent(std::string name, double seconds, int sampleRate) {
-    auto frames = static_cast<std::size_t>(std::max(0.0, seconds) * sampleRate + 0.5);
+    auto frames = static_cast<std::size_t>(std::lround(std::max(0.0, seconds) * sampleRate));
     return std::make_shared<const AudioClip>(std::move(name), sampleRate, 1,
                                              std::vector<std::int16_t>(frames, 0));
 }

@@ -118,17 +118,21 @@ private:
     // (most components have no per-frame work). A hook declared by the type or a base between
     // it and Component, in whatever section, counts as overridden: naming it from here then
     // gives another member or is refused as inaccessible.
-    enum HookBits : std::uint8_t { HookFixed = 1, HookUpdate = 2, HookLate = 4, HookAll = 7 };
+    enum EHookBits : std::uint8_t { HookFixed = 1, HookUpdate = 2, HookLate = 4, HookAll = 7 };
     template <class T>
     static constexpr std::uint8_t HooksOf() {
         using Hook = void (Component::*)();
         std::uint8_t bits = 0;
+        // Two branches with one body each time: the second condition does not compile when the
+        // first holds (the hook is not accessible from here), so they cannot be one condition.
+        // NOLINTBEGIN(bugprone-branch-clone)
         if constexpr (!requires { &T::FixedUpdate; }) bits |= HookFixed;
         else if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), Hook>) bits |= HookFixed;
         if constexpr (!requires { &T::Update; }) bits |= HookUpdate;
         else if constexpr (!std::is_same_v<decltype(&T::Update), Hook>) bits |= HookUpdate;
         if constexpr (!requires { &T::LateUpdate; }) bits |= HookLate;
         else if constexpr (!std::is_same_v<decltype(&T::LateUpdate), Hook>) bits |= HookLate;
+        // NOLINTEND(bugprone-branch-clone)
         return bits;
     }
 

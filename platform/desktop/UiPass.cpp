@@ -177,6 +177,7 @@ void UiPass::Render(const FrameView& view) {
             PaintTexture texture;
             if (!image.Sprite.empty()) {
                 if (unsigned id = textures->Get(image.Sprite)) {
+                    // NOLINTNEXTLINE(performance-no-int-to-ptr): ImGui carries the GL texture name in its pointer-sized id.
                     texture.Id = reinterpret_cast<void*>(static_cast<std::uintptr_t>(id));
                 }
             }

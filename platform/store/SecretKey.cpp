@@ -14,8 +14,10 @@ namespace sw {
 
 namespace {
 
+// The text of errno, from the thread-safe std::error_code (strerror may share one buffer
+// between threads, and every bot thread opens its own profile's key).
 std::string ErrnoText() {
-    return std::strerror(errno);
+    return std::generic_category().message(errno);
 }
 
 bool WriteAll(int fd, const unsigned char* data, std::size_t size) {
@@ -120,7 +122,7 @@ bool SecretKey::Create(bool replaceDamaged) {
         ::unlink(temp.c_str());
         sodium_memzero(fresh.data(), fresh.size());
         if (linkError == EEXIST) return Load() == ELoad::Loaded;
-        Log::Error("settings key " + file.string() + " cannot be created: " + std::strerror(linkError));
+        Log::Error("settings key " + file.string() + " cannot be created: " + std::generic_category().message(linkError));
         return false;
     }
     ::unlink(temp.c_str());

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <system_error>
 
 namespace sw {
 
@@ -22,6 +23,7 @@ RoomService::RoomService(GameServer& server, Lobby& lobby, AccountWorker& accoun
       lobby(lobby),
       accounts(accounts),
       tables(tables),
+      // NOLINTNEXTLINE(performance-move-const-arg): WorldTables only copies (a copy rebuilds its lookups); once per start.
       world(std::move(worldTables)),
       clock(std::move(givenClock)) {
     if (!clock) {
@@ -131,7 +133,12 @@ void RoomService::RegisterMarket() {
 RoomService::~RoomService() {
     for (auto& [id, room] : rooms) {
         room.Ticking = false;
-        room.Timer.cancel();
+        // cancel() reports a failure by throwing, which would end the program from a destructor;
+        // the room has stopped ticking either way (Ticking is false).
+        try {
+            room.Timer.cancel();
+        } catch (const std::system_error&) {
+        }
         if (room.TickMs.empty()) continue;
         // What the room's ticks cost, for load runs: nearest-rank percentiles.
         std::vector<float>& ms = room.TickMs;

@@ -288,8 +288,9 @@ TEST_F(MeshAssetTest, TheAnimatorPosesTheSkinAndTheHandPointFollows) {
     EXPECT_LT(glm::distance(hand->GetTransform().Position(), glm::vec3(skin->JointWorldMatrix("Hand.R")[3])), 1e-3f);
 }
 
-// The chunks of a glTF binary, to damage one on purpose.
-struct Glb {
+// The chunks of a glTF binary, to damage one on purpose. (The finding is in nlohmann::json's own
+// noexcept destructor, which Glb's implicit one calls.)
+struct Glb {  // NOLINT(bugprone-exception-escape)
     nlohmann::json Json;
     std::vector<std::uint8_t> Bin;
 

@@ -49,8 +49,8 @@ TEST_F(UiPainterTest, FillsTheShownPartOfARectangle) {
     };
     UiPainter painter(*layer);
     const auto cell = [](std::size_t i) {
-        return PaintRect{10.0f + 210.0f * static_cast<float>(i % 3),
-                         10.0f + 115.0f * static_cast<float>(i / 3), 200, 100};
+        // NOLINTNEXTLINE(bugprone-integer-division): three cells a row; the whole quotient is the row.
+        return PaintRect{10.0f + 210.0f * static_cast<float>(i % 3), 10.0f + 115.0f * static_cast<float>(i / 3), 200, 100};
     };
     Screenshot shot = RenderFrames([&] {
         for (std::size_t i = 0; i < cases.size(); ++i) {

@@ -112,5 +112,25 @@ TEST(WindowDriver, TakesRequestsInTheWindowAndWritesScreenshots) {
     fs::remove_all(dir);
 }
 
+// On a display too, a content pack that is missing ends the program with the reason and a
+// failure status before any window opens (it used to show an empty start-up screen).
+TEST(WindowDriver, AMissingContentPackEndsBeforeTheWindowOpens) {
+    const fs::path dir = fs::temp_directory_path() / ("window-no-pack-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (const std::string mode : {"--driver", "--frames=600"}) {
+        const std::string profile = (dir / "profile").string();
+        e2e::DriverProcess run("/bin/sh", {"-c", "SHOREWILD_ASSETS=\"$1\" exec \"$0\" \"$2\" --profile \"$3\"",
+                                           SHOREWILD_BIN, (dir / "no-pack").string(), mode, profile});
+        EXPECT_EQ(run.Wait(30), 2) << mode << "\n" << run.Stderr();
+        EXPECT_NE(run.Stderr().find("shorewild: cannot start: the content pack in " + (dir / "no-pack").string() +
+                                    " is missing"),
+                  std::string::npos)
+            << mode << "\n" << run.Stderr();
+        EXPECT_EQ(run.Stderr().find("window 1280x720"), std::string::npos) << mode << "\n" << run.Stderr();
+    }
+    fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace sw

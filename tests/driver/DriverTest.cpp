@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <sstream>
 
 namespace sw {
@@ -177,6 +181,56 @@ TEST_F(DriverTest, WaitStepsUntilItsConditionHoldsOrTheTimeOutPasses) {
                      .get<bool>());
     EXPECT_TRUE(Ask({{"id", 4}, {"op", "wait"}, {"until", {{"log", "written later"}}}, {"timeout_s", 1}})["held"]
                     .get<bool>());
+}
+
+// Runs `write` with stderr sent to /dev/null: ten thousand log lines would bury the test's output.
+template <class Write>
+void WithoutStderr(Write write) {
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, STDERR_FILENO);
+    ::close(null);
+    write();
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+}
+
+// The driver keeps the newest lines only: a read from an index that left the ring says how many
+// it missed, indices keep counting every line, and a wait begun after the ring has turned over
+// still sees a line written during it (and none written before it).
+TEST_F(DriverTest, LogsPastTheRingReportWhatWasDroppedAndWaitStillFindsNewLines) {
+    const std::size_t base = Ask({{"id", 1}, {"op", "logs"}})["next"].get<std::size_t>();
+    constexpr std::size_t Burst = LogCapture::DefaultKeep + 50;
+    WithoutStderr([] {
+        for (std::size_t i = 0; i < Burst; ++i) Log::Info("burst " + std::to_string(i));
+    });
+
+    const Json all = Ask({{"id", 2}, {"op", "logs"}, {"since", 0}});
+    EXPECT_EQ(all["dropped"].get<std::size_t>(), base + 50);
+    ASSERT_EQ(all["lines"].size(), LogCapture::DefaultKeep);
+    EXPECT_EQ(all["lines"][0]["text"], "burst 50");
+    EXPECT_EQ(all["next"].get<std::size_t>(), base + Burst);
+
+    const Json tail = Ask({{"id", 3}, {"op", "logs"}, {"since", base + Burst - 2}});
+    EXPECT_EQ(tail["dropped"].get<std::size_t>(), 0u);
+    ASSERT_EQ(tail["lines"].size(), 2u);
+    EXPECT_EQ(tail["lines"][0]["text"], "burst " + std::to_string(Burst - 2));
+
+    auto& probe = engine.GetWorld().CreateGameObject("Probe");
+    struct Later : Component {
+        void Start() override { Invoke("line", [] { Log::Info("after the turnover"); }, 0.25); }
+    };
+    probe.AddComponent<Later>();
+    EXPECT_FALSE(Ask({{"id", 4}, {"op", "wait"}, {"until", {{"log", "burst 1"}}}, {"timeout_s", 0.1}})["held"]
+                     .get<bool>());
+    EXPECT_TRUE(Ask({{"id", 5}, {"op", "wait"}, {"until", {{"log", "after the turnover"}}}, {"timeout_s", 1}})["held"]
+                    .get<bool>());
+    const Json last = Ask({{"id", 6}, {"op", "logs"}, {"since", base + Burst}});
+    EXPECT_EQ(last["dropped"].get<std::size_t>(), 0u);
+    ASSERT_EQ(last["lines"].size(), 1u);
+    EXPECT_EQ(last["lines"][0]["text"], "after the turnover");
 }
 
 TEST_F(DriverTest, BoxConditionSeesAShownMessageBoxWithoutMakingTheManager) {

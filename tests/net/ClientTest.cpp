@@ -2,6 +2,7 @@
 // connection to a test peer, the version check, the ping, dispatch and sending in the tick,
 // the failure boxes and the restart action.
 #include "frontend/Restart.h"
+#include "net/HubLink.h"
 #include "tests/net/HubFixture.h"
 
 #include "Protocol.pb.h"
@@ -130,6 +131,59 @@ TEST_F(HubTest, SendFromACallbackLeavesInTheSameTickAndFailuresDoNotStopTheDrain
     ASSERT_TRUE(request);
     EXPECT_EQ(request->Cmd, protocol::IntoRoom);
     EXPECT_EQ(request->Payload, (Bytes{0x08, 0x05}));
+}
+
+// A version request whose string field makes the payload exactly `size` bytes.
+gatemsg::RequestCheckVersion WithPayloadSize(std::size_t size) {
+    gatemsg::RequestCheckVersion message;
+    std::size_t text = size;
+    do {
+        message.set_version(std::string(--text, 'v'));
+    } while (message.ByteSizeLong() > size);
+    EXPECT_EQ(message.ByteSizeLong(), size);
+    return message;
+}
+
+// Both send paths (HubLink's and the hub's own requests) serialise through Package::FromMessage:
+// a message longer than a frame to the server holds is logged and never queued, nothing is
+// thrown, and the connection goes on. Sent, it would have made the server close the connection.
+TEST_F(HubTest, AMessageTooLongForAFrameIsLoggedAndNotSent) {
+    Start();
+    ConnectAndCheck();
+    ASSERT_TRUE(ReadFrame());  // the first ping
+
+    const struct {
+        std::size_t payload;
+        bool sent;
+    } cases[] = {{3, true}, {Package::MaxSendPayload, true}, {Package::MaxSendPayload + 1, false}, {70000, false}};
+    for (const auto& c : cases) {
+        const std::size_t queued = Hub().QueuedSendCount();
+        const std::size_t refusals = log.CountContaining("not sent: Debug");
+        EXPECT_NO_THROW(HubLink::Send(protocol::Debug, WithPayloadSize(c.payload))) << c.payload;
+        EXPECT_EQ(Hub().QueuedSendCount(), queued + (c.sent ? 1 : 0)) << c.payload;
+        EXPECT_EQ(log.CountContaining("not sent: Debug"), refusals + (c.sent ? 0 : 1)) << c.payload;
+    }
+    // What reaches the wire: the two that fit, in order, and then a request sent afterwards.
+    HubLink::SendEmpty(protocol::ReqRoomInfos);
+    for (std::size_t payload : {std::size_t{3}, Package::MaxSendPayload}) {
+        auto frame = ReadFrame();
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(frame->Cmd, protocol::Debug);
+        EXPECT_EQ(frame->Payload.size(), payload);
+    }
+    auto after = ReadFrame();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->Cmd, protocol::ReqRoomInfos);
+    EXPECT_TRUE(log.Contains("not sent: Debug (gatemsg.RequestCheckVersion) is 70000 bytes, more than the 2046"));
+}
+
+TEST_F(HubTest, AVersionCheckTooLongForAFrameIsLoggedAndNotSent) {
+    settings.VersionVal = std::string(3000, '9');
+    Start();
+    ASSERT_TRUE(Pump([&] { return peerAccepted() && log.Contains("not sent: CheckVersion"); }));
+    engine->Step(0.0);
+    EXPECT_FALSE(peer.Readable()) << "nothing was written";
+    EXPECT_EQ(Hub().QueuedSendCount(), 0u);
 }
 
 TEST_F(HubTest, ServerCloseShowsTheLostBoxOnceAndLaterSendsShowNothing) {

@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <cmath>
 #include <mutex>
 
 namespace sw::test {
@@ -94,7 +95,7 @@ protected:
 
     // Frames of frame clock, `dt` each.
     void Advance(double seconds, double dt = 0.02) {
-        for (int i = 0, n = static_cast<int>(seconds / dt + 0.5); i < n; ++i) engine->Step(dt);
+        for (long i = 0, n = std::lround(seconds / dt); i < n; ++i) engine->Step(dt);
     }
 
     // The next frame the client wrote, read while frames keep running (the socket is written

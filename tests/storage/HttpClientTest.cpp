@@ -31,7 +31,7 @@ protected:
                         sink.done();
                         return true;
                     }
-                    std::string chunk(std::min<std::size_t>(64 * 1024, total - offset), 'c');
+                    std::string chunk(std::min(std::size_t{64} * 1024, total - offset), 'c');
                     return sink.write(chunk.data(), chunk.size());
                 });
         });

@@ -14,6 +14,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -54,9 +55,8 @@ void SetSetting(Json& node, const std::string& type, const std::string& key, Jso
     components.push_back({{"type", type}, {key, std::move(value)}});
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The tool itself; main() only turns what escapes it into a message.
+int Run(int argc, char** argv) {
     std::filesystem::path map, templates, out, heightmapFile;
     for (int i = 1; i < argc; ++i)
         if (std::string(argv[i]) == "--help") {
@@ -137,4 +137,19 @@ int main(int argc, char** argv) {
         return 1;
     }
     return 0;
+}
+
+}  // namespace
+
+// Whatever escapes (a file that cannot be written, an input that does not parse) ends the tool,
+// and the build step, with the reason and a failure status instead of an abort.
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s: %s\n", "layoutgen", error.what());
+    } catch (...) {
+        std::fprintf(stderr, "%s: stopped by an unexpected error\n", "layoutgen");
+    }
+    return 1;
 }

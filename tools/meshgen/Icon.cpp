@@ -46,7 +46,11 @@ bool WriteIcon(const MeshBuilder& model, const std::string& file, int size) {
         return glm::vec3(size * 0.5f + (p.x - centre.x) * scale, size * 0.5f - (p.y - centre.y) * scale, p.z);
     };
 
-    std::vector<glm::vec4> pixels(static_cast<std::size_t>(size * size), glm::vec4(0));
+    // The index of pixel (x, y), computed in size_t.
+    const auto at = [size](int x, int y) {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(size) + static_cast<std::size_t>(x);
+    };
+    std::vector<glm::vec4> pixels(at(0, size), glm::vec4(0));
     std::vector<float> depth(pixels.size(), std::numeric_limits<float>::lowest());
     const glm::vec3 light = glm::normalize(glm::vec3(-0.4f, 0.7f, 0.6f));
     for (std::size_t t = 0; t + 2 < view.size(); t += 3) {
@@ -69,7 +73,7 @@ bool WriteIcon(const MeshBuilder& model, const std::string& file, int size) {
                 const float w2 = 1.0f - w0 - w1;
                 if (w0 < 0 || w1 < 0 || w2 < 0) continue;
                 const float z = w0 * a.z + w1 * b.z + w2 * c.z;
-                const std::size_t i = static_cast<std::size_t>(y * size + x);
+                const std::size_t i = at(x, y);
                 if (z <= depth[i]) continue;
                 depth[i] = z;
                 pixels[i] = colour;
@@ -79,13 +83,13 @@ bool WriteIcon(const MeshBuilder& model, const std::string& file, int size) {
     std::vector<glm::vec4> rimmed = pixels;
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
-            const std::size_t i = static_cast<std::size_t>(y * size + x);
+            const std::size_t i = at(x, y);
             if (pixels[i].a > 0) continue;
             bool edge = false;
             for (int dy = -1; dy <= 1 && !edge; ++dy)
                 for (int dx = -1; dx <= 1 && !edge; ++dx) {
                     const int nx = x + dx, ny = y + dy;
-                    if (nx >= 0 && ny >= 0 && nx < size && ny < size && pixels[static_cast<std::size_t>(ny * size + nx)].a > 0)
+                    if (nx >= 0 && ny >= 0 && nx < size && ny < size && pixels[at(nx, ny)].a > 0)
                         edge = true;
                 }
             if (edge) rimmed[i] = glm::vec4(0.08f, 0.06f, 0.04f, 0.85f);
@@ -119,7 +123,7 @@ bool WriteIcon(const MeshBuilder& model, const std::string& file, int size) {
     for (int i = 0; i < 12; ++i) Put32(bmp, 0);  // endpoints and gamma: unused with sRGB
     for (int y = size - 1; y >= 0; --y)
         for (int x = 0; x < size; ++x) {
-            const glm::vec4 p = glm::clamp(rimmed[static_cast<std::size_t>(y * size + x)], 0.0f, 1.0f);
+            const glm::vec4 p = glm::clamp(rimmed[at(x, y)], 0.0f, 1.0f);
             bmp.push_back(static_cast<std::uint8_t>(std::lround(p.b * 255)));
             bmp.push_back(static_cast<std::uint8_t>(std::lround(p.g * 255)));
             bmp.push_back(static_cast<std::uint8_t>(std::lround(p.r * 255)));

@@ -7,6 +7,7 @@
 #include "tools/meshgen/Models.h"
 
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -41,9 +42,8 @@ std::set<std::string> PropNames(const std::filesystem::path& table) {
     return names;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The tool itself; main() only turns what escapes it into a message.
+int Run(int argc, char** argv) {
     std::filesystem::path out, propsFrom, stamp, preview;
     for (int i = 1; i < argc; ++i)
         if (std::string(argv[i]) == "--help") {
@@ -133,4 +133,19 @@ int main(int argc, char** argv) {
     }
     if (!stamp.empty()) std::ofstream(stamp) << entries.size() << " models\n";
     return 0;
+}
+
+}  // namespace
+
+// Whatever escapes (a file that cannot be written, an input that does not parse) ends the tool,
+// and the build step, with the reason and a failure status instead of an abort.
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s: %s\n", "meshgen", error.what());
+    } catch (...) {
+        std::fprintf(stderr, "%s: stopped by an unexpected error\n", "meshgen");
+    }
+    return 1;
 }

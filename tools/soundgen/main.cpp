@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -62,9 +63,8 @@ bool WriteWav(const std::filesystem::path& path, const std::vector<float>& sampl
     return written == static_cast<sf_count_t>(samples.size());
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The tool itself; main() only turns what escapes it into a message.
+int Run(int argc, char** argv) {
     std::string recipesPath, outDir, stampPath;
     std::vector<std::string> nameSources;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -126,4 +126,19 @@ int main(int argc, char** argv) {
         out << stamp.str();
     }
     return 0;
+}
+
+}  // namespace
+
+// Whatever escapes (a file that cannot be written, an input that does not parse) ends the tool,
+// and the build step, with the reason and a failure status instead of an abort.
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s: %s\n", "soundgen", error.what());
+    } catch (...) {
+        std::fprintf(stderr, "%s: stopped by an unexpected error\n", "soundgen");
+    }
+    return 1;
 }
