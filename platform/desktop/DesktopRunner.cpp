@@ -293,6 +293,7 @@ void DesktopRunner::Step(std::int64_t frames) {
 }
 
 bool DesktopRunner::StepUntil(const std::function<bool()>& condition, double timeoutSeconds) {
+    Engine::Scope scope(impl->engine);  // the condition reads this engine's services between frames
     if (condition()) return true;
     const double end = impl->engine.GetTime().TimeSinceStart() + timeoutSeconds;
     while (impl->engine.GetTime().TimeSinceStart() < end - 1e-9) {
