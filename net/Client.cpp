@@ -2,6 +2,7 @@
 
 #include "net/BuildSettings.h"
 #include "net/WebReply.h"
+#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
@@ -18,9 +19,6 @@
 namespace sw {
 
 namespace {
-
-// The hub of this thread: each thread of a bot run plays its own bots (one thread otherwise).
-thread_local Client* instance = nullptr;
 
 constexpr const char* NetErrorTitle = "网络异常";
 constexpr const char* NoticeTitle = "提示";
@@ -79,14 +77,19 @@ std::vector<std::uint8_t> Serialized(const Message& message) {
 
 }  // namespace
 
-thread_local std::string Client::Version = "1.0";
+std::string Client::Version() {
+    const auto* state = Engine::CurrentServices().Find<EngineState>();
+    return state ? state->Version : EngineState{}.Version;
+}
 
-Client* Client::Instance() { return instance; }
+Client* Client::Instance() {
+    const auto* state = Engine::CurrentServices().Find<EngineState>();
+    return state ? state->Live : nullptr;
+}
 
-Client* Client::SwapInstance(Client* hub) {
-    Client* was = instance;
-    instance = hub;
-    return was;
+Client* Client::Instance(Engine& engine) {
+    const auto* state = engine.Services().Find<EngineState>();
+    return state ? state->Live : nullptr;
 }
 
 Client& Client::Create(World& world, BuildSettings settings, HubScreens screens) {
@@ -104,9 +107,10 @@ void Client::Awake() {
     VersionVal = settings.VersionVal;
     replyTimeout = settings.ReplyTimeout;
     newVerUrl = settings.DownloadPage;
-    Version = VersionVal;
+    EngineState& state = GetEngine().Services().Get<EngineState>();
+    state.Version = VersionVal;
     DontDestroyOnLoad(&GetGameObject());
-    instance = this;
+    state.Live = this;
     idInRoom = -1;
 
     cmdNotify.RegisterCallBack(protocol::Ping, [this](const Package& pkg) { PingFromServer(pkg); });
@@ -117,7 +121,7 @@ void Client::Awake() {
 
     net = std::make_unique<XNet>(recvPackageQueue);
     http = std::make_unique<HttpClient>();
-    webClient = std::make_unique<WebClient>(*http, Version, settings.WebServiceBase);
+    webClient = std::make_unique<WebClient>(*http, state.Version, settings.WebServiceBase);
     webClient->SetScreens(screens);
 }
 
@@ -135,7 +139,7 @@ void Client::Update() {
 
 void Client::OnDestroy() {
     net->DisConnect();
-    if (instance == this) instance = nullptr;
+    if (auto* state = GetEngine().Services().Find<EngineState>(); state && state->Live == this) state->Live = nullptr;
 }
 
 bool Client::IsAwaitedReply(std::int16_t cmd) {
@@ -260,7 +264,7 @@ void Client::OnConnect(const Package& pkg) {
     if (pkg.GetData().size() == 1 && pkg.GetData()[0] == 1) {
         bConnectSuccess = true;
         gatemsg::RequestCheckVersion request;
-        request.set_version(Version);
+        request.set_version(GetEngine().Services().Get<EngineState>().Version);
         Send(Package(protocol::CheckVersion, Serialized(request)));
         return;
     }
