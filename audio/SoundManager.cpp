@@ -75,7 +75,7 @@ void SoundManager::Awake() {
 
 void SoundManager::OnDestroy() {
     if (auto* state = GetEngine().Services().Find<EngineState>())
-        std::erase_if(state->Live, [this](const Handle<SoundManager>& manager) { return manager.Get() == this; });
+        std::erase_if(state->Live, [this](const Handle<SoundManager>& live) { return live.Get() == this; });
 }
 
 void SoundManager::UIPlay(ESound type) {

@@ -29,7 +29,9 @@ pbcomm::EGameType Global::CurGameType() {
     return state ? state->CurGameType : pbcomm::GTNone;
 }
 
-void Global::SetCurGameType(pbcomm::EGameType type) { Engine::CurrentServices().Get<EngineState>().CurGameType = type; }
+void Global::SetCurGameType(pbcomm::EGameType type) {
+    Engine::CurrentServices().Get<EngineState>().CurGameType = type;
+}
 
 bool Global::InitGlobalData(const IConfigSource& source) {
     InitColorWithID();

@@ -68,7 +68,7 @@ public:
     ResManager ResMng;
     AICfgData AIConfig;
     AnimalResData AnimalResCfg;
-    // What an engine keeps of the tables' users (in its services): the game type of the room
+    // What an engine keeps beside the tables (in its services): the game type of the room it
     // entered last, which the lobby sets on a successful entry.
     struct EngineState {
         pbcomm::EGameType CurGameType = pbcomm::GTNone;

@@ -75,6 +75,11 @@ std::vector<std::uint8_t> Serialized(const Message& message) {
     return bytes;
 }
 
+Client* LiveIn(const EngineServices& services) {
+    const auto* state = services.Find<Client::EngineState>();
+    return state ? state->Live : nullptr;
+}
+
 }  // namespace
 
 std::string Client::Version() {
@@ -82,15 +87,9 @@ std::string Client::Version() {
     return state ? state->Version : EngineState{}.Version;
 }
 
-Client* Client::Instance() {
-    const auto* state = Engine::CurrentServices().Find<EngineState>();
-    return state ? state->Live : nullptr;
-}
+Client* Client::Instance() { return LiveIn(Engine::CurrentServices()); }
 
-Client* Client::Instance(Engine& engine) {
-    const auto* state = engine.Services().Find<EngineState>();
-    return state ? state->Live : nullptr;
-}
+Client* Client::Instance(Engine& engine) { return LiveIn(engine.Services()); }
 
 Client& Client::Create(World& world, BuildSettings settings, HubScreens screens) {
     // The object wakes only once active: the hub has its settings and screens before Awake.
@@ -139,7 +138,8 @@ void Client::Update() {
 
 void Client::OnDestroy() {
     net->DisConnect();
-    if (auto* state = GetEngine().Services().Find<EngineState>(); state && state->Live == this) state->Live = nullptr;
+    auto* state = GetEngine().Services().Find<EngineState>();
+    if (state && state->Live == this) state->Live = nullptr;
 }
 
 bool Client::IsAwaitedReply(std::int16_t cmd) {

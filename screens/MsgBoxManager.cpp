@@ -96,7 +96,8 @@ void MsgBoxManager::ShowGetPropMsg(const std::string& propName, int count) {
 }
 
 void MsgBoxManager::OnDestroy() {
-    if (auto* state = GetEngine().Services().Find<EngineState>(); state && state->Live.Get() == this) state->Live.Reset();
+    auto* state = GetEngine().Services().Find<EngineState>();
+    if (state && state->Live.Get() == this) state->Live.Reset();
 }
 
 UIMsgBox* MsgBoxManager::CurrentMsgBox() const {

@@ -36,7 +36,8 @@ void Count(Engine* engine, bool made) {
     } else {
         std::erase(census.Engines, engine);
     }
-    onlyEngine.store(census.Engines.size() == 1 ? census.Engines.front() : nullptr, std::memory_order_release);
+    Engine* only = census.Engines.size() == 1 ? census.Engines.front() : nullptr;
+    onlyEngine.store(only, std::memory_order_release);
 }
 
 }  // namespace

@@ -83,14 +83,17 @@ bool Launch(const std::string& url) {
 }  // namespace
 
 std::string Device::UniqueIdentifier() {
-    if (const auto* set = Engine::CurrentServices().Find<IdentifierOverride>(); set && !set->Id.empty()) return set->Id;
+    const auto* set = Engine::CurrentServices().Find<IdentifierOverride>();
+    if (set && !set->Id.empty()) return set->Id;
     std::string seed = ReadFirstLine("/etc/machine-id");
     if (seed.empty()) seed = ReadFirstLine("/var/lib/dbus/machine-id");
     if (seed.empty()) seed = Name();
     return HexOf(Fnv1a(seed));
 }
 
-void Device::SetUniqueIdentifier(std::string id) { Engine::CurrentServices().Get<IdentifierOverride>().Id = std::move(id); }
+void Device::SetUniqueIdentifier(std::string id) {
+    Engine::CurrentServices().Get<IdentifierOverride>().Id = std::move(id);
+}
 
 std::string Device::Name() {
     char host[256] = {};

@@ -5,6 +5,18 @@
 // engines stepped in turn on one thread, and two on two threads, each set all of it through the
 // game's static accessors in one frame and read it back in the next, after the other engine's
 // frame: any of it kept for the thread or the process would show the other engine's value.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <barrier>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "audio/SoundManager.h"
 #include "audio/SoundTypes.h"
 #include "config/Global.h"
@@ -20,18 +32,6 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
 #include "screens/MsgBoxManager.h"
-
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <array>
-#include <barrier>
-#include <filesystem>
-#include <memory>
-#include <optional>
-#include <string>
-#include <thread>
-#include <vector>
 
 namespace sw {
 namespace {
@@ -127,7 +127,8 @@ private:
         seen.Music = SoundManager::MusicVolume();
         seen.Effects = SoundManager::EffectsVolume();
         seen.BgVolume = sounds->BgSource()->Volume;
-        for (const SoundRecord& record : AudioSystem::Of(engine).Sounds().Since(0)) seen.Played.push_back(record.Kind);
+        for (const SoundRecord& record : AudioSystem::Of(engine).Sounds().Since(0))
+            seen.Played.push_back(record.Kind);
         seen.Prefabs = GlobalPrefabs::Instance() == prefabs;
         seen.NextScene = Loading::NextSceneName();
         seen.GameType = Global::CurGameType();
@@ -163,9 +164,7 @@ void ExpectOwn(const Seen& seen, int k, const fs::path& profileDir, const std::v
     EXPECT_FLOAT_EQ(seen.Music, own.Music);
     EXPECT_FLOAT_EQ(seen.Effects, own.Effects);
     EXPECT_FLOAT_EQ(seen.BgVolume, 0.6f * own.Music) << "the background track follows its own volume";
-    const auto played = [&](ESound sound) {
-        return std::ranges::count(seen.Played, SoundName(sound)) > 0;
-    };
+    const auto played = [&](ESound sound) { return std::ranges::count(seen.Played, SoundName(sound)) > 0; };
     EXPECT_TRUE(played(own.Sound)) << "its sound played in its own engine";
     EXPECT_FALSE(played(other.Sound)) << "the other's sound played in this engine";
     EXPECT_TRUE(seen.Prefabs) << "the global prefabs";
@@ -239,7 +238,8 @@ TEST_F(EngineContextTest, TwoEnginesOnTwoThreadsKeepTheirOwnServices) {
     std::thread first(play, 0), second(play, 1);
     first.join();
     second.join();
-    for (int k = 0; k < 2; ++k) ExpectOwn(seen[static_cast<std::size_t>(k)], k, DirOf(k), expectedDraws[static_cast<std::size_t>(k)]);
+    for (int k = 0; k < 2; ++k)
+        ExpectOwn(seen[static_cast<std::size_t>(k)], k, DirOf(k), expectedDraws[static_cast<std::size_t>(k)]);
     EXPECT_NE(hubs[0], hubs[1]);
     // The test's own thread saw none of it.
     EXPECT_EQ(Client::Instance(), nullptr);

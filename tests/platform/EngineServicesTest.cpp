@@ -84,7 +84,8 @@ struct UsesService : Component {
 protected:
     void OnDestroy() override {
         Engine* current = Engine::Current();
-        Out->push_back(std::string("OnDestroy: ") + (current == &GetEngine() ? "own engine" : "other engine") +
+        Out->push_back(std::string("OnDestroy: ") +
+                       (current == &GetEngine() ? "own engine" : "other engine") +
                        (GetEngine().Services().Find<Noted<1>>() ? ", service there" : ", service gone"));
     }
 };
@@ -142,9 +143,10 @@ TEST(EngineServicesTest, TheCurrentEngineIsTheRunningOneElseTheOnlyOneElseNone) 
         note("a's scope after b's frame");
     }
     note("outside again");
-    EXPECT_THAT(seen, ElementsAre("outside: none", "a's frame: a", "after a's frame: none", "a's scope: a",
-                                  "b's scope in a's: b", "a's scope again: a", "b's frame: b", "a's frame: a",
-                                  "b's frame after a's: b", "a's scope after b's frame: a", "outside again: none"));
+    EXPECT_THAT(seen,
+                ElementsAre("outside: none", "a's frame: a", "after a's frame: none", "a's scope: a",
+                            "b's scope in a's: b", "a's scope again: a", "b's frame: b", "a's frame: a",
+                            "b's frame after a's: b", "a's scope after b's frame: a", "outside again: none"));
 }
 
 // What code reaches with no engine current is its own thread's: two threads never share it, and
@@ -163,7 +165,8 @@ TEST(EngineServicesTest, WithoutAnEngineEachThreadHasItsOwnServices) {
     });
     both.arrive_and_wait();
     EXPECT_EQ(Engine::CurrentServices().Get<Counter>().Value, 1);
-    a.AddSystem(EFramePhase::Input, "read", [&] { seenInFrame = Engine::CurrentServices().Get<Counter>().Value; });
+    a.AddSystem(EFramePhase::Input, "read",
+                [&] { seenInFrame = Engine::CurrentServices().Get<Counter>().Value; });
     a.Step(0.01);
     both.arrive_and_wait();
     other.join();
