@@ -3,7 +3,6 @@
 #include "platform/core/Log.h"
 #include "platform/core/Template.h"
 
-#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <mutex>

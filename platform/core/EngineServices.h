@@ -51,9 +51,7 @@ public:
         while (!order.empty()) {
             const std::size_t key = order.back();
             order.pop_back();
-            std::unique_ptr<Slot> going = std::move(slots[key].Owner);
-            slots[key].Value = nullptr;  // Find no longer hands it out while it is destroyed
-            going.reset();
+            Destroy(key);
         }
     }
 
@@ -86,8 +84,11 @@ private:
     void Drop(std::size_t key) {
         if (key >= slots.size() || !slots[key].Owner) return;
         std::erase(order, key);
+        Destroy(key);
+    }
+    void Destroy(std::size_t key) {
         std::unique_ptr<Slot> going = std::move(slots[key].Owner);
-        slots[key].Value = nullptr;
+        slots[key].Value = nullptr;  // Find no longer hands it out while it is destroyed
         going.reset();
     }
 
