@@ -91,7 +91,11 @@ int App::Run() {
     }
     std::filesystem::permissions(options.ProfileDir, std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::replace, ec);
-    Profile::Select(options.ProfileDir);
+    {
+        // The program's own engine (the bots bring their own) keeps the profile.
+        Engine::Scope startUp(*engine);
+        Profile::Select(options.ProfileDir);
+    }
 
     std::signal(SIGINT, OnStopSignal);
     std::signal(SIGTERM, OnStopSignal);

@@ -2,12 +2,9 @@
 
 #include "app/App.h"
 #include "app/BotPlayer.h"
-#include "audio/SoundManager.h"
 #include "config/Global.h"
 #include "config/ResourceConfigSource.h"
-#include "frontend/Loading.h"
 #include "net/Client.h"
-#include "screens/MsgBoxManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/device/Device.h"
@@ -34,48 +31,11 @@ namespace {
 
 struct Bot {
     int Index = 0;
+    // Its hub, boxes, sounds, profile, device id, next scene and game type are its engine's
+    // services: stepping it is all a bot's frame needs.
     std::unique_ptr<Engine> Game;
     std::unique_ptr<BotPlayer> Player;
-    Profile::Slot ProfileSlot;
-    Client* Hub = nullptr;
-    Handle<MsgBoxManager> Boxes;
-    std::vector<Handle<SoundManager>> Sounds;
-    std::string NextScene = "GameScene";
-    pbcomm::EGameType GameType = pbcomm::GTNone;
-    std::string DeviceId;
     bool ErrorReported = false;
-};
-
-// Makes `bot`'s hub, message boxes, sound managers, next scene, game type, profile and device
-// id the current ones of this thread for the length of its turn. All of them are per thread, so
-// bots on different threads never see each other's.
-class Turn {
-public:
-    explicit Turn(Bot& turnOf) : bot(turnOf) {
-        Profile::Swap(bot.ProfileSlot);
-        outerHub = Client::SwapInstance(bot.Hub);
-        outerBoxes = MsgBoxManager::SwapInstance(bot.Boxes);
-        outerSounds = SoundManager::SwapLive(std::move(bot.Sounds));
-        std::swap(Loading::NextSceneName, bot.NextScene);
-        std::swap(Global::CurGameType, bot.GameType);
-        Device::SetUniqueIdentifier(bot.DeviceId);
-    }
-    ~Turn() {
-        bot.Hub = Client::SwapInstance(outerHub);
-        bot.Boxes = MsgBoxManager::SwapInstance(outerBoxes);
-        bot.Sounds = SoundManager::SwapLive(std::move(outerSounds));
-        std::swap(Loading::NextSceneName, bot.NextScene);
-        std::swap(Global::CurGameType, bot.GameType);
-        Profile::Swap(bot.ProfileSlot);
-    }
-    Turn(const Turn&) = delete;
-    Turn& operator=(const Turn&) = delete;
-
-private:
-    Bot& bot;
-    Client* outerHub = nullptr;
-    Handle<MsgBoxManager> outerBoxes;
-    std::vector<Handle<SoundManager>> outerSounds;
 };
 
 double ProcessCpuSeconds() {
@@ -143,8 +103,6 @@ int BotRunner::Run() {
     std::random_device seed;
     const unsigned nameStart = seed() % 9000;
 
-    Profile::Slot outer;
-    Profile::Swap(outer);  // the process's own selection is kept aside for the run
     std::vector<Bot> bots(static_cast<std::size_t>(options.Count));
     for (int i = 0; i < options.Count; ++i) {
         Bot& bot = bots[static_cast<std::size_t>(i)];
@@ -156,18 +114,18 @@ int BotRunner::Run() {
         std::filesystem::create_directories(dir, ec);
         if (ec) {
             Log::Error("bot profile " + dir.string() + ": " + ec.message());
-            Profile::Swap(outer);
             return 3;
         }
         std::filesystem::permissions(options.ProfileDir / "bots", std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::replace, ec);
         std::filesystem::permissions(dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace,
                                      ec);
-        bot.ProfileSlot.Dir = dir;
-        bot.DeviceId = baseDevice + "-bot-" + std::to_string(bot.Index);
         bot.Game = std::make_unique<Engine>();
         bot.Game->SetPresented(false);  // nothing draws a bot's frames
-        Turn turn(bot);
+        // Its start-up, outside its frames: what it selects and sets goes to its own engine.
+        Engine::Scope startUp(*bot.Game);
+        Profile::Select(dir);
+        Device::SetUniqueIdentifier(baseDevice + "-bot-" + std::to_string(bot.Index));
         App::RegisterFacilities(*bot.Game);
         App::RegisterScenes(*bot.Game, settings);
         bot.Player = std::make_unique<BotPlayer>(
@@ -191,7 +149,6 @@ int BotRunner::Run() {
         for (std::size_t i = static_cast<std::size_t>(thread); i < bots.size(); i += static_cast<std::size_t>(threads)) {
             Bot& bot = bots[i];
             if (bot.Player->Done() || bot.Game->IsQuitRequested()) continue;
-            Turn turn(bot);
             bot.Game->Step(options.FrameDt);
             ++framesOf[static_cast<std::size_t>(thread)];
         }
@@ -238,8 +195,9 @@ int BotRunner::Run() {
             // One round-trip sample per bot and second: the last ping's, as the hub measured it.
             nextSample += 1.0;
             for (Bot& bot : bots) {
-                if (!bot.Hub) continue;
-                if (auto trip = bot.Hub->GetRoundTrip(); trip && trip->Samples > 0) roundTrips.push_back(trip->LastMs);
+                const Client* hub = Client::Instance(*bot.Game);
+                if (!hub) continue;
+                if (auto trip = hub->GetRoundTrip(); trip && trip->Samples > 0) roundTrips.push_back(trip->LastMs);
             }
             std::ostringstream progress;
             progress << "bots: " << registered << " registered, " << entered << " entered of " << bots.size();
@@ -286,8 +244,8 @@ int BotRunner::Run() {
         summary.BotsCrafted += player.Crafted() > 0 ? 1 : 0;
         summary.Died += player.Died();
         summary.Errors += player.Error().empty() ? 0 : 1;
-        if (bot.Hub) {
-            const XNet::Traffic traffic = bot.Hub->GetTraffic();
+        if (const Client* hub = Client::Instance(*bot.Game)) {
+            const XNet::Traffic traffic = hub->GetTraffic();
             total.FramesIn += traffic.FramesIn;
             total.FramesOut += traffic.FramesOut;
             total.BytesIn += traffic.BytesIn;
@@ -305,14 +263,13 @@ int BotRunner::Run() {
     summary.RoundTripP99 = Percentile(roundTrips, 0.99);
     summary.RoundTripMax = Percentile(roundTrips, 1.0);
 
-    // Each bot's engine goes in its own turn, so its hub closes its own connection.
     for (Bot& bot : bots) {
-        Turn turn(bot);
-        bot.Player.reset();
-        bot.Game.reset();
+        {
+            Engine::Scope scope(*bot.Game);
+            bot.Player.reset();
+        }
+        bot.Game.reset();  // current while it goes: its hub closes its own connection
     }
-    Profile::Swap(outer);
-    Device::SetUniqueIdentifier(baseDevice);
     out << summary.Line() << std::endl;
     return summary.ExitCode();
 }

@@ -1,10 +1,9 @@
-// `--bots N`: N headless clients in one process. Each bot has its own engine, its own profile
-// (bots/bot-K under the profile folder) and its own device id; their sockets share a small pool
-// of network threads (NetworkThreads), and the bots are dealt to a few threads (the main one and
-// helpers), where they
-// take turns, one frame each per round, with their own hub, profile and device id live during
-// their frame. A progress line is printed while they register and enter, and a summary at the
-// end.
+// `--bots N`: N headless clients in one process. Each bot has its own engine, which owns its
+// hub, boxes, sounds, profile (bots/bot-K under the profile folder) and device id; their sockets
+// share a small pool of network threads (NetworkThreads), and the bots are dealt to a few threads
+// (the main one and helpers), where each plays one frame per round: stepping its engine makes its
+// services the current ones. A progress line is printed while they register and enter, and a
+// summary at the end.
 #pragma once
 
 #include "net/BuildSettings.h"

@@ -12,47 +12,36 @@
 namespace sw {
 namespace {
 
-// Every awake manager, oldest first: a scene's manager wakes before the previous scene's one is
-// destroyed, so the newest live one is the one to use. One list per thread (the bots of a run
-// play on several), and a bot's turn swaps in its own (SwapLive).
-std::vector<Handle<SoundManager>>& LiveManagers() {
-    thread_local std::vector<Handle<SoundManager>> managers;
-    return managers;
-}
-
-}  // namespace
-
-std::vector<Handle<SoundManager>> SoundManager::SwapLive(std::vector<Handle<SoundManager>> managers) {
-    std::swap(LiveManagers(), managers);
-    return managers;
-}
-
-SoundManager* SoundManager::Instance() {
-    auto& managers = LiveManagers();
-    std::erase_if(managers, [](const Handle<SoundManager>& manager) { return !manager; });
-    return managers.empty() ? nullptr : managers.back().Get();
-}
-
-namespace {
 // The background track plays below the effects at full music volume.
 constexpr float BgBaseVolume = 0.6f;
-thread_local float musicVolume = 1.0f;
-thread_local float effectsVolume = 1.0f;
+
+SoundManager* Newest(SoundManager::EngineState* state) {
+    if (!state) return nullptr;
+    std::erase_if(state->Live, [](const Handle<SoundManager>& manager) { return !manager; });
+    return state->Live.empty() ? nullptr : state->Live.back().Get();
+}
+
 }  // namespace
 
+SoundManager* SoundManager::Instance() { return Newest(Engine::CurrentServices().Find<EngineState>()); }
+
+SoundManager* SoundManager::Instance(Engine& engine) { return Newest(engine.Services().Find<EngineState>()); }
+
 void SoundManager::SetVolumes(float music, float effects) {
-    musicVolume = std::clamp(std::isfinite(music) ? music : 1.0f, 0.0f, 1.0f);
-    effectsVolume = std::clamp(std::isfinite(effects) ? effects : 1.0f, 0.0f, 1.0f);
-    for (const Handle<SoundManager>& manager : LiveManagers())
+    EngineState& state = Engine::CurrentServices().Get<EngineState>();
+    state.Music = std::clamp(std::isfinite(music) ? music : 1.0f, 0.0f, 1.0f);
+    state.Effects = std::clamp(std::isfinite(effects) ? effects : 1.0f, 0.0f, 1.0f);
+    for (const Handle<SoundManager>& manager : state.Live)
         if (SoundManager* live = manager.Get()) live->ApplyVolumes();
 }
 
-float SoundManager::MusicVolume() { return musicVolume; }
-float SoundManager::EffectsVolume() { return effectsVolume; }
+float SoundManager::MusicVolume() { return Engine::CurrentServices().Get<EngineState>().Music; }
+float SoundManager::EffectsVolume() { return Engine::CurrentServices().Get<EngineState>().Effects; }
 
 void SoundManager::ApplyVolumes() {
-    if (AudioSource* bg = bgAudioSource.Get()) bg->Volume = BgBaseVolume * musicVolume;
-    if (AudioSource* ui = uiAs.Get()) ui->Volume = effectsVolume;
+    const EngineState& state = GetEngine().Services().Get<EngineState>();
+    if (AudioSource* bg = bgAudioSource.Get()) bg->Volume = BgBaseVolume * state.Music;
+    if (AudioSource* ui = uiAs.Get()) ui->Volume = state.Effects;
 }
 
 SoundManager& SoundManager::Create(World& world) {
@@ -60,7 +49,7 @@ SoundManager& SoundManager::Create(World& world) {
     auto& bg = object.AddComponent<AudioSource>();
     bg.Positional = false;
     bg.Loop = false;
-    bg.Volume = BgBaseVolume * musicVolume;
+    bg.Volume = BgBaseVolume * world.GetEngine().Services().Get<EngineState>().Music;
     return object.AddComponent<SoundManager>();
 }
 
@@ -70,7 +59,7 @@ void SoundManager::Configure(const nlohmann::json& settings) {
 }
 
 void SoundManager::Awake() {
-    LiveManagers().push_back(this);
+    GetEngine().Services().Get<EngineState>().Live.push_back(this);
     soundData = SoundData(AudioSystem::Of(GetEngine()));
     bgAudioSource = GetComponent<AudioSource>();
     if (!bgAudioSource) {
@@ -85,7 +74,8 @@ void SoundManager::Awake() {
 }
 
 void SoundManager::OnDestroy() {
-    std::erase_if(LiveManagers(), [this](const Handle<SoundManager>& manager) { return manager.Get() == this; });
+    if (auto* state = GetEngine().Services().Find<EngineState>())
+        std::erase_if(state->Live, [this](const Handle<SoundManager>& live) { return live.Get() == this; });
 }
 
 void SoundManager::UIPlay(ESound type) {
@@ -117,7 +107,7 @@ void SoundManager::PlayOneShot(const AudioClipPtr& clip, glm::vec3 position, std
     auto* source = shot->GetComponent<AudioSource>();
     if (!source) source = &shot->AddComponent<AudioSource>();
     source->SetClip(clip);
-    source->Volume = effectsVolume;
+    source->Volume = GetEngine().Services().Get<EngineState>().Effects;
     source->Label = std::string(label);
     source->Play();
     Destroy(shot, clip->Length());

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "audio/ESound.h"
 #include "audio/SoundData.h"
@@ -18,12 +19,18 @@ namespace sw {
 
 class SoundManager : public Component {
 public:
-    // The manager found last; when none is recorded or it is gone, the one present in the
-    // loaded scenes (none when there is none).
+    // What an engine keeps of its sounds (in its services): every awake manager, oldest first (a
+    // scene's manager wakes before the previous scene's one is destroyed, so the newest live one
+    // is the one to use), and the player's volumes.
+    struct EngineState {
+        std::vector<Handle<SoundManager>> Live;
+        float Music = 1.0f;
+        float Effects = 1.0f;
+    };
+    // The current engine's newest live manager (Engine::CurrentServices), or null.
     static SoundManager* Instance();
-    // Exchanges the list of live managers with `managers` and returns the one that was live: an
-    // engine's turn among several in one process (bots) makes its own managers the live ones.
-    static std::vector<Handle<SoundManager>> SwapLive(std::vector<Handle<SoundManager>> managers);
+    // `engine`'s newest live manager, or null.
+    static SoundManager* Instance(Engine& engine);
 
     // Template of a one-shot object: an object with a positional audio source.
     std::string As3dOneShotPrefab = "Sounds/As3dOneShot";
@@ -34,8 +41,9 @@ public:
     void PlayBg(std::string_view bgm);
     void StopBg();
 
-    // The player's music and effects volumes (0..1), for every manager now and later: music
-    // scales the background track, effects the interface and world sounds.
+    // The player's music and effects volumes (0..1) of the current engine, for every manager of
+    // it now and later: music scales the background track, effects the interface and world
+    // sounds.
     static void SetVolumes(float music, float effects);
     static float MusicVolume();
     static float EffectsVolume();

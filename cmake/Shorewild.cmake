@@ -10,8 +10,9 @@ function(sw_library name)
 endfunction()
 
 # The test binaries whose code runs threads (logging from workers, the socket worker, the
-# integrated server, the driver): the ones the ThreadSanitizer build runs.
-set(SHOREWILD_TSAN_TESTS platform_tests net_tests server_tests driver_tests)
+# integrated server, the driver, engines stepped on several threads): the ones the
+# ThreadSanitizer build runs.
+set(SHOREWILD_TSAN_TESTS platform_tests net_tests server_tests driver_tests app_tests)
 
 # sw_test(NAME SOURCES... [LINK libs...]): a GoogleTest binary registered with CTest.
 # Tests run with the build's asset folder as their working directory's neighbour:

@@ -5,6 +5,7 @@
 
 #include "config/ParseRecord.h"
 #include "config/ResourceConfigSource.h"
+#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 
 namespace sw {
@@ -21,6 +22,15 @@ void LogLoadFailure(std::string_view asset, std::string_view reason) {
 Global& Global::Instance() {
     static Global instance;
     return instance;
+}
+
+pbcomm::EGameType Global::CurGameType() {
+    const auto* state = Engine::CurrentServices().Find<EngineState>();
+    return state ? state->CurGameType : pbcomm::GTNone;
+}
+
+void Global::SetCurGameType(pbcomm::EGameType type) {
+    Engine::CurrentServices().Get<EngineState>().CurGameType = type;
 }
 
 bool Global::InitGlobalData(const IConfigSource& source) {

@@ -1,5 +1,6 @@
 // Every configuration table of the run, loaded once at start-up from the assets of "Config/",
-// and the colour table. Read-only after loading except CurGameType.
+// and the colour table: one for the process, read-only after loading. The game type of the room
+// entered last is each engine's own (CurGameType).
 #pragma once
 
 #include <glm/vec4.hpp>
@@ -67,9 +68,14 @@ public:
     ResManager ResMng;
     AICfgData AIConfig;
     AnimalResData AnimalResCfg;
-    // Game type of the room entered last; the lobby sets it on a successful entry. Per thread,
-    // like the live hub: each bot of a run has its own (its turn swaps it in).
-    static inline thread_local pbcomm::EGameType CurGameType = pbcomm::GTNone;
+    // What an engine keeps beside the tables (in its services): the game type of the room it
+    // entered last, which the lobby sets on a successful entry.
+    struct EngineState {
+        pbcomm::EGameType CurGameType = pbcomm::GTNone;
+    };
+    // The current engine's (Engine::CurrentServices).
+    static pbcomm::EGameType CurGameType();
+    static void SetCurGameType(pbcomm::EGameType type);
 
     static constexpr std::string_view ConfigFolder = "Config/";
 

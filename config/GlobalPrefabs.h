@@ -1,5 +1,6 @@
-// Marks the object it sits on to survive scene changes, once: the first GlobalPrefabs created
-// becomes the instance; later ones stay ordinary scene objects. Component type "GlobalPrefabs".
+// Marks the object it sits on to survive scene changes, once per engine: the first GlobalPrefabs
+// created in an engine becomes its instance; later ones stay ordinary scene objects. Component
+// type "GlobalPrefabs".
 #pragma once
 
 #include "platform/core/Component.h"
@@ -9,14 +10,16 @@ namespace sw {
 
 class GlobalPrefabs : public Component {
 public:
-    // The recorded instance, or null (none yet, or it has been destroyed).
-    static GlobalPrefabs* Instance() { return instance.Get(); }
+    // What an engine keeps of its instance (in its services).
+    struct EngineState {
+        Handle<GlobalPrefabs> Live;
+    };
+    // The current engine's instance (Engine::CurrentServices), or null (none yet, or it has been
+    // destroyed).
+    static GlobalPrefabs* Instance();
 
 protected:
     void Awake() override;
-
-private:
-    static inline thread_local Handle<GlobalPrefabs> instance;  // per thread, like the hub
 };
 
 }  // namespace sw

@@ -10,10 +10,17 @@
 
 namespace sw {
 
-thread_local std::string Loading::NextSceneName = "GameScene";
+std::string Loading::NextSceneName() {
+    const auto* state = Engine::CurrentServices().Find<EngineState>();
+    return state ? state->NextSceneName : EngineState{}.NextSceneName;
+}
+
+void Loading::SetNextSceneName(std::string scene) {
+    Engine::CurrentServices().Get<EngineState>().NextSceneName = std::move(scene);
+}
 
 void Loading::LoadScene(Engine& engine, std::string nextScene) {
-    NextSceneName = std::move(nextScene);
+    engine.Services().Get<EngineState>().NextSceneName = std::move(nextScene);
     FrontendScenes::Switch(engine, FrontendScenes::LoadingName);
 }
 
@@ -29,14 +36,15 @@ void Loading::ShowBar() {
 }
 
 Routine Loading::LoadNext() {
-    if (NextSceneName.empty()) {
+    const std::string next = GetEngine().Services().Get<EngineState>().NextSceneName;
+    if (next.empty()) {
         Log::Error("loading next scene is null");
         co_return;
     }
     bar = 0.0;
     ShowBar();
     UISound::StopBackground();
-    std::shared_ptr<AsyncOperation> load = GetEngine().GetScenes().LoadSceneAsync(NextSceneName);
+    std::shared_ptr<AsyncOperation> load = GetEngine().GetScenes().LoadSceneAsync(next);
     if (!load) co_return;  // unknown scene, logged by the scene manager
     load->AllowSceneActivation = false;
     for (;;) {

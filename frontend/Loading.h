@@ -14,11 +14,15 @@ class Bar;
 
 class Loading : public Component {
 public:
-    // The scene to load; "GameScene" until first set. One per thread; the bots of a run swap
-    // in their own in their turns.
-    static thread_local std::string NextSceneName;
+    // What an engine keeps for its loading scene (in its services): the scene to load next.
+    struct EngineState {
+        std::string NextSceneName = "GameScene";
+    };
+    // The current engine's scene to load (Engine::CurrentServices); "GameScene" until first set.
+    static std::string NextSceneName();
+    static void SetNextSceneName(std::string scene);
 
-    // Remembers the scene and switches `engine` directly to the loading scene.
+    // Remembers the scene as `engine`'s next and switches it directly to the loading scene.
     static void LoadScene(Engine& engine, std::string nextScene);
 
     // One frame of the bar: the load's progress p (at most 0.9 while activation is held back)

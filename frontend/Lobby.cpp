@@ -172,7 +172,7 @@ void Lobby::IntoRoomSuccess(const Package& pkg) {
         if (RoleInfoData* player = hub->PlayerData()) player->Reset();
     }
     hub->SetLocalRole(response.idinroom());
-    Global::Instance().CurGameType = response.gametype();
+    Global::SetCurGameType(response.gametype());
     Loading::LoadScene(GetEngine(), std::string(FrontendScenes::IslandName));
 }
 

@@ -2,6 +2,7 @@
 
 #include "net/BuildSettings.h"
 #include "net/WebReply.h"
+#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
@@ -18,9 +19,6 @@
 namespace sw {
 
 namespace {
-
-// The hub of this thread: each thread of a bot run plays its own bots (one thread otherwise).
-thread_local Client* instance = nullptr;
 
 constexpr const char* NetErrorTitle = "网络异常";
 constexpr const char* NoticeTitle = "提示";
@@ -70,17 +68,21 @@ std::string SecondsText(double seconds) {
     return out.str();
 }
 
+Client* LiveIn(const EngineServices& services) {
+    const auto* state = services.Find<Client::EngineState>();
+    return state ? state->Live : nullptr;
+}
+
 }  // namespace
 
-thread_local std::string Client::Version = "1.0";
-
-Client* Client::Instance() { return instance; }
-
-Client* Client::SwapInstance(Client* hub) {
-    Client* was = instance;
-    instance = hub;
-    return was;
+std::string Client::Version() {
+    const auto* state = Engine::CurrentServices().Find<EngineState>();
+    return state ? state->Version : EngineState{}.Version;
 }
+
+Client* Client::Instance() { return LiveIn(Engine::CurrentServices()); }
+
+Client* Client::Instance(Engine& engine) { return LiveIn(engine.Services()); }
 
 Client& Client::Create(World& world, BuildSettings settings, HubScreens screens) {
     // The object wakes only once active: the hub has its settings and screens before Awake.
@@ -97,9 +99,10 @@ void Client::Awake() {
     VersionVal = settings.VersionVal;
     replyTimeout = settings.ReplyTimeout;
     newVerUrl = settings.DownloadPage;
-    Version = VersionVal;
+    EngineState& state = GetEngine().Services().Get<EngineState>();
+    state.Version = VersionVal;
     DontDestroyOnLoad(&GetGameObject());
-    instance = this;
+    state.Live = this;
     idInRoom = -1;
 
     cmdNotify.RegisterCallBack(protocol::Ping, [this](const Package& pkg) { PingFromServer(pkg); });
@@ -110,7 +113,7 @@ void Client::Awake() {
 
     net = std::make_unique<XNet>(recvPackageQueue);
     http = std::make_unique<HttpClient>();
-    webClient = std::make_unique<WebClient>(*http, Version, settings.WebServiceBase);
+    webClient = std::make_unique<WebClient>(*http, state.Version, settings.WebServiceBase);
     webClient->SetScreens(screens);
 }
 
@@ -128,7 +131,8 @@ void Client::Update() {
 
 void Client::OnDestroy() {
     net->DisConnect();
-    if (instance == this) instance = nullptr;
+    auto* state = GetEngine().Services().Find<EngineState>();
+    if (state && state->Live == this) state->Live = nullptr;
 }
 
 bool Client::IsAwaitedReply(std::int16_t cmd) {
@@ -253,7 +257,7 @@ void Client::OnConnect(const Package& pkg) {
     if (pkg.GetData().size() == 1 && pkg.GetData()[0] == 1) {
         bConnectSuccess = true;
         gatemsg::RequestCheckVersion request;
-        request.set_version(Version);
+        request.set_version(GetEngine().Services().Get<EngineState>().Version);
         if (auto check = Package::FromMessage(protocol::CheckVersion, request)) Send(std::move(*check));
         return;
     }

@@ -36,12 +36,20 @@ class Client final : public Component {
 public:
     static constexpr double pingRate = 1.0;  // seconds between pings
     static constexpr const char* ObjectName = "Client";
+    // What an engine keeps of its hub (in its services): the live one and the version it sends.
+    struct EngineState {
+        Client* Live = nullptr;
+        std::string Version = "1.0";
+    };
     // The client version sent in the version check and the version query: "1.0" until a hub
-    // exists, then the build's VersionVal. Per thread, like the live hub.
-    static thread_local std::string Version;
+    // exists, then the build's VersionVal. The current engine's (Engine::CurrentServices).
+    static std::string Version();
 
-    // The live hub, or null (before the start-up scene made one, or right after a restart).
+    // The current engine's live hub, or null (before the start-up scene made one, or right
+    // after a restart).
     static Client* Instance();
+    // `engine`'s live hub, or null.
+    static Client* Instance(Engine& engine);
     // Makes the hub object of the start-up scene with the build's settings (its web service,
     // download page and version); its failure boxes and their restart action go through
     // `screens` (without them a box is only logged).
@@ -68,10 +76,6 @@ public:
     }
     // What crossed the connection so far.
     XNet::Traffic GetTraffic() const { return net ? net->GetTraffic() : XNet::Traffic{}; }
-    // Exchanges the live hub with `hub` and returns the one that was live: several clients in
-    // one process take turns, each with its hub live during its own frames. The live hub is
-    // one per thread, so clients on different threads never see each other's.
-    static Client* SwapInstance(Client* hub);
     void OpenDownloadUrl();
     bool IsConnectSuccess() const { return bConnectSuccess; }
     // The server accepted this client's version (the start-up scene moves on after it).

@@ -1,5 +1,5 @@
-// The message-box manager: one instance for the run, its layer above the scenes, boxes
-// made from templates under it.
+// The message-box manager: one per engine, its layer above the scenes, boxes made from
+// templates under it.
 #include "screens/MsgBoxManager.h"
 
 #include "audio/SoundManager.h"
@@ -15,12 +15,6 @@
 #include "screens/Waitting.h"
 
 namespace sw {
-namespace {
-
-// Per thread, like the hub: the bots of a run play on several threads.
-thread_local Handle<MsgBoxManager> instance;
-
-}  // namespace
 
 void RegisterMsgBoxTypes(Engine& engine) {
     RegisterUi(engine);
@@ -34,18 +28,17 @@ void RegisterMsgBoxTypes(Engine& engine) {
     engine.RegisterComponentType<GetPropMsgBox>("GetPropMsgBox");
 }
 
-MsgBoxManager* MsgBoxManager::Instance() { return instance.Get(); }
-
-Handle<MsgBoxManager> MsgBoxManager::SwapInstance(Handle<MsgBoxManager> manager) {
-    std::swap(instance, manager);
-    return manager;
+MsgBoxManager* MsgBoxManager::Instance() {
+    const auto* state = Engine::CurrentServices().Find<EngineState>();
+    return state ? state->Live.Get() : nullptr;
 }
 
 MsgBoxManager* MsgBoxManager::Instance(Engine& engine) {
-    if (MsgBoxManager* current = instance.Get()) return current;
+    EngineState& state = engine.Services().Get<EngineState>();
+    if (MsgBoxManager* current = state.Live.Get()) return current;
     RegisterMsgBoxTypes(engine);
     if (!engine.GetWorld().Instantiate("UI/MsgBoxManager")) return nullptr;
-    return instance.Get();  // set by the new manager's Awake
+    return state.Live.Get();  // set by the new manager's Awake
 }
 
 void MsgBoxManager::Configure(const nlohmann::json& settings) {
@@ -60,7 +53,8 @@ void MsgBoxManager::Configure(const nlohmann::json& settings) {
 }
 
 void MsgBoxManager::Awake() {
-    if (instance && instance.Get() != this) {
+    EngineState& state = GetEngine().Services().Get<EngineState>();
+    if (state.Live && state.Live.Get() != this) {
         inert = true;  // the first manager stays the only one
         return;
     }
@@ -71,7 +65,7 @@ void MsgBoxManager::Awake() {
     Canvas* layer = GetComponent<Canvas>();
     if (!layer) layer = &AddComponent<Canvas>();
     layer->SortingOrder = 10;
-    instance = this;
+    state.Live = this;
     redMessageComp = std::make_unique<RedMessageComp>(GetGameObject());
     getPropMsgComp = std::make_shared<GetPropMsgComp>(GetGameObject());
 
@@ -106,7 +100,8 @@ void MsgBoxManager::ShowGetPropMsg(const std::string& propName, int count) {
 }
 
 void MsgBoxManager::OnDestroy() {
-    if (instance.Get() == this) instance.Reset();
+    auto* state = GetEngine().Services().Find<EngineState>();
+    if (state && state->Live.Get() == this) state->Live.Reset();
 }
 
 UIMsgBox* MsgBoxManager::CurrentMsgBox() const {

@@ -3,7 +3,8 @@
 // two notice streams (red lines, gained props). The
 // manager's object survives scene changes; its layer draws at order 10, above the scenes.
 // Made once per engine from its template ("UI/MsgBoxManager") by MsgBoxManager::Instance(engine)
-// (the start-up scene does it); reached afterwards through MsgBoxManager::Instance().
+// (the start-up scene does it); reached afterwards through MsgBoxManager::Instance(), the
+// current engine's.
 #pragma once
 
 #include <map>
@@ -26,14 +27,15 @@ class Waitting;
 
 class MsgBoxManager : public Component {
 public:
-    // The single manager, or null before one was made.
+    // What an engine keeps of its manager (in its services): the live one.
+    struct EngineState {
+        Handle<MsgBoxManager> Live;
+    };
+    // The current engine's manager (Engine::CurrentServices), or null before one was made.
     static MsgBoxManager* Instance();
-    // The single manager, made from "UI/MsgBoxManager" in `engine` when there is none yet (with
-    // the component types it needs). Null only when the template cannot be made.
+    // `engine`'s manager, made from "UI/MsgBoxManager" in it when there is none yet (with the
+    // component types it needs). Null only when the template cannot be made.
     static MsgBoxManager* Instance(Engine& engine);
-    // Exchanges the live manager with `manager` and returns the one that was live: several
-    // engines in one process take turns, each with its own manager live during its frames.
-    static Handle<MsgBoxManager> SwapInstance(Handle<MsgBoxManager> manager);
 
     // Template paths, from the manager's template settings.
     std::string msgBoxPrefab = "UI/MsgBox/MsgBox";

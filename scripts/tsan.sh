@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the threaded test binaries (platform, net, server, driver) under ThreadSanitizer into
+# Builds the threaded test binaries (platform, net, server, driver, app) under ThreadSanitizer into
 # their own folder (build-tsan/, or $SHOREWILD_TSAN_BUILD_DIR) and runs their tests (label "tsan").
 # A data race or a use of freed memory across threads fails the run.
 set -euo pipefail
@@ -14,7 +14,7 @@ fi
 cmake -S . -B "$BUILD_DIR" -G Ninja -DSHOREWILD_TSAN=ON -DSHOREWILD_DESKTOP=OFF -DSHOREWILD_BENCH=OFF \
   -DSHOREWILD_FUZZ=OFF -DSHOREWILD_WERROR=OFF "${launcher[@]}" "$@"
 cmake --build "$BUILD_DIR" --parallel "${SHOREWILD_JOBS:-$(nproc)}" \
-  --target sw_assets platform_tests net_tests server_tests driver_tests
+  --target sw_assets platform_tests net_tests server_tests driver_tests app_tests
 # ASLR with high entropy makes older TSan runtimes abort at start ("unexpected memory mapping");
 # setarch -R runs the tests without address randomisation where that is allowed.
 runner=()

@@ -152,6 +152,8 @@ void Driver::SetOperation(const std::string& op, Operation operation) { operatio
 void Driver::SetCondition(const std::string& kind, Condition condition) { conditions[kind] = std::move(condition); }
 
 int Driver::Run(std::istream& in, std::ostream& out) {
+    // Requests run between frames: what they press and read is this engine's.
+    Engine::Scope scope(engine);
     std::string line;
     while (!quit && !engine.IsQuitRequested() && std::getline(in, line)) {
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;

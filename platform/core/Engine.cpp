@@ -3,9 +3,62 @@
 #include "platform/core/Log.h"
 #include "platform/core/Template.h"
 
+#include <atomic>
 #include <exception>
+#include <mutex>
+#include <vector>
 
 namespace sw {
+
+namespace {
+
+// The engine whose frame (or Scope) runs on this thread.
+thread_local Engine* running = nullptr;
+
+// Every engine of the process, to know when one is alone: the census is written when an engine
+// is made or goes, and `onlyEngine` is what an accessor outside every frame reads.
+struct Census {
+    std::mutex Mutex;
+    std::vector<Engine*> Engines;
+};
+Census& Engines() {
+    static Census census;
+    return census;
+}
+constinit std::atomic<Engine*> onlyEngine{nullptr};
+
+void Count(Engine* engine, bool made) {
+    Census& census = Engines();
+    std::lock_guard lock(census.Mutex);
+    if (made) {
+        census.Engines.push_back(engine);
+    } else {
+        std::erase(census.Engines, engine);
+    }
+    Engine* only = census.Engines.size() == 1 ? census.Engines.front() : nullptr;
+    onlyEngine.store(only, std::memory_order_release);
+}
+
+}  // namespace
+
+Engine* Engine::Current() {
+    if (running) return running;
+    return onlyEngine.load(std::memory_order_acquire);
+}
+
+EngineServices& Engine::CurrentServices() {
+    if (Engine* engine = Current()) return engine->services;
+    return ServicesOutsideEngines();
+}
+
+EngineServices& Engine::ServicesOutsideEngines() {
+    thread_local EngineServices outside;
+    return outside;
+}
+
+Engine::Scope::Scope(Engine& engine) : outer(running) { running = &engine; }
+
+Engine::Scope::~Scope() { running = outer; }
 
 Engine::Engine(EngineOptions options)
     : resources(std::make_unique<Resources>(options.AssetDir.empty() ? Resources::DefaultRoot() : options.AssetDir)),
@@ -23,11 +76,17 @@ Engine::Engine(EngineOptions options)
         }
         return std::make_shared<const Template>(std::move(*parsed));
     });
+    Count(this, true);
 }
 
 Engine::~Engine() {
-    // Components may use the scheduler and resources in OnDestroy: end the objects first.
+    // No longer anyone's engine outside its frames; its own code still finds it while it goes.
+    Count(this, false);
+    Scope scope(*this);
+    // Components may use the scheduler, the resources and the services in OnDestroy: end the
+    // objects first.
     world->DestroyAll();
+    services.Clear();
 }
 
 SystemId Engine::AddSystem(EFramePhase phase, std::string name, std::function<void()> run) {
@@ -61,6 +120,7 @@ void Engine::Step(double dt) {
         return;
     }
     stepping = true;
+    Scope scope(*this);
     const int fixedSteps = time.BeginFrame(dt);
 
     RunSystems(EFramePhase::Input);

@@ -2,11 +2,14 @@
 // routines, the scenes, the resource store and the component types, and runs one frame per
 // Step in the order of FramePhase.h. Backends (headless, desktop) own an Engine and call Step.
 //
-// Game code reaches the engine through its objects (component.GetEngine()) or is handed it;
-// there is no process-wide "current engine", so several engines can live side by side.
+// Game code reaches the engine through its objects (component.GetEngine()) or is handed it. The
+// state the game keeps as "the one of its kind" (the live hub, the message boxes...) lives in
+// the engine's Services(); the static accessors of those classes reach it through Current(), the
+// engine whose frame runs on this thread, so several engines can live side by side.
 #pragma once
 
 #include "platform/core/ComponentRegistry.h"
+#include "platform/core/EngineServices.h"
 #include "platform/core/FramePhase.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
@@ -94,6 +97,35 @@ public:
         return facility;
     }
 
+    // The services of the code above the engine, destroyed with it after its objects (whose
+    // OnDestroy may still use them), the newest first.
+    EngineServices& Services() { return services; }
+
+    // The engine whose code runs on this thread: the one in Step (or held by a Scope) here; else,
+    // outside every frame, the engine when it is the only one in the process (a test's engine,
+    // the program's own); else none (several engines and none of them running here).
+    static Engine* Current();
+    // Current()'s services, or, when no engine is current, this thread's services outside every
+    // engine (what a test of one piece without an engine, or the start-up before the engine
+    // exists, selects or sets).
+    static EngineServices& CurrentServices();
+    // This thread's services outside every engine.
+    static EngineServices& ServicesOutsideEngines();
+
+    // Makes `engine` the current one of this thread while it lives, then restores the one before
+    // (scopes nest). Step, the engine's destruction and the runners hold one; so does start-up
+    // code that sets an engine's services from outside its frames.
+    class Scope {
+    public:
+        explicit Scope(Engine& engine);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        Engine* outer;
+    };
+
     // Asks the main loop to end after this frame.
     void Quit() { quitRequested = true; }
     bool IsQuitRequested() const { return quitRequested; }
@@ -111,6 +143,7 @@ private:
 
     Time time;
     ComponentRegistry componentTypes;
+    EngineServices services;  // cleared by ~Engine once the objects are gone
     std::unique_ptr<Resources> resources;
     std::unique_ptr<Scheduler> scheduler;
     std::unique_ptr<World> world;

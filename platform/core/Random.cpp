@@ -1,16 +1,19 @@
 #include "platform/core/Random.h"
 
+#include "platform/core/Engine.h"
+
 #include <random>
 
 namespace sw {
 
 namespace {
 
-std::mt19937& Source() {
-    // One generator per thread: the bots of a run play on several threads.
-    thread_local std::mt19937 source{std::random_device{}()};
-    return source;
-}
+// The current engine's generator, seeded from the system on first use.
+struct RandomSource {
+    std::mt19937 Generator{std::random_device{}()};
+};
+
+std::mt19937& Source() { return Engine::CurrentServices().Get<RandomSource>().Generator; }
 
 }  // namespace
 

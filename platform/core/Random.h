@@ -1,6 +1,6 @@
-// Uniform random numbers for game code. One process-wide source (the game asks for numbers
-// from anywhere, as the engine it was written against allows); tests make it repeatable with
-// InitState. Main thread only.
+// Uniform random numbers for game code. The game asks for numbers from anywhere, as the engine it
+// was written against allows; each engine has its own source (Engine::CurrentServices), so one
+// engine's draws never shift another's, and tests make it repeatable with InitState.
 #pragma once
 
 #include <cstdint>

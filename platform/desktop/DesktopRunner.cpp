@@ -115,7 +115,7 @@ bool DesktopRunner::Open(std::string& error) {
         Log::Info(std::string("no game controller support: ") + SDL_GetError());
     // SDL2 starts with text input on; it runs only while an input field has focus.
     SDL_StopTextInput();
-    Screen::SetSize(d.window->Size());
+    Screen::SetSize(d.engine, d.window->Size());
     // The island under the UI: drawn whenever the scene has a camera.
     auto world = std::make_unique<WorldPass>(d.engine);
     d.worldPass = world.get();
@@ -147,7 +147,7 @@ void DesktopRunner::Impl::PumpEvents() {
         }
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
             // The UI lays out on the new size from this frame on.
-            Screen::SetSize(window->Size());
+            Screen::SetSize(engine, window->Size());
         }
         input.Handle(event, world, window->Size());
     });
@@ -293,6 +293,7 @@ void DesktopRunner::Step(std::int64_t frames) {
 }
 
 bool DesktopRunner::StepUntil(const std::function<bool()>& condition, double timeoutSeconds) {
+    Engine::Scope scope(impl->engine);  // the condition reads this engine's services between frames
     if (condition()) return true;
     const double end = impl->engine.GetTime().TimeSinceStart() + timeoutSeconds;
     while (impl->engine.GetTime().TimeSinceStart() < end - 1e-9) {

@@ -1,5 +1,6 @@
 #include "platform/device/Device.h"
 
+#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 
 #include <spawn.h>
@@ -19,9 +20,12 @@ namespace sw {
 
 namespace {
 
-// Set for this thread: the bots of a run, each with its own id, play on several threads.
-thread_local std::string idOverride;
+// The id set for one engine (each bot of a run has its own), kept in its services.
+struct IdentifierOverride {
+    std::string Id;
+};
 
+// The machine itself: one for the process.
 struct DeviceState {
     std::mutex Mutex;
     bool KeepAwake = false;
@@ -79,14 +83,17 @@ bool Launch(const std::string& url) {
 }  // namespace
 
 std::string Device::UniqueIdentifier() {
-    if (!idOverride.empty()) return idOverride;
+    const auto* set = Engine::CurrentServices().Find<IdentifierOverride>();
+    if (set && !set->Id.empty()) return set->Id;
     std::string seed = ReadFirstLine("/etc/machine-id");
     if (seed.empty()) seed = ReadFirstLine("/var/lib/dbus/machine-id");
     if (seed.empty()) seed = Name();
     return HexOf(Fnv1a(seed));
 }
 
-void Device::SetUniqueIdentifier(std::string id) { idOverride = std::move(id); }
+void Device::SetUniqueIdentifier(std::string id) {
+    Engine::CurrentServices().Get<IdentifierOverride>().Id = std::move(id);
+}
 
 std::string Device::Name() {
     char host[256] = {};

@@ -1,5 +1,7 @@
 // What the game asks of the device it runs on: who it is (id, name, model), keeping the screen
-// awake, opening an address in the web browser, and the wall clock.
+// awake, opening an address in the web browser, and the wall clock. The id set for a run is the
+// current engine's; keeping awake, the browser and the addresses opened are the machine's, one
+// for the process (behind a lock).
 // The headless backend records browser requests instead of starting a browser; the desktop
 // backend switches to launching one.
 #pragma once
@@ -18,8 +20,8 @@ enum class EBrowserMode {
 class Device {
 public:
     // A stable identifier of this machine (derived from the machine id, or the host name where
-    // there is none), unless one was set for this run on this thread (a profile may carry its
-    // own; each bot of a run has its own).
+    // there is none), unless one was set for the current engine (Engine::CurrentServices: a
+    // profile may carry its own; each bot of a run has its own).
     static std::string UniqueIdentifier();
     static void SetUniqueIdentifier(std::string id);
     // The host name, and the kernel and machine kind ("Linux x86_64").

@@ -25,6 +25,7 @@ void HeadlessRunner::Step(std::int64_t frames) {
 }
 
 bool HeadlessRunner::StepUntil(const std::function<bool()>& condition, double timeoutSeconds) {
+    Engine::Scope scope(engine);  // the condition reads this engine's services between frames
     if (condition()) return true;
     const double deadline = engine.GetTime().TimeSinceStart() + timeoutSeconds;
     while (!engine.IsQuitRequested() && engine.GetTime().TimeSinceStart() + Time::Epsilon < deadline) {

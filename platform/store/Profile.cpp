@@ -7,21 +7,26 @@
 #include <memory>
 #include <vector>
 
+#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 
 namespace sw {
 
 namespace {
 
+// One engine's selection and open store, kept in its services.
 struct ProfileState {
     std::optional<std::filesystem::path> SelectedDir;
     std::shared_ptr<SettingsStore> Store;
 };
 
 ProfileState& State() {
-    // Per thread: each thread of a bot run has its bots' profiles (one thread otherwise).
-    thread_local ProfileState state;
-    return state;
+    Engine* engine = Engine::Current();
+    if (!engine) return Engine::ServicesOutsideEngines().Get<ProfileState>();
+    if (ProfileState* own = engine->Services().Find<ProfileState>()) return *own;
+    // An engine starts on the selection made on this thread outside every engine (its own store).
+    const ProfileState& outside = Engine::ServicesOutsideEngines().Get<ProfileState>();
+    return engine->Services().Emplace<ProfileState>(ProfileState{outside.SelectedDir, nullptr});
 }
 
 std::filesystem::path HomeDir() {
@@ -72,12 +77,6 @@ std::shared_ptr<SettingsStore> Profile::Settings() {
         state.Store = SettingsStore::Open(dir);
     }
     return state.Store;
-}
-
-void Profile::Swap(Slot& slot) {
-    ProfileState& state = State();
-    std::swap(state.SelectedDir, slot.Dir);
-    std::swap(state.Store, slot.Store);
 }
 
 void Profile::Close() {

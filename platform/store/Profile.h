@@ -1,7 +1,8 @@
 // The profile: the directory that holds every piece of state stored for one player (the
-// settings database, its key, the settings file). The process uses one profile, chosen at start
-// (`--profile DIR`) or the user's data directory by default; tests and several players on one
-// machine each select their own, so they never share state by accident.
+// settings database, its key, the settings file). Each engine has its own selection and open
+// store (Engine::CurrentServices): the program's is chosen at start (`--profile DIR`) or the
+// user's data directory by default; tests and the bots of a run each select their own, so they
+// never share state by accident.
 #pragma once
 
 #include <filesystem>
@@ -18,26 +19,19 @@ public:
     // ignored, as the XDG rules say).
     static std::filesystem::path DefaultDir();
 
-    // Selects this process's profile directory: `dir`, or DefaultDir() when empty. Closes the
-    // store of the previous profile. The directory is made (mode 0700) when the store opens.
+    // Selects the current engine's profile directory: `dir`, or DefaultDir() when empty. Closes
+    // the store of the previous profile. The directory is made (mode 0700) when the store opens.
+    // With no engine current, it selects this thread's profile outside every engine, which is
+    // also where an engine's selection starts (a test's ScopedProfile made before its engine).
     static void Select(std::optional<std::filesystem::path> dir);
     static std::filesystem::path Dir();
 
-    // The settings store of the selected profile, opened on first use. Main thread only. The
-    // holder shares the store: one kept across Select or Close stays open (on its own profile)
-    // until the last holder lets go, instead of dangling.
+    // The settings store of the current engine's profile, opened on first use. The holder
+    // shares the store: one kept across Select or Close stays open (on its own profile) until
+    // the last holder lets go, instead of dangling.
     static std::shared_ptr<SettingsStore> Settings();
     // Closes the store (it reopens on the next use).
     static void Close();
-
-    // One player's selection with its open store, kept aside while another's is in use: several
-    // players in one process take turns on the main thread, each with its own profile.
-    struct Slot {
-        std::optional<std::filesystem::path> Dir;
-        std::shared_ptr<SettingsStore> Store;
-    };
-    // Exchanges the process's selection (and its open store) with `slot`; nothing is closed.
-    static void Swap(Slot& slot);
 };
 
 }  // namespace sw

@@ -13,8 +13,8 @@
 namespace sw {
 namespace {
 
-glm::vec2 ToLayout(glm::vec2 screenTopLeft) {
-    return {screenTopLeft.x, Screen::Height() - screenTopLeft.y};
+glm::vec2 ToLayout(Engine& engine, glm::vec2 screenTopLeft) {
+    return {screenTopLeft.x, Screen::Size(engine).y - screenTopLeft.y};
 }
 
 template <class T>
@@ -47,7 +47,7 @@ bool Uncovered(const ScrollView& view) {
 }  // namespace
 
 void EventSystem::PointerDown(glm::vec2 screenTopLeft, int pointerId) {
-    glm::vec2 p = ToLayout(screenTopLeft);
+    glm::vec2 p = ToLayout(GetEngine(), screenTopLeft);
     GameObject* hit = UiTree::HitTest(GetWorld(), screenTopLeft);
     Press press;
     press.PressPosition = press.LastPosition = p;
@@ -65,7 +65,7 @@ void EventSystem::PointerDown(glm::vec2 screenTopLeft, int pointerId) {
 void EventSystem::PointerMove(glm::vec2 screenTopLeft, int pointerId) {
     auto it = pressed.find(pointerId);
     if (it == pressed.end()) return;
-    glm::vec2 p = ToLayout(screenTopLeft);
+    glm::vec2 p = ToLayout(GetEngine(), screenTopLeft);
     Press& press = it->second;
     glm::vec2 delta = p - press.LastPosition;
     press.LastPosition = p;
@@ -118,7 +118,7 @@ void EventSystem::PointerUp(glm::vec2 screenTopLeft, int pointerId) {
     if (it == pressed.end()) return;
     Press press = it->second;
     pressed.erase(it);
-    glm::vec2 p = ToLayout(screenTopLeft);
+    glm::vec2 p = ToLayout(GetEngine(), screenTopLeft);
     if (auto* owner = press.Handler.Get(); owner && owner->IsActiveAndEnabled())
         dynamic_cast<IPointerHandler*>(owner)->OnPointerUp(
             PointerEventData{p, press.PressPosition, p - press.LastPosition, pointerId});

@@ -1,6 +1,7 @@
 // Placement of UI elements on the screen, walked up to the nearest canvas.
 #include "platform/ui/RectTransform.h"
 
+#include "platform/core/Engine.h"
 #include "platform/core/Transform.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/UiJson.h"
@@ -8,22 +9,35 @@
 namespace sw {
 namespace {
 
-glm::vec2 screenSize{1280, 720};
+// An engine's screen size, kept in its services.
+struct ScreenSize {
+    glm::vec2 Pixels{1280, 720};
+};
+
+void Store(EngineServices& services, glm::vec2 size) {
+    services.Get<ScreenSize>().Pixels = glm::max(size, glm::vec2(1, 1));
+}
 
 }  // namespace
 
 namespace Screen {
 glm::vec2 Size() {
-    return screenSize;
+    return Engine::CurrentServices().Get<ScreenSize>().Pixels;
 }
 float Width() {
-    return screenSize.x;
+    return Size().x;
 }
 float Height() {
-    return screenSize.y;
+    return Size().y;
 }
 void SetSize(glm::vec2 size) {
-    screenSize = glm::max(size, glm::vec2(1, 1));
+    Store(Engine::CurrentServices(), size);
+}
+glm::vec2 Size(Engine& engine) {
+    return engine.Services().Get<ScreenSize>().Pixels;
+}
+void SetSize(Engine& engine, glm::vec2 size) {
+    Store(engine.Services(), size);
 }
 }  // namespace Screen
 
@@ -39,16 +53,18 @@ void RectTransform::Configure(const nlohmann::json& settings) {
 }
 
 RectTransform::Placement RectTransform::ParentPlacement() const {
+    if (GameObject* parent = GetGameObject().GetParent())
+        if (auto* rect = parent->GetComponent<RectTransform>()) return rect->Place();
     // A canvas is the whole screen; an element outside any canvas lays out on the screen too.
-    const Placement screen{Screen::Size() * 0.5f, {1, 1}, Screen::Size(), {0.5f, 0.5f}};
-    GameObject* parent = GetGameObject().GetParent();
-    if (!parent) return screen;
-    if (auto* rect = parent->GetComponent<RectTransform>()) return rect->Place();
-    return screen;
+    const glm::vec2 size = Screen::Size(GetEngine());
+    return Placement{size * 0.5f, {1, 1}, size, {0.5f, 0.5f}};
 }
 
 RectTransform::Placement RectTransform::Place() const {
-    if (GetComponent<Canvas>()) return Placement{Screen::Size() * 0.5f, {1, 1}, Screen::Size(), {0.5f, 0.5f}};
+    if (GetComponent<Canvas>()) {
+        const glm::vec2 size = Screen::Size(GetEngine());
+        return Placement{size * 0.5f, {1, 1}, size, {0.5f, 0.5f}};
+    }
     Placement parent = ParentPlacement();
     glm::vec2 local = RectMath::PivotInParent(Layout, parent.Size, parent.Pivot);
     return Placement{parent.PivotOnScreen + parent.Scale * local,
@@ -57,7 +73,7 @@ RectTransform::Placement RectTransform::Place() const {
 }
 
 glm::vec2 RectTransform::Size() const {
-    if (GetComponent<Canvas>()) return Screen::Size();
+    if (GetComponent<Canvas>()) return Screen::Size(GetEngine());
     return RectMath::Size(Layout, ParentPlacement().Size);
 }
 
@@ -88,7 +104,7 @@ Rect RectTransform::ScreenRect() const {
     Placement p = Place();
     glm::vec2 size = p.Size * glm::abs(p.Scale);
     glm::vec2 min = p.PivotOnScreen - size * p.Pivot;
-    return RectMath::ToScreen(Rect{min.x, min.y, size.x, size.y}, Screen::Height());
+    return RectMath::ToScreen(Rect{min.x, min.y, size.x, size.y}, Screen::Size(GetEngine()).y);
 }
 
 }  // namespace sw

@@ -51,13 +51,16 @@ private:
     Placement ParentPlacement() const;
 };
 
-// The size of the screen the UI lays out on, in pixels. Backends set it (the desktop on
-// every resize; headless keeps the default or what the driver asks).
+// The size of the screen the UI lays out on, in pixels: one per engine (1280 x 720 until set).
+// Backends set it (the desktop on every resize; headless keeps the default or what the driver
+// asks). The forms without an engine read and set the current engine's (Engine::CurrentServices).
 namespace Screen {
 glm::vec2 Size();
 float Width();
 float Height();
 void SetSize(glm::vec2 size);
+glm::vec2 Size(Engine& engine);
+void SetSize(Engine& engine, glm::vec2 size);
 }  // namespace Screen
 
 }  // namespace sw

@@ -152,7 +152,10 @@ std::string Segment(const GameObject& node, const std::vector<GameObject*>& sibl
 
 Rect ScreenRectOf(const GameObject& o) {
     if (auto* rect = o.GetComponent<RectTransform>()) return rect->ScreenRect();
-    if (o.GetComponent<Canvas>()) return Rect{0, 0, Screen::Width(), Screen::Height()};
+    if (o.GetComponent<Canvas>()) {
+        const glm::vec2 size = Screen::Size(o.GetEngine());
+        return Rect{0, 0, size.x, size.y};
+    }
     return Rect{};
 }
 
@@ -187,7 +190,7 @@ UiElement Describe(GameObject& o, int layer, std::string path, const std::option
     if (parts.RectPart)
         e.ScreenRect = parts.RectPart->ScreenRect();
     else if (parts.CanvasPart)
-        e.ScreenRect = Rect{0, 0, Screen::Width(), Screen::Height()};
+        e.ScreenRect = Rect{0, 0, Screen::Size(o.GetEngine()).x, Screen::Size(o.GetEngine()).y};
     e.ClipRect = clip;
     e.VisibleRect = e.ScreenRect;
     if (clip) {

@@ -31,7 +31,7 @@ Camera* Camera::FindMain(const World& world) {
 }
 
 float Camera::Aspect() const {
-    const glm::vec2 size = Screen::Size();
+    const glm::vec2 size = Screen::Size(GetEngine());
     return size.y > 0.0f ? size.x / size.y : 1.0f;
 }
 
@@ -55,7 +55,7 @@ glm::vec3 Camera::WorldToScreenPoint(glm::vec3 world) const {
     const glm::vec4 view = ViewMatrix() * glm::vec4(world, 1.0f);
     const float depth = view.z;  // distance in front along the line of sight
     const glm::vec4 clip = ProjectionMatrix() * view;
-    const glm::vec2 size = Screen::Size();
+    const glm::vec2 size = Screen::Size(GetEngine());
     // Behind the camera the perspective divide mirrors the point through the centre; callers
     // tell by z <= 0. A point in the camera's plane (w = 0) is kept finite.
     const float w = std::abs(clip.w) > 1e-6f ? clip.w : 1e-6f;

@@ -249,7 +249,7 @@ TEST_F(LobbyTest, OnlyARestartEntryResetsThePlayerBeforeTheIsland) {
         ASSERT_TRUE(StepUntilScene("Loading"));
         const RoleInfoData& player = *Hub().PlayerData();
         EXPECT_EQ(Hub().LocalRole(), 42);
-        EXPECT_EQ(Global::Instance().CurGameType, pbcomm::GTTeam);
+        EXPECT_EQ(Global::CurGameType(), pbcomm::GTTeam);
         EXPECT_EQ(player.Gem(), 12);
         if (c.Dead) {
             EXPECT_EQ(player.Gold(), Global::Instance().GBConfig.initgold());

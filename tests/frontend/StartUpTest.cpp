@@ -81,7 +81,7 @@ TEST_F(StartUpTest, TheRestartActionBuildsANewHubWithANewConnection) {
 class LoadingTest : public FrontendFixture {
 protected:
     void TearDown() override {
-        Loading::NextSceneName = "GameScene";
+        Loading::SetNextSceneName("GameScene");
         FrontendFixture::TearDown();
     }
 };

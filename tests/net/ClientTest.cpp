@@ -23,7 +23,7 @@ constexpr const char* ConnectFailed = "网络链接失败,尝试重新连接";
 
 TEST_F(HubTest, StartsAtDefaultsAndKeepsTheHubAcrossScenes) {
     Start();
-    EXPECT_EQ(Client::Version, "1.0");
+    EXPECT_EQ(Client::Version(), "1.0");
     EXPECT_EQ(Hub().LocalRole(), -1);
     EXPECT_FALSE(Hub().IsLocalRole(0));
     Hub().SetLocalRole(12);
