@@ -4,6 +4,7 @@
 #include "app/BotRunner.h"
 #include "app/ContentPack.h"
 #include "app/IntegratedServer.h"
+#include "app/IslandScene.h"
 #include "app/driver/Driver.h"
 #include "app/driver/GameQueries.h"
 #include "app/driver/IslandWorldView.h"
@@ -17,7 +18,6 @@
 #include "platform/world/MeshAsset.h"
 #include "platform/world/WorldFacilities.h"
 #include "screens/MsgBoxManager.h"
-#include "app/IslandScene.h"
 #ifdef SHOREWILD_HAS_DESKTOP
 #include "platform/desktop/DesktopRunner.h"
 #endif

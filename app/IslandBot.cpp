@@ -3,6 +3,8 @@
 #include <glm/geometric.hpp>
 
 #include "config/EnumName.h"
+#include "hud/HudPaths.h"
+#include "hud/UIBagPanel.h"
 #include "net/Client.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -12,12 +14,10 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 #include "player/RoleInfoData.h"
-#include "hud/UIBagPanel.h"
 #include "world/AIEntity.h"
 #include "world/BaseRes.h"
 #include "world/EntityManager.h"
 #include "world/GameScene.h"
-#include "hud/HudPaths.h"
 #include "world/NatureManager.h"
 #include "world/Role.h"
 

@@ -1,9 +1,7 @@
 #include "frontend/FrontendScenes.h"
 
 #include "audio/SoundManager.h"
-#include "net/HubLink.h"
 #include "frontend/InitScene.h"
-#include "screens/LayoutKit.h"
 #include "frontend/Loading.h"
 #include "frontend/LobbyLayout.h"
 #include "frontend/Login.h"
@@ -11,6 +9,7 @@
 #include "frontend/RegisterEvent.h"
 #include "frontend/Restart.h"
 #include "net/Client.h"
+#include "net/HubLink.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/ui/Bar.h"
@@ -18,6 +17,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
+#include "screens/LayoutKit.h"
 #include "screens/MsgBoxManager.h"
 
 namespace sw {

@@ -1,8 +1,8 @@
 #include "frontend/InitScene.h"
 
 #include "config/Global.h"
-#include "frontend/FrontendScenes.h"
 #include "config/ResourceConfigSource.h"
+#include "frontend/FrontendScenes.h"
 #include "net/Client.h"
 #include "net/LocalStorage.h"
 #include "platform/core/Engine.h"

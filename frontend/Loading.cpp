@@ -1,10 +1,10 @@
 #include "frontend/Loading.h"
 
-#include "screens/UISound.h"
 #include "frontend/FrontendScenes.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/ui/Bar.h"
+#include "screens/UISound.h"
 
 #include <algorithm>
 

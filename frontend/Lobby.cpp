@@ -3,17 +3,17 @@
 #include "config/EnumName.h"
 #include "config/Global.h"
 #include "frontend/FrontendScenes.h"
-#include "net/HubLink.h"
-#include "frontend/LobbyLayout.h"
 #include "frontend/Loading.h"
+#include "frontend/LobbyLayout.h"
 #include "frontend/RoomItem.h"
 #include "frontend/TextLength.h"
 #include "frontend/UIRelivePanel.h"
-#include "screens/UISound.h"
 #include "net/Client.h"
+#include "net/HubLink.h"
 #include "platform/core/Log.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
+#include "screens/UISound.h"
 
 #include <atomic>
 #include <algorithm>

@@ -1,7 +1,6 @@
 #include "frontend/LobbyLayout.h"
 
 #include "audio/SoundManager.h"
-#include "screens/LayoutKit.h"
 #include "frontend/Lobby.h"
 #include "frontend/RoomItem.h"
 #include "frontend/UIMailItem.h"
@@ -13,6 +12,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "screens/GameSettings.h"
+#include "screens/LayoutKit.h"
 #include "screens/UISettingsPanel.h"
 
 namespace sw {

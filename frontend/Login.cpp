@@ -2,8 +2,8 @@
 
 #include "GateMsg.pb.h"
 #include "frontend/FrontendScenes.h"
-#include "net/HubLink.h"
 #include "net/Client.h"
+#include "net/HubLink.h"
 #include "net/LocalStorage.h"
 #include "platform/core/Log.h"
 

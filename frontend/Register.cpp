@@ -2,9 +2,9 @@
 
 #include "GateMsg.pb.h"
 #include "frontend/FrontendScenes.h"
-#include "net/HubLink.h"
 #include "frontend/TextLength.h"
 #include "net/Client.h"
+#include "net/HubLink.h"
 #include "net/LocalStorage.h"
 #include "platform/device/Device.h"
 #include "platform/ui/Text.h"

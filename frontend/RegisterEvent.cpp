@@ -1,10 +1,10 @@
 #include "frontend/RegisterEvent.h"
 
-#include "screens/UISound.h"
 #include "frontend/Register.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
+#include "screens/UISound.h"
 
 namespace sw {
 

@@ -2,9 +2,9 @@
 
 #include "config/Global.h"
 #include "frontend/Lobby.h"
-#include "screens/UISound.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
+#include "screens/UISound.h"
 
 namespace sw {
 

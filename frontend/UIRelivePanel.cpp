@@ -1,8 +1,8 @@
 #include "frontend/UIRelivePanel.h"
 
 #include "frontend/Lobby.h"
-#include "screens/UISound.h"
 #include "platform/core/GameObject.h"
+#include "screens/UISound.h"
 
 namespace sw {
 

@@ -4,10 +4,10 @@
 // the local role and shows what the player state and the hub hold; it decides nothing.
 #pragma once
 
+#include "hud/DirectionButton.h"
 #include "pbcomm.pb.h"
 #include "platform/core/Component.h"
 #include "platform/core/Handle.h"
-#include "hud/DirectionButton.h"
 #include "screens/GameSettings.h"
 
 #include <functional>

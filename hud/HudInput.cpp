@@ -1,11 +1,11 @@
 #include "hud/HudInput.h"
 
+#include "hud/DirectionButton.h"
+#include "hud/GameMainUI.h"
 #include "platform/core/GameObject.h"
 #include "platform/input/Gamepad.h"
 #include "platform/input/Keyboard.h"
 #include "platform/ui/Button.h"
-#include "hud/DirectionButton.h"
-#include "hud/GameMainUI.h"
 #include "screens/MsgBoxManager.h"
 
 #include <array>

@@ -1,6 +1,11 @@
 #include "hud/HudLayout.h"
 
-#include "screens/LayoutKit.h"
+#include "hud/CDComponent.h"
+#include "hud/DirectionButton.h"
+#include "hud/GameMainUI.h"
+#include "hud/HudInput.h"
+#include "hud/NetGraph.h"
+#include "hud/UIPlayerDetail.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "platform/ui/Bar.h"
@@ -8,12 +13,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
-#include "hud/CDComponent.h"
-#include "hud/DirectionButton.h"
-#include "hud/GameMainUI.h"
-#include "hud/HudInput.h"
-#include "hud/NetGraph.h"
-#include "hud/UIPlayerDetail.h"
+#include "screens/LayoutKit.h"
 #include "screens/UISettingsPanel.h"
 
 namespace sw {

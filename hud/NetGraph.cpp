@@ -1,6 +1,5 @@
 #include "hud/NetGraph.h"
 
-#include "screens/LayoutKit.h"
 #include "net/Client.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
@@ -8,6 +7,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "screens/LayoutKit.h"
 #include "world/EntityManager.h"
 #include "world/GameScene.h"
 #include "world/Role.h"

@@ -1,6 +1,6 @@
 #include "hud/UIBag.h"
 
-#include "screens/UISound.h"
+#include "hud/UIBagItem.h"
 #include "net/Client.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -9,7 +9,7 @@
 #include "platform/ui/GridLayout.h"
 #include "platform/ui/RectTransform.h"
 #include "player/RoleInfoData.h"
-#include "hud/UIBagItem.h"
+#include "screens/UISound.h"
 
 #include <string>
 

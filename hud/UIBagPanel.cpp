@@ -1,6 +1,9 @@
 #include "hud/UIBagPanel.h"
 
-#include "screens/UISound.h"
+#include "hud/BagLayout.h"
+#include "hud/UIBag.h"
+#include "hud/UIBagItem.h"
+#include "hud/UIMakePanel.h"
 #include "net/Client.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
@@ -8,10 +11,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/RectTransform.h"
 #include "player/RoleInfoData.h"
-#include "hud/BagLayout.h"
-#include "hud/UIBag.h"
-#include "hud/UIBagItem.h"
-#include "hud/UIMakePanel.h"
+#include "screens/UISound.h"
 
 #include <algorithm>
 

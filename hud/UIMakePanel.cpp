@@ -1,9 +1,11 @@
 #include "hud/UIMakePanel.h"
 
 #include "config/Global.h"
-#include "net/HubLink.h"
-#include "screens/UISound.h"
+#include "hud/UIBagItem.h"
+#include "hud/UIPropFormulaItem.h"
+#include "hud/UIPropMakeResItem.h"
 #include "net/Client.h"
+#include "net/HubLink.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
@@ -14,9 +16,7 @@
 #include "platform/ui/Text.h"
 #include "player/RoleInfoData.h"
 #include "screens/MsgBoxManager.h"
-#include "hud/UIBagItem.h"
-#include "hud/UIPropFormulaItem.h"
-#include "hud/UIPropMakeResItem.h"
+#include "screens/UISound.h"
 
 #include <string>
 

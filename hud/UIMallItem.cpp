@@ -2,15 +2,15 @@
 
 #include "Protocol.pb.h"
 #include "config/Global.h"
+#include "hud/UIBagItem.h"
+#include "hud/UIMall.h"
 #include "net/HubLink.h"
-#include "screens/UISound.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
-#include "hud/UIBagItem.h"
-#include "hud/UIMall.h"
+#include "screens/UISound.h"
 
 namespace sw {
 

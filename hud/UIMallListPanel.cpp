@@ -1,10 +1,10 @@
 #include "hud/UIMallListPanel.h"
 
+#include "hud/UIMallItem.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/ui/GridLayout.h"
 #include "platform/ui/RectTransform.h"
-#include "hud/UIMallItem.h"
 
 namespace sw {
 

@@ -1,9 +1,9 @@
 #include "hud/UIPropFormulaItem.h"
 
-#include "platform/core/GameObject.h"
-#include "platform/ui/Image.h"
 #include "hud/UIBagItem.h"
 #include "hud/UIMakePanel.h"
+#include "platform/core/GameObject.h"
+#include "platform/ui/Image.h"
 
 namespace sw {
 

@@ -1,11 +1,11 @@
 #include "hud/UIPropMakeResItem.h"
 
+#include "hud/UIBagItem.h"
 #include "net/Client.h"
 #include "platform/core/GameObject.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "player/RoleInfoData.h"
-#include "hud/UIBagItem.h"
 
 #include <string>
 

@@ -1,14 +1,14 @@
 #include "hud/UIRoleTop.h"
 
+#include "config/Global.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/core/Template.h"
 #include "platform/core/Time.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "platform/world/Camera.h"
-#include "config/Global.h"
-#include "platform/core/Template.h"
 #include "world/AIEntity.h"
 #include "world/BaseEntity.h"
 

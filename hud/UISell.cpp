@@ -1,8 +1,9 @@
 #include "hud/UISell.h"
 
 #include "config/Global.h"
-#include "net/HubLink.h"
+#include "hud/UIBagItem.h"
 #include "net/Client.h"
+#include "net/HubLink.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/ui/Button.h"
@@ -10,7 +11,6 @@
 #include "platform/ui/InputField.h"
 #include "player/RoleInfoData.h"
 #include "screens/MsgBoxManager.h"
-#include "hud/UIBagItem.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,7 +1,6 @@
 #include "screens/UISettingsPanel.h"
 
 #include "audio/SoundManager.h"
-#include "screens/LayoutKit.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "platform/ui/Bar.h"
@@ -9,6 +8,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "screens/LayoutKit.h"
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 
 #include "audio/SoundManager.h"
 #include "config/ResManager.h"
-#include "net/HubLink.h"
 #include "net/Client.h"
+#include "net/HubLink.h"
 #include "platform/audio/AudioListener.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"

@@ -9,8 +9,8 @@
 #pragma once
 
 #include "PbCfg.pb.h"
-#include "pbcomm.pb.h"
 #include "Protocol.pb.h"
+#include "pbcomm.pb.h"
 #include "platform/core/Handle.h"
 #include "world/BaseEntity.h"
 #include "world/HandProp.h"

@@ -2,10 +2,10 @@
 
 #include "app/driver/Driver.h"
 #include "config/EnumName.h"
+#include "hud/NetGraph.h"
 #include "net/Client.h"
 #include "platform/core/Time.h"
 #include "platform/core/World.h"
-#include "hud/NetGraph.h"
 
 namespace sw {
 

@@ -1,6 +1,7 @@
 #include "app/driver/IslandWorldView.h"
 
 #include "config/EnumName.h"
+#include "hud/UIRoleTop.h"
 #include "net/Client.h"
 #include "platform/core/GameObject.h"
 #include "platform/ui/RectTransform.h"
@@ -8,7 +9,6 @@
 #include "platform/world/Animator.h"
 #include "platform/world/MeshRenderer.h"
 #include "platform/world/SkinnedMeshRenderer.h"
-#include "hud/UIRoleTop.h"
 #include "world/AIEntity.h"
 #include "world/BaseRes.h"
 #include "world/EntityManager.h"

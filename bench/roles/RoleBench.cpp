@@ -14,6 +14,7 @@
 #include <string>
 
 #include "Protocol.pb.h"
+#include "app/IslandScene.h"
 #include "audio/SoundTypes.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -23,7 +24,6 @@
 #include "platform/world/MeshAsset.h"
 #include "platform/world/TerrainComponent.h"
 #include "world/GameScene.h"
-#include "app/IslandScene.h"
 #include "world/Role.h"
 
 namespace {

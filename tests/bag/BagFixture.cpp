@@ -1,11 +1,11 @@
 #include "tests/bag/BagFixture.h"
 
-#include "net/Client.h"
-#include "platform/ui/UiTree.h"
-#include "player/RoleInfoData.h"
 #include "hud/UIBagItem.h"
 #include "hud/UIBagPanel.h"
 #include "hud/UIMall.h"
+#include "net/Client.h"
+#include "platform/ui/UiTree.h"
+#include "player/RoleInfoData.h"
 
 namespace sw::test {
 

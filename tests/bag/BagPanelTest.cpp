@@ -2,16 +2,16 @@
 // used-up props, the zombie form, tabs and the slide.
 #include "tests/bag/BagFixture.h"
 
+#include "hud/BagLayout.h"
+#include "hud/UIBag.h"
+#include "hud/UIBagItem.h"
+#include "hud/UIBagPanel.h"
 #include "net/Client.h"
 #include "platform/core/GameObject.h"
 #include "platform/input/Gamepad.h"
 #include "platform/input/Keyboard.h"
 #include "platform/ui/RectTransform.h"
 #include "player/RoleInfoData.h"
-#include "hud/BagLayout.h"
-#include "hud/UIBag.h"
-#include "hud/UIBagItem.h"
-#include "hud/UIBagPanel.h"
 
 namespace sw::test {
 

@@ -1,11 +1,11 @@
 // The crafting tab: formulas and their needs, the checks before a request, and the replies.
 #include "tests/bag/BagFixture.h"
 
-#include "platform/core/GameObject.h"
-#include "player/RoleInfoData.h"
 #include "hud/UIBagPanel.h"
 #include "hud/UIMakePanel.h"
 #include "hud/UIPropMakeResItem.h"
+#include "platform/core/GameObject.h"
+#include "player/RoleInfoData.h"
 
 namespace sw::test {
 

@@ -2,15 +2,15 @@
 // and replies that name unknown props or odd counts.
 #include "tests/bag/BagFixture.h"
 
-#include "net/Client.h"
-#include "platform/core/GameObject.h"
-#include "player/RoleInfoData.h"
 #include "hud/UIBag.h"
 #include "hud/UIBagPanel.h"
 #include "hud/UIMall.h"
 #include "hud/UIMallItem.h"
 #include "hud/UIMallListPanel.h"
 #include "hud/UISell.h"
+#include "net/Client.h"
+#include "platform/core/GameObject.h"
+#include "player/RoleInfoData.h"
 
 namespace sw::test {
 

@@ -5,8 +5,8 @@
 #include "net/Client.h"
 #include "net/LocalStorage.h"
 #include "platform/ui/UiTree.h"
-#include "tests/frontend/FrontendFixture.h"
 #include "screens/MsgBoxManager.h"
+#include "tests/frontend/FrontendFixture.h"
 
 namespace sw::test {
 namespace {

@@ -1,19 +1,19 @@
 // The game scene against a loopback peer: building the local world from the game data, AOI
 // updates, deaths and removals, the operation queue, game events for the local player, creature
 // actions and leaving the room.
-#include "platform/ui/UiTree.h"
 #include "net/Client.h"
 #include "platform/audio/AudioListener.h"
 #include "platform/core/GameObject.h"
+#include "platform/ui/UiTree.h"
 #include "player/RoleInfoData.h"
-#include "tests/island/IslandFixture.h"
 #include "screens/MsgBoxManager.h"
+#include "tests/island/IslandFixture.h"
 #include "world/AIEntity.h"
+#include "world/BaseRes.h"
 #include "world/CameraFollower.h"
 #include "world/EntityManager.h"
 #include "world/GameScene.h"
 #include "world/NatureManager.h"
-#include "world/BaseRes.h"
 #include "world/OperationComponent.h"
 #include "world/Role.h"
 

@@ -1,6 +1,12 @@
 // The island HUD: the joystick's knob and callbacks, the cooldown overlays, the timed texts,
 // the exit box, keys and pad against the joystick, the left-hand layout and stored settings.
 #include "audio/SoundManager.h"
+#include "hud/CDComponent.h"
+#include "hud/DirectionButton.h"
+#include "hud/GameMainUI.h"
+#include "hud/NetGraph.h"
+#include "hud/UIBagPanel.h"
+#include "hud/UIMall.h"
 #include "net/Client.h"
 #include "net/NetStats.h"
 #include "platform/input/Gamepad.h"
@@ -14,17 +20,11 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiTree.h"
-#include "tests/island/IslandFixture.h"
-#include "hud/CDComponent.h"
-#include "hud/DirectionButton.h"
-#include "hud/GameMainUI.h"
-#include "hud/UIBagPanel.h"
-#include "hud/UIMall.h"
-#include "hud/NetGraph.h"
+#include "player/RoleInfoData.h"
 #include "screens/UISettingsPanel.h"
+#include "tests/island/IslandFixture.h"
 #include "world/GameScene.h"
 #include "world/Role.h"
-#include "player/RoleInfoData.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,9 @@
 #include "tests/island/IslandFixture.h"
 
+#include "app/IslandScene.h"
 #include "audio/SoundTypes.h"
 #include "frontend/FrontendScenes.h"
+#include "hud/GameMainUI.h"
 #include "net/BuildSettings.h"
 #include "net/Client.h"
 #include "platform/core/Resources.h"
@@ -11,9 +13,7 @@
 #include "platform/world/TerrainComponent.h"
 #include "screens/MsgBoxManager.h"
 #include "world/EntityManager.h"
-#include "hud/GameMainUI.h"
 #include "world/GameScene.h"
-#include "app/IslandScene.h"
 #include "world/Role.h"
 
 #include <chrono>

@@ -1,17 +1,17 @@
 // The camera before and after it has a role to follow, and the overhead labels: where a label
 // starts, how it reaches its owner's head, when it hides, its colours and the info flash.
+#include "app/IslandScene.h"
+#include "hud/UIRoleTop.h"
+#include "net/Client.h"
 #include "platform/core/GameObject.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "platform/world/Camera.h"
-#include "net/Client.h"
 #include "tests/island/IslandFixture.h"
-#include "app/IslandScene.h"
-#include "hud/UIRoleTop.h"
 #include "world/AIEntity.h"
+#include "world/CameraFollower.h"
 #include "world/EntityManager.h"
 #include "world/GameScene.h"
-#include "world/CameraFollower.h"
 #include "world/Role.h"
 
 #include <glm/gtc/epsilon.hpp>

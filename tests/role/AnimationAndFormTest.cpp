@@ -1,5 +1,6 @@
 // Role animation and forms: the movement parameters and footsteps, operate animations by
 // resource, the form meshes and their effects, the developer keys.
+#include "config/EnumName.h"
 #include "config/Global.h"
 #include "net/Client.h"
 #include "platform/audio/AudioSource.h"
@@ -17,7 +18,6 @@
 #include "world/GameScene.h"
 #include "world/NatureManager.h"
 #include "world/Role.h"
-#include "config/EnumName.h"
 
 namespace sw::test {
 namespace {

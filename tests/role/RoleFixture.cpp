@@ -1,12 +1,12 @@
 #include "tests/role/RoleFixture.h"
 
 #include "config/Global.h"
+#include "hud/GameMainUI.h"
 #include "net/Client.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Resources.h"
 #include "platform/ui/Text.h"
 #include "platform/world/MeshAsset.h"
-#include "hud/GameMainUI.h"
 #include "world/GameScene.h"
 #include "world/Role.h"
 
