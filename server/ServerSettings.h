@@ -4,6 +4,7 @@
 #pragma once
 
 #include "server/FloodLimits.h"
+#include "server/GateLimits.h"
 #include "server/IdleLimits.h"
 
 #include "pbcomm.pb.h"
@@ -62,6 +63,9 @@ struct ServerSettings {
     // What one connection and one address may send to the game server: the frame budget, and
     // registrations.
     FloodLimits Flood;
+    // How the HTTP gate holds: workers, its queue, caps per address, the request deadline, the
+    // error-report limit and the size of the error-report log.
+    GateLimits Gate;
 
     // The lobby's rooms; empty: one room per room type of room_cfg, numbered from 1.
     std::vector<RoomSetting> Rooms;
