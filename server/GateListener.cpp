@@ -278,10 +278,11 @@ void GateListener::Close() {
         }
     }
     const std::lock_guard lock(mutex);
-    if (refused > 0 || timedOut > 0) {
+    if (!closed && (refused > 0 || timedOut > 0)) {
         ServerLog::Info("HTTP gate: " + std::to_string(refused) + " connection(s) refused, " +
                         std::to_string(timedOut) + " request(s) cut at their deadline");
     }
+    closed = true;
     inGate.clear();
     serving.clear();
 }

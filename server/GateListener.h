@@ -86,6 +86,7 @@ private:
     mutable std::mutex mutex;
     std::condition_variable jobReady;
     bool stopping = false;
+    bool closed = false;  // the totals were logged
     std::deque<Job> queue;
     std::unordered_map<std::string, std::size_t> inGate;  // per address: waiting or served
     std::unordered_map<std::string, int> serving;         // per address: on a worker
