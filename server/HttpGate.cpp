@@ -113,11 +113,16 @@ std::optional<std::uint16_t> HttpGate::Start(const std::string& bindAddress, std
     });
 
     const auto bound = http->Open(bindAddress, port);
-    if (!bound || !http->Run()) {
+    if (!bound) {
         http.reset();
         return std::nullopt;
     }
-    httpPort = *bound;
+    httpPort = *bound;  // before the workers start: the discovery reply names it
+    if (!http->Run()) {
+        http.reset();
+        httpPort = 0;
+        return std::nullopt;
+    }
     ServerLog::Info("HTTP gate listening on " + bindAddress + ":" + std::to_string(httpPort) +
                     ", bug reports to " + bugs.File().string());
     return httpPort;
