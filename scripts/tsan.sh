@@ -21,4 +21,6 @@ runner=()
 if command -v setarch >/dev/null && setarch "$(uname -m)" -R true 2>/dev/null; then
   runner=(setarch "$(uname -m)" -R)
 fi
+# The tests inherit these (the cpp-httplib library is not instrumented: see the suppressions).
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan-suppressions.txt"
 "${runner[@]}" ctest --test-dir "$BUILD_DIR" -L tsan --output-on-failure --parallel "${SHOREWILD_JOBS:-$(nproc)}" --timeout 600

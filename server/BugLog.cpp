@@ -11,7 +11,8 @@
 
 namespace sw {
 
-BugLog::BugLog(std::filesystem::path file) : file(std::move(file)) {}
+BugLog::BugLog(std::filesystem::path file, std::uintmax_t maxFileBytes)
+    : file(std::move(file)), maxFileBytes(maxFileBytes) {}
 
 bool BugLog::Append(std::string_view peer, std::string_view game, std::string_view text) {
     nlohmann::json line;
@@ -33,6 +34,25 @@ bool BugLog::Append(std::string_view peer, std::string_view game, std::string_vi
     }
     ::fchmod(fd, 0600);
     const std::string record = encoded + '\n';
+    struct stat status {};
+    if (maxFileBytes > 0 && ::fstat(fd, &status) == 0 && status.st_size > 0 &&
+        static_cast<std::uintmax_t>(status.st_size) + record.size() > maxFileBytes) {
+        // The full file moves aside and the report begins a new one. A rename that fails (the
+        // folder is not writable) leaves the file growing rather than losing the report.
+        ::close(fd);
+        std::error_code error;
+        std::filesystem::rename(file, RotatedFile(), error);
+        if (error) {
+            ServerLog::Error("cannot move the full error-report log " + file.string() +
+                             " aside: " + error.message());
+        }
+        fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            ServerLog::Error("cannot append the error report to " + file.string());
+            return false;
+        }
+        ::fchmod(fd, 0600);
+    }
     std::size_t written = 0;
     while (written < record.size()) {
         const ssize_t n = ::write(fd, record.data() + written, record.size() - written);

@@ -1,8 +1,11 @@
 // Error reports posted by clients, appended to a file as one JSON object per line (time, peer,
 // game, text). Reports are capped in size so a client cannot fill the disk with one post (the
-// HTTP layer already refuses forms above 8 KiB with 413).
+// HTTP layer already refuses forms above 8 KiB with 413), and the file is capped too: before a
+// report would take it past its cap, it moves aside to <file>.1 (replacing the older one) and
+// a new file is begun, so the two hold at most twice the cap.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -14,15 +17,19 @@ class BugLog {
 public:
     static constexpr std::size_t MaxReportBytes = std::size_t{8} * 1024;
 
-    explicit BugLog(std::filesystem::path file);
+    // `maxFileBytes` 0: the file is never moved aside.
+    explicit BugLog(std::filesystem::path file, std::uintmax_t maxFileBytes = 0);
 
     // False (logged) when the file cannot be written. Longer texts are cut at MaxReportBytes.
     bool Append(std::string_view peer, std::string_view game, std::string_view text);
 
     const std::filesystem::path& File() const { return file; }
+    // Where the file moves when it is full.
+    std::filesystem::path RotatedFile() const { return file.string() + ".1"; }
 
 private:
     std::filesystem::path file;
+    std::uintmax_t maxFileBytes;
     std::mutex writeMutex;
 };
 

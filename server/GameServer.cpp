@@ -36,6 +36,33 @@ bool ParsePayload(protocol::EClientMsg cmd, std::span<const std::uint8_t> payloa
     return true;
 }
 
+bool ParsePayload(Session& session, protocol::EClientMsg cmd, std::span<const std::uint8_t> payload,
+                  google::protobuf::MessageLite& message) {
+    if (!message.ParseFromArray(payload.data(), static_cast<int>(payload.size()))) {
+        LogForConnection(session, true,
+                         "payload of " + CmdName(cmd) + " does not parse as " + message.GetTypeName() +
+                             " (connection " + std::to_string(session.Id()) + ")");
+        return false;
+    }
+    return true;
+}
+
+void LogForConnection(Session& session, bool isError, const std::string& text) {
+    int& logged = session.State.LinesLogged;
+    if (logged >= SessionState::MaxLogLines) {
+        return;
+    }
+    ++logged;
+    const std::string line = logged == SessionState::MaxLogLines
+                                 ? text + "; further lines of this connection are not logged"
+                                 : text;
+    if (isError) {
+        ServerLog::Error(line);
+    } else {
+        ServerLog::Info(line);
+    }
+}
+
 GameServer::GameServer() : acceptor(io), acceptRetry(io), idleTimer(io) {}
 
 GameServer::~GameServer() {
@@ -48,6 +75,10 @@ void GameServer::Register(protocol::EClientMsg cmd, EAccess access, Handler hand
 
 void GameServer::SetIdleLimits(IdleLimits limits) {
     idleLimits = std::move(limits);
+}
+
+void GameServer::SetFloodLimits(FloodLimits limits) {
+    flood = limits;
 }
 
 std::chrono::steady_clock::time_point GameServer::Now() const {
@@ -189,7 +220,9 @@ void GameServer::Accept() {
         auto session = std::make_shared<Session>(
             id, std::move(socket),
             [this](Session& s, std::int16_t cmd, std::span<const std::uint8_t> payload) {
-                Dispatch(s, cmd, payload);
+                if (Admit(s)) {
+                    Dispatch(s, cmd, payload);
+                }
             },
             [this](Session& s) { Forget(s); });
         session->State.OpenedAt = Now();
@@ -199,6 +232,24 @@ void GameServer::Accept() {
         session->Start();
         Accept();
     });
+}
+
+bool GameServer::Admit(Session& session) {
+    FrameBudget& budget = session.State.Frames;
+    switch (budget.Take(flood, Now())) {
+        case EFrameVerdict::Handle:
+            return true;
+        case EFrameVerdict::Drop:
+            droppedFrames.fetch_add(1, std::memory_order_relaxed);
+            return false;
+        case EFrameVerdict::Close:
+            droppedFrames.fetch_add(1, std::memory_order_relaxed);
+            session.Close("over its frame budget: more than " + std::to_string(flood.MaxDrops) +
+                          " frames dropped within " + SecondsText(flood.DropWindow) + " s (" +
+                          std::to_string(budget.Dropped()) + " dropped in all)");
+            return false;
+    }
+    return false;
 }
 
 void GameServer::Dispatch(Session& session, std::int16_t cmd, std::span<const std::uint8_t> payload) {
@@ -217,12 +268,10 @@ void GameServer::Dispatch(Session& session, std::int16_t cmd, std::span<const st
                          (route->second.Access == EAccess::LoggedIn && session.State.VersionAccepted &&
                           session.State.Player.has_value());
     if (!allowed) {
-        if (session.State.RefusalsLogged < 8) {
-            ++session.State.RefusalsLogged;
-            ServerLog::Info("connection " + std::to_string(session.Id()) + ": " + CmdName(cmd) +
-                            (session.State.VersionAccepted ? " before login, ignored"
-                                                           : " before the version check, ignored"));
-        }
+        LogForConnection(session, false,
+                         "connection " + std::to_string(session.Id()) + ": " + CmdName(cmd) +
+                             (session.State.VersionAccepted ? " before login, ignored"
+                                                            : " before the version check, ignored"));
         return;
     }
     try {

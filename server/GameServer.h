@@ -2,9 +2,12 @@
 // thread (one io_context), and dispatches each received command to the one handler registered
 // for it, after checking what the command needs of its sender (a passed version check, a
 // login). Unknown commands are ignored; a handler that throws is logged and the connection
-// goes on. Handlers are registered before Start and run on the network thread.
+// goes on. Each connection's frames pass its frame budget first (FloodLimits): beyond it they
+// are dropped, and a connection that goes on sending beyond it is closed. Handlers are
+// registered before Start and run on the network thread.
 #pragma once
 
+#include "server/FloodLimits.h"
 #include "server/IdleLimits.h"
 #include "server/Session.h"
 
@@ -12,6 +15,7 @@
 
 #include <asio.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -45,6 +49,13 @@ public:
     void Register(protocol::EClientMsg cmd, EAccess access, Handler handler);
     // Before Start.
     void SetIdleLimits(IdleLimits limits);
+    void SetFloodLimits(FloodLimits limits);
+    const FloodLimits& Flood() const { return flood; }
+    // The idle clock (IdleLimits::Clock, or the steady clock): what the idle limits, the frame
+    // budgets and the registration limits are measured on.
+    std::chrono::steady_clock::time_point Now() const;
+    // Frames dropped beyond their connection's budget since Start; any thread.
+    std::uint64_t DroppedFrames() const { return droppedFrames.load(std::memory_order_relaxed); }
     // Closes (and logs) every connection past its idle limit, now. Runs on the network thread
     // by itself every CheckPeriod; from another thread it waits until the check has run.
     void CloseIdleConnections();
@@ -83,16 +94,20 @@ private:
     };
 
     void Accept();
+    // Takes a received frame out of its connection's budget: false when it is to be dropped
+    // (the connection may have been closed for it).
+    bool Admit(Session& session);
     void Forget(Session& session);
     void ScheduleIdleCheck();
     void CheckIdle();
-    std::chrono::steady_clock::time_point Now() const;
 
     asio::io_context io;
     asio::ip::tcp::acceptor acceptor;
     asio::steady_timer acceptRetry;
     asio::steady_timer idleTimer;
     IdleLimits idleLimits;
+    FloodLimits flood;
+    std::atomic<std::uint64_t> droppedFrames{0};
     std::thread worker;
     std::unordered_map<std::int16_t, Route> routes;
     std::vector<CloseListener> closeListeners;
@@ -103,9 +118,18 @@ private:
     bool running = false;
 };
 
-// Parses a payload into `message`; false, with the command named in the log, when it does not
-// parse. An empty payload is a message with every field at its default.
+// Parses a payload into `message`; false, with the command and the connection named in the
+// log, when it does not parse (logged within the connection's MaxLogLines). An empty payload is
+// a message with every field at its default.
+bool ParsePayload(Session& session, protocol::EClientMsg cmd, std::span<const std::uint8_t> payload,
+                  google::protobuf::MessageLite& message);
+// The same without a connection to count against: every failure is logged. For callers that
+// have no session at hand; a handler passes its session.
 bool ParsePayload(protocol::EClientMsg cmd, std::span<const std::uint8_t> payload,
                   google::protobuf::MessageLite& message);
+
+// Logs `text` (info or error) unless `session` has used up its SessionState::MaxLogLines; the
+// last line it may log says that the rest are left out.
+void LogForConnection(Session& session, bool isError, const std::string& text);
 
 }  // namespace sw

@@ -36,18 +36,23 @@ gatemsg::RoleData ToRoleData(const PlayerRecord& player) {
 
 GateService::GateService(GameServer& server, AccountWorker& accounts, Lobby& lobby, const ServerTables& tables,
                          const ServerSettings& settings)
-    : server(server), accounts(accounts), lobby(lobby), tables(tables), settings(settings) {
+    : server(server),
+      accounts(accounts),
+      lobby(lobby),
+      tables(tables),
+      settings(settings),
+      registrationsByAddress(settings.Flood.RegistrationsPerAddress) {
     server.Register(protocol::Ping, EAccess::Anyone,
                     [](Session& session, std::span<const std::uint8_t> payload) {
                         protocol::PingPong ping;
-                        if (ParsePayload(protocol::Ping, payload, ping)) {
+                        if (ParsePayload(session, protocol::Ping, payload, ping)) {
                             session.Send(protocol::Ping, ping);
                         }
                     });
     server.Register(protocol::CheckVersion, EAccess::Anyone,
                     [this](Session& session, std::span<const std::uint8_t> payload) {
                         gatemsg::RequestCheckVersion request;
-                        if (ParsePayload(protocol::CheckVersion, payload, request)) {
+                        if (ParsePayload(session, protocol::CheckVersion, payload, request)) {
                             OnCheckVersion(session, request.version());
                         }
                     });
@@ -58,7 +63,7 @@ GateService::GateService(GameServer& server, AccountWorker& accounts, Lobby& lob
     server.Register(protocol::ReqLogin, EAccess::VersionChecked,
                     [this](Session& session, std::span<const std::uint8_t> payload) {
                         gatemsg::RequestLogin request;
-                        if (ParsePayload(protocol::ReqLogin, payload, request)) {
+                        if (ParsePayload(session, protocol::ReqLogin, payload, request)) {
                             OnLogin(session, request.cookie());
                         }
                     });
@@ -75,12 +80,39 @@ void GateService::OnCheckVersion(Session& session, const std::string& version) {
     session.Send(protocol::CheckVersion, response);
 }
 
+bool GateService::MayRegister(Session& session) {
+    const auto now = server.Now();
+    if (!session.State.Registrations.Take(settings.Flood.RegistrationsPerConnection, now)) {
+        LogForConnection(session, false,
+                         "connection " + std::to_string(session.Id()) +
+                             ": registration refused: too many on this connection");
+        return false;
+    }
+    const auto verdict = registrationsByAddress.Take(session.Address(), now);
+    if (!verdict.Allowed) {
+        // Once per run of refusals of an address, however many connections it uses.
+        if (verdict.FirstRefusal) {
+            ServerLog::Info("registrations from " + session.Address() +
+                            " refused: too many from this address");
+        }
+        return false;
+    }
+    return true;
+}
+
 void GateService::OnRegister(Session& session, const std::string& payload) {
     gatemsg::ResponseRegister response;
     response.set_error(gatemsg::UnkonwErr);
+    // Every request counts, whether it parses or not: each refusal is a reply and a log line.
+    if (!MayRegister(session)) {
+        session.Send(protocol::ReqRegister, response);
+        return;
+    }
     gatemsg::RequestRegister request;
     if (!request.ParseFromString(payload)) {
-        ServerLog::Error("payload of ReqRegister does not parse as gatemsg.RequestRegister");
+        LogForConnection(session, true,
+                         "payload of ReqRegister does not parse as gatemsg.RequestRegister (connection " +
+                             std::to_string(session.Id()) + ")");
         session.Send(protocol::ReqRegister, response);
         return;
     }

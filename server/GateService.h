@@ -2,9 +2,11 @@
 // registration (a name of 2 to 8 UTF-16 units, unique; answered with a fresh cookie) and login
 // by cookie (answered with the player record and the sold-goods mails not delivered before).
 // Registration and login run their database work on the account worker; the reply goes out
-// when it is done (a registration only once it is durable).
+// when it is done (a registration only once it is durable). Registrations are limited per
+// connection and per address (FloodLimits); one beyond a limit is refused like any other.
 #pragma once
 
+#include "server/AddressLimiter.h"
 #include "server/PlayerRecord.h"
 
 #include <string>
@@ -27,6 +29,9 @@ public:
 
 private:
     void OnCheckVersion(Session& session, const std::string& version);
+    // Takes one registration out of the connection's and the address's limits; false (logged
+    // within limits) when either is used up.
+    bool MayRegister(Session& session);
     void OnRegister(Session& session, const std::string& payload);
     void OnLogin(Session& session, const std::string& cookie);
     void OnLoginFound(Session& session, PlayerRecord player, const std::vector<MailRecord>& mails);
@@ -36,6 +41,7 @@ private:
     Lobby& lobby;
     const ServerTables& tables;
     const ServerSettings& settings;
+    AddressLimiter registrationsByAddress;
 };
 
 }  // namespace sw

@@ -1,5 +1,6 @@
 #include "server/HttpGate.h"
 
+#include "server/GateListener.h"
 #include "server/ServerLog.h"
 #include "server/ServerSettings.h"
 #include "server/VersionRule.h"
@@ -7,9 +8,8 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 #include <sodium.h>
-#include <sys/socket.h>
 
-#include <atomic>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -31,7 +31,10 @@ void ReplyNotHere(httplib::Response& response) {
 }  // namespace
 
 HttpGate::HttpGate(const ServerSettings& settings, std::uint16_t tcpPort)
-    : settings(settings), tcpPort(tcpPort), bugs(settings.BugLogPath) {}
+    : settings(settings),
+      tcpPort(tcpPort),
+      bugs(settings.BugLogPath, settings.Gate.BugLogMaxBytes),
+      reports(settings.Gate.ErrorReports) {}
 
 HttpGate::~HttpGate() {
     Stop();
@@ -69,22 +72,8 @@ std::optional<std::uint16_t> HttpGate::Start(const std::string& bindAddress, std
         ServerLog::Error("libsodium failed to initialise");
         return std::nullopt;
     }
-    http = std::make_unique<httplib::Server>();
+    http = std::make_unique<GateListener>(settings.Gate);
     http->set_payload_max_length(MaxRequestBody);
-    // Every client asks once or twice at start-up and then talks TCP: a connection is closed
-    // after its reply instead of being kept alive, since an idle kept-alive connection holds one
-    // of the gate's few worker threads for seconds and many clients starting at once would
-    // queue behind them.
-    http->set_keep_alive_max_count(1);
-    // cpp-httplib's default is SO_REUSEPORT, which lets a second server bind the same port and
-    // share its requests without an error. SO_REUSEADDR alone still allows a quick restart.
-    // The socket made for listening is kept, so its backlog can be widened once it listens.
-    auto listening = std::make_shared<socket_t>(INVALID_SOCKET);
-    http->set_socket_options([listening](socket_t sock) {
-        int yes = 1;
-        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        if (*listening == INVALID_SOCKET) *listening = sock;
-    });
 
     http->Get("/api/ServerAddress.php", [this](const httplib::Request& request, httplib::Response& response) {
         if (request.get_param_value("game") != GameName) {
@@ -101,6 +90,17 @@ std::optional<std::uint16_t> HttpGate::Start(const std::string& bindAddress, std
         ReplyBase64Json(response, VersionReply(request.get_param_value("ver")));
     });
     http->Post("/api/bugs.php", [this](const httplib::Request& request, httplib::Response& response) {
+        const auto now = settings.Gate.Clock ? settings.Gate.Clock() : std::chrono::steady_clock::now();
+        const auto verdict = reports.Take(request.remote_addr, now);
+        if (!verdict.Allowed) {
+            if (verdict.FirstRefusal) {
+                ServerLog::Info("error reports from " + request.remote_addr +
+                                " refused: too many from this address");
+            }
+            response.status = 429;
+            response.set_content("too many reports", "text/plain");
+            return;
+        }
         if (!request.has_param("wlog")) {
             response.status = 400;
             response.set_content("missing wlog", "text/plain");
@@ -112,40 +112,15 @@ std::optional<std::uint16_t> HttpGate::Start(const std::string& bindAddress, std
         response.set_content(stored ? "ok" : "not stored", "text/plain");
     });
 
-    int bound = -1;
-    if (port == 0) {
-        bound = http->bind_to_any_port(bindAddress);
-    } else if (http->bind_to_port(bindAddress, port)) {
-        bound = port;
-    }
-    if (bound <= 0) {
-        ServerLog::Error("cannot listen for HTTP on " + bindAddress + ":" + std::to_string(port));
+    const auto bound = http->Open(bindAddress, port);
+    if (!bound) {
         http.reset();
         return std::nullopt;
     }
-    httpPort = static_cast<std::uint16_t>(bound);
-    // cpp-httplib listens with a backlog of 5. Hundreds of clients starting at once (a load
-    // test) overflow it: the kernel drops their connection requests and they time out. Calling
-    // listen() again on a listening socket only changes its backlog.
-    int accepting = 0;
-    socklen_t length = sizeof accepting;
-    if (*listening != INVALID_SOCKET &&
-        ::getsockopt(*listening, SOL_SOCKET, SO_ACCEPTCONN, &accepting, &length) == 0 && accepting == 1)
-        ::listen(*listening, SOMAXCONN);
-
-    // stop() only takes effect once the server loop runs, so Start returns after it does.
-    auto finished = std::make_shared<std::atomic<bool>>(false);
-    worker = std::thread([server = http.get(), finished] {
-        server->listen_after_bind();
-        finished->store(true);
-    });
-    while (!http->is_running() && !finished->load()) {
-        std::this_thread::yield();
-    }
-    if (!http->is_running()) {
-        ServerLog::Error("the HTTP gate stopped at once");
-        worker.join();
+    httpPort = *bound;  // before the workers start: the discovery reply names it
+    if (!http->Run()) {
         http.reset();
+        httpPort = 0;
         return std::nullopt;
     }
     ServerLog::Info("HTTP gate listening on " + bindAddress + ":" + std::to_string(httpPort) +
@@ -157,10 +132,7 @@ void HttpGate::Stop() {
     if (!http) {
         return;
     }
-    http->stop();
-    if (worker.joinable()) {
-        worker.join();
-    }
+    http->Close();
     http.reset();
 }
 

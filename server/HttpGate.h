@@ -4,24 +4,24 @@
 //                                               {"maintain": notice}, or {"newver": url}
 //   POST /api/bugs.php (form: game, wlog)       error report, appended to the bug log
 // Replies of the two queries are JSON objects sent as standard Base64 text. Another game name
-// is answered "404", which the client treats as "no answer here".
+// is answered "404", which the client treats as "no answer here". Error reports beyond an
+// address's limit are answered 429. The connections themselves (deadlines, the queue, the
+// caps per address) are GateListener's.
 #pragma once
 
+#include "server/AddressLimiter.h"
 #include "server/BugLog.h"
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
-
-namespace httplib {
-class Server;
-}
 
 namespace sw {
 
 struct ServerSettings;
+
+class GateListener;
 
 class HttpGate {
 public:
@@ -50,8 +50,8 @@ private:
     std::uint16_t tcpPort;
     std::uint16_t httpPort = 0;
     BugLog bugs;
-    std::unique_ptr<httplib::Server> http;
-    std::thread worker;
+    AddressLimiter reports;
+    std::unique_ptr<GateListener> http;
 };
 
 }  // namespace sw

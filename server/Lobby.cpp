@@ -22,7 +22,7 @@ Lobby::Lobby(GameServer& server, AccountWorker& accounts, const ServerTables& ta
     server.Register(protocol::IntoRoom, EAccess::LoggedIn,
                     [this](Session& session, std::span<const std::uint8_t> payload) {
                         roommsg::IntoRoomRequest request;
-                        if (!ParsePayload(protocol::IntoRoom, payload, request)) {
+                        if (!ParsePayload(session, protocol::IntoRoom, payload, request)) {
                             return;
                         }
                         Enter(session, request);

@@ -38,6 +38,7 @@ bool LocalServer::Start() {
     }
     game = std::make_unique<GameServer>();
     game->SetIdleLimits(settings.Idle);
+    game->SetFloodLimits(settings.Flood);
     accounts = std::make_unique<AccountWorker>(*store, game->Io());
     lobby = std::make_unique<Lobby>(*game, *accounts, *tables, *rooms, settings.RestartGemCost);
     roomService = std::make_unique<RoomService>(*game, *lobby, *accounts, *tables,
@@ -93,6 +94,10 @@ void LocalServer::CloseIdleConnections() {
     if (game) {
         game->CloseIdleConnections();
     }
+}
+
+std::uint64_t LocalServer::DroppedFrames() const {
+    return game ? game->DroppedFrames() : 0;
 }
 
 void LocalServer::TickRooms() {

@@ -47,6 +47,8 @@ public:
     std::string WebServiceBase() const;
 
     const ServerSettings& Settings() const { return settings; }
+    // Frames the game server dropped beyond their connections' budgets since Start.
+    std::uint64_t DroppedFrames() const;
 
     // Runs one tick of every room with players on the network thread and waits for it; for a
     // caller that drives ServerSettings::RoomClock. Does nothing while not running.

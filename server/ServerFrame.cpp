@@ -32,6 +32,20 @@ std::optional<std::size_t> ServerFrame::BodyLength(std::span<const std::uint8_t,
     return static_cast<std::size_t>(body);
 }
 
+ServerFrame::Cut ServerFrame::CutFrame(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < LengthSize) {
+        return {};
+    }
+    const auto body = BodyLength(bytes.first<LengthSize>());
+    if (!body) {
+        return {EFrameCut::BadLength, {}, 0};
+    }
+    if (bytes.size() < LengthSize + *body) {
+        return {};
+    }
+    return {EFrameCut::Frame, bytes.subspan(LengthSize, *body), LengthSize + *body};
+}
+
 std::int16_t ServerFrame::Cmd(std::span<const std::uint8_t> body) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(body[0]) | static_cast<std::uint16_t>(body[1])
                                                                                << 8);

@@ -13,6 +13,12 @@
 
 namespace sw {
 
+enum class EFrameCut {
+    Frame,      // a whole frame is at the front: Body and Size are set
+    NeedMore,   // the bytes end inside a length field or a body
+    BadLength,  // the length field at the front is out of bounds: the connection closes
+};
+
 class ServerFrame {
 public:
     static constexpr std::size_t LengthSize = 4;
@@ -24,6 +30,15 @@ public:
     // The body size announced by a received length field (which counts itself), or nullopt
     // when the body would fall outside MinBody..MaxBody: such a frame closes the connection.
     static std::optional<std::size_t> BodyLength(std::span<const std::uint8_t, LengthSize> field);
+
+    struct Cut {
+        EFrameCut Step = EFrameCut::NeedMore;
+        std::span<const std::uint8_t> Body;  // command and payload, inside the bytes given
+        std::size_t Size = 0;                // the whole frame, length field included
+    };
+    // The first client frame of `bytes` (what the socket brought, frames back to back). A
+    // length field is judged as soon as its four bytes are there, before its body arrives.
+    static Cut CutFrame(std::span<const std::uint8_t> bytes);
 
     // The command of a received body (at least MinBody bytes).
     static std::int16_t Cmd(std::span<const std::uint8_t> body);

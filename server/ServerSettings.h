@@ -3,6 +3,8 @@
 // line; the integrated mode fills it in code (ports 0: any free loopback port).
 #pragma once
 
+#include "server/FloodLimits.h"
+#include "server/GateLimits.h"
 #include "server/IdleLimits.h"
 
 #include "pbcomm.pb.h"
@@ -58,6 +60,12 @@ struct ServerSettings {
     // Idle connections are closed: one that has not passed the version check within the first,
     // and one that passed it but sent nothing (not even a ping) for the second.
     IdleLimits Idle;
+    // What one connection and one address may send to the game server: the frame budget, and
+    // registrations.
+    FloodLimits Flood;
+    // How the HTTP gate holds: workers, its queue, caps per address, the request deadline, the
+    // error-report limit and the size of the error-report log.
+    GateLimits Gate;
 
     // The lobby's rooms; empty: one room per room type of room_cfg, numbered from 1.
     std::vector<RoomSetting> Rooms;

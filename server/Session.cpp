@@ -17,69 +17,69 @@ Session::Session(std::uint64_t id, asio::ip::tcp::socket socket, PackageHandler 
     : id(id), socket(std::move(socket)), onPackage(std::move(onPackage)), onClose(std::move(onClose)) {
     std::error_code error;
     const auto remote = this->socket.remote_endpoint(error);
-    peer = error ? std::string("unknown peer")
-                 : remote.address().to_string() + ":" + std::to_string(remote.port());
+    address = error ? std::string("unknown peer") : remote.address().to_string();
+    peer = error ? address : address + ":" + std::to_string(remote.port());
     this->socket.set_option(asio::ip::tcp::no_delay(true), error);
 }
 
 void Session::Start() {
-    ReadLength();
+    ReadSome();
 }
 
-void Session::ReadLength() {
-    asio::async_read(socket, asio::buffer(lengthField),
-                     [self = shared_from_this()](std::error_code error, std::size_t) {
-                         if (!self->open) {
-                             return;
-                         }
-                         if (error) {
-                             self->Close(error == asio::error::eof ? "closed by peer" : error.message());
-                             return;
-                         }
-                         const auto size = ServerFrame::BodyLength(self->lengthField);
-                         if (!size) {
-                             self->Close("frame length out of bounds");
-                             return;
-                         }
-                         self->ReadBody(*size);
-                     });
-}
-
-void Session::ReadBody(std::size_t size) {
-    asio::async_read(socket, asio::buffer(body.data(), size),
-                     [self = shared_from_this(), size](std::error_code error, std::size_t) {
-                         if (!self->open) {
-                             return;
-                         }
-                         if (error) {
-                             self->Close(error == asio::error::eof ? "closed by peer" : error.message());
-                             return;
-                         }
-                         self->heldBody = size;
-                         self->Deliver();
-                     });
+void Session::ReadSome() {
+    // What is left is the start of a frame (shorter than a frame): it moves to the front, so
+    // the rest of the buffer takes the next read.
+    if (inStart > 0) {
+        std::memmove(inbox.data(), inbox.data() + inStart, inEnd - inStart);
+        inEnd -= inStart;
+        inStart = 0;
+    }
+    const auto into = asio::buffer(inbox.data() + inEnd, inbox.size() - inEnd);
+    socket.async_read_some(into, [self = shared_from_this()](std::error_code error, std::size_t size) {
+        if (!self->open) {
+            return;
+        }
+        if (error) {
+            self->Close(error == asio::error::eof ? "closed by peer" : error.message());
+            return;
+        }
+        self->inEnd += size;
+        self->Deliver();
+    });
 }
 
 void Session::Deliver() {
-    // A hold taken outside this connection's own commands (a room tick saving the player) finds
-    // a read already under way: the frame it brings waits in the buffer until the release.
-    if (holds > 0) {
-        readWaiting = true;
-        return;
-    }
-    if (heldBody) {
-        const std::span<const std::uint8_t> frameBody(body.data(), *heldBody);
-        heldBody.reset();
-        onPackage(*this, ServerFrame::Cmd(frameBody), frameBody.subspan(ServerFrame::CmdSize));
-        if (!open) {
-            return;
-        }
+    for (int handed = 0;; ++handed) {
+        // A hold taken outside this connection's own commands (a room tick saving the player)
+        // finds a read already under way: what it brings waits in the buffer until the release.
         if (holds > 0) {
             readWaiting = true;
             return;
         }
+        if (handed == FramesPerTurn) {
+            // The other connections' reads that are ready run before this one's next frames.
+            asio::post(socket.get_executor(), [self = shared_from_this()] {
+                if (self->open) {
+                    self->Deliver();
+                }
+            });
+            return;
+        }
+        const auto cut = ServerFrame::CutFrame(std::span(inbox.data() + inStart, inEnd - inStart));
+        if (cut.Step == EFrameCut::BadLength) {
+            Close("frame length out of bounds");
+            return;
+        }
+        if (cut.Step == EFrameCut::NeedMore) {
+            ReadSome();
+            return;
+        }
+        inStart += cut.Size;
+        onPackage(*this, ServerFrame::Cmd(cut.Body), cut.Body.subspan(ServerFrame::CmdSize));
+        if (!open) {
+            return;
+        }
     }
-    ReadLength();
 }
 
 void Session::ReleaseInput() {

@@ -1,6 +1,7 @@
-// One client connection: reads frames (length, then body), hands each command and payload to
-// its owner, and writes reply frames in order. A length outside the frame bounds, a read error
-// or the peer closing ends this connection only. All of it runs on the server's network thread.
+// One client connection: reads what the socket has into a buffer (one read each time it is
+// readable), cuts the frames out of it and hands each command and payload to its owner, and
+// writes reply frames in order. A length outside the frame bounds, a read error or the peer
+// closing ends this connection only. All of it runs on the server's network thread.
 #pragma once
 
 #include "server/SessionState.h"
@@ -11,7 +12,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,6 +33,12 @@ public:
     static constexpr std::size_t MaxQueuedFrames = 1024;
     // A send buffer that grew beyond this for a burst is given back once its write is done.
     static constexpr std::size_t KeptBufferBytes = std::size_t{64} * 1024;
+    // What one read takes at most. Always more than a frame, so the rest of a frame begun at
+    // the end of the last read fits behind it.
+    static constexpr std::size_t ReadBufferBytes = std::size_t{8} * 1024;
+    // Frames handed on in one go before other connections get their turn (a read of small
+    // frames holds hundreds).
+    static constexpr int FramesPerTurn = 64;
 
     Session(std::uint64_t id, asio::ip::tcp::socket socket, PackageHandler onPackage, CloseHandler onClose);
 
@@ -50,7 +56,8 @@ public:
     void Close(std::string_view reason);
 
     std::uint64_t Id() const { return id; }
-    const std::string& Peer() const { return peer; }
+    const std::string& Peer() const { return peer; }        // address:port
+    const std::string& Address() const { return address; }  // address only
     bool IsOpen() const { return open; }
     // The next Send would find MaxQueuedFrames waiting and close the connection.
     bool QueueFull() const { return queuedFrames + writingFrames >= MaxQueuedFrames; }
@@ -58,10 +65,10 @@ public:
     SessionState State;
 
 private:
-    void ReadLength();
-    void ReadBody(std::size_t size);
+    void ReadSome();
     void WriteNext();
-    // Hands the frame in the buffer (if any) to the owner and reads on, unless input is held.
+    // Hands the whole frames in the read buffer to the owner, then reads on; stops while input
+    // is held.
     void Deliver();
 
     // Frames go out back to back in one buffer: `queued` collects what is sent while `written`
@@ -87,11 +94,13 @@ private:
     PackageHandler onPackage;
     CloseHandler onClose;
     std::string peer;
-    std::array<std::uint8_t, 4> lengthField{};
-    std::array<std::uint8_t, 2048> body{};
+    std::string address;
+    // Received bytes not handed on yet are inbox[inStart, inEnd).
+    std::array<std::uint8_t, ReadBufferBytes> inbox{};
+    std::size_t inStart = 0;
+    std::size_t inEnd = 0;
     int holds = 0;
-    bool readWaiting = false;             // reading on was put off by a hold
-    std::optional<std::size_t> heldBody;  // size of a received body not handed on yet
+    bool readWaiting = false;  // handing on was put off by a hold
 };
 
 }  // namespace sw

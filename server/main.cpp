@@ -8,6 +8,8 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -56,7 +58,88 @@ int Run(int argc, char** argv) {
     app.add_option("--restart-gems", settings.RestartGemCost, "Gems a restart in a room costs")
         ->capture_default_str()
         ->check(CLI::NonNegativeNumber);
+
+    // Floods and slow clients (docs/server.md): what one connection or address may send.
+    app.add_option("--frame-rate", settings.Flood.Frames.PerSecond,
+                   "Frames a second one game connection may send, sustained; frames beyond the "
+                   "budget are dropped")
+        ->capture_default_str()
+        ->check(CLI::NonNegativeNumber);
+    app.add_option("--frame-burst", settings.Flood.Frames.Burst,
+                   "Frames one game connection may send at once on top of --frame-rate; 0: no frame budget")
+        ->capture_default_str()
+        ->check(CLI::NonNegativeNumber);
+    app.add_option("--flood-drops", settings.Flood.MaxDrops,
+                   "A game connection that has more frames than this dropped within --flood-window is closed")
+        ->capture_default_str()
+        ->check(CLI::PositiveNumber);
+    double floodWindow = std::chrono::duration<double>(settings.Flood.DropWindow).count();
+    app.add_option("--flood-window", floodWindow, "Seconds over which --flood-drops is counted")
+        ->capture_default_str()
+        ->check(CLI::PositiveNumber);
+    std::string registerLimit = settings.Flood.RegistrationsPerAddress.Text();
+    app.add_option("--register-limit", registerLimit,
+                   "Registrations one address may make: COUNT at once and COUNT more every SECONDS "
+                   "(COUNT/SECONDS; 0: no limit); more are refused")
+        ->capture_default_str();
+    std::string connectionRegisterLimit = settings.Flood.RegistrationsPerConnection.Text();
+    app.add_option("--connection-register-limit", connectionRegisterLimit,
+                   "Registrations one game connection may make (COUNT/SECONDS; 0: no limit)")
+        ->capture_default_str();
+    std::string reportLimit = settings.Gate.ErrorReports.Text();
+    app.add_option("--report-limit", reportLimit,
+                   "Error reports one address may post (COUNT/SECONDS; 0: no limit); more are answered 429")
+        ->capture_default_str();
+    std::uintmax_t bugLogMaxKiB = settings.Gate.BugLogMaxBytes / 1024;
+    app.add_option("--bug-log-max-kib", bugLogMaxKiB,
+                   "Size at which the error-report log moves aside to <bug-log>.1 (KiB; 0: never)")
+        ->capture_default_str();
+    app.add_option("--http-workers", settings.Gate.Workers,
+                   "Threads of the HTTP gate that read and answer requests")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 1024));
+    app.add_option("--http-queue", settings.Gate.MaxQueued,
+                   "HTTP connections that may wait for a worker; more are answered 503")
+        ->capture_default_str()
+        ->check(CLI::PositiveNumber);
+    app.add_option("--http-address-workers", settings.Gate.WorkersPerAddress,
+                   "HTTP workers the connections of one address may hold at once (the others wait)")
+        ->capture_default_str()
+        ->check(CLI::PositiveNumber);
+    app.add_option("--http-address-connections", settings.Gate.ConnectionsPerAddress,
+                   "HTTP connections of one address, waiting or served, at once; more are answered 429")
+        ->capture_default_str()
+        ->check(CLI::PositiveNumber);
+    double httpDeadline = std::chrono::duration<double>(settings.Gate.RequestDeadline).count();
+    app.add_option("--http-deadline", httpDeadline,
+                   "Seconds to receive an HTTP request's headers and body; later, it is answered 408")
+        ->capture_default_str()
+        ->check(CLI::PositiveNumber);
     CLI11_PARSE(app, argc, argv);
+
+    const auto limitOf = [](const std::string& text, const char* option) {
+        const auto limit = sw::RateLimit::Parse(text);
+        if (!limit) {
+            std::fprintf(stderr, "shorewild-server: %s must be COUNT/SECONDS or 0, not \"%s\"\n", option,
+                         text.c_str());
+        }
+        return limit;
+    };
+    const auto perAddress = limitOf(registerLimit, "--register-limit");
+    const auto perConnection = limitOf(connectionRegisterLimit, "--connection-register-limit");
+    const auto reports = limitOf(reportLimit, "--report-limit");
+    if (!perAddress || !perConnection || !reports) {
+        return EXIT_FAILURE;
+    }
+    settings.Flood.RegistrationsPerAddress = *perAddress;
+    settings.Flood.RegistrationsPerConnection = *perConnection;
+    settings.Gate.ErrorReports = *reports;
+    settings.Gate.BugLogMaxBytes = bugLogMaxKiB * 1024;
+    const auto toMs = [](double seconds) {
+        return std::chrono::milliseconds(static_cast<long long>(std::ceil(seconds * 1000.0)));
+    };
+    settings.Flood.DropWindow = toMs(floodWindow);
+    settings.Gate.RequestDeadline = toMs(httpDeadline);
 
     if (!roomsFile.empty()) {
         auto rooms = sw::ServerSettings::LoadRoomsFile(roomsFile);

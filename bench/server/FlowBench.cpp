@@ -83,6 +83,9 @@ void BM_Flows(benchmark::State& state) {
     settings.BugLogPath = dir / "bugs.log";
     settings.AssetsDir = dir;
     settings.Rooms = {{1, pbcomm::GTMelee, 100}};
+    // Thousands of registrations a second from one address: what the database takes, not what
+    // the server lets one address do.
+    settings.Flood.RegistrationsPerAddress = {};
     auto server = std::make_unique<sw::LocalServer>(settings);
     if (!server->Start()) {
         state.SkipWithError("the server did not start");

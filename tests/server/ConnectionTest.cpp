@@ -1,5 +1,6 @@
 // One connection's life on the game server: the version check, the ping, what is refused
-// before the check, and bad frames that close that connection and only that one.
+// before the check, bad frames that close that connection and only that one, and how a
+// session cuts what it reads and queues what it writes.
 #include "tests/server/ServerFixture.h"
 
 #include "server/ServerFrame.h"
@@ -7,9 +8,11 @@
 
 #include "platform/core/Log.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <thread>
@@ -210,6 +213,151 @@ TEST(SessionWriteTest, BurstsArriveWholeAndInOrderWhileAWriteIsOnItsWay) {
     for (std::size_t i = 0; i < expected.size(); ++i) {
         ASSERT_EQ(received[i], expected[i]) << "frame " << i;
     }
+}
+
+// The read side of one session on a real loopback socket, driven by hand: the client writes
+// chosen pieces, the session's reads take them, and the test sees what reaches the owner.
+class SessionReadTest : public ::testing::Test {
+protected:
+    SessionReadTest() : acceptor(io, {asio::ip::address_v4::loopback(), 0}), client(io) { Reconnect(); }
+    ~SessionReadTest() override { session->Close("test over"); }
+
+    // A new connection and its session, with nothing received yet.
+    void Reconnect() {
+        if (session) session->Close("next connection");
+        asio::ip::tcp::socket next(io);
+        next.connect(acceptor.local_endpoint());
+        client = std::move(next);
+        received.clear();
+        closed = false;
+        session = std::make_shared<Session>(
+            nextId++, acceptor.accept(),
+            [this](Session& s, std::int16_t cmd, std::span<const std::uint8_t> payload) {
+                received.emplace_back(cmd, std::vector<std::uint8_t>(payload.begin(), payload.end()));
+                if (onFrame) onFrame(s, cmd);
+            },
+            [this](Session&) { closed = true; });
+        session->Start();
+    }
+
+    // Writes `piece` and runs the session until `framesAfter` frames have reached the owner in
+    // all (or, when the piece completes none, until one read has taken it).
+    void Feed(std::span<const std::uint8_t> piece, std::size_t framesAfter) {
+        asio::write(client, asio::buffer(piece.data(), piece.size()));
+        io.restart();  // a context that ran out of work (a session parked on a hold) stopped
+        if (received.size() >= framesAfter) {
+            io.run_one_for(std::chrono::seconds(2));
+        }
+        while (received.size() < framesAfter && !closed && io.run_one_for(std::chrono::seconds(2)) > 0) {
+        }
+        io.poll();  // hand-overs put off to the next turn
+    }
+
+    asio::io_context io;
+    asio::ip::tcp::acceptor acceptor;
+    asio::ip::tcp::socket client;
+    std::shared_ptr<Session> session;
+    std::uint64_t nextId = 1;
+    std::vector<std::pair<std::int16_t, std::vector<std::uint8_t>>> received;
+    std::function<void(Session&, std::int16_t)> onFrame;
+    bool closed = false;
+};
+
+TEST_F(SessionReadTest, FramesAreCutAlikeHoweverTheBytesArrive) {
+    // 400 frames back to back: empty, small, and every 97th the largest.
+    std::vector<std::vector<std::uint8_t>> frames;
+    std::vector<std::uint8_t> stream;
+    std::vector<std::size_t> frameEnds;
+    for (int i = 0; i < 400; ++i) {
+        const std::size_t payload =
+            i % 97 == 0 ? ServerFrame::MaxPayload : static_cast<std::size_t>(i % 7) * 3;
+        std::vector<std::uint8_t> bytes(payload);
+        for (std::size_t b = 0; b < payload; ++b) bytes[b] = static_cast<std::uint8_t>(i + b);
+        frames.push_back(ServerFrame::BuildClientFrame(static_cast<std::int16_t>(i), bytes));
+        stream.insert(stream.end(), frames.back().begin(), frames.back().end());
+        frameEnds.push_back(stream.size());
+    }
+    const auto end = [&](std::size_t frame) { return frameEnds[frame]; };
+    const auto wholeUpTo = [&](std::size_t offset) {
+        return static_cast<std::size_t>(std::upper_bound(frameEnds.begin(), frameEnds.end(), offset) -
+                                        frameEnds.begin());
+    };
+    const struct {
+        const char* What;
+        std::vector<std::size_t> Cuts;  // where one write ends and the next begins
+    } cases[] = {
+        {"a length field over two reads", {2, end(0)}},
+        {"a body over three reads", {4, end(0) - 1, end(0)}},
+        {"a frame a byte at a time, then the rest", {1, 2, 3, 4, 5, end(0)}},
+        {"many frames in one read", {end(60)}},
+        {"more frames in one read than one turn hands on", {end(0), end(199)}},
+        {"a frame and a half, then the rest", {end(3) + 3, end(4)}},
+        {"the largest frame over two reads", {end(96) + 1000, end(97)}},
+        {"more than a read's buffer in one write", {stream.size()}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        Reconnect();
+        std::size_t from = 0;
+        for (const std::size_t cut : c.Cuts) {
+            Feed(std::span(stream).subspan(from, cut - from), wholeUpTo(cut));
+            ASSERT_EQ(received.size(), wholeUpTo(cut)) << "after the write that ends at " << cut;
+            from = cut;
+        }
+        EXPECT_FALSE(closed);
+        for (std::size_t i = 0; i < received.size(); ++i) {
+            const auto body = std::span(frames[i]).subspan(ServerFrame::LengthSize);
+            ASSERT_EQ(received[i].first, ServerFrame::Cmd(body)) << "frame " << i;
+            const std::vector<std::uint8_t> payload(body.begin() + ServerFrame::CmdSize, body.end());
+            ASSERT_EQ(received[i].second, payload) << "frame " << i;
+        }
+    }
+}
+
+TEST_F(SessionReadTest, ABadLengthClosesAfterTheWholeFramesBeforeIt) {
+    const auto good = ServerFrame::BuildClientFrame(5, std::vector<std::uint8_t>(3, 1));
+    const std::vector<std::uint8_t> bad = {0x05, 0x08, 0, 0};  // a body of 2049 bytes
+    std::vector<std::uint8_t> stream;
+    for (int i = 0; i < 2; ++i) stream.insert(stream.end(), good.begin(), good.end());
+    stream.insert(stream.end(), bad.begin(), bad.begin() + 2);
+    // Two frames and half a length field in one read; the length is judged once it is whole.
+    Feed(stream, 2);
+    EXPECT_EQ(received.size(), 2u);
+    EXPECT_FALSE(closed);
+    Feed(std::span(bad).subspan(2), 2);
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(session->IsOpen());
+    EXPECT_EQ(received.size(), 2u) << "nothing after the bad length is handed on";
+}
+
+TEST_F(SessionReadTest, FramesBehindAHoldWaitInTheBufferAndFollowInOrder) {
+    // The first frame's handler takes a hold (as a command waiting for the database does).
+    onFrame = [](Session& s, std::int16_t cmd) {
+        if (cmd == 1) s.HoldInput();
+    };
+    std::vector<std::uint8_t> stream;
+    for (std::int16_t cmd : {1, 2, 3}) {
+        const auto frame = ServerFrame::BuildClientFrame(cmd, {});
+        stream.insert(stream.end(), frame.begin(), frame.end());
+    }
+    Feed(stream, 1);
+    ASSERT_EQ(received.size(), 1u) << "the frames behind the hold wait";
+    session->ReleaseInput();
+    ASSERT_EQ(received.size(), 3u);
+    EXPECT_EQ(received[1].first, 2);
+    EXPECT_EQ(received[2].first, 3);
+
+    // A hold taken outside the connection's own commands, while a read is on its way.
+    session->HoldInput();
+    const auto later = ServerFrame::BuildClientFrame(4, {});
+    Feed(later, 3);
+    EXPECT_EQ(received.size(), 3u);
+    session->ReleaseInput();
+    ASSERT_EQ(received.size(), 4u);
+    EXPECT_EQ(received[3].first, 4);
+    // Reading goes on after the release.
+    Feed(ServerFrame::BuildClientFrame(5, {}), 5);
+    EXPECT_EQ(received.size(), 5u);
 }
 
 TEST_F(ConnectionTest, RandomTrafficOnEveryServedCommandLeavesTheServerServing) {

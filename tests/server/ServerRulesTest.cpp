@@ -1,5 +1,5 @@
-// The pure rules under the server: frame bounds, version order, name length, level lookup
-// and the rooms setting.
+// The pure rules under the server: frame bounds and cutting, version order, name length, level
+// lookup and the rooms setting.
 #include "server/GameServer.h"
 #include "server/NameRule.h"
 #include "server/Session.h"
@@ -55,6 +55,57 @@ TEST(ServerFrameTest, ServerFramesCountCommandAndPayloadOnly) {
 
     const auto out = ServerFrame::BuildClientFrame(200, {});
     EXPECT_EQ(out, (std::vector<std::uint8_t>{6, 0, 0, 0, 0xC8, 0x00}));
+}
+
+// What a read may bring: any run of bytes. The cutter takes one whole frame off the front, or
+// says it needs more, or refuses the length field as soon as its four bytes are there.
+TEST(ServerFrameTest, TheCutterTakesWholeFramesOffTheFrontOfWhatArrived) {
+    const auto frame = [](std::int16_t cmd, std::size_t payload) {
+        return ServerFrame::BuildClientFrame(cmd, std::vector<std::uint8_t>(payload, 0x5A));
+    };
+    const auto join = [](std::initializer_list<std::vector<std::uint8_t>> parts) {
+        std::vector<std::uint8_t> all;
+        for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    const auto first = [](std::vector<std::uint8_t> bytes, std::size_t keep) {
+        bytes.resize(keep);
+        return bytes;
+    };
+    const auto bad = [](std::int32_t length) {
+        const auto field = LengthField(length);
+        return std::vector<std::uint8_t>(field.begin(), field.end());
+    };
+    const struct {
+        const char* What;
+        std::vector<std::uint8_t> Bytes;
+        EFrameCut Step;
+        std::int16_t Cmd;
+        std::size_t Size;  // of the frame taken
+    } cases[] = {
+        {"nothing", {}, EFrameCut::NeedMore, 0, 0},
+        {"three bytes of a length field", first(frame(7, 0), 3), EFrameCut::NeedMore, 0, 0},
+        {"a length field alone", first(frame(7, 10), 4), EFrameCut::NeedMore, 0, 0},
+        {"all but the last byte of a body", first(frame(7, 10), 15), EFrameCut::NeedMore, 0, 0},
+        {"a command without payload", frame(7, 0), EFrameCut::Frame, 7, 6},
+        {"a whole frame", frame(-3, 10), EFrameCut::Frame, -3, 16},
+        {"the largest frame", frame(9, ServerFrame::MaxPayload), EFrameCut::Frame, 9, 2052},
+        {"two frames: the first", join({frame(1, 4), frame(2, 8)}), EFrameCut::Frame, 1, 10},
+        {"a frame and half of the next", join({frame(1, 4), first(frame(2, 8), 7)}), EFrameCut::Frame, 1, 10},
+        {"a length beyond the limit, before its body", bad(2053), EFrameCut::BadLength, 0, 0},
+        {"a length below its own header", join({bad(5), frame(1, 0)}), EFrameCut::BadLength, 0, 0},
+        {"a negative length", bad(-1), EFrameCut::BadLength, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const auto cut = ServerFrame::CutFrame(c.Bytes);
+        EXPECT_EQ(cut.Step, c.Step) << c.What;
+        if (cut.Step != EFrameCut::Frame) continue;
+        EXPECT_EQ(cut.Size, c.Size) << c.What;
+        EXPECT_EQ(ServerFrame::Cmd(cut.Body), c.Cmd) << c.What;
+        EXPECT_EQ(cut.Body.data(), c.Bytes.data() + ServerFrame::LengthSize)
+            << c.What << ": the body is not copied";
+        EXPECT_EQ(cut.Body.size(), c.Size - ServerFrame::LengthSize) << c.What;
+    }
 }
 
 TEST(VersionRuleTest, DottedNumbersCompareByComponent) {

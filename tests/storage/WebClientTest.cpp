@@ -144,6 +144,7 @@ TEST_F(WebClientTest, DiscoveryThenVersionQuery) {
          "api address:"},
         {"404 body", {Raw("404")}, gate, 1, gate, true, 0, "api address:"},
         {"404 status and body", {Raw("404", 404)}, gate, 1, gate, true, 0, "GetServer: status 404"},
+        {"busy gate", {Raw("busy", 503)}, gate, 1, gate, true, 0, "GetServer: status 503"},
         {"error status with an address",
          {Reply{Reply::Text, R"({"server": "127.0.0.1:2"})", true, 500}},
          gate,
@@ -259,6 +260,11 @@ TEST_F(WebClientTest, VersionQueryFailures) {
         {"not Base64", "", 200, "{\"maintain\": \"\"}", true, 0},
         {"not an object", "", 200, test::Base64("[1, 2]"), true, 0},
         {"error status with a reply body", "", 500, test::Base64(R"({"maintain": "x"})"), true, 0},
+        // What a gate that holds answers: its queue is full, too many connections or reports
+        // from this address, a request that did not arrive in time.
+        {"busy gate", "", 503, "busy", true, 0},
+        {"too many from this address", "", 429, "too many connections", true, 0},
+        {"request timed out", "", 408, "timeout", true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
