@@ -27,15 +27,6 @@ std::string SecondsText(std::chrono::milliseconds time) {
 
 }  // namespace
 
-bool ParsePayload(protocol::EClientMsg cmd, std::span<const std::uint8_t> payload,
-                  google::protobuf::MessageLite& message) {
-    if (!message.ParseFromArray(payload.data(), static_cast<int>(payload.size()))) {
-        ServerLog::Error("payload of " + CmdName(cmd) + " does not parse as " + message.GetTypeName());
-        return false;
-    }
-    return true;
-}
-
 bool ParsePayload(Session& session, protocol::EClientMsg cmd, std::span<const std::uint8_t> payload,
                   google::protobuf::MessageLite& message) {
     if (!message.ParseFromArray(payload.data(), static_cast<int>(payload.size()))) {

@@ -123,10 +123,6 @@ private:
 // a message with every field at its default.
 bool ParsePayload(Session& session, protocol::EClientMsg cmd, std::span<const std::uint8_t> payload,
                   google::protobuf::MessageLite& message);
-// The same without a connection to count against: every failure is logged. For callers that
-// have no session at hand; a handler passes its session.
-bool ParsePayload(protocol::EClientMsg cmd, std::span<const std::uint8_t> payload,
-                  google::protobuf::MessageLite& message);
 
 // Logs `text` (info or error) unless `session` has used up its SessionState::MaxLogLines; the
 // last line it may log says that the rest are left out.

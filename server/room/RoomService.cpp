@@ -66,7 +66,7 @@ RoomService::RoomService(GameServer& server, Lobby& lobby, AccountWorker& accoun
                     });
     server.Register(protocol::MakeProp, EAccess::LoggedIn, [this](Session& session, std::span<const std::uint8_t> payload) {
         protocol::PropMake request;
-        if (session.State.RoomID == 0 || !ParsePayload(protocol::MakeProp, payload, request)) {
+        if (session.State.RoomID == 0 || !ParsePayload(session, protocol::MakeProp, payload, request)) {
             return;
         }
         RoomOf(session.State.RoomID).World->OnMakeProp(session.Id(), request, clock());
@@ -98,7 +98,7 @@ void RoomService::RegisterMarket() {
     server.Register(protocol::MallRequest, EAccess::LoggedIn,
                     [this](Session& session, std::span<const std::uint8_t> payload) {
                         protocol::ReqMallData request;
-                        if (ParsePayload(protocol::MallRequest, payload, request)) {
+                        if (ParsePayload(session, protocol::MallRequest, payload, request)) {
                             session.Send(static_cast<std::int16_t>(protocol::MallRequest),
                                          market->Page(*session.State.Player, request));
                         }
@@ -109,7 +109,7 @@ void RoomService::RegisterMarket() {
     server.Register(protocol::PostGoods, EAccess::LoggedIn,
                     [this](Session& session, std::span<const std::uint8_t> payload) {
                         protocol::PublishGoods request;
-                        if (ParsePayload(protocol::PostGoods, payload, request) && Playing(session)) {
+                        if (ParsePayload(session, protocol::PostGoods, payload, request) && Playing(session)) {
                             return market->Publish(session, request);
                         }
                         protocol::PublishGoodsResp refused;
@@ -119,7 +119,7 @@ void RoomService::RegisterMarket() {
     server.Register(protocol::MallBuy, EAccess::LoggedIn,
                     [this](Session& session, std::span<const std::uint8_t> payload) {
                         protocol::ReqMallBuy request;
-                        if (ParsePayload(protocol::MallBuy, payload, request) && Playing(session)) {
+                        if (ParsePayload(session, protocol::MallBuy, payload, request) && Playing(session)) {
                             return market->Buy(session, request);
                         }
                         protocol::MallBuyResp refused;
