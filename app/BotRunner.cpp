@@ -138,7 +138,11 @@ int BotRunner::Run() {
     // them on two threads at once (they are read-only afterwards).
     if (!bots.empty() && !Global::Instance().IsLoaded()) {
         ResourceConfigSource source(bots.front().Game->GetResources());
-        if (!Global::Instance().InitGlobalData(source)) Log::Error("bots: the configuration tables did not load");
+        // Without them every bot's start-up would try the load again on its own thread.
+        if (!Global::Instance().InitGlobalData(source)) {
+            Log::Error("bots: the configuration tables did not load");
+            return 3;
+        }
     }
 
     // The bots are dealt round the threads (bot k on thread k mod T), each bot always on the
