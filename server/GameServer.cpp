@@ -155,10 +155,9 @@ std::optional<std::uint16_t> GameServer::Start(const std::string& bindAddress, s
 }
 
 void GameServer::Stop() {
-    if (!running) {
+    if (!running.exchange(false)) {
         return;
     }
-    running = false;
     // Closing everything on the network thread lets every pending operation finish as
     // aborted, after which run() returns by itself.
     asio::post(io, [this] {

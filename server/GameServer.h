@@ -115,7 +115,9 @@ private:
     std::unordered_map<std::uint64_t, std::shared_ptr<Session>> sessions;
     std::unordered_map<std::int64_t, std::uint64_t> sessionOfAccount;
     std::uint64_t nextSessionId = 1;
-    bool running = false;
+    // Set and cleared by the owner's thread (Start, Stop), read by the idle check on the network
+    // thread.
+    std::atomic<bool> running{false};
 };
 
 // Parses a payload into `message`; false, with the command and the connection named in the
