@@ -215,7 +215,7 @@ void GameServer::Dispatch(Session& session, std::int16_t cmd, std::span<const st
     const bool allowed = route->second.Access == EAccess::Anyone ||
                          (route->second.Access == EAccess::VersionChecked && session.State.VersionAccepted) ||
                          (route->second.Access == EAccess::LoggedIn && session.State.VersionAccepted &&
-                          session.State.Player.has_value());
+                          session.State.Player != nullptr);
     if (!allowed) {
         if (session.State.RefusalsLogged < 8) {
             ++session.State.RefusalsLogged;
