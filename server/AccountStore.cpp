@@ -215,8 +215,9 @@ bool Migrate(sqlite3* db, std::string& why) {
         if (version >= Latest) {
             sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
             if (version > Latest) {
-                ServerLog::Info("account database format " + std::to_string(version) + " is newer than this server's (" +
-                                std::to_string(Latest) + "); it is used as it is");
+                ServerLog::Info("account database format " + std::to_string(version) +
+                                " is newer than this server's (" + std::to_string(Latest) +
+                                "); it is used as it is");
             }
             return true;
         }
@@ -449,9 +450,10 @@ bool AccountStore::SavePlayer(const PlayerRecord& player) {
 }
 
 bool AccountStore::WritePlayer(const PlayerRecord& player) {
-    Statement update(Cached("UPDATE players SET gold = ?2, gem = ?3, online_time = ?4, cur_blood = ?5, "
-                     "space_id = ?6, hunger = ?7, thirst = ?8, bag = ?9, version = ?10 + 1 "
-                     "WHERE id = ?1 AND version = ?10"));
+    Statement update(
+        Cached("UPDATE players SET gold = ?2, gem = ?3, online_time = ?4, cur_blood = ?5, "
+               "space_id = ?6, hunger = ?7, thirst = ?8, bag = ?9, version = ?10 + 1 "
+               "WHERE id = ?1 AND version = ?10"));
     if (!update.Ok()) {
         return false;
     }
@@ -477,9 +479,9 @@ bool AccountStore::WritePlayer(const PlayerRecord& player) {
     Statement stored(Cached("SELECT version FROM players WHERE id = ?1"));
     stored.Bind(1, player.Id);
     if (stored.Ok() && stored.Step() == SQLITE_ROW) {
-        ServerLog::Error("a stale save of player " + std::to_string(player.Id) + " is refused: it was made from version " +
-                         std::to_string(player.Version) + ", the stored row is at version " +
-                         std::to_string(stored.Int(0)));
+        ServerLog::Error("a stale save of player " + std::to_string(player.Id) +
+                         " is refused: it was made from version " + std::to_string(player.Version) +
+                         ", the stored row is at version " + std::to_string(stored.Int(0)));
     } else {
         ServerLog::Error("saving player " + std::to_string(player.Id) + " failed: no such player");
     }
@@ -578,8 +580,9 @@ bool AccountStore::CompletePurchase(std::int64_t goodsId, const PlayerRecord& bu
         return false;
     }
     {
-        Statement credit(Cached("UPDATE players SET gold = gold + ?2, version = version + 1 "
-                                "WHERE id = ?1 AND gold + ?2 <= 2147483647"));
+        Statement credit(
+            Cached("UPDATE players SET gold = gold + ?2, version = version + 1 "
+                   "WHERE id = ?1 AND gold + ?2 <= 2147483647"));
         if (!credit.Ok()) {
             return false;
         }

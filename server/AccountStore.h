@@ -1,13 +1,14 @@
 // The accounts of the server in SQLite: players (name, device, the player record), their
-// sold-goods mails and their goods on the market. Write-ahead logging; every write is one transaction; every statement is
-// prepared with bound parameters. The login cookie is 128 random bits shown to the client as 32
-// hex digits; the database keeps only its BLAKE2b digest, so a copy of the file logs no one in.
-// Every player row carries a version that each write raises; a save made from an older version
-// is refused. A file of an older format is migrated when it opens (PRAGMA user_version counts
-// the steps). Statements are prepared once per store and kept. A file that SQLite cannot read as a database
-// is moved aside (kept as "<file>.damaged") and a fresh one is started, so a damaged file does
-// not end every start of the server. One AccountStore is used from one thread (the server's
-// database worker, AccountWorker); several stores (processes) may share a file.
+// sold-goods mails and their goods on the market. Write-ahead logging; every write is one
+// transaction; every statement is prepared with bound parameters. The login cookie is 128
+// random bits shown to the client as 32 hex digits; the database keeps only its BLAKE2b
+// digest, so a copy of the file logs no one in. Every player row carries a version that each
+// write raises; a save made from an older version is refused. A file of an older format is
+// migrated when it opens (PRAGMA user_version counts the steps). Statements are prepared once
+// per store and kept. A file that SQLite cannot read as a database is moved aside (kept as
+// "<file>.damaged") and a fresh one is started, so a damaged file does not end every start of
+// the server. One AccountStore is used from one thread (the server's database worker,
+// AccountWorker); several stores (processes) may share a file.
 #pragma once
 
 #include "server/PlayerRecord.h"

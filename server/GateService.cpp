@@ -156,7 +156,8 @@ void GateService::OnLoginFound(Session& session, PlayerRecord player, std::vecto
             return;
         }
         if (!ok) {
-            ServerLog::Error("connection " + std::to_string(claimed.Id()) + ": the player record could not be read");
+            ServerLog::Error("connection " + std::to_string(claimed.Id()) +
+                             ": the player record could not be read");
             gatemsg::LoginResponse response;
             response.set_state(false);
             claimed.Send(protocol::ReqLogin, response);

@@ -62,7 +62,8 @@ void LiveRecords::Claim(Session& session, PlayerRecord loaded, Ready ready) {
                 if (!entry.Record) {
                     entry.Record = std::make_shared<PlayerRecord>(std::move(**stored));
                 } else if (entry.Record->Version != (*stored)->Version) {
-                    ServerLog::Error("player " + std::to_string(id) + " was written outside this server (version " +
+                    ServerLog::Error("player " + std::to_string(id) +
+                                     " was written outside this server (version " +
                                      std::to_string((*stored)->Version) + ", the live record's " +
                                      std::to_string(entry.Record->Version) + "); the stored one is taken");
                     *entry.Record = std::move(**stored);
@@ -104,22 +105,24 @@ void LiveRecords::Save(std::int64_t account) {
     }
     entry.SaveWaiting = true;
     const auto owner = entry.Owner.lock();
-    Write(owner && owner->IsOpen() ? owner.get() : nullptr, {account}, [this, account]() -> std::optional<Plan> {
-        Entry& saving = entries.at(account);
-        saving.SaveWaiting = false;
-        if (!saving.Record) {
-            return std::nullopt;
-        }
-        Plan plan;
-        plan.Work = [record = *saving.Record](AccountStore& store) { return store.SavePlayer(record); };
-        plan.Done = [this, account](bool saved) {
-            entries.at(account).Unsaved = !saved;
-            if (!saved) {
-                ServerLog::Error("player " + std::to_string(account) + " could not be saved; the record is kept");
-            }
-        };
-        return plan;
-    });
+    Write(owner && owner->IsOpen() ? owner.get() : nullptr, {account},
+          [this, account]() -> std::optional<Plan> {
+              Entry& saving = entries.at(account);
+              saving.SaveWaiting = false;
+              if (!saving.Record) {
+                  return std::nullopt;
+              }
+              Plan plan;
+              plan.Work = [record = *saving.Record](AccountStore& store) { return store.SavePlayer(record); };
+              plan.Done = [this, account](bool saved) {
+                  entries.at(account).Unsaved = !saved;
+                  if (!saved) {
+                      ServerLog::Error("player " + std::to_string(account) +
+                                       " could not be saved; the record is kept");
+                  }
+              };
+              return plan;
+          });
 }
 
 void LiveRecords::Write(Session* holder, std::vector<std::int64_t> ids, Planner planner) {
@@ -145,6 +148,9 @@ void LiveRecords::Pump() {
     pumping = true;
     do {
         pumpAgain = false;
+        if (waiting.empty()) {
+            break;
+        }
         std::unordered_set<std::int64_t> reserved;  // accounts of older writes still waiting
         for (auto next = waiting.begin(); next != waiting.end();) {
             const bool free = std::ranges::all_of(next->Accounts, [&](std::int64_t id) {
@@ -180,26 +186,27 @@ void LiveRecords::Start(Waiter waiter) {
         return;
     }
     auto done = std::make_shared<bool>(false);
-    accounts.Submit([work = std::move(plan->Work), done](AccountStore& store) { *done = work(store); },
-                    [this, ids = std::move(waiter.Accounts), holder = std::move(waiter.Holder),
-                     then = std::move(plan->Done), rows = plan->WritesRows, done](bool durable) {
-                        const bool written = durable && *done;
-                        if (written && rows) {
-                            for (const std::int64_t id : ids) {
-                                if (const auto& record = entries.at(id).Record) {
-                                    ++record->Version;
-                                }
-                            }
-                        }
-                        try {
-                            if (then) {
-                                then(written);
-                            }
-                        } catch (const std::exception& error) {
-                            ServerLog::Error(std::string("a record write's completion failed: ") + error.what());
-                        }
-                        Finish(ids, holder);
-                    });
+    accounts.Submit(
+        [work = std::move(plan->Work), done](AccountStore& store) { *done = work(store); },
+        [this, ids = std::move(waiter.Accounts), holder = std::move(waiter.Holder),
+         then = std::move(plan->Done), rows = plan->WritesRows, done](bool durable) {
+            const bool written = durable && *done;
+            if (written && rows) {
+                for (const std::int64_t id : ids) {
+                    if (const auto& record = entries.at(id).Record) {
+                        ++record->Version;
+                    }
+                }
+            }
+            try {
+                if (then) {
+                    then(written);
+                }
+            } catch (const std::exception& error) {
+                ServerLog::Error(std::string("a record write's completion failed: ") + error.what());
+            }
+            Finish(ids, holder);
+        });
 }
 
 void LiveRecords::Finish(const std::vector<std::int64_t>& ids, const std::shared_ptr<Session>& holder) {

@@ -51,8 +51,8 @@ bool ChangeBag(PlayerRecord& record, std::int32_t prop, std::int32_t count) {
 
 }  // namespace
 
-Market::Market(AccountWorker& accounts, LiveRecords& records, const ServerTables& tables, const WorldTables& world,
-               BagChanged bagChanged)
+Market::Market(AccountWorker& accounts, LiveRecords& records, const ServerTables& tables,
+               const WorldTables& world, BagChanged bagChanged)
     : accounts(accounts), records(records), tables(tables), world(world), bagChanged(std::move(bagChanged)) {
     auto loaded = std::make_shared<std::vector<GoodsRecord>>();
     this->accounts.Submit([loaded](AccountStore& store) { *loaded = store.UnsoldGoods(); },
@@ -117,12 +117,14 @@ void Market::Publish(Session& session, const protocol::PublishGoods& request) {
                   [this, self = session.shared_from_this(), request] { return PlanPublish(*self, request); });
 }
 
-std::optional<LiveRecords::Plan> Market::PlanPublish(Session& session, const protocol::PublishGoods& request) {
+std::optional<LiveRecords::Plan> Market::PlanPublish(Session& session,
+                                                     const protocol::PublishGoods& request) {
     if (!session.IsOpen() || !session.State.Player) {
         return std::nullopt;  // closed while the record was busy: nothing done, nobody to answer
     }
     const std::shared_ptr<PlayerRecord> seller = session.State.Player;
-    const auto refuse = [&](protocol::EError error, const std::string& why) -> std::optional<LiveRecords::Plan> {
+    const auto refuse = [&](protocol::EError error,
+                            const std::string& why) -> std::optional<LiveRecords::Plan> {
         ServerLog::Info(seller->Name + ": PostGoods refused: " + why);
         protocol::PublishGoodsResp response;
         response.set_err(error);
@@ -165,8 +167,9 @@ std::optional<LiveRecords::Plan> Market::PlanPublish(Session& session, const pro
         protocol::PublishGoodsResp reply;
         reply.set_err(protocol::ErrorUnkonw);
         if (!written) {
-            ServerLog::Error(goods.SellerName + ": the listing of " + std::to_string(goods.Count) + " x prop " +
-                             std::to_string(goods.Prop) + " could not be stored; nothing changed");
+            ServerLog::Error(goods.SellerName + ": the listing of " + std::to_string(goods.Count) +
+                             " x prop " + std::to_string(goods.Prop) +
+                             " could not be stored; nothing changed");
             return Answer(*self, protocol::PostGoods, reply);
         }
         goods.Id = **id;
@@ -215,10 +218,13 @@ void Market::Buy(Session& session, const protocol::ReqMallBuy& request) {
     });
 }
 
-std::optional<LiveRecords::Plan> Market::PlanBuySystem(Session& session, const protocol::ReqMallBuy& request) {
+std::optional<LiveRecords::Plan> Market::PlanBuySystem(Session& session,
+                                                       const protocol::ReqMallBuy& request) {
     const std::shared_ptr<PlayerRecord> buyer = session.State.Player;
-    const auto refuse = [&](protocol::EError error, const std::string& why) -> std::optional<LiveRecords::Plan> {
-        ServerLog::Info(buyer->Name + ": MallBuy of system goods " + std::to_string(request.id()) + " refused: " + why);
+    const auto refuse = [&](protocol::EError error,
+                            const std::string& why) -> std::optional<LiveRecords::Plan> {
+        ServerLog::Info(buyer->Name + ": MallBuy of system goods " + std::to_string(request.id()) +
+                        " refused: " + why);
         Answer(session, protocol::MallBuy, Refusal(error, *buyer));
         return std::nullopt;
     };
@@ -251,7 +257,8 @@ std::optional<LiveRecords::Plan> Market::PlanBuySystem(Session& session, const p
     change(stored);
     LiveRecords::Plan plan;
     plan.Work = [stored = std::move(stored)](AccountStore& store) { return store.SavePlayer(stored); };
-    plan.Done = [this, self = session.shared_from_this(), buyer, item, change, id = request.id()](bool written) {
+    plan.Done = [this, self = session.shared_from_this(), buyer, item, change,
+                 id = request.id()](bool written) {
         protocol::MallBuyResp reply = Refusal(protocol::ErrorUnkonw, *buyer);
         if (!written) {
             ServerLog::Error(buyer->Name + ": the purchase of system goods " + std::to_string(id) +
@@ -274,8 +281,10 @@ std::optional<LiveRecords::Plan> Market::PlanBuySystem(Session& session, const p
 std::optional<LiveRecords::Plan> Market::PlanBuyListing(Session& session, const protocol::ReqMallBuy& request,
                                                         std::int64_t heldSeller) {
     const std::shared_ptr<PlayerRecord> buyer = session.State.Player;
-    const auto refuse = [&](protocol::EError error, const std::string& why) -> std::optional<LiveRecords::Plan> {
-        ServerLog::Info(buyer->Name + ": MallBuy of goods " + std::to_string(request.id()) + " refused: " + why);
+    const auto refuse = [&](protocol::EError error,
+                            const std::string& why) -> std::optional<LiveRecords::Plan> {
+        ServerLog::Info(buyer->Name + ": MallBuy of goods " + std::to_string(request.id()) +
+                        " refused: " + why);
         Answer(session, protocol::MallBuy, Refusal(error, *buyer));
         return std::nullopt;
     };
@@ -335,8 +344,8 @@ std::optional<LiveRecords::Plan> Market::PlanBuyListing(Session& session, const 
         if (seller) {
             seller->Gold += goods.Price;
         }
-        ServerLog::Info(buyer->Name + " bought goods " + std::to_string(goods.Id) + " of " + goods.SellerName +
-                        " for " + std::to_string(goods.Price) + " gold");
+        ServerLog::Info(buyer->Name + " bought goods " + std::to_string(goods.Id) + " of " +
+                        goods.SellerName + " for " + std::to_string(goods.Price) + " gold");
         reply.set_err(protocol::EErrorNone);
         reply.set_prop(goods.Prop);
         reply.set_count(goods.Count);

@@ -42,8 +42,8 @@ public:
 
     // Every reference must outlive the market. Starts loading the unsold listings on the worker;
     // they are known once that completion ran on the network thread (before any later work).
-    Market(AccountWorker& accounts, LiveRecords& records, const ServerTables& tables, const WorldTables& world,
-           BagChanged bagChanged);
+    Market(AccountWorker& accounts, LiveRecords& records, const ServerTables& tables,
+           const WorldTables& world, BagChanged bagChanged);
 
     protocol::MallDataResp Page(const PlayerRecord& player, const protocol::ReqMallData& request) const;
     // Both answer on their command (PostGoods, MallBuy) to the session.

@@ -83,13 +83,11 @@ RoomWorld* RoomService::Playing(Session& session) {
 }
 
 void RoomService::RegisterMarket() {
-    market = std::make_unique<Market>(
-        accounts, records, tables, world,
-        [this](Session& session) {
-            if (session.State.RoomID != 0) {
-                RoomOf(session.State.RoomID).World->ReloadBag(session.Id());
-            }
-        });
+    market = std::make_unique<Market>(accounts, records, tables, world, [this](Session& session) {
+        if (session.State.RoomID != 0) {
+            RoomOf(session.State.RoomID).World->ReloadBag(session.Id());
+        }
+    });
     server.Register(protocol::MallRequest, EAccess::LoggedIn,
                     [this](Session& session, std::span<const std::uint8_t> payload) {
                         protocol::ReqMallData request;

@@ -207,7 +207,8 @@ TEST_F(AccountStoreTest, EveryWriteRaisesTheVersionAndAStaleSaveIsRefusedAndLogg
     buying.Gold -= 30;
     PlayerRecord staleBuyer = buying;
     --staleBuyer.Version;
-    EXPECT_FALSE(store->CompletePurchase(*goods, staleBuyer, seller.Id, 7, 30)) << "a stale buyer buys nothing";
+    EXPECT_FALSE(store->CompletePurchase(*goods, staleBuyer, seller.Id, 7, 30))
+        << "a stale buyer buys nothing";
     EXPECT_EQ(store->UnsoldGoods().size(), 1u);
     ASSERT_TRUE(store->CompletePurchase(*goods, buying, seller.Id, 7, 30));
     EXPECT_EQ(store->FindById(buyer.Id)->Version, buying.Version + 1);

@@ -78,12 +78,15 @@ public:
                 ++sales.TakenOver;
             }
             switch (Roll(3)) {
-                case 0: peer.reset(); break;  // dropped, in the room or not
+                case 0:
+                    peer.reset();
+                    break;  // dropped, in the room or not
                 case 1:
                     peer->SendEmpty(protocol::ExitRoom);
                     peer.reset();
                     break;
-                default: kept = std::move(peer);  // still open when the next round logs in
+                default:
+                    kept = std::move(peer);  // still open when the next round logs in
             }
         }
     }
@@ -139,10 +142,13 @@ private:
     bool Trade(TestPeer& peer) {
         switch (Roll(6)) {
             case 0:
-            case 1: return BuySystem(peer, SystemBerries, sales.Berries, sales.LostBerries);
-            case 2: return BuySystem(peer, SystemSpears, sales.Spears, sales.LostSpears);
+            case 1:
+                return BuySystem(peer, SystemBerries, sales.Berries, sales.LostBerries);
+            case 2:
+                return BuySystem(peer, SystemSpears, sales.Spears, sales.LostSpears);
             case 3:
-            case 4: return Roll(2) == 0 ? Publish(peer) : BuyListing(peer);
+            case 4:
+                return Roll(2) == 0 ? Publish(peer) : BuyListing(peer);
             default:
                 peer.SendEmpty(protocol::ExitRoom);
                 return EnterRoom(peer);
@@ -240,7 +246,8 @@ TEST_F(ConservationTest, GoldAndPropsAreConservedWhileLoginsRaceAndPlayersTrade)
     const int rounds = Rounds();
     std::vector<std::unique_ptr<Trader>> traders;
     for (int i = 0; i < Threads; ++i) {
-        traders.push_back(std::make_unique<Trader>(Server().TcpPort(), accounts, 1234u + static_cast<unsigned>(i)));
+        traders.push_back(
+            std::make_unique<Trader>(Server().TcpPort(), accounts, 1234u + static_cast<unsigned>(i)));
     }
     {
         std::vector<std::jthread> threads;
@@ -262,9 +269,9 @@ TEST_F(ConservationTest, GoldAndPropsAreConservedWhileLoginsRaceAndPlayersTrade)
         seen.TakenOver += trader->sales.TakenOver;
     }
     std::cout << "rounds " << rounds << ": " << seen.Berries << " berry and " << seen.Spears
-              << " spear purchases answered, " << seen.LostBerries + seen.LostSpears << " lost with their connection, "
-              << seen.Listed << " listings, " << seen.Bought << " bought, " << seen.TakenOver
-              << " rounds ended by a takeover\n";
+              << " spear purchases answered, " << seen.LostBerries + seen.LostSpears
+              << " lost with their connection, " << seen.Listed << " listings, " << seen.Bought << " bought, "
+              << seen.TakenOver << " rounds ended by a takeover\n";
     EXPECT_GT(seen.TakenOver, 0) << "the accounts were taken over from each other";
     EXPECT_GT(seen.Bought, 0) << "players bought from each other";
 
@@ -285,7 +292,8 @@ TEST_F(ConservationTest, GoldAndPropsAreConservedWhileLoginsRaceAndPlayersTrade)
     const std::int64_t gold = Scalar(db, "SELECT SUM(gold) FROM players");
     const std::int64_t gems = Scalar(db, "SELECT SUM(gem) FROM players");
     const auto onSale = [&](int prop) {
-        return Scalar(db, "SELECT COALESCE(SUM(count), 0) FROM goods WHERE sold = 0 AND prop = " + std::to_string(prop));
+        return Scalar(db, "SELECT COALESCE(SUM(count), 0) FROM goods WHERE sold = 0 AND prop = " +
+                              std::to_string(prop));
     };
     const std::int64_t berries = bagBerries + onSale(Berry);
     const std::int64_t spears = bagSpears + onSale(Spear);

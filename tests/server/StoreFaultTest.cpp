@@ -128,9 +128,11 @@ TEST_F(StoreFaultTest, EveryWritePointFailsOnceAndNothingChangesInMemory) {
         {"publishing: the seller's row", EOp::Publish, P::PlayerRow, EWho::Seller, protocol::ErrorUnkonw},
         {"publishing: the listing", EOp::Publish, P::GoodsListed, EWho::Seller, protocol::ErrorUnkonw},
         {"publishing: the commit", EOp::Publish, P::Commit, EWho::Seller, protocol::ErrorUnkonw},
-        {"system purchase: the buyer's row", EOp::BuySystem, P::PlayerRow, EWho::Buyer, protocol::ErrorUnkonw},
+        {"system purchase: the buyer's row", EOp::BuySystem, P::PlayerRow, EWho::Buyer,
+         protocol::ErrorUnkonw},
         {"system purchase: the commit", EOp::BuySystem, P::Commit, EWho::Buyer, protocol::ErrorUnkonw},
-        {"purchase: the listing marked sold", EOp::BuyListing, P::GoodsSold, EWho::Buyer, protocol::ErrorUnkonw},
+        {"purchase: the listing marked sold", EOp::BuyListing, P::GoodsSold, EWho::Buyer,
+         protocol::ErrorUnkonw},
         {"purchase: the buyer's row", EOp::BuyListing, P::PlayerRow, EWho::Buyer, protocol::ErrorUnkonw},
         {"purchase: the seller's credit", EOp::BuyListing, P::PlayerRow, EWho::Seller, protocol::ErrorUnkonw},
         {"purchase: the seller's mail", EOp::BuyListing, P::MailAdded, EWho::Buyer, protocol::ErrorUnkonw},
@@ -153,7 +155,8 @@ TEST_F(StoreFaultTest, EveryWritePointFailsOnceAndNothingChangesInMemory) {
         const auto attempt = [&]() -> std::optional<int> {
             switch (c.Op) {
                 case EOp::Publish: {
-                    const auto reply = Ask<protocol::PublishGoodsResp>(*seller.Peer, protocol::PostGoods, Listing(2, 4));
+                    const auto reply =
+                        Ask<protocol::PublishGoodsResp>(*seller.Peer, protocol::PostGoods, Listing(2, 4));
                     return reply ? std::optional(static_cast<int>(reply->err())) : std::nullopt;
                 }
                 case EOp::BuySystem:
@@ -185,7 +188,8 @@ TEST_F(StoreFaultTest, EveryWritePointFailsOnceAndNothingChangesInMemory) {
         // The store is as before.
         const PlayerRecord sellerStored = *store->FindById(seller.Id);
         const PlayerRecord buyerStored = *store->FindById(buyer.Id);
-        for (const auto& [before, after] : {std::pair{&storedSeller, &sellerStored}, {&storedBuyer, &buyerStored}}) {
+        for (const auto& [before, after] :
+             {std::pair{&storedSeller, &sellerStored}, {&storedBuyer, &buyerStored}}) {
             EXPECT_EQ(after->Version, before->Version) << before->Name;
             EXPECT_EQ(after->Gold, before->Gold) << before->Name;
             EXPECT_EQ(after->Gem, before->Gem) << before->Name;
@@ -198,7 +202,8 @@ TEST_F(StoreFaultTest, EveryWritePointFailsOnceAndNothingChangesInMemory) {
         EXPECT_EQ(ListingIds(*buyer.Peer), listingsBefore);
         const gatemsg::RoleData sellerAfter = TakeOver(seller);
         const gatemsg::RoleData buyerAfter = TakeOver(buyer);
-        for (const auto& [before, after] : {std::pair{&sellerBefore, &sellerAfter}, {&buyerBefore, &buyerAfter}}) {
+        for (const auto& [before, after] :
+             {std::pair{&sellerBefore, &sellerAfter}, {&buyerBefore, &buyerAfter}}) {
             EXPECT_EQ(after->gold(), before->gold()) << before->playername();
             EXPECT_EQ(after->gem(), before->gem()) << before->playername();
             EXPECT_EQ(after->spaceid(), before->spaceid()) << before->playername();
@@ -206,9 +211,11 @@ TEST_F(StoreFaultTest, EveryWritePointFailsOnceAndNothingChangesInMemory) {
         }
 
         // Nothing was left half done: the same request goes through now.
-        EXPECT_EQ(attempt(), c.Op == EOp::Enter ? static_cast<int>(roommsg::NonErr) : static_cast<int>(protocol::EErrorNone));
+        EXPECT_EQ(attempt(), c.Op == EOp::Enter ? static_cast<int>(roommsg::NonErr)
+                                                : static_cast<int>(protocol::EErrorNone));
         if (c.Op == EOp::BuyListing) {
-            const auto again = Ask<protocol::PublishGoodsResp>(*seller.Peer, protocol::PostGoods, Listing(1, 2));
+            const auto again =
+                Ask<protocol::PublishGoodsResp>(*seller.Peer, protocol::PostGoods, Listing(1, 2));
             ASSERT_TRUE(again && again->err() == protocol::EErrorNone);
         }
     }

@@ -11,8 +11,9 @@ StoreFaults::StoreFaults(const std::filesystem::path& database) {
     sqlite3_busy_timeout(db, 5000);
     // A row that points nowhere, checked only at COMMIT: the batch that inserted it cannot commit.
     Exec("CREATE TABLE IF NOT EXISTS fault_nothing (id INTEGER PRIMARY KEY)");
-    Exec("CREATE TABLE IF NOT EXISTS fault_dangling (ref INTEGER REFERENCES fault_nothing(id) "
-         "DEFERRABLE INITIALLY DEFERRED)");
+    Exec(
+        "CREATE TABLE IF NOT EXISTS fault_dangling (ref INTEGER REFERENCES fault_nothing(id) "
+        "DEFERRABLE INITIALLY DEFERRED)");
 }
 
 StoreFaults::~StoreFaults() {

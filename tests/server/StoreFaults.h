@@ -18,11 +18,11 @@ class StoreFaults {
 public:
     // The places a write of the server can fail.
     enum class EPoint {
-        PlayerRow,     // UPDATE of the player's row (a save, a snapshot in a transaction, a credit)
-        GoodsListed,   // INSERT of a listing
-        GoodsSold,     // UPDATE of a listing (marked sold)
-        MailAdded,     // INSERT of a sale's mail
-        Commit,        // the COMMIT of the batch holding a write of the player's row
+        PlayerRow,    // UPDATE of the player's row (a save, a snapshot in a transaction, a credit)
+        GoodsListed,  // INSERT of a listing
+        GoodsSold,    // UPDATE of a listing (marked sold)
+        MailAdded,    // INSERT of a sale's mail
+        Commit,       // the COMMIT of the batch holding a write of the player's row
     };
 
     explicit StoreFaults(const std::filesystem::path& database);
@@ -41,16 +41,5 @@ private:
     sqlite3* db = nullptr;
     std::vector<std::string> triggers;
 };
-
-inline const char* Name(StoreFaults::EPoint point) {
-    switch (point) {
-        case StoreFaults::EPoint::PlayerRow: return "player row";
-        case StoreFaults::EPoint::GoodsListed: return "listing inserted";
-        case StoreFaults::EPoint::GoodsSold: return "listing marked sold";
-        case StoreFaults::EPoint::MailAdded: return "mail inserted";
-        case StoreFaults::EPoint::Commit: return "commit";
-    }
-    return "?";
-}
 
 }  // namespace sw::test
