@@ -14,7 +14,7 @@
 //     answer was lost with their connection;
 //   - every sold listing left exactly one mail, and the mails earned what the buyers paid.
 //
-// The number of rounds (all threads together) is SHOREWILD_CONSERVATION_ROUNDS, 2400 by
+// The number of rounds (all threads together) is SHOREWILD_CONSERVATION_ROUNDS, 5000 by
 // default; docs/server.md says how to run a longer one by hand.
 #include "tests/server/ServerFixture.h"
 
@@ -49,7 +49,7 @@ std::filesystem::path Assets() {
 int Rounds() {
     const char* rounds = std::getenv("SHOREWILD_CONSERVATION_ROUNDS");
     const int value = rounds ? std::atoi(rounds) : 0;
-    return value > 0 ? value : 2400;
+    return value > 0 ? value : 5000;
 }
 
 // What one thread saw of the system's sales: answered, and sent with the answer lost.
