@@ -7,6 +7,8 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <cstdlib>
+#include <iterator>
 
 namespace sw {
 
@@ -51,8 +53,15 @@ CREATE TABLE IF NOT EXISTS goods (
 CREATE INDEX IF NOT EXISTS goods_for_sale ON goods(sold, id);
 )sql";
 
+// The changes since the first file format, in order; PRAGMA user_version counts those applied.
+// The schema above stays the first format, so a file of any age ends up the same.
+constexpr const char* Migrations[] = {
+    // 1: the row's version, raised by every write of the player (a save of an older one is refused).
+    "ALTER TABLE players ADD COLUMN version INTEGER NOT NULL DEFAULT 0",
+};
+
 constexpr const char* PlayerColumns =
-    "id, name, gold, gem, online_time, cur_blood, space_id, hunger, thirst, bag";
+    "id, name, gold, gem, online_time, cur_blood, space_id, hunger, thirst, bag, version";
 
 void ReportSqlFailure(std::string_view text) { ServerLog::Error("sql " + std::string(text)); }
 
@@ -147,6 +156,7 @@ PlayerRecord ReadPlayer(const Statement& row) {
     player.Hunger = static_cast<float>(row.Real(7));
     player.Thirst = static_cast<float>(row.Real(8));
     player.BagData = row.Blob(9);
+    player.Version = row.Int(10);
     return player;
 }
 
@@ -173,6 +183,54 @@ struct Opened {
     bool Damaged = false;  // the file is not a database or fails its check: nothing to keep using
     std::string Error;
 };
+
+int UserVersion(sqlite3* db) {
+    int version = -1;
+    sqlite3_exec(
+        db, "PRAGMA user_version",
+        [](void* out, int, char** values, char**) {
+            *static_cast<int*>(out) = values[0] ? std::atoi(values[0]) : 0;
+            return 0;
+        },
+        &version, nullptr);
+    return version;
+}
+
+// Brings a file of an older format up to date, each step in the transaction that counts it, so a
+// file is never left half migrated. Another process opening the same file at once waits for the
+// lock and then finds the step done.
+bool Migrate(sqlite3* db, std::string& why) {
+    constexpr int Latest = static_cast<int>(std::size(Migrations));
+    while (true) {
+        if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            why = sqlite3_errmsg(db);
+            return false;
+        }
+        const int version = UserVersion(db);
+        if (version < 0) {
+            why = "its format number cannot be read";
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            return false;
+        }
+        if (version >= Latest) {
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            if (version > Latest) {
+                ServerLog::Info("account database format " + std::to_string(version) +
+                                " is newer than this server's (" + std::to_string(Latest) +
+                                "); it is used as it is");
+            }
+            return true;
+        }
+        const std::string step =
+            std::string(Migrations[version]) + "; PRAGMA user_version = " + std::to_string(version + 1);
+        if (sqlite3_exec(db, step.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK ||
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            why = sqlite3_errmsg(db);
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            return false;
+        }
+    }
+}
 
 // Opens the file, sets the connection up and checks the file's structure.
 Opened OpenDatabase(const std::filesystem::path& file) {
@@ -215,6 +273,9 @@ Opened OpenDatabase(const std::filesystem::path& file) {
     }
     if ((rc = sqlite3_exec(db, Schema, nullptr, nullptr, nullptr)) != SQLITE_OK) {
         return fail(rc, sqlite3_errmsg(db));
+    }
+    if (std::string why; !Migrate(db, why)) {
+        return fail(SQLITE_ERROR, "migration failed: " + why);
     }
     result.Db = db;
     return result;
@@ -389,8 +450,10 @@ bool AccountStore::SavePlayer(const PlayerRecord& player) {
 }
 
 bool AccountStore::WritePlayer(const PlayerRecord& player) {
-    Statement update(Cached("UPDATE players SET gold = ?2, gem = ?3, online_time = ?4, cur_blood = ?5, "
-                     "space_id = ?6, hunger = ?7, thirst = ?8, bag = ?9 WHERE id = ?1"));
+    Statement update(
+        Cached("UPDATE players SET gold = ?2, gem = ?3, online_time = ?4, cur_blood = ?5, "
+               "space_id = ?6, hunger = ?7, thirst = ?8, bag = ?9, version = ?10 + 1 "
+               "WHERE id = ?1 AND version = ?10"));
     if (!update.Ok()) {
         return false;
     }
@@ -403,11 +466,26 @@ bool AccountStore::WritePlayer(const PlayerRecord& player) {
     update.Bind(7, double{player.Hunger});
     update.Bind(8, double{player.Thirst});
     update.BindBlob(9, player.BagData.data(), player.BagData.size());
-    if (update.Step() != SQLITE_DONE || sqlite3_changes(db) != 1) {
+    update.Bind(10, player.Version);
+    if (update.Step() != SQLITE_DONE) {
         ServerLog::Error("saving player " + std::to_string(player.Id) + " failed");
         return false;
     }
-    return true;
+    if (sqlite3_changes(db) == 1) {
+        return true;
+    }
+    // No row of that version: the player is unknown, or its row was written by someone else
+    // since this record was read, and writing it would undo that.
+    Statement stored(Cached("SELECT version FROM players WHERE id = ?1"));
+    stored.Bind(1, player.Id);
+    if (stored.Ok() && stored.Step() == SQLITE_ROW) {
+        ServerLog::Error("a stale save of player " + std::to_string(player.Id) +
+                         " is refused: it was made from version " + std::to_string(player.Version) +
+                         ", the stored row is at version " + std::to_string(stored.Int(0)));
+    } else {
+        ServerLog::Error("saving player " + std::to_string(player.Id) + " failed: no such player");
+    }
+    return false;
 }
 
 bool AccountStore::AddMail(std::int64_t playerId, std::int32_t prop, std::int32_t earn) {
@@ -502,7 +580,9 @@ bool AccountStore::CompletePurchase(std::int64_t goodsId, const PlayerRecord& bu
         return false;
     }
     {
-        Statement credit(Cached("UPDATE players SET gold = gold + ?2 WHERE id = ?1 AND gold + ?2 <= 2147483647"));
+        Statement credit(
+            Cached("UPDATE players SET gold = gold + ?2, version = version + 1 "
+                   "WHERE id = ?1 AND gold + ?2 <= 2147483647"));
         if (!credit.Ok()) {
             return false;
         }

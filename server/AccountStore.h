@@ -1,11 +1,14 @@
 // The accounts of the server in SQLite: players (name, device, the player record), their
-// sold-goods mails and their goods on the market. Write-ahead logging; every write is one transaction; every statement is
-// prepared with bound parameters. The login cookie is 128 random bits shown to the client as 32
-// hex digits; the database keeps only its BLAKE2b digest, so a copy of the file logs no one in.
-// Statements are prepared once per store and kept. A file that SQLite cannot read as a database
-// is moved aside (kept as "<file>.damaged") and a fresh one is started, so a damaged file does
-// not end every start of the server. One AccountStore is used from one thread (the server's
-// database worker, AccountWorker); several stores (processes) may share a file.
+// sold-goods mails and their goods on the market. Write-ahead logging; every write is one
+// transaction; every statement is prepared with bound parameters. The login cookie is 128
+// random bits shown to the client as 32 hex digits; the database keeps only its BLAKE2b
+// digest, so a copy of the file logs no one in. Every player row carries a version that each
+// write raises; a save made from an older version is refused. A file of an older format is
+// migrated when it opens (PRAGMA user_version counts the steps). Statements are prepared once
+// per store and kept. A file that SQLite cannot read as a database is moved aside (kept as
+// "<file>.damaged") and a fresh one is started, so a damaged file does not end every start of
+// the server. One AccountStore is used from one thread (the server's database worker,
+// AccountWorker); several stores (processes) may share a file.
 #pragma once
 
 #include "server/PlayerRecord.h"
@@ -68,7 +71,9 @@ public:
     std::optional<PlayerRecord> FindByCookie(std::string_view cookie);
     std::optional<PlayerRecord> FindById(std::int64_t id);
 
-    // Writes every value of the record (found by Id); false (logged) when it failed.
+    // Writes every value of the record (found by Id) and raises the row's version by one; false
+    // (logged) when it failed, or when the stored row is no longer at the record's version
+    // (someone wrote it since the record was read: the save is stale and would undo that).
     bool SavePlayer(const PlayerRecord& player);
 
     bool AddMail(std::int64_t playerId, std::int32_t prop, std::int32_t earn);
@@ -77,7 +82,8 @@ public:
     // Marks mails as delivered (they are not sent again); only mails of `playerId` are touched.
     bool MarkDelivered(std::int64_t playerId, const std::vector<std::int64_t>& mailIds);
 
-    // Market. Publishing writes the seller's record (its bag already without the goods) and the
+    // Market. Every record written here is checked and versioned as by SavePlayer.
+    // Publishing writes the seller's record (its bag already without the goods) and the
     // listing in one transaction; the listing's id, or nullopt (nothing written).
     std::optional<std::int64_t> PublishGoods(const PlayerRecord& seller, std::int32_t prop, std::int32_t count,
                                              std::int32_t price, const std::string& content);
@@ -85,7 +91,8 @@ public:
     std::vector<GoodsRecord> UnsoldGoods();
     // A purchase in one transaction: the goods are marked sold (only if they still are for
     // sale), the buyer's record is written (paid, with the goods in its bag), the seller's
-    // stored gold is raised by `earn` (never beyond int32) and the seller gets the sale's mail.
+    // stored gold is raised by `earn` (never beyond int32; in SQL, so it adds to whatever the
+    // row holds, and raises its version) and the seller gets the sale's mail.
     // False: nothing of it happened.
     bool CompletePurchase(std::int64_t goodsId, const PlayerRecord& buyer, std::int64_t sellerId, std::int32_t prop,
                           std::int32_t earn);

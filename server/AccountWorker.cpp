@@ -26,16 +26,6 @@ void AccountWorker::Submit(std::function<void(AccountStore&)> work, std::functio
     ServerLog::Error("account work submitted after the database worker stopped; refused");
 }
 
-void AccountWorker::SavePlayer(PlayerRecord player, std::function<void(bool)> done) {
-    auto saved = std::make_shared<bool>(false);
-    Submit([saved, player = std::move(player)](AccountStore& accounts) { *saved = accounts.SavePlayer(player); },
-           [saved, done = std::move(done)](bool durable) {
-               if (done) {
-                   done(durable && *saved);
-               }
-           });
-}
-
 void AccountWorker::AddMail(std::int64_t playerId, std::int32_t prop, std::int32_t earn,
                             std::function<void(bool)> done) {
     auto added = std::make_shared<bool>(false);

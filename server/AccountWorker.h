@@ -59,10 +59,9 @@ public:
                });
     }
 
-    // For room logic on the network thread: saves every value of the record (found by Id) and
-    // calls `done(saved)` on the network thread once it is durable (false, logged, on failure).
-    void SavePlayer(PlayerRecord player, std::function<void(bool saved)> done = {});
-    // A sold-goods notice for `playerId`; `done(added)` as above.
+    // A player's row is written only through LiveRecords, which owns the record in play.
+    // A sold-goods notice for `playerId`; `done(added)` on the network thread once it is
+    // durable (false, logged, on failure).
     void AddMail(std::int64_t playerId, std::int32_t prop, std::int32_t earn,
                  std::function<void(bool added)> done = {});
 

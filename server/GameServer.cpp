@@ -256,7 +256,7 @@ void GameServer::Dispatch(Session& session, std::int16_t cmd, std::span<const st
     const bool allowed = route->second.Access == EAccess::Anyone ||
                          (route->second.Access == EAccess::VersionChecked && session.State.VersionAccepted) ||
                          (route->second.Access == EAccess::LoggedIn && session.State.VersionAccepted &&
-                          session.State.Player.has_value());
+                          session.State.Player != nullptr);
     if (!allowed) {
         LogForConnection(session, false,
                          "connection " + std::to_string(session.Id()) + ": " + CmdName(cmd) +

@@ -2,6 +2,7 @@
 
 #include "server/AccountWorker.h"
 #include "server/GameServer.h"
+#include "server/LiveRecords.h"
 #include "server/Lobby.h"
 #include "server/NameRule.h"
 #include "server/PlayerRules.h"
@@ -34,14 +35,18 @@ gatemsg::RoleData ToRoleData(const PlayerRecord& player) {
 
 }  // namespace
 
-GateService::GateService(GameServer& server, AccountWorker& accounts, Lobby& lobby, const ServerTables& tables,
-                         const ServerSettings& settings)
+GateService::GateService(GameServer& server, AccountWorker& accounts, LiveRecords& records, Lobby& lobby,
+                         const ServerTables& tables, const ServerSettings& settings)
     : server(server),
       accounts(accounts),
+      records(records),
       lobby(lobby),
       tables(tables),
       settings(settings),
       registrationsByAddress(settings.Flood.RegistrationsPerAddress) {
+    // After the lobby's own close listener (the lobby is made first): the room is left and the
+    // last save asked for before the record is let go.
+    server.AddCloseListener([this](Session& session) { this->records.Release(session); });
     server.Register(protocol::Ping, EAccess::Anyone,
                     [](Session& session, std::span<const std::uint8_t> payload) {
                         protocol::PingPong ping;
@@ -159,7 +164,7 @@ void GateService::OnLogin(Session& session, const std::string& cookie) {
         },
         [this](Session& loggingIn, std::optional<Found> found) {
             if (found && found->Player) {
-                OnLoginFound(loggingIn, std::move(*found->Player), found->Mails);
+                OnLoginFound(loggingIn, std::move(*found->Player), std::move(found->Mails));
                 return;
             }
             ServerLog::Info("connection " + std::to_string(loggingIn.Id()) + ": login with an unknown cookie refused");
@@ -169,14 +174,34 @@ void GateService::OnLogin(Session& session, const std::string& cookie) {
         });
 }
 
-void GateService::OnLoginFound(Session& session, PlayerRecord player, const std::vector<MailRecord>& mails) {
+void GateService::OnLoginFound(Session& session, PlayerRecord player, std::vector<MailRecord> mails) {
     if (!session.IsOpen()) {
         return;
     }
     lobby.Leave(session);
+    records.Release(session);
+    // An older connection of the account is closed here: it leaves its room, and its last save
+    // is queued before the claim below, which waits for it.
     server.BindAccount(session, player.Id);
-    session.State.Player = player;
+    session.State.Player.reset();
+    records.Claim(session, std::move(player), [this, mails = std::move(mails)](Session& claimed, bool ok) {
+        if (!claimed.IsOpen()) {
+            return;
+        }
+        if (!ok) {
+            ServerLog::Error("connection " + std::to_string(claimed.Id()) +
+                             ": the player record could not be read");
+            gatemsg::LoginResponse response;
+            response.set_state(false);
+            claimed.Send(protocol::ReqLogin, response);
+            return;
+        }
+        LoggedIn(claimed, mails);
+    });
+}
 
+void GateService::LoggedIn(Session& session, const std::vector<MailRecord>& mails) {
+    const PlayerRecord& player = *session.State.Player;
     gatemsg::LoginResponse response;
     response.set_state(true);
     *response.mutable_roleinfo() = ToRoleData(player);

@@ -1,6 +1,6 @@
 #include "server/Lobby.h"
 
-#include "server/AccountWorker.h"
+#include "server/AccountStore.h"
 #include "server/GameServer.h"
 #include "server/PlayerRules.h"
 #include "server/ServerLog.h"
@@ -9,9 +9,9 @@
 
 namespace sw {
 
-Lobby::Lobby(GameServer& server, AccountWorker& accounts, const ServerTables& tables,
+Lobby::Lobby(GameServer& server, LiveRecords& records, const ServerTables& tables,
              const std::vector<RoomSetting>& roomSettings, int restartGemCost)
-    : accounts(accounts), tables(tables), restartGemCost(restartGemCost) {
+    : records(records), tables(tables), restartGemCost(restartGemCost) {
     for (const auto& setting : roomSettings) {
         rooms.try_emplace(setting.ID, setting.ID, setting.Type, setting.MaxPlayers);
     }
@@ -56,47 +56,75 @@ void Lobby::Refuse(Session& session, roommsg::ERoomErr error, std::int32_t roomI
 }
 
 void Lobby::Enter(Session& session, const roommsg::IntoRoomRequest& request) {
-    const PlayerRecord& player = *session.State.Player;
+    // Checked and written once no other write of the record is under way, against the record as
+    // it is then; the entry's change reaches the live record only once it is durable.
+    records.Write(&session, {session.State.Player->Id},
+                  [this, self = session.shared_from_this(), request]() -> std::optional<LiveRecords::Plan> {
+                      return PlanEntry(*self, request);
+                  });
+}
+
+std::optional<LiveRecords::Plan> Lobby::PlanEntry(Session& session, const roommsg::IntoRoomRequest& request) {
+    if (!session.IsOpen() || !session.State.Player) {
+        return std::nullopt;
+    }
+    const std::shared_ptr<PlayerRecord> live = session.State.Player;
     const std::int32_t roomId = request.roomid();
     const auto type = request.intotype();
     if (type != roommsg::Normal && type != roommsg::Restart) {
-        return Refuse(session, roommsg::IntoRoomFailed, roomId, "entry type not offered");
+        Refuse(session, roommsg::IntoRoomFailed, roomId, "entry type not offered");
+        return std::nullopt;
     }
     Room* room = FindRoom(roomId);
     if (!room) {
-        return Refuse(session, roommsg::IntoRoomFailed, roomId, "no such room");
+        Refuse(session, roommsg::IntoRoomFailed, roomId, "no such room");
+        return std::nullopt;
     }
-    if (player.SpaceID != 0 && player.SpaceID != room->ID) {
-        return Refuse(session, roommsg::NotBelongRoom, roomId, "belongs to room " + std::to_string(player.SpaceID));
+    if (live->SpaceID != 0 && live->SpaceID != room->ID) {
+        Refuse(session, roommsg::NotBelongRoom, roomId, "belongs to room " + std::to_string(live->SpaceID));
+        return std::nullopt;
     }
     const bool alreadyInside = session.State.RoomID == room->ID;
     if (room->IsFull() && !alreadyInside) {
-        return Refuse(session, roommsg::IntoRoomFailed, roomId, "room full");
+        Refuse(session, roommsg::IntoRoomFailed, roomId, "room full");
+        return std::nullopt;
     }
-
-    PlayerRecord updated = player;
-    if (type == roommsg::Restart) {
-        if (updated.Gem < restartGemCost) {
-            return Refuse(session, roommsg::NotEnoughGem, roomId, "not enough gems for a restart");
+    const bool restart = type == roommsg::Restart;
+    if (restart && live->Gem < restartGemCost) {
+        Refuse(session, roommsg::NotEnoughGem, roomId, "not enough gems for a restart");
+        return std::nullopt;
+    }
+    if (!restart && live->CurBlood <= 0) {
+        Refuse(session, roommsg::IntoRoomFailed, roomId, "dead, only a restart enters");
+        return std::nullopt;
+    }
+    // What entry changes, and nothing else: the room binding and, for a restart, the gems and
+    // the new start. The same change goes to the stored row now and to the live record once
+    // the row is durable, so whatever else changed the live record meanwhile stays.
+    const auto change = [this, restart, roomId](PlayerRecord& record) {
+        if (restart) {
+            record.Gem -= restartGemCost;
+            PlayerRules::StartOver(record, tables);
         }
-        updated.Gem -= restartGemCost;
-        PlayerRules::StartOver(updated, tables);
-    } else if (updated.CurBlood <= 0) {
-        return Refuse(session, roommsg::IntoRoomFailed, roomId, "dead, only a restart enters");
-    }
-    updated.SpaceID = room->ID;
+        record.SpaceID = roomId;
+    };
+    PlayerRecord stored = *live;
+    change(stored);
     // The place is held while the record is saved, so entries of other connections meanwhile
     // cannot fill the room past its size.
     ++room->Entering;
-    const bool restart = type == roommsg::Restart;
-    accounts.ForSession(
-        session, [updated](AccountStore& store) { return store.SavePlayer(updated); },
-        [this, roomId, restart, updated](Session& entering, std::optional<bool> saved) mutable {
-            Entered(entering, roomId, restart, std::move(updated), saved.value_or(false));
-        });
+    LiveRecords::Plan plan;
+    plan.Work = [stored = std::move(stored)](AccountStore& store) { return store.SavePlayer(stored); };
+    plan.Done = [this, self = session.shared_from_this(), live, change, roomId, restart](bool saved) {
+        if (saved) {
+            change(*live);  // durable: the record says where it belongs, open connection or not
+        }
+        Entered(*self, roomId, restart, saved);
+    };
+    return plan;
 }
 
-void Lobby::Entered(Session& session, std::int32_t roomId, bool restart, PlayerRecord updated, bool saved) {
+void Lobby::Entered(Session& session, std::int32_t roomId, bool restart, bool saved) {
     Room* room = FindRoom(roomId);
     if (room) {
         --room->Entering;
@@ -107,7 +135,6 @@ void Lobby::Entered(Session& session, std::int32_t roomId, bool restart, PlayerR
     if (!saved) {
         return Refuse(session, roommsg::IntoRoomFailed, roomId, "the player record could not be saved");
     }
-    session.State.Player = std::move(updated);
 
     Leave(session);
     room->Players.insert(session.Id());

@@ -3,6 +3,7 @@
 // room; a dead player enters only by a restart, which costs gems and starts the player over.
 #pragma once
 
+#include "server/LiveRecords.h"
 #include "server/PlayerRecord.h"
 #include "server/Room.h"
 #include "server/ServerSettings.h"
@@ -11,12 +12,12 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace sw {
 
-class AccountWorker;
 class GameServer;
 class ServerTables;
 class Session;
@@ -28,12 +29,14 @@ public:
     using RoomListener = std::function<void(Room&, Session&)>;
 
     // Registers its commands on `server`; every reference must outlive the lobby.
-    Lobby(GameServer& server, AccountWorker& accounts, const ServerTables& tables,
+    Lobby(GameServer& server, LiveRecords& records, const ServerTables& tables,
           const std::vector<RoomSetting>& rooms, int restartGemCost);
 
     roommsg::LobbyInfo Info() const;
-    // Checks the request, saves the player's record on the database worker and then answers
-    // (the reply is sent once the record is durable) and tells the enter listeners.
+    // Once no other write of the player's record is under way: checks the request, saves the
+    // record with the entry's change on the database worker and then answers (the reply is
+    // sent once the record is durable), applies the change to the live record and tells the
+    // enter listeners.
     void Enter(Session& session, const roommsg::IntoRoomRequest& request);
     // Takes the session out of its room, if it is in one; it still belongs to the room.
     void Leave(Session& session);
@@ -45,10 +48,12 @@ public:
 
 private:
     void Refuse(Session& session, roommsg::ERoomErr error, std::int32_t roomId, const std::string& why);
+    // The checks and the write of an entry, planned when the record is free.
+    std::optional<LiveRecords::Plan> PlanEntry(Session& session, const roommsg::IntoRoomRequest& request);
     // The second half of Enter, on the network thread once the save has finished.
-    void Entered(Session& session, std::int32_t roomId, bool restart, PlayerRecord updated, bool saved);
+    void Entered(Session& session, std::int32_t roomId, bool restart, bool saved);
 
-    AccountWorker& accounts;
+    LiveRecords& records;
     const ServerTables& tables;
     int restartGemCost;
     std::map<std::int32_t, Room> rooms;  // by id: the list goes out sorted

@@ -5,6 +5,7 @@
 #include "server/GameServer.h"
 #include "server/GateService.h"
 #include "server/HttpGate.h"
+#include "server/LiveRecords.h"
 #include "server/Lobby.h"
 #include "server/ServerLog.h"
 #include "server/ServerTables.h"
@@ -40,10 +41,11 @@ bool LocalServer::Start() {
     game->SetIdleLimits(settings.Idle);
     game->SetFloodLimits(settings.Flood);
     accounts = std::make_unique<AccountWorker>(*store, game->Io());
-    lobby = std::make_unique<Lobby>(*game, *accounts, *tables, *rooms, settings.RestartGemCost);
-    roomService = std::make_unique<RoomService>(*game, *lobby, *accounts, *tables,
+    records = std::make_unique<LiveRecords>(*accounts);
+    lobby = std::make_unique<Lobby>(*game, *records, *tables, *rooms, settings.RestartGemCost);
+    roomService = std::make_unique<RoomService>(*game, *lobby, *accounts, *records, *tables,
                                                 WorldTables::Load(settings.AssetsDir), settings.RoomClock);
-    gate = std::make_unique<GateService>(*game, *accounts, *lobby, *tables, settings);
+    gate = std::make_unique<GateService>(*game, *accounts, *records, *lobby, *tables, settings);
     const auto boundTcp = game->Start(settings.BindAddress, settings.TcpPort);
     if (!boundTcp) {
         Stop();
@@ -79,6 +81,7 @@ void LocalServer::Stop() {
     gate.reset();
     roomService.reset();
     lobby.reset();
+    records.reset();
     accounts.reset();
     game.reset();
     store.reset();

@@ -17,6 +17,7 @@ class AccountWorker;
 class GameServer;
 class GateService;
 class HttpGate;
+class LiveRecords;
 class Lobby;
 class RoomService;
 class ServerTables;
@@ -64,6 +65,7 @@ private:
     std::unique_ptr<AccountStore> store;
     std::unique_ptr<GameServer> game;
     std::unique_ptr<AccountWorker> accounts;  // posts to game's context, works on store
+    std::unique_ptr<LiveRecords> records;     // writes through accounts
     std::unique_ptr<Lobby> lobby;
     std::unique_ptr<RoomService> roomService;
     std::unique_ptr<GateService> gate;

@@ -1,5 +1,6 @@
-// One player's stored state: what the login reply's RoleData carries, plus the account id.
-// BagData is a serialized pbcfg.Bag, kept as the client receives it.
+// One player's stored state: what the login reply's RoleData carries, plus the account id and
+// the version of the stored row the record stands for. BagData is a serialized pbcfg.Bag, kept
+// as the client receives it.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,9 @@ struct PlayerRecord {
     float Hunger = 0;
     float Thirst = 0;
     std::string BagData;
+    // Every write of the player's row raises its version by one. A save names the version it
+    // was made from and is refused when the row moved on meanwhile (written by someone else).
+    std::int64_t Version = 0;
 };
 
 // A notice that a prop the player put on the market was sold.

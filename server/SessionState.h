@@ -1,6 +1,6 @@
 // What the server knows about one connection: whether its client version passed, the account
-// it logged in to (a copy of the stored record, written through on every change), the room
-// it is in, and what it may still send. Touched only on the server's network thread.
+// it logged in to (the account's one live record, shared with LiveRecords), the room it is in,
+// and what it may still send. Touched only on the server's network thread.
 #pragma once
 
 #include "server/FrameBudget.h"
@@ -9,13 +9,13 @@
 
 #include <chrono>
 #include <cstdint>
-#include <optional>
+#include <memory>
 
 namespace sw {
 
 struct SessionState {
     bool VersionAccepted = false;
-    std::optional<PlayerRecord> Player;
+    std::shared_ptr<PlayerRecord> Player;  // null: not logged in
     std::int32_t RoomID = 0;    // 0: in the lobby
     std::int32_t IDInRoom = 0;  // entity id while in a room
     bool Restarted = false;     // the last room entry was a restart

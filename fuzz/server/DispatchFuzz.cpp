@@ -10,6 +10,7 @@
 #include "server/AccountWorker.h"
 #include "server/GameServer.h"
 #include "server/GateService.h"
+#include "server/LiveRecords.h"
 #include "server/Lobby.h"
 #include "server/PlayerRules.h"
 #include "server/ServerFrame.h"
@@ -36,8 +37,9 @@ struct World {
             std::abort();
         }
         accounts = std::make_unique<sw::AccountWorker>(*store, game.Io());
-        lobby = std::make_unique<sw::Lobby>(game, *accounts, tables, *rooms, settings.RestartGemCost);
-        gate = std::make_unique<sw::GateService>(game, *accounts, *lobby, tables, settings);
+        records = std::make_unique<sw::LiveRecords>(*accounts);
+        lobby = std::make_unique<sw::Lobby>(game, *records, tables, *rooms, settings.RestartGemCost);
+        gate = std::make_unique<sw::GateService>(game, *accounts, *records, *lobby, tables, settings);
         const auto registered =
             store->Register(sw::PlayerRules::NewPlayer("fuzzer", 3, tables), {"id", "name", "model"});
         if (!registered.Ok) {
@@ -52,6 +54,7 @@ struct World {
     std::unique_ptr<sw::AccountStore> store;
     sw::GameServer game;
     std::unique_ptr<sw::AccountWorker> accounts;
+    std::unique_ptr<sw::LiveRecords> records;
     std::unique_ptr<sw::Lobby> lobby;
     std::unique_ptr<sw::GateService> gate;
     std::int64_t playerId = 0;
@@ -86,14 +89,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto session = std::make_shared<sw::Session>(
         world.nextSession++, std::move(socket),
         [](sw::Session&, std::int16_t, std::span<const std::uint8_t>) {},
-        [&world](sw::Session& closed) { world.lobby->Leave(closed); });
+        [&world](sw::Session& closed) {
+            world.lobby->Leave(closed);
+            world.records->Release(closed);
+        });
 
     const int mode = data[0] % 3;
     session->State.VersionAccepted = mode >= 1;
     if (mode == 2) {
-        session->State.Player = world.store->FindById(world.playerId);
-        if (!session->State.Player) {
+        auto stored = world.store->FindById(world.playerId);
+        if (!stored) {
             std::abort();  // the stored account must stay readable whatever was sent
+        }
+        world.records->Claim(*session, std::move(*stored), {});
+        Settle(world);
+        if (!session->State.Player) {
+            std::abort();  // the previous input's connection let the record go
         }
     }
 

@@ -25,6 +25,15 @@ void Answer(Session& session, protocol::EClientMsg cmd, const google::protobuf::
     }
 }
 
+// A refused purchase answers with the buyer's gold and gems as they are.
+protocol::MallBuyResp Refusal(protocol::EError error, const PlayerRecord& buyer) {
+    protocol::MallBuyResp response;
+    response.set_err(error);
+    response.set_gold(buyer.Gold);
+    response.set_gem(buyer.Gem);
+    return response;
+}
+
 // Adds (or, negative, takes) props in a record's bag; false when the bag is unreadable or short.
 bool ChangeBag(PlayerRecord& record, std::int32_t prop, std::int32_t count) {
     PlayerBag bag;
@@ -42,20 +51,17 @@ bool ChangeBag(PlayerRecord& record, std::int32_t prop, std::int32_t count) {
 
 }  // namespace
 
-Market::Market(AccountWorker& accounts, const ServerTables& tables, const WorldTables& world, OnlineRecord online,
-               BagChanged bagChanged)
-    : accounts(accounts),
-      tables(tables),
-      world(world),
-      online(std::move(online)),
-      bagChanged(std::move(bagChanged)) {
+Market::Market(AccountWorker& accounts, LiveRecords& records, const ServerTables& tables,
+               const WorldTables& world, BagChanged bagChanged)
+    : accounts(accounts), records(records), tables(tables), world(world), bagChanged(std::move(bagChanged)) {
     auto loaded = std::make_shared<std::vector<GoodsRecord>>();
-    accounts.Submit([loaded](AccountStore& store) { *loaded = store.UnsoldGoods(); },
-                    [this, loaded](bool) {
-                        for (auto& goods : *loaded) {
-                            listings.emplace(goods.Id, std::move(goods));
-                        }
-                    });
+    this->accounts.Submit([loaded](AccountStore& store) { *loaded = store.UnsoldGoods(); },
+                          [this, loaded](bool) {
+                              for (auto& goods : *loaded) {
+                                  const std::int64_t id = goods.Id;
+                                  listings.emplace(id, Listing{std::move(goods)});
+                              }
+                          });
 }
 
 int Market::PageSize() const {
@@ -72,7 +78,9 @@ protocol::MallDataResp Market::Page(const PlayerRecord& player, const protocol::
             all.emplace_back(goods.id(), goods.data());
         }
     } else if (request.type() == protocol::Player || request.type() == protocol::MySale) {
-        for (const auto& [id, goods] : listings) {
+        // A listing whose purchase is being written is still for sale until it is durable.
+        for (const auto& [id, listing] : listings) {
+            const GoodsRecord& goods = listing.Goods;
             if (request.type() == protocol::MySale && goods.SellerId != player.Id) {
                 continue;
             }
@@ -105,12 +113,23 @@ protocol::MallDataResp Market::Page(const PlayerRecord& player, const protocol::
 }
 
 void Market::Publish(Session& session, const protocol::PublishGoods& request) {
-    PlayerRecord& seller = *session.State.Player;
-    protocol::PublishGoodsResp response;
-    const auto refuse = [&](protocol::EError error, const std::string& why) {
-        ServerLog::Info(seller.Name + ": PostGoods refused: " + why);
+    records.Write(&session, {session.State.Player->Id},
+                  [this, self = session.shared_from_this(), request] { return PlanPublish(*self, request); });
+}
+
+std::optional<LiveRecords::Plan> Market::PlanPublish(Session& session,
+                                                     const protocol::PublishGoods& request) {
+    if (!session.IsOpen() || !session.State.Player) {
+        return std::nullopt;  // closed while the record was busy: nothing done, nobody to answer
+    }
+    const std::shared_ptr<PlayerRecord> seller = session.State.Player;
+    const auto refuse = [&](protocol::EError error,
+                            const std::string& why) -> std::optional<LiveRecords::Plan> {
+        ServerLog::Info(seller->Name + ": PostGoods refused: " + why);
+        protocol::PublishGoodsResp response;
         response.set_err(error);
         Answer(session, protocol::PostGoods, response);
+        return std::nullopt;
     };
     if (request.count() < 1 || request.price() < 1) {
         return refuse(protocol::ErrorUnkonw, "count and price must be at least 1");
@@ -122,76 +141,97 @@ void Market::Publish(Session& session, const protocol::PublishGoods& request) {
         return refuse(protocol::ErrorUnkonw, "description too long or not UTF-8");
     }
     PlayerBag bag;
-    if (!bag.Read(seller.BagData)) {
+    if (!bag.Read(seller->BagData)) {
         return refuse(protocol::ErrorUnkonw, "the stored bag is unreadable");
     }
     if (bag.Count(request.prop()) < request.count()) {
         return refuse(protocol::ErrDontHaveProp, "not enough of prop " + std::to_string(request.prop()));
     }
-    // The goods leave the bag now, so every later save of the record already lacks them.
-    ChangeBag(seller, request.prop(), -request.count());
-    bagChanged(session);
     GoodsRecord goods;
-    goods.SellerId = seller.Id;
-    goods.SellerName = seller.Name;
+    goods.SellerId = seller->Id;
+    goods.SellerName = seller->Name;
     goods.Prop = request.prop();
     goods.Count = request.count();
     goods.Price = request.price();
     goods.Content = request.content();
-    accounts.ForSession(
-        session,
-        [record = seller, goods](AccountStore& store) {
-            return store.PublishGoods(record, goods.Prop, goods.Count, goods.Price, goods.Content);
-        },
-        [this, goods](Session& owner, std::optional<std::optional<std::int64_t>> id) mutable {
-            protocol::PublishGoodsResp reply;
-            if (id && *id) {
-                goods.Id = **id;
-                ServerLog::Info(goods.SellerName + " put " + std::to_string(goods.Count) + " x prop " +
-                                std::to_string(goods.Prop) + " on the market for " + std::to_string(goods.Price) +
-                                " gold (goods " + std::to_string(goods.Id) + ")");
-                listings.emplace(goods.Id, goods);
-                reply.set_err(protocol::EErrorNone);
-            } else {
-                ServerLog::Error(goods.SellerName + ": the listing could not be stored; the goods go back");
-                if (owner.State.Player) {
-                    ChangeBag(*owner.State.Player, goods.Prop, goods.Count);
-                    bagChanged(owner);
-                }
-                reply.set_err(protocol::ErrorUnkonw);
-            }
-            Answer(owner, protocol::PostGoods, reply);
-        });
+    // The stored row leaves the goods out in the same transaction that lists them.
+    PlayerRecord stored = *seller;
+    ChangeBag(stored, goods.Prop, -goods.Count);
+    auto id = std::make_shared<std::optional<std::int64_t>>();
+    LiveRecords::Plan plan;
+    plan.Work = [stored = std::move(stored), goods, id](AccountStore& store) {
+        *id = store.PublishGoods(stored, goods.Prop, goods.Count, goods.Price, goods.Content);
+        return id->has_value();
+    };
+    plan.Done = [this, self = session.shared_from_this(), seller, goods, id](bool written) mutable {
+        protocol::PublishGoodsResp reply;
+        reply.set_err(protocol::ErrorUnkonw);
+        if (!written) {
+            ServerLog::Error(goods.SellerName + ": the listing of " + std::to_string(goods.Count) +
+                             " x prop " + std::to_string(goods.Prop) +
+                             " could not be stored; nothing changed");
+            return Answer(*self, protocol::PostGoods, reply);
+        }
+        goods.Id = **id;
+        listings.emplace(goods.Id, Listing{goods});
+        // The connection sent nothing while the write was under way and room rules take no
+        // props on their own, so the goods are still in the bag.
+        if (!ChangeBag(*seller, goods.Prop, -goods.Count)) {
+            ServerLog::Error(goods.SellerName + ": the bag lost the goods " + std::to_string(goods.Id) +
+                             " while they were being listed");
+        }
+        bagChanged(*self);
+        ServerLog::Info(goods.SellerName + " put " + std::to_string(goods.Count) + " x prop " +
+                        std::to_string(goods.Prop) + " on the market for " + std::to_string(goods.Price) +
+                        " gold (goods " + std::to_string(goods.Id) + ")");
+        reply.set_err(protocol::EErrorNone);
+        Answer(*self, protocol::PostGoods, reply);
+    };
+    return plan;
 }
 
 void Market::Buy(Session& session, const protocol::ReqMallBuy& request) {
-    PlayerRecord& buyer = *session.State.Player;
-    protocol::MallBuyResp response;
-    response.set_err(protocol::ErrorUnkonw);
-    response.set_gold(buyer.Gold);
-    response.set_gem(buyer.Gem);
-    PlayerBag bag;
-    if (!bag.Read(buyer.BagData)) {
-        ServerLog::Info(buyer.Name + ": MallBuy refused: the stored bag is unreadable");
+    const PlayerRecord& buyer = *session.State.Player;
+    if (request.type() != protocol::System && request.type() != protocol::Player) {
+        ServerLog::Info(buyer.Name + ": MallBuy refused: not a market one buys from");
+        protocol::MallBuyResp response;
+        response.set_err(protocol::ErrorUnkonw);
+        response.set_gold(buyer.Gold);
+        response.set_gem(buyer.Gem);
         return Answer(session, protocol::MallBuy, response);
     }
-    if (request.type() == protocol::System) {
-        return BuySystem(session, buyer, request, response);
-    }
+    std::vector<std::int64_t> touched{buyer.Id};
+    std::int64_t seller = 0;
     if (request.type() == protocol::Player) {
-        return BuyListing(session, buyer, request, response);
+        // The seller's record is written too; a listing that is gone is refused when planned.
+        if (const auto found = listings.find(request.id()); found != listings.end()) {
+            seller = found->second.Goods.SellerId;
+            touched.push_back(seller);
+        }
     }
-    ServerLog::Info(buyer.Name + ": MallBuy refused: not a market one buys from");
-    Answer(session, protocol::MallBuy, response);
+    records.Write(&session, std::move(touched), [this, self = session.shared_from_this(), request, seller] {
+        if (!self->IsOpen() || !self->State.Player) {
+            return std::optional<LiveRecords::Plan>();  // closed while the records were busy
+        }
+        return request.type() == protocol::System ? PlanBuySystem(*self, request)
+                                                  : PlanBuyListing(*self, request, seller);
+    });
 }
 
-void Market::BuySystem(Session& session, PlayerRecord& buyer, const protocol::ReqMallBuy& request,
-                       protocol::MallBuyResp response) {
-    const auto refuse = [&](protocol::EError error, const std::string& why) {
-        ServerLog::Info(buyer.Name + ": MallBuy of system goods " + std::to_string(request.id()) + " refused: " + why);
-        response.set_err(error);
-        Answer(session, protocol::MallBuy, response);
+std::optional<LiveRecords::Plan> Market::PlanBuySystem(Session& session,
+                                                       const protocol::ReqMallBuy& request) {
+    const std::shared_ptr<PlayerRecord> buyer = session.State.Player;
+    const auto refuse = [&](protocol::EError error,
+                            const std::string& why) -> std::optional<LiveRecords::Plan> {
+        ServerLog::Info(buyer->Name + ": MallBuy of system goods " + std::to_string(request.id()) +
+                        " refused: " + why);
+        Answer(session, protocol::MallBuy, Refusal(error, *buyer));
+        return std::nullopt;
     };
+    PlayerBag bag;
+    if (!bag.Read(buyer->BagData)) {
+        return refuse(protocol::ErrorUnkonw, "the stored bag is unreadable");
+    }
     const pbcfg::SystemMallItem* goods = world.MallItem(request.id());
     if (!goods) {
         return refuse(protocol::ErrorUnkonw, "no such goods");
@@ -202,109 +242,119 @@ void Market::BuySystem(Session& session, PlayerRecord& buyer, const protocol::Re
     }
     const bool gems = item.pricetype() == pbcomm::PriceGem;
     // The client has one code for a short purse, whichever currency.
-    if ((gems ? buyer.Gem : buyer.Gold) < item.price()) {
+    if ((gems ? buyer->Gem : buyer->Gold) < item.price()) {
         return refuse(protocol::ErrDontHaveEnoughGold, gems ? "not enough gems" : "not enough gold");
     }
-    PlayerBag bag;
-    bag.Read(buyer.BagData);
     if (bag.Count(item.prop()) > MaxInt - item.count()) {
         return refuse(protocol::ErrorUnkonw, "the bag cannot hold more of that prop");
     }
-    (gems ? buyer.Gem : buyer.Gold) -= item.price();
-    ChangeBag(buyer, item.prop(), item.count());
-    bagChanged(session);
-    accounts.ForSession(
-        session, [record = buyer](AccountStore& store) { return store.SavePlayer(record); },
-        [this, item, gems, id = request.id()](Session& owner, std::optional<bool> saved) {
-            protocol::MallBuyResp reply;
-            if (saved.value_or(false)) {
-                reply.set_err(protocol::EErrorNone);
-                reply.set_prop(item.prop());
-                reply.set_count(item.count());
-                reply.set_itemid(id);
-            } else if (owner.State.Player) {
-                ServerLog::Error(owner.State.Player->Name + ": a purchase could not be stored and is undone");
-                (gems ? owner.State.Player->Gem : owner.State.Player->Gold) += item.price();
-                ChangeBag(*owner.State.Player, item.prop(), -item.count());
-                bagChanged(owner);
-            }
-            if (owner.State.Player) {
-                reply.set_gold(owner.State.Player->Gold);
-                reply.set_gem(owner.State.Player->Gem);
-            }
-            Answer(owner, protocol::MallBuy, reply);
-        });
+    // One change, made to the stored row now and to the live record once that is durable.
+    const auto change = [item, gems](PlayerRecord& record) {
+        (gems ? record.Gem : record.Gold) -= item.price();
+        return ChangeBag(record, item.prop(), item.count());
+    };
+    PlayerRecord stored = *buyer;
+    change(stored);
+    LiveRecords::Plan plan;
+    plan.Work = [stored = std::move(stored)](AccountStore& store) { return store.SavePlayer(stored); };
+    plan.Done = [this, self = session.shared_from_this(), buyer, item, change,
+                 id = request.id()](bool written) {
+        protocol::MallBuyResp reply = Refusal(protocol::ErrorUnkonw, *buyer);
+        if (!written) {
+            ServerLog::Error(buyer->Name + ": the purchase of system goods " + std::to_string(id) +
+                             " could not be stored; nothing changed");
+            return Answer(*self, protocol::MallBuy, reply);
+        }
+        change(*buyer);
+        bagChanged(*self);
+        reply.set_err(protocol::EErrorNone);
+        reply.set_prop(item.prop());
+        reply.set_count(item.count());
+        reply.set_itemid(id);
+        reply.set_gold(buyer->Gold);
+        reply.set_gem(buyer->Gem);
+        Answer(*self, protocol::MallBuy, reply);
+    };
+    return plan;
 }
 
-void Market::BuyListing(Session& session, PlayerRecord& buyer, const protocol::ReqMallBuy& request,
-                        protocol::MallBuyResp response) {
-    const auto refuse = [&](protocol::EError error, const std::string& why) {
-        ServerLog::Info(buyer.Name + ": MallBuy of goods " + std::to_string(request.id()) + " refused: " + why);
-        response.set_err(error);
-        Answer(session, protocol::MallBuy, response);
+std::optional<LiveRecords::Plan> Market::PlanBuyListing(Session& session, const protocol::ReqMallBuy& request,
+                                                        std::int64_t heldSeller) {
+    const std::shared_ptr<PlayerRecord> buyer = session.State.Player;
+    const auto refuse = [&](protocol::EError error,
+                            const std::string& why) -> std::optional<LiveRecords::Plan> {
+        ServerLog::Info(buyer->Name + ": MallBuy of goods " + std::to_string(request.id()) +
+                        " refused: " + why);
+        Answer(session, protocol::MallBuy, Refusal(error, *buyer));
+        return std::nullopt;
     };
+    PlayerBag bag;
+    if (!bag.Read(buyer->BagData)) {
+        return refuse(protocol::ErrorUnkonw, "the stored bag is unreadable");
+    }
     const auto found = listings.find(request.id());
-    if (found == listings.end()) {
+    // Pending: another buyer's purchase of it is being written. A listing that appeared after
+    // the request was queued has a seller whose record this write does not hold.
+    if (found == listings.end() || found->second.Pending || found->second.Goods.SellerId != heldSeller) {
         return refuse(protocol::ErrorUnkonw, "no such goods for sale");
     }
-    const GoodsRecord goods = found->second;
-    if (goods.SellerId == buyer.Id) {
+    const GoodsRecord goods = found->second.Goods;
+    if (goods.SellerId == buyer->Id) {
         return refuse(protocol::ErrorUnkonw, "the buyer's own goods");
     }
-    if (buyer.Gold < goods.Price) {
+    if (buyer->Gold < goods.Price) {
         return refuse(protocol::ErrDontHaveEnoughGold, "not enough gold");
     }
-    PlayerBag bag;
-    bag.Read(buyer.BagData);
     if (bag.Count(goods.Prop) > MaxInt - goods.Count) {
         return refuse(protocol::ErrorUnkonw, "the bag cannot hold more of that prop");
     }
-    PlayerRecord* seller = online ? online(goods.SellerId) : nullptr;
+    // A seller in play is credited in memory too once the sale is durable; one who is not has
+    // only its stored gold raised, in SQL (which refuses a sum beyond int32 and so the sale).
+    const std::shared_ptr<PlayerRecord> seller = records.Find(goods.SellerId);
     if (seller && seller->Gold > MaxInt - goods.Price) {
         return refuse(protocol::ErrorUnkonw, "the seller's gold would overflow");
     }
-    // Applied in memory first: the listing is gone, the buyer has paid and holds the goods, an
-    // online seller has its gold. The transaction below makes it all durable at once.
-    listings.erase(found);
-    buyer.Gold -= goods.Price;
-    ChangeBag(buyer, goods.Prop, goods.Count);
-    bagChanged(session);
-    if (seller) {
-        seller->Gold += goods.Price;
-    }
-    accounts.ForSession(
-        session,
-        [record = buyer, goods](AccountStore& store) {
-            return store.CompletePurchase(goods.Id, record, goods.SellerId, goods.Prop, goods.Price);
-        },
-        [this, goods](Session& owner, std::optional<bool> done) {
-            protocol::MallBuyResp reply;
-            if (done.value_or(false)) {
-                ServerLog::Info((owner.State.Player ? owner.State.Player->Name : std::string("a buyer")) +
-                                " bought goods " + std::to_string(goods.Id) + " of " + goods.SellerName + " for " +
-                                std::to_string(goods.Price) + " gold");
-                reply.set_err(protocol::EErrorNone);
-                reply.set_prop(goods.Prop);
-                reply.set_count(goods.Count);
-                reply.set_itemid(static_cast<std::int32_t>(goods.Id));
-            } else {
-                ServerLog::Error("the purchase of goods " + std::to_string(goods.Id) + " could not be stored and is undone");
-                listings.emplace(goods.Id, goods);
-                if (owner.State.Player) {
-                    owner.State.Player->Gold += goods.Price;
-                    ChangeBag(*owner.State.Player, goods.Prop, -goods.Count);
-                    bagChanged(owner);
-                }
-                if (PlayerRecord* credited = online ? online(goods.SellerId) : nullptr) {
-                    credited->Gold -= goods.Price;
-                }
+    found->second.Pending = true;
+    const auto change = [goods](PlayerRecord& record) {
+        record.Gold -= goods.Price;
+        return ChangeBag(record, goods.Prop, goods.Count);
+    };
+    PlayerRecord stored = *buyer;
+    change(stored);
+    LiveRecords::Plan plan;
+    plan.Work = [stored = std::move(stored), goods](AccountStore& store) {
+        return store.CompletePurchase(goods.Id, stored, goods.SellerId, goods.Prop, goods.Price);
+    };
+    plan.Done = [this, self = session.shared_from_this(), buyer, seller, goods, change](bool written) {
+        protocol::MallBuyResp reply = Refusal(protocol::ErrorUnkonw, *buyer);
+        const auto listing = listings.find(goods.Id);
+        if (!written) {
+            ServerLog::Error("the purchase of goods " + std::to_string(goods.Id) + " by " + buyer->Name +
+                             " could not be stored; nothing changed");
+            if (listing != listings.end()) {
+                listing->second.Pending = false;  // for sale again
             }
-            if (owner.State.Player) {
-                reply.set_gold(owner.State.Player->Gold);
-                reply.set_gem(owner.State.Player->Gem);
-            }
-            Answer(owner, protocol::MallBuy, reply);
-        });
+            return Answer(*self, protocol::MallBuy, reply);
+        }
+        if (listing != listings.end()) {
+            listings.erase(listing);
+        }
+        change(*buyer);
+        bagChanged(*self);
+        if (seller) {
+            seller->Gold += goods.Price;
+        }
+        ServerLog::Info(buyer->Name + " bought goods " + std::to_string(goods.Id) + " of " +
+                        goods.SellerName + " for " + std::to_string(goods.Price) + " gold");
+        reply.set_err(protocol::EErrorNone);
+        reply.set_prop(goods.Prop);
+        reply.set_count(goods.Count);
+        reply.set_itemid(static_cast<std::int32_t>(goods.Id));
+        reply.set_gold(buyer->Gold);
+        reply.set_gem(buyer->Gem);
+        Answer(*self, protocol::MallBuy, reply);
+    };
+    return plan;
 }
 
 }  // namespace sw

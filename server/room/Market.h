@@ -4,14 +4,18 @@
 // mail (delivered at its next login).
 //
 // The network thread keeps the unsold listings in memory, so every check is made there and at
-// once; the change is then applied to the records in memory and written by the database worker
-// as one transaction (a purchase: goods sold, buyer's record, seller's gold, mail). Any save of
-// a record queued later carries the change too, so a server killed at any point creates or loses
-// no gold and no prop. A transaction that fails is undone in memory and answered as a refusal;
-// the answer of one that succeeds goes out once it is durable.
+// once. A publication or purchase is one write of the records it touches (LiveRecords::Write):
+// planned once no other write of them is under way, checked against the live records then, a
+// listing being bought marked pending (no second buyer gets it meanwhile), and written by the
+// database worker as one transaction (a purchase: goods sold, buyer's record, seller's gold,
+// mail). Only once that transaction is durable do the records in memory and the listings
+// change, and the answer goes out; a transaction that fails changed nothing in memory (the
+// listing is for sale again) and is answered as a refusal. A server killed at any point creates
+// or loses no gold and no prop.
 #pragma once
 
 #include "server/AccountStore.h"
+#include "server/LiveRecords.h"
 #include "server/PlayerRecord.h"
 
 #include "Protocol.pb.h"
@@ -19,19 +23,18 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 
 namespace sw {
 
 class AccountWorker;
+class LiveRecords;
 class ServerTables;
 class Session;
 class WorldTables;
 
 class Market {
 public:
-    // The in-memory record of a logged-in account (written to the database by its session's
-    // saves), or nullptr when the account is not logged in.
-    using OnlineRecord = std::function<PlayerRecord*(std::int64_t accountId)>;
     // Tells the room world of a session that its record's bag changed.
     using BagChanged = std::function<void(Session&)>;
     // Longest description of a player's goods, in bytes of UTF-8, so a page always fits a frame.
@@ -39,8 +42,8 @@ public:
 
     // Every reference must outlive the market. Starts loading the unsold listings on the worker;
     // they are known once that completion ran on the network thread (before any later work).
-    Market(AccountWorker& accounts, const ServerTables& tables, const WorldTables& world, OnlineRecord online,
-           BagChanged bagChanged);
+    Market(AccountWorker& accounts, LiveRecords& records, const ServerTables& tables,
+           const WorldTables& world, BagChanged bagChanged);
 
     protocol::MallDataResp Page(const PlayerRecord& player, const protocol::ReqMallData& request) const;
     // Both answer on their command (PostGoods, MallBuy) to the session.
@@ -50,18 +53,26 @@ public:
     std::size_t Listed() const { return listings.size(); }
 
 private:
+    struct Listing {
+        GoodsRecord Goods;
+        bool Pending = false;  // a purchase of it is being written
+    };
+
     int PageSize() const;
-    void BuySystem(Session& session, PlayerRecord& buyer, const protocol::ReqMallBuy& request,
-                   protocol::MallBuyResp response);
-    void BuyListing(Session& session, PlayerRecord& buyer, const protocol::ReqMallBuy& request,
-                    protocol::MallBuyResp response);
+    // The checks and the transaction of each, planned when the records are free; nullopt when
+    // refused (answered already).
+    std::optional<LiveRecords::Plan> PlanPublish(Session& session, const protocol::PublishGoods& request);
+    std::optional<LiveRecords::Plan> PlanBuySystem(Session& session, const protocol::ReqMallBuy& request);
+    // `heldSeller`: the seller whose record the write holds (the listing's at the request).
+    std::optional<LiveRecords::Plan> PlanBuyListing(Session& session, const protocol::ReqMallBuy& request,
+                                                    std::int64_t heldSeller);
 
     AccountWorker& accounts;
+    LiveRecords& records;
     const ServerTables& tables;
     const WorldTables& world;
-    OnlineRecord online;
     BagChanged bagChanged;
-    std::map<std::int64_t, GoodsRecord> listings;  // unsold, by id (= publishing order)
+    std::map<std::int64_t, Listing> listings;  // unsold, by id (= publishing order)
 };
 
 }  // namespace sw

@@ -17,11 +17,12 @@
 
 namespace sw {
 
-RoomService::RoomService(GameServer& server, Lobby& lobby, AccountWorker& accounts, const ServerTables& tables,
-                         WorldTables worldTables, Clock givenClock)
+RoomService::RoomService(GameServer& server, Lobby& lobby, AccountWorker& accounts, LiveRecords& records,
+                         const ServerTables& tables, WorldTables worldTables, Clock givenClock)
     : server(server),
       lobby(lobby),
       accounts(accounts),
+      records(records),
       tables(tables),
       // NOLINTNEXTLINE(performance-move-const-arg): WorldTables only copies (a copy rebuilds its lookups); once per start.
       world(std::move(worldTables)),
@@ -84,17 +85,11 @@ RoomWorld* RoomService::Playing(Session& session) {
 }
 
 void RoomService::RegisterMarket() {
-    market = std::make_unique<Market>(
-        accounts, tables, world,
-        [this](std::int64_t account) -> PlayerRecord* {
-            Session* session = server.FindAccountSession(account);
-            return session && session->State.Player ? &*session->State.Player : nullptr;
-        },
-        [this](Session& session) {
-            if (session.State.RoomID != 0) {
-                RoomOf(session.State.RoomID).World->ReloadBag(session.Id());
-            }
-        });
+    market = std::make_unique<Market>(accounts, records, tables, world, [this](Session& session) {
+        if (session.State.RoomID != 0) {
+            RoomOf(session.State.RoomID).World->ReloadBag(session.Id());
+        }
+    });
     server.Register(protocol::MallRequest, EAccess::LoggedIn,
                     [this](Session& session, std::span<const std::uint8_t> payload) {
                         protocol::ReqMallData request;
@@ -185,22 +180,13 @@ RoomService::LiveRoom& RoomService::RoomOf(std::int32_t id) {
             [this](std::uint64_t sessionId, protocol::EClientMsg cmd, std::span<const std::uint8_t> payload) {
                 SendTo(sessionId, cmd, {&payload, 1});
             },
-            // Saved on the database worker: the network thread never waits for the disk. The
-            // player's connection, if still open, reads its next command only once the save is
-            // durable, so what it sends after (an exit, a re-entry) finds the record written.
+            // The record is the account's live one: saved on the database worker once the
+            // writes queued before are done, so the network thread never waits for the disk.
+            // The player's connection, if still open, reads its next command only once the save
+            // is durable, so what it sends after (an exit, a re-entry) finds the record written.
             // True means handed over; a failed save is logged.
             [this](const PlayerRecord& record) {
-                if (Session* owner = server.FindAccountSession(record.Id)) {
-                    accounts.ForSession(
-                        *owner, [record](AccountStore& store) { return store.SavePlayer(record); },
-                        [id = record.Id](Session&, std::optional<bool> saved) {
-                            if (!saved.value_or(false)) {
-                                ServerLog::Error("player " + std::to_string(id) + " could not be saved");
-                            }
-                        });
-                } else {
-                    accounts.SavePlayer(record);
-                }
+                records.Save(record.Id);
                 return true;
             },
             static_cast<std::uint32_t>(std::random_device{}()));

@@ -18,6 +18,7 @@ namespace sw {
 
 class AccountWorker;
 class GameServer;
+class LiveRecords;
 class Lobby;
 class Session;
 class ServerTables;
@@ -28,8 +29,8 @@ public:
     static constexpr std::chrono::milliseconds TickPeriod{50};
 
     // Every reference must outlive the service; `clock` empty: the steady clock.
-    RoomService(GameServer& server, Lobby& lobby, AccountWorker& accounts, const ServerTables& tables,
-                WorldTables world, Clock clock);
+    RoomService(GameServer& server, Lobby& lobby, AccountWorker& accounts, LiveRecords& records,
+                const ServerTables& tables, WorldTables world, Clock clock);
     ~RoomService();
     RoomService(const RoomService&) = delete;
     RoomService& operator=(const RoomService&) = delete;
@@ -62,6 +63,7 @@ private:
     GameServer& server;
     Lobby& lobby;
     AccountWorker& accounts;
+    LiveRecords& records;
     const ServerTables& tables;
     WorldTables world;
     Clock clock;

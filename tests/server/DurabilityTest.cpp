@@ -7,6 +7,7 @@
 #include "server/AccountWorker.h"
 #include "server/GameServer.h"
 #include "server/GateService.h"
+#include "server/LiveRecords.h"
 #include "server/Lobby.h"
 #include "server/PlayerRules.h"
 #include "server/ServerTables.h"
@@ -149,8 +150,9 @@ TEST_F(DurabilityTest, AnEntryReplyOverTheSendLimitTellsNoListener) {
     ASSERT_TRUE(rooms);
     GameServer game;  // not started: the test runs its context by hand
     AccountWorker accounts(*store, game.Io());
-    Lobby lobby(game, accounts, tables, *rooms, settings.RestartGemCost);
-    GateService gate(game, accounts, lobby, tables, settings);
+    LiveRecords records(accounts);
+    Lobby lobby(game, records, tables, *rooms, settings.RestartGemCost);
+    GateService gate(game, accounts, records, lobby, tables, settings);
     int entries = 0;
     int leaves = 0;
     lobby.AddEnterListener([&](Room& room, Session&) { entries += room.ID == 5; });
@@ -173,9 +175,13 @@ TEST_F(DurabilityTest, AnEntryReplyOverTheSendLimitTellsNoListener) {
         socket.open(asio::ip::tcp::v4(), ignored);
         auto session = std::make_shared<Session>(
             full ? 2 : 1, std::move(socket), [](Session&, std::int16_t, std::span<const std::uint8_t>) {},
-            [&](Session& closed) { lobby.Leave(closed); });
+            [&](Session& closed) {
+                lobby.Leave(closed);
+                records.Release(closed);
+            });
         session->State.VersionAccepted = true;
-        session->State.Player = registered.Ok->Player;
+        records.Claim(*session, *store->FindById(registered.Ok->Player.Id), {});  // the worker is idle
+        ASSERT_TRUE(session->State.Player);
         const std::size_t queued = full ? Session::MaxQueuedFrames : 1;
         for (std::size_t i = 0; i < queued; ++i) {
             ASSERT_TRUE(session->Send(protocol::Ping, std::span<const std::uint8_t>{}));

@@ -4,6 +4,7 @@
 #include "server/AccountWorker.h"
 #include "server/GameServer.h"
 #include "server/GateService.h"
+#include "server/LiveRecords.h"
 #include "server/Lobby.h"
 #include "server/ServerTables.h"
 
@@ -199,8 +200,9 @@ TEST_F(LobbyTest, RoomLogicHearsEveryEntryAndEveryLeave) {
     ASSERT_TRUE(rooms);
     GameServer game;
     AccountWorker accounts(*store, game.Io());
-    Lobby lobby(game, accounts, tables, *rooms, settings.RestartGemCost);
-    GateService gate(game, accounts, lobby, tables, settings);
+    LiveRecords records(accounts);
+    Lobby lobby(game, records, tables, *rooms, settings.RestartGemCost);
+    GateService gate(game, accounts, records, lobby, tables, settings);
     std::mutex eventsMutex;
     std::vector<std::string> events;
     const auto listen = [&](std::string what) {

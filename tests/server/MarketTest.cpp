@@ -234,8 +234,10 @@ TEST(MarketCrashTest, AKillDuringPurchasesLosesNoGoldAndNoProp) {
         sellerId = registeredSeller.Ok->Player.Id;
         buyerId = registeredBuyer.Ok->Player.Id;
         buyerCookie = registeredBuyer.Ok->Cookie;
+        PlayerRecord listing = registeredSeller.Ok->Player;
         for (int i = 0; i < Goods; ++i) {
-            ASSERT_TRUE(store->PublishGoods(registeredSeller.Ok->Player, Wood, 1, Price, ""));
+            ASSERT_TRUE(store->PublishGoods(listing, Wood, 1, Price, ""));
+            ++listing.Version;  // each write of the seller's row raises its version
         }
     }
     int port[2];
