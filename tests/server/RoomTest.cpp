@@ -1,6 +1,8 @@
 // The room world through the real server: test clients on loopback enter a room of the built
 // tables, walk, see each other, gather, eat, die and restart. The rooms' clock is driven by the
 // test and each step's tick is run by hand, so what is due when is exact.
+#include "server/ServerTables.h"
+#include "server/room/RoomMovement.h"
 #include "tests/server/ServerFixture.h"
 #include "tests/server/StoredBag.h"
 
@@ -200,7 +202,8 @@ TEST_F(RoomTest, TwoPlayersSeeEachOtherEnterMoveAndLeaveAndAFarPlayerSeesNeither
     EXPECT_EQ(moves[0].first, alice.Entity);
     EXPECT_FLOAT_EQ(moves[0].second.x(), alice.X + 0.4f);
 
-    // Twenty units in 0.1 s is clamped; bob sees the clamped point.
+    // Twenty units in 0.1 s is clamped to the travel allowance (one window's travel at the
+    // speed, and the jitter's); bob sees the clamped point.
     bob.Inbox.clear();
     Advance(0.05);
     Move(alice, alice.X + 20, alice.Y);
@@ -208,7 +211,8 @@ TEST_F(RoomTest, TwoPlayersSeeEachOtherEnterMoveAndLeaveAndAFarPlayerSeesNeither
     Drain(bob);
     moves = Ops<protocol::OpMove>(bob, protocol::Move);
     ASSERT_EQ(moves.size(), 1u);
-    EXPECT_LT(moves[0].second.x(), alice.X + 0.4f + 2.0f);
+    EXPECT_LT(moves[0].second.x(),
+              alice.X + 0.4f + 5 * (RoomMovement::MoveWindow + RoomMovement::MoveJitter) + 0.01f);
     EXPECT_GT(moves[0].second.x(), alice.X + 0.4f);
 
     bob.Inbox.clear();
@@ -260,9 +264,13 @@ TEST_F(RoomTest, ATreeEmptiesForEveryoneAndGrowsBack) {
     Member alice = Join("alice", [](PlayerRecord& r) { Bag(r, {{Axe, 1}}); });
     Member bob = Join("bob");
     WalkTo(alice, 134.3f, 107.4f);
+    // One gathering per operate cooldown, as the client's button allows.
+    const double cooldown = ServerTables::Load(settings.AssetsDir).Role.humanoperatecd();
     for (int i = 0; i < 5; ++i) {  // MaxCount 5
+        Advance(cooldown);
         EXPECT_EQ(Operate(alice, 3, Axe).resulttype(), protocol::ORTCollect) << i;
     }
+    Advance(cooldown);
     EXPECT_EQ(Operate(alice, 3, Axe).resulttype(), protocol::ORTNone);
     Drain(bob);
     const auto empty = Events<protocol::NatureResEmpty>(bob, protocol::EvtNatureResEmpty);
