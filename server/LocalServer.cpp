@@ -41,7 +41,8 @@ bool LocalServer::Start() {
     accounts = std::make_unique<AccountWorker>(*store, game->Io());
     lobby = std::make_unique<Lobby>(*game, *accounts, *tables, *rooms, settings.RestartGemCost);
     roomService = std::make_unique<RoomService>(*game, *lobby, *accounts, *tables,
-                                                WorldTables::Load(settings.AssetsDir), settings.RoomClock);
+                                                WorldTables::Load(settings.AssetsDir), settings.RoomClock,
+                                                settings.RoomSeed);
     gate = std::make_unique<GateService>(*game, *accounts, *lobby, *tables, settings);
     const auto boundTcp = game->Start(settings.BindAddress, settings.TcpPort);
     if (!boundTcp) {

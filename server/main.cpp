@@ -9,6 +9,7 @@
 #include <signal.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <cstdlib>
@@ -56,7 +57,16 @@ int Run(int argc, char** argv) {
     app.add_option("--restart-gems", settings.RestartGemCost, "Gems a restart in a room costs")
         ->capture_default_str()
         ->check(CLI::NonNegativeNumber);
+    std::uint64_t roomSeed = 0;
+    CLI::Option* roomSeedOption =
+        app.add_option("--room-seed", roomSeed,
+                       "Seed of the rooms' random streams (each room's from N and its id), so a room given the "
+                       "same play rolls the same again; default: a random seed per room")
+            ->type_name("N");
     CLI11_PARSE(app, argc, argv);
+    if (roomSeedOption->count() > 0) {
+        settings.RoomSeed = roomSeed;
+    }
 
     if (!roomsFile.empty()) {
         auto rooms = sw::ServerSettings::LoadRoomsFile(roomsFile);

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <sstream>
 
 namespace sw::test {
 namespace {
@@ -417,6 +418,51 @@ TEST_F(RoomTest, ABoarOfTheIslandIsShownChasesAndBitesAPlayerWhoComesToItsLair) 
     }
     ASSERT_FALSE(health.empty());
     EXPECT_LT(health.back(), health.front() - 10);
+}
+
+// With ServerSettings::RoomSeed a room rolls the same for the same play: a newcomer is placed
+// at the same random point of the start area and, at the boars' lair, shown the same creatures,
+// spawned at the same places and wandering off to the same targets. Another seed, or another
+// room of the same seed, plays differently.
+TEST_F(RoomTest, ASeededRoomPlaysTheSameAgainAndAnotherSeedOrRoomDoesNot) {
+    int runs = 0;
+    const auto play = [&](std::uint64_t seed, int room) {
+        StopServer();
+        settings.RoomSeed = seed;
+        clock->store(0);
+        StartServer();
+        Member member;
+        member.Peer = Player("run" + std::to_string(++runs), &member.Cookie);  // one database for all runs
+        const auto entered = Enter(*member.Peer, room, roommsg::Normal);
+        EXPECT_EQ(entered.errorcode(), roommsg::NonErr);
+        member.Entity = entered.idinroom();
+        GameData(member);
+        std::ostringstream seen;
+        seen << member.X << ' ' << member.Y;
+        WalkTo(member, 130, 200);  // within sight of the boars' lair at (130, 215)
+        Advance(5);
+        Drain(member);
+        for (const auto& list : Events<protocol::EntityDataList>(member, protocol::EvtUpdateAOIEntitys)) {
+            for (const auto& entity : list.list()) {
+                seen << " | " << entity.name() << ' ' << entity.posx() << ' ' << entity.posy();
+            }
+        }
+        for (const auto& frame : member.Inbox) {
+            if (frame.Cmd == protocol::AIActionMsg) {
+                const auto action = frame.As<protocol::AIAction>();
+                seen << " | " << protocol::EAIAction_Name(action.type()) << ' ' << action.data().size();
+                protocol::AIWander wander;
+                if (action.type() == protocol::Wander && wander.ParseFromString(action.data())) {
+                    seen << ' ' << wander.target().x() << ' ' << wander.target().y();
+                }
+            }
+        }
+        return seen.str();
+    };
+    const std::string first = play(11, RoomId);
+    EXPECT_EQ(play(11, RoomId), first);
+    EXPECT_NE(play(12, RoomId), first);
+    EXPECT_NE(play(11, 9), first);
 }
 
 }  // namespace
