@@ -29,6 +29,7 @@ std::optional<int> AppOptions::Parse(int argc, char** argv, AppOptions& out) {
                        "Integrated server: seed of the rooms' random streams (each room's from N and its id), so "
                        "a room given the same play rolls the same again (default: a random seed per room)")
             ->type_name("N")
+            ->check(CLI::NonNegativeNumber)
             ->excludes("--web-base");
     cli.add_option("--settings", out.SettingsFile,
                    "Build settings file (JSON: WebServiceBase, DefaultGateAddress, DownloadPage, VersionVal); "
