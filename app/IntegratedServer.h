@@ -22,7 +22,8 @@ public:
 
     // Starts the server; on failure the reason (also logged) and nothing left running. With a
     // room seed the rooms roll the same for the same play (ServerSettings::RoomSeed).
-    std::optional<std::string> Start(const std::filesystem::path& profileDir, const std::filesystem::path& assetsDir,
+    std::optional<std::string> Start(const std::filesystem::path& profileDir,
+                                     const std::filesystem::path& assetsDir,
                                      std::optional<std::uint64_t> roomSeed = std::nullopt);
     void Stop();
 

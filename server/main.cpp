@@ -60,8 +60,8 @@ int Run(int argc, char** argv) {
     std::uint64_t roomSeed = 0;
     CLI::Option* roomSeedOption =
         app.add_option("--room-seed", roomSeed,
-                       "Seed of the rooms' random streams (each room's from N and its id), so a room given the "
-                       "same play rolls the same again; default: a random seed per room")
+                       "Seed of the rooms' random streams (each room's from N and its id), so a room "
+                       "given the same play rolls the same again; default: a random seed per room")
             ->type_name("N")
             ->check(CLI::NonNegativeNumber);
     CLI11_PARSE(app, argc, argv);

@@ -212,8 +212,8 @@ TEST_F(RoomRatesTest, MoveReportsCarryAPlayerNoFartherThanItsSpeedOverTheRoomsCl
         // With the allowance used up, a report may still come up to MoveJitter early.
         {"reports 80 ms early and late in turn, nothing saved up",
          2,
-         {{drain, 0, 0.5f}, {1, 0.02, 0.5f}, {1, 0.18, 0.5f}, {1, 0.02, 0.5f}, {1, 0.18, 0.5f}, {1, 0.02, 0.5f},
-          {1, 0.18, 0.5f}},
+         {{drain, 0, 0.5f},
+          {1, 0.02, 0.5f}, {1, 0.18, 0.5f}, {1, 0.02, 0.5f}, {1, 0.18, 0.5f}, {1, 0.02, 0.5f}, {1, 0.18, 0.5f}},
          drained + 3,
          drained + 3},
         // A client whose frame clock fell behind the room's (a loaded machine) catches up: what
@@ -338,7 +338,8 @@ TEST_F(RoomRatesTest, AMealRightAfterAGatheringIsTaken) {
     Operate(1, Rock, 0);
     now += 0.9;
     Operate(1, 0, Berry);
-    EXPECT_EQ(OperateResults(1), (std::vector<protocol::EOpResultType>{protocol::ORTCollect, protocol::ORTEat}));
+    EXPECT_EQ(OperateResults(1),
+              (std::vector<protocol::EOpResultType>{protocol::ORTCollect, protocol::ORTEat}));
 }
 
 // Blows land once per attack cooldown of the attacker's form; the refused ones send nothing

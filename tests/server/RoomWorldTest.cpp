@@ -404,7 +404,8 @@ TEST_F(RoomWorldTest, PlayersSeeEachOtherEnterMoveAndLeaveAndAFarPlayerSeesNeith
     Step(0.1);
     moves = Ops<protocol::OpMove>(2, protocol::Move);
     ASSERT_EQ(moves.size(), 1u);
-    EXPECT_NEAR(moves[0].second.x(), xBefore + 5 * (RoomMovement::MoveWindow + RoomMovement::MoveJitter), 1e-3);
+    EXPECT_NEAR(moves[0].second.x(), xBefore + 5 * (RoomMovement::MoveWindow + RoomMovement::MoveJitter),
+                1e-3);
     EXPECT_FLOAT_EQ(moves[0].second.x(), mover.X);
     EXPECT_NEAR(moves[0].second.velocityx(), 5, 1e-4);
 
