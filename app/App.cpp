@@ -148,7 +148,8 @@ bool App::UseServer() {
         overrides.WebServiceBase = options.WebBase;
     } else {
         integratedServer = std::make_unique<IntegratedServer>();
-        if (auto failure = integratedServer->Start(options.ProfileDir, engine->GetResources().Root())) {
+        if (auto failure =
+                integratedServer->Start(options.ProfileDir, engine->GetResources().Root(), options.RoomSeed)) {
             integratedServer.reset();
             return false;
         }

@@ -23,6 +23,14 @@ std::optional<int> AppOptions::Parse(int argc, char** argv, AppOptions& out) {
     cli.add_option("--web-base", out.WebBase,
                    "Base address of the web service that names the game server (default: start the integrated server)")
         ->type_name("URL");
+    std::uint64_t roomSeed = 0;
+    CLI::Option* roomSeedOption =
+        cli.add_option("--room-seed", roomSeed,
+                       "Integrated server: seed of the rooms' random streams (each room's from N and its id), so "
+                       "a room given the same play rolls the same again (default: a random seed per room)")
+            ->type_name("N")
+            ->check(CLI::NonNegativeNumber)
+            ->excludes("--web-base");
     cli.add_option("--settings", out.SettingsFile,
                    "Build settings file (JSON: WebServiceBase, DefaultGateAddress, DownloadPage, VersionVal); "
                    "default: settings.json in the profile")
@@ -101,6 +109,7 @@ std::optional<int> AppOptions::Parse(int argc, char** argv, AppOptions& out) {
     }
     out.ProfileDir = profile.empty() ? Profile::DefaultDir() : std::filesystem::path(profile);
     if (frames >= 0) out.Frames = frames;
+    if (roomSeedOption->count() > 0) out.RoomSeed = roomSeed;
     if (replyOption->count() > 0) out.ReplyTimeout = replyTimeout;
     out.Screenshot = screenshot;
     if (!windowSize.empty()) {

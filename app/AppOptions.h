@@ -13,6 +13,7 @@ struct AppOptions {
     bool Headless = false;
     std::filesystem::path ProfileDir;  // all stored state; made if missing
     std::string WebBase;               // the web service's base address; empty: the integrated server
+    std::optional<std::uint64_t> RoomSeed;  // the integrated server's room seed (ServerSettings::RoomSeed)
     std::filesystem::path SettingsFile;  // build settings (JSON); empty: the profile's settings.json
     double FrameDt = 1.0 / 60.0;       // virtual frame length of the headless clock
     bool Fast = false;                 // headless: do not pace frames to the wall clock

@@ -222,6 +222,11 @@ int BotRunner::Run() {
         }
         if (options.Paced) {
             roundStart += frameLength;
+            const auto behind = std::chrono::steady_clock::now() - roundStart;
+            if (behind > std::chrono::duration<double>(BotRunOptions::MaxCatchUp)) {
+                roundStart += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                    behind - std::chrono::duration<double>(BotRunOptions::MaxCatchUp));
+            }
             std::this_thread::sleep_until(roundStart);
         }
     }

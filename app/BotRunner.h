@@ -22,6 +22,11 @@ struct BotRunOptions {
     double TimeLimit = 300.0;  // the whole run, virtual or wall seconds, whichever passes first
     double FrameDt = 1.0 / 60.0;
     bool Paced = true;  // a round of frames takes at least FrameDt of wall time
+    // A paced run that fell behind the wall clock makes up at most this much of it with rounds
+    // back to back; the rest is dropped, as a client engine drops fixed steps beyond
+    // Time::MaxFixedStepsPerFrame. Making up more would carry every bot faster than its speed
+    // for as long, which the rooms' travel allowance (2 s) shortens.
+    static constexpr double MaxCatchUp = 1.0;
     int Threads = 1;    // threads the bots are dealt to (each bot always on the same one)
     // One fewer than the cores, at most 4.
     static int DefaultThreads();

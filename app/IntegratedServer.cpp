@@ -10,10 +10,12 @@ IntegratedServer::IntegratedServer() = default;
 IntegratedServer::~IntegratedServer() { Stop(); }
 
 std::optional<std::string> IntegratedServer::Start(const std::filesystem::path& profileDir,
-                                                   const std::filesystem::path& assetsDir) {
+                                                   const std::filesystem::path& assetsDir,
+                                                   std::optional<std::uint64_t> roomSeed) {
     // Free loopback ports every run, so several clients on one machine never collide; the
     // database lives in the player's profile.
     ServerSettings settings = ServerSettings::Integrated(profileDir, assetsDir);
+    settings.RoomSeed = roomSeed;
 
     auto candidate = std::make_unique<LocalServer>(settings);
     if (!candidate->Start()) {

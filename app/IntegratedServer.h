@@ -3,6 +3,7 @@
 // when the client ends. The client then discovers it like any deployment.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -19,8 +20,11 @@ public:
     IntegratedServer(const IntegratedServer&) = delete;
     IntegratedServer& operator=(const IntegratedServer&) = delete;
 
-    // Starts the server; on failure the reason (also logged) and nothing left running.
-    std::optional<std::string> Start(const std::filesystem::path& profileDir, const std::filesystem::path& assetsDir);
+    // Starts the server; on failure the reason (also logged) and nothing left running. With a
+    // room seed the rooms roll the same for the same play (ServerSettings::RoomSeed).
+    std::optional<std::string> Start(const std::filesystem::path& profileDir,
+                                     const std::filesystem::path& assetsDir,
+                                     std::optional<std::uint64_t> roomSeed = std::nullopt);
     void Stop();
 
     // "http://127.0.0.1:port": where discovery and error reports go. Empty while stopped.

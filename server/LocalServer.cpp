@@ -44,7 +44,8 @@ bool LocalServer::Start() {
     records = std::make_unique<LiveRecords>(*accounts);
     lobby = std::make_unique<Lobby>(*game, *records, *tables, *rooms, settings.RestartGemCost);
     roomService = std::make_unique<RoomService>(*game, *lobby, *accounts, *records, *tables,
-                                                WorldTables::Load(settings.AssetsDir), settings.RoomClock);
+                                                WorldTables::Load(settings.AssetsDir), settings.RoomClock,
+                                                settings.RoomSeed);
     gate = std::make_unique<GateService>(*game, *accounts, *records, *lobby, *tables, settings);
     const auto boundTcp = game->Start(settings.BindAddress, settings.TcpPort);
     if (!boundTcp) {

@@ -74,6 +74,11 @@ struct ServerSettings {
     // empty: the steady clock. A caller that drives it by hand runs ticks with TickRooms.
     std::function<double()> RoomClock;
 
+    // Set: every room's random stream starts from this seed and the room's id, so a room given
+    // the same entries, packs and times rolls the same again (tests replay a room this way).
+    // Empty: each room is seeded from std::random_device.
+    std::optional<std::uint64_t> RoomSeed;
+
     // The settings of a server run inside the client: loopback, any free ports, its database
     // and bug log in `profileDir`/server, the tables of `assetsDir`.
     static ServerSettings Integrated(const std::filesystem::path& profileDir,

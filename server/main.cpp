@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <cstdlib>
@@ -115,7 +116,18 @@ int Run(int argc, char** argv) {
                    "Seconds to receive an HTTP request's headers and body; later, it is answered 408")
         ->capture_default_str()
         ->check(CLI::PositiveNumber);
+
+    std::uint64_t roomSeed = 0;
+    CLI::Option* roomSeedOption =
+        app.add_option("--room-seed", roomSeed,
+                       "Seed of the rooms' random streams (each room's from N and its id), so a room "
+                       "given the same play rolls the same again; default: a random seed per room")
+            ->type_name("N")
+            ->check(CLI::NonNegativeNumber);
     CLI11_PARSE(app, argc, argv);
+    if (roomSeedOption->count() > 0) {
+        settings.RoomSeed = roomSeed;
+    }
 
     const auto limitOf = [](const std::string& text, const char* option) {
         const auto limit = sw::RateLimit::Parse(text);

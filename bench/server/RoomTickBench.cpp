@@ -114,27 +114,42 @@ void Tick(benchmark::State& state, Spread spread) {
     const float speed = tables.Role.speed();
     const float low = crowd ? centre - reach : 0.0f;
     const float high = crowd ? centre + reach : sw::WorldTables::IslandSize;
-    const auto report = [&](int i, bool teleport) {
-        Walker& w = walkers[static_cast<std::size_t>(i)];
-        if (!teleport) {
-            w.X += w.Dx * speed * 0.1f;
-            w.Y += w.Dy * speed * 0.1f;
-            if (w.X < low || w.X > high) w.Dx = -w.Dx;
-            if (w.Y < low || w.Y > high) w.Dy = -w.Dy;
-        }
+    const auto send = [&](int i, float x, float y, float dx, float dy) {
         protocol::OpMove move;
-        move.set_x(w.X);
-        move.set_y(w.Y);
-        move.set_velocityx(w.Dx * speed);
-        move.set_velocityy(w.Dy * speed);
+        move.set_x(x);
+        move.set_y(y);
+        move.set_velocityx(dx * speed);
+        move.set_velocityy(dy * speed);
         protocol::OpPack pack;
         pack.set_optype(protocol::Move);
         pack.set_data(move.SerializeAsString());
         room.OnOperate(static_cast<std::uint64_t>(i) + 1, pack, now);
     };
-    now = 1000;  // long enough since the entry for any jump to be plausible
-    for (int i = 0; i < Players; ++i) {
-        report(i, true);
+    const auto report = [&](int i) {
+        Walker& w = walkers[static_cast<std::size_t>(i)];
+        w.X += w.Dx * speed * 0.1f;
+        w.Y += w.Dy * speed * 0.1f;
+        if (w.X < low || w.X > high) w.Dx = -w.Dx;
+        if (w.Y < low || w.Y > high) w.Dy = -w.Dy;
+        send(i, w.X, w.Y, w.Dx, w.Dy);
+    };
+    // Everyone walks to its place first, reporting every 0.1 s at the role's speed (the room
+    // would shorten a longer step) and with no tick on the way, so the first tick is the one
+    // in which they all arrive.
+    for (bool walking = true; walking;) {
+        walking = false;
+        now += 0.1;
+        for (int i = 0; i < Players; ++i) {
+            const sw::RoomPlayer& player = *room.FindPlayer(static_cast<std::uint64_t>(i + 1));
+            const Walker& w = walkers[static_cast<std::size_t>(i)];
+            const float dx = w.X - player.X, dy = w.Y - player.Y, d = std::hypot(dx, dy);
+            if (d < 1e-3f) {
+                continue;
+            }
+            walking = true;
+            const float step = std::min(d, speed * 0.1f);
+            send(i, player.X + dx / d * step, player.Y + dy / d * step, dx / d, dy / d);
+        }
     }
     // Everyone arrives in one area pass: each player is told of all those near it.
     const auto arrival = std::chrono::steady_clock::now();
@@ -150,7 +165,7 @@ void Tick(benchmark::State& state, Spread spread) {
         now += TickLength;
         // Each player reports every 0.1 s: half of them in every tick.
         for (int i = static_cast<int>(ticks % 2); i < Players; i += 2) {
-            report(i, false);
+            report(i);
         }
         room.Tick(now);
         ++ticks;

@@ -8,6 +8,7 @@
 
 namespace sw {
 
+using RoomMath::CooledDown;
 using RoomMath::Due;
 using RoomMath::Finite;
 
@@ -22,7 +23,7 @@ void RoomCombat::OnAttack(RoomPlayer& player, const std::string& data, double no
     }
     const bool zombie = player.Form == pbcomm::FormZombie;
     const double cooldown = zombie ? state.Tables.Role.zombieattackcd() : state.Tables.Role.humanattackcd();
-    if (now - player.LastAttackAt < cooldown - CooldownSlack) {
+    if (!CooledDown(now, player.LastAttackAt, cooldown)) {
         return state.LogRefusal(player, "OTAttack refused: before the attack cooldown");
     }
     // A zombie fights with its hands; a human with the weapon it names, if it holds one.
@@ -128,7 +129,7 @@ void RoomCombat::OnZombieOperate(RoomPlayer& player, double now) {
     if (player.Form != pbcomm::FormZombie) {
         return state.LogRefusal(player, "ZombieOperate refused: not a zombie");
     }
-    if (now - player.LastZombieOperateAt < state.Tables.Role.zombieoperatecd() - CooldownSlack) {
+    if (!CooledDown(now, player.LastZombieOperateAt, state.Tables.Role.zombieoperatecd())) {
         return state.LogRefusal(player, "ZombieOperate refused: before the operate cooldown");
     }
     player.LastZombieOperateAt = now;

@@ -18,8 +18,6 @@ namespace sw {
 
 class RoomCombat {
 public:
-    // Attacks and zombie sprints may come this much before their cooldown is over (network jitter).
-    static constexpr double CooldownSlack = 0.25;
     // An attack reaches what lies within this angle either side of the attacker's direction.
     static constexpr float AttackHalfAngleCos = 0.5f;  // 60 degrees
 

@@ -1,5 +1,5 @@
 // Small numeric rules every part of a room's world shares: clamping to a range, when periodic
-// work is due, and whether reported coordinates are numbers.
+// work is due, whether an action's cooldown is over, and whether reported coordinates are numbers.
 #pragma once
 
 #include <algorithm>
@@ -15,6 +15,16 @@ inline float Clamp(float value, float low, float high) {
 // lengths that fall a rounding error short still count.
 inline bool Due(double now, double at) {
     return now >= at - 1e-6;
+}
+
+// Operations, attacks and zombie sprints may come this much before their cooldown from the
+// tables is over: network jitter between two packs (the client's buttons wait 0.5 s longer
+// than the tables say, so a client that plays fair never comes near it).
+constexpr double CooldownSlack = 0.25;
+
+// Whether an action last taken at `last` may be taken again at `now`.
+inline bool CooledDown(double now, double last, double cooldown) {
+    return now - last >= cooldown - CooldownSlack;
 }
 
 inline bool Finite(float a, float b) {

@@ -115,17 +115,22 @@ void RoomMovement::Tick(double now) {
 }
 
 void RoomMovement::ApplyReport(RoomPlayer& player, float x, float y, double now) {
-    const float elapsed = static_cast<float>(std::max(0.0, now - player.LastReportAt));
-    const float reach = player.Speed * elapsed * 1.5f + MoveSlack;
+    const double speed = std::max(0.0f, player.Speed);
+    const double elapsed = std::max(0.0, now - player.LastReportAt);
+    player.Travel = static_cast<float>(std::min(speed * MoveWindow, player.Travel + speed * elapsed));
+    const float available = player.Travel + static_cast<float>(speed * MoveJitter);
     float dx = x - player.X;
     float dy = y - player.Y;
-    const float distance = std::sqrt(dx * dx + dy * dy);
-    if (distance > reach) {
-        state.LogRefusal(player, "moved " + std::to_string(distance) + " in " + std::to_string(elapsed) +
-                                     " s, clamped to " + std::to_string(reach));
-        dx *= reach / distance;
-        dy *= reach / distance;
+    float distance = std::sqrt(dx * dx + dy * dy);
+    if (distance > available) {
+        state.LogRefusal(player, "moved " + std::to_string(distance) + " with an allowance of " +
+                                     std::to_string(available) + ", shortened");
+        const float scale = std::max(0.0f, available) / distance;
+        dx *= scale;
+        dy *= scale;
+        distance = std::max(0.0f, available);
     }
+    player.Travel -= distance;
     player.X = Clamp(player.X + dx, 0.0f, WorldTables::IslandSize);
     player.Y = Clamp(player.Y + dy, 0.0f, WorldTables::IslandSize);
     player.LastReportAt = now;

@@ -1,6 +1,6 @@
 // A player in a room: where it stands, its form and hand, its bag kept parsed, what its client
-// has been told of (the area of interest's state for it), and the times its reports, relays,
-// needs, attacks and log lines are counted from.
+// has been told of (the area of interest's state for it), how far it may still move, and the
+// times its relays, needs, operations, attacks and log lines are counted from.
 #pragma once
 
 #include "server/PlayerRecord.h"
@@ -11,6 +11,7 @@
 #include "Protocol.pb.h"
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -31,6 +32,11 @@ struct RoomPlayer {
     std::int32_t HandProp = 0;
     bool Active = false;  // asked for the game data: part of the area of interest
     bool Dead = false;
+    // The distance this player may cover at once (RoomMovement's travel allowance), counted up
+    // to LastReportAt; it may be overdrawn a little, so it can fall below 0. A player comes in
+    // with a full allowance (held to its cap at the first report): a room that is busy with
+    // many entries reads their first reports late and several at once.
+    float Travel = std::numeric_limits<float>::infinity();
     double LastReportAt = 0;
     std::optional<protocol::OpMove> PendingMove;  // newest Move not yet relayed
     double LastMoveRelayAt = -1e9;
@@ -46,6 +52,11 @@ struct RoomPlayer {
     mutable bool WatchedByStale = true;
     double NextNeedsAt = 0;
     double LastAttackAt = -1e9;
+    // Gathering and eating (both Operate) have a cooldown each: the client sends a gathering at
+    // the end of its animation and eating at the press, so one of each comes closer together
+    // than the button lets the player press.
+    double LastGatherAt = -1e9;
+    double LastEatAt = -1e9;
     double LastZombieOperateAt = -1e9;
     double SprintEndsAt = -1;  // a zombie's sprint: back to the zombie speed then (< 0: none)
     double LogWindowStart = -1e9;

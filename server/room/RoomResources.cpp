@@ -9,6 +9,7 @@
 
 namespace sw {
 
+using RoomMath::CooledDown;
 using RoomMath::Due;
 
 RoomResources::RoomResources(RoomState& state, RoomOutbox& outbox, RoomVitals& vitals)
@@ -128,7 +129,12 @@ void RoomResources::OnGather(RoomPlayer& player, const std::string& data, double
         return RefuseOperate(player, "prop " + std::to_string(hand) + " not in the bag");
     }
     const pbcfg::PropCfg* handCfg = hand != 0 ? state.World.Prop(hand) : nullptr;
+    const double cooldown = state.Tables.Role.humanoperatecd();
     if (handCfg && handCfg->edible()) {
+        if (!CooledDown(now, player.LastEatAt, cooldown)) {
+            return RefuseOperate(player, "eating before the operate cooldown");
+        }
+        player.LastEatAt = now;
         return vitals.Eat(player, hand);
     }
 
@@ -158,6 +164,10 @@ void RoomResources::OnGather(RoomPlayer& player, const std::string& data, double
     if (water && hand == 0) {
         return RefuseOperate(player, "no container in hand");
     }
+    if (!CooledDown(now, player.LastGatherAt, cooldown)) {
+        return RefuseOperate(player, "gathering before the operate cooldown");
+    }
+    player.LastGatherAt = now;
 
     record.Hunger = std::max(0.0f, record.Hunger - rule->needhunger());
     record.Thirst = std::max(0.0f, record.Thirst - rule->needthirst());

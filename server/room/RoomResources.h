@@ -53,7 +53,8 @@ public:
     void Add(std::int32_t id, pbcomm::EResType type, const std::string& resName, float x, float y,
              float radius, int maxCount, std::int32_t fromEntity);
 
-    // Operate: gathering at a resource (id 0: the bare ground), or eating the edible prop in hand.
+    // Operate: gathering at a resource (id 0: the bare ground), or eating the edible prop in hand;
+    // each at most once per HumanOperateCD (RoomMath::CooledDown).
     void OnGather(RoomPlayer& player, const std::string& data, double now);
     // A refused Operate is answered with ORTNone (and logged).
     void RefuseOperate(RoomPlayer& player, const std::string& why);

@@ -13,12 +13,14 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <random>
 #include <system_error>
 
 namespace sw {
 
 RoomService::RoomService(GameServer& server, Lobby& lobby, AccountWorker& accounts, LiveRecords& records,
-                         const ServerTables& tables, WorldTables worldTables, Clock givenClock)
+                         const ServerTables& tables, WorldTables worldTables, Clock givenClock,
+                         std::optional<std::uint64_t> givenSeed)
     : server(server),
       lobby(lobby),
       accounts(accounts),
@@ -26,7 +28,11 @@ RoomService::RoomService(GameServer& server, Lobby& lobby, AccountWorker& accoun
       tables(tables),
       // NOLINTNEXTLINE(performance-move-const-arg): WorldTables only copies (a copy rebuilds its lookups); once per start.
       world(std::move(worldTables)),
-      clock(std::move(givenClock)) {
+      clock(std::move(givenClock)),
+      seed(givenSeed) {
+    if (seed) {
+        ServerLog::Info("rooms seeded from " + std::to_string(*seed));
+    }
     if (!clock) {
         const auto start = std::chrono::steady_clock::now();
         clock = [start] {
@@ -189,7 +195,7 @@ RoomService::LiveRoom& RoomService::RoomOf(std::int32_t id) {
                 records.Save(record.Id);
                 return true;
             },
-            static_cast<std::uint32_t>(std::random_device{}()));
+            RoomSeed(seed, id));
         it->second.World->SetSendMany(
             [this](std::uint64_t sessionId, protocol::EClientMsg cmd,
                    std::span<const std::span<const std::uint8_t>> payloads) { SendTo(sessionId, cmd, payloads); });
@@ -226,6 +232,20 @@ void RoomService::Arm(LiveRoom& room) {
         room.Timer.expires_at(room.Timer.expiry() + TickPeriod);
         Arm(room);
     });
+}
+
+std::uint32_t RoomService::RoomSeed(std::optional<std::uint64_t> seed, std::int32_t roomId) {
+    if (!seed) {
+        return static_cast<std::uint32_t>(std::random_device{}());
+    }
+    // seed_seq mixes every word into every output word, so neighbouring seeds and ids give
+    // unrelated streams; its algorithm is fixed by the standard, so a seed means the same
+    // stream with every library.
+    std::seed_seq words{static_cast<std::uint32_t>(*seed), static_cast<std::uint32_t>(*seed >> 32),
+                        static_cast<std::uint32_t>(roomId)};
+    std::uint32_t out = 0;
+    words.generate(&out, &out + 1);
+    return out;
 }
 
 void RoomService::TickAll() {

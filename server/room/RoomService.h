@@ -9,10 +9,12 @@
 
 #include <asio.hpp>
 
+#include <cstdint>
 #include <functional>
 #include <map>
-#include <vector>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace sw {
 
@@ -28,15 +30,21 @@ public:
     using Clock = std::function<double()>;  // seconds, never going back
     static constexpr std::chrono::milliseconds TickPeriod{50};
 
-    // Every reference must outlive the service; `clock` empty: the steady clock.
+    // Every reference must outlive the service; `clock` empty: the steady clock; `seed` empty:
+    // every room seeded from std::random_device (ServerSettings::RoomSeed).
     RoomService(GameServer& server, Lobby& lobby, AccountWorker& accounts, LiveRecords& records,
-                const ServerTables& tables, WorldTables world, Clock clock);
+                const ServerTables& tables, WorldTables world, Clock clock,
+                std::optional<std::uint64_t> seed = std::nullopt);
     ~RoomService();
     RoomService(const RoomService&) = delete;
     RoomService& operator=(const RoomService&) = delete;
 
     // One tick of every room with players, now. Network thread only.
     void TickAll();
+
+    // The seed of room `roomId`'s random stream: derived from `seed` and the id (rooms of one
+    // seed differ from each other), or drawn from std::random_device when there is no seed.
+    static std::uint32_t RoomSeed(std::optional<std::uint64_t> seed, std::int32_t roomId);
 
 private:
     struct LiveRoom {
@@ -67,6 +75,7 @@ private:
     const ServerTables& tables;
     WorldTables world;
     Clock clock;
+    std::optional<std::uint64_t> seed;
     std::map<std::int32_t, LiveRoom> rooms;
     std::unique_ptr<Market> market;
 };

@@ -243,6 +243,7 @@ TEST_F(CreatureTest, AHurtCreatureRunsAwayDiesLeavesMeatThatEmptiesAndComesBackL
     EXPECT_EQ(room->FindCreature(rabbit)->Action, protocol::RunAway);
     EXPECT_FLOAT_EQ(room->FindCreature(rabbit)->Speed, kind.runspeed());
     strike();
+    const double diedAt = now;
     EXPECT_FALSE(room->FindCreature(rabbit));
     const auto dead = Events<protocol::EntityDead>(1, protocol::Evt_EntityDead);
     ASSERT_EQ(dead.size(), 1u);
@@ -252,9 +253,12 @@ TEST_F(CreatureTest, AHurtCreatureRunsAwayDiesLeavesMeatThatEmptiesAndComesBackL
     EXPECT_EQ(meat[0].fromentityid(), rabbit);
     EXPECT_EQ(meat[0].resname(), world.Leftover(Rabbit)->resname());
 
-    // The meat is cut with the knife until it is gone.
+    // The meat is cut with the knife until it is gone, one cut per operate cooldown.
     const int cuts = world.Leftover(Rabbit)->maxcount();
     for (int i = 0; i < cuts; ++i) {
+        if (i > 0) {
+            Step(tables.Role.humanoperatecd());
+        }
         protocol::OpOperate cut;
         cut.set_resid(meat[0].id());
         cut.set_curhandprop(Knife);
@@ -267,7 +271,7 @@ TEST_F(CreatureTest, AHurtCreatureRunsAwayDiesLeavesMeatThatEmptiesAndComesBackL
     EXPECT_FALSE(room->FindResource(meat[0].id()));
 
     // The spawn point brings another after its spawn time (20 s), not before.
-    Step(19);
+    Step(diedAt + 19 - now);
     EXPECT_TRUE(room->Creatures().empty());
     Step(1.5);
     EXPECT_EQ(room->Creatures().size(), 1u);

@@ -1,6 +1,8 @@
 // The room world through the real server: test clients on loopback enter a room of the built
 // tables, walk, see each other, gather, eat, die and restart. The rooms' clock is driven by the
 // test and each step's tick is run by hand, so what is due when is exact.
+#include "server/ServerTables.h"
+#include "server/room/RoomMovement.h"
 #include "tests/server/ServerFixture.h"
 #include "tests/server/StoredBag.h"
 
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <sstream>
 
 namespace sw::test {
 namespace {
@@ -200,7 +203,8 @@ TEST_F(RoomTest, TwoPlayersSeeEachOtherEnterMoveAndLeaveAndAFarPlayerSeesNeither
     EXPECT_EQ(moves[0].first, alice.Entity);
     EXPECT_FLOAT_EQ(moves[0].second.x(), alice.X + 0.4f);
 
-    // Twenty units in 0.1 s is clamped; bob sees the clamped point.
+    // Twenty units in 0.1 s is clamped to the travel allowance (one window's travel at the
+    // speed, and the jitter's); bob sees the clamped point.
     bob.Inbox.clear();
     Advance(0.05);
     Move(alice, alice.X + 20, alice.Y);
@@ -208,7 +212,8 @@ TEST_F(RoomTest, TwoPlayersSeeEachOtherEnterMoveAndLeaveAndAFarPlayerSeesNeither
     Drain(bob);
     moves = Ops<protocol::OpMove>(bob, protocol::Move);
     ASSERT_EQ(moves.size(), 1u);
-    EXPECT_LT(moves[0].second.x(), alice.X + 0.4f + 2.0f);
+    EXPECT_LT(moves[0].second.x(),
+              alice.X + 0.4f + 5 * (RoomMovement::MoveWindow + RoomMovement::MoveJitter) + 0.01f);
     EXPECT_GT(moves[0].second.x(), alice.X + 0.4f);
 
     bob.Inbox.clear();
@@ -260,9 +265,13 @@ TEST_F(RoomTest, ATreeEmptiesForEveryoneAndGrowsBack) {
     Member alice = Join("alice", [](PlayerRecord& r) { Bag(r, {{Axe, 1}}); });
     Member bob = Join("bob");
     WalkTo(alice, 134.3f, 107.4f);
+    // One gathering per operate cooldown, as the client's button allows.
+    const double cooldown = ServerTables::Load(settings.AssetsDir).Role.humanoperatecd();
     for (int i = 0; i < 5; ++i) {  // MaxCount 5
+        Advance(cooldown);
         EXPECT_EQ(Operate(alice, 3, Axe).resulttype(), protocol::ORTCollect) << i;
     }
+    Advance(cooldown);
     EXPECT_EQ(Operate(alice, 3, Axe).resulttype(), protocol::ORTNone);
     Drain(bob);
     const auto empty = Events<protocol::NatureResEmpty>(bob, protocol::EvtNatureResEmpty);
@@ -409,6 +418,51 @@ TEST_F(RoomTest, ABoarOfTheIslandIsShownChasesAndBitesAPlayerWhoComesToItsLair) 
     }
     ASSERT_FALSE(health.empty());
     EXPECT_LT(health.back(), health.front() - 10);
+}
+
+// With ServerSettings::RoomSeed a room rolls the same for the same play: a newcomer is placed
+// at the same random point of the start area and, at the boars' lair, shown the same creatures,
+// spawned at the same places and wandering off to the same targets. Another seed, or another
+// room of the same seed, plays differently.
+TEST_F(RoomTest, ASeededRoomPlaysTheSameAgainAndAnotherSeedOrRoomDoesNot) {
+    int runs = 0;
+    const auto play = [&](std::uint64_t seed, int room) {
+        StopServer();
+        settings.RoomSeed = seed;
+        clock->store(0);
+        StartServer();
+        Member member;
+        member.Peer = Player("run" + std::to_string(++runs), &member.Cookie);  // one database for all runs
+        const auto entered = Enter(*member.Peer, room, roommsg::Normal);
+        EXPECT_EQ(entered.errorcode(), roommsg::NonErr);
+        member.Entity = entered.idinroom();
+        GameData(member);
+        std::ostringstream seen;
+        seen << member.X << ' ' << member.Y;
+        WalkTo(member, 130, 200);  // within sight of the boars' lair at (130, 215)
+        Advance(5);
+        Drain(member);
+        for (const auto& list : Events<protocol::EntityDataList>(member, protocol::EvtUpdateAOIEntitys)) {
+            for (const auto& entity : list.list()) {
+                seen << " | " << entity.name() << ' ' << entity.posx() << ' ' << entity.posy();
+            }
+        }
+        for (const auto& frame : member.Inbox) {
+            if (frame.Cmd == protocol::AIActionMsg) {
+                const auto action = frame.As<protocol::AIAction>();
+                seen << " | " << protocol::EAIAction_Name(action.type()) << ' ' << action.data().size();
+                protocol::AIWander wander;
+                if (action.type() == protocol::Wander && wander.ParseFromString(action.data())) {
+                    seen << ' ' << wander.target().x() << ' ' << wander.target().y();
+                }
+            }
+        }
+        return seen.str();
+    };
+    const std::string first = play(11, RoomId);
+    EXPECT_EQ(play(11, RoomId), first);
+    EXPECT_NE(play(12, RoomId), first);
+    EXPECT_NE(play(11, 9), first);
 }
 
 }  // namespace

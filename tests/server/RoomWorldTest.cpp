@@ -394,8 +394,9 @@ TEST_F(RoomWorldTest, PlayersSeeEachOtherEnterMoveAndLeaveAndAFarPlayerSeesNeith
     EXPECT_TRUE(Ops<protocol::OpMove>(3, protocol::Move).empty());
     EXPECT_TRUE(Ops<protocol::OpMove>(1, protocol::Move).empty());  // not back to the mover
 
-    // Too fast: 0.1 s at speed 5 allows 0.75 + slack; a 20-unit jump is clamped, and the clamped
-    // point is what the other player is shown. The velocity is held to the speed.
+    // Too fast: a player who has not used its travel allowance may cover speed 5 x (MoveWindow +
+    // MoveJitter) at once; a 20-unit jump is clamped to that, and the clamped point is what the
+    // other player is shown. The velocity is held to the speed.
     Take(2);
     Step(0.05);  // 0.1 s after the last report, x0 + 0.3
     const float xBefore = mover.X;
@@ -403,7 +404,8 @@ TEST_F(RoomWorldTest, PlayersSeeEachOtherEnterMoveAndLeaveAndAFarPlayerSeesNeith
     Step(0.1);
     moves = Ops<protocol::OpMove>(2, protocol::Move);
     ASSERT_EQ(moves.size(), 1u);
-    EXPECT_NEAR(moves[0].second.x(), xBefore + 5 * 0.1f * 1.5f + RoomMovement::MoveSlack, 1e-3);
+    EXPECT_NEAR(moves[0].second.x(), xBefore + 5 * (RoomMovement::MoveWindow + RoomMovement::MoveJitter),
+                1e-3);
     EXPECT_FLOAT_EQ(moves[0].second.x(), mover.X);
     EXPECT_NEAR(moves[0].second.velocityx(), 5, 1e-4);
 
