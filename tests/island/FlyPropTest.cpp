@@ -289,5 +289,39 @@ TEST_F(PlainPropEffectTest, TheEndEffectPlaysItsSoundAndGoesWhenItsParticlesAreD
     EXPECT_EQ(GetWorld().Find("test_burst"), nullptr) << "a non-looping effect removes itself";
 }
 
+// The driver's effects list every live effect object by its template's name: a form change's,
+// a thrown prop's end effect as well as a spear's (with the entity it sticks to).
+TEST_F(PlainPropEffectTest, TheDriverListsEveryLiveEffect) {
+    protocol::ChangeForm form;
+    form.set_entityid(LocalId);
+    form.set_form(pbcomm::FormZombie);
+    SendEvent(protocol::EvtChangeForm, form);
+    Launch(41);
+    Step(1);
+    End(41, 0);
+    Throw(StoneSpear, 42);
+    Step(3);
+    End(42, 0);
+    Step(1);
+
+    IslandWorldView view(GetWorld());
+    std::map<std::string, WorldEffect> byName;
+    for (const WorldEffect& e : view.Effects()) byName.emplace(e.Name, e);
+    ASSERT_TRUE(byName.contains("to_zombie_form")) << "a form change's effect";
+    EXPECT_NEAR(byName["to_zombie_form"].Position.x, 10.0f, 1e-3f);
+    EXPECT_FALSE(byName["to_zombie_form"].AttachedTo.has_value());
+    ASSERT_TRUE(byName.contains("test_burst")) << "a plain prop's end effect";
+    EXPECT_NEAR(byName["test_burst"].Position.x, 40.0f, 1.0f);
+    ASSERT_TRUE(byName.contains("spear_break")) << "a spear's effect, as before";
+    EXPECT_EQ(view.Effects().size(), 3u) << "each effect once";
+
+    Step(120);  // the form's effect (1.5 s) and the burst have removed themselves
+    byName.clear();
+    for (const WorldEffect& e : view.Effects()) byName.emplace(e.Name, e);
+    EXPECT_FALSE(byName.contains("to_zombie_form"));
+    EXPECT_FALSE(byName.contains("test_burst"));
+    EXPECT_TRUE(byName.contains("spear_break"));
+}
+
 }  // namespace
 }  // namespace sw::test
