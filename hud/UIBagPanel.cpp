@@ -59,8 +59,10 @@ void UIBagPanel::Start() {
 
 void UIBagPanel::RefreshBag() {
     if (UIBag* grid = uiBag.Get()) grid->Refresh();
+    // A selection whose count is 0 is dropped, the empty hand's included: the role is told to
+    // hold nothing and no slot is current until the next pick.
     UIBagItem* current = curSelectBagItem.Get();
-    if (current != nullptr && current->Count() == 0 && current != emptyShortCut.Get()) {
+    if (current != nullptr && current->Count() == 0) {
         HoldProp(nullptr);
         current->UnSelected();
         curSelectBagItem = nullptr;

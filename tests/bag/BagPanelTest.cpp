@@ -160,6 +160,26 @@ TEST_F(BagPanelTest, AUsedUpPropEmptiesTheHandAndItsSlotStaysAtZero) {
     EXPECT_EQ(held, 6);
 }
 
+TEST_F(BagPanelTest, ARefreshDropsTheEmptyHandAsItDropsAUsedUpSlot) {
+    SetBag({{9, 3}});
+    UIBagPanel& panel = OpenBag();
+    ASSERT_TRUE(Click(Cell(9)));
+    ASSERT_TRUE(Click(std::string(Panel) + "/EmptyHolder/EmptyShortCut"));
+    ASSERT_EQ(panel.CurSelectBagItem(), panel.emptyShortCut.Get());
+    ASSERT_TRUE(Visible(std::string(Panel) + "/EmptyHolder/EmptyShortCut/Frame"));
+    held = -1;
+
+    panel.RefreshBag();
+    EXPECT_EQ(panel.CurSelectBagItem(), nullptr) << "the empty hand's count is 0 as well";
+    EXPECT_FALSE(Visible(std::string(Panel) + "/EmptyHolder/EmptyShortCut/Frame"));
+    EXPECT_EQ(held, 0) << "the role is told to hold nothing";
+
+    // Picking goes on from no selection: the next pick enters the bar as usual.
+    ASSERT_TRUE(Click(Slot(0)));
+    EXPECT_EQ(held, 9);
+    EXPECT_EQ(panel.CurSelectBagItem(), panel.shortCutItems[0].Get());
+}
+
 // The server's operation results reach the open panel: a new prop gets its cell, a gathered
 // prop's cell and shortcut slot count up, without the panel being opened again.
 TEST_F(BagPanelTest, GatheredPropsShowInTheOpenBagAndOnTheBar) {
