@@ -2,6 +2,7 @@
 // used-up props, the zombie form, tabs and the slide.
 #include "tests/bag/BagFixture.h"
 
+#include "config/PropCfgExt.h"
 #include "hud/BagLayout.h"
 #include "hud/UIBag.h"
 #include "hud/UIBagItem.h"
@@ -10,8 +11,12 @@
 #include "platform/core/GameObject.h"
 #include "platform/input/Gamepad.h"
 #include "platform/input/Keyboard.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/UiTree.h"
 #include "player/RoleInfoData.h"
+
+#include <filesystem>
 
 namespace sw::test {
 
@@ -178,6 +183,33 @@ TEST_F(BagPanelTest, ARefreshDropsTheEmptyHandAsItDropsAUsedUpSlot) {
     ASSERT_TRUE(Click(Slot(0)));
     EXPECT_EQ(held, 9);
     EXPECT_EQ(panel.CurSelectBagItem(), panel.shortCutItems[0].Get());
+}
+
+// Every cell shows a picture: its prop's icon, or the fallback for a kind the tables do not
+// know and for a kind whose icon is missing (that miss is logged with the icon's path).
+TEST_F(BagPanelTest, CellsWithoutTheirOwnIconShowTheFallback) {
+    const std::filesystem::path stone = assetCopy / "Props/Texture/stone.bmp";
+    const std::filesystem::path aside = assetCopy / "Props/Texture/stone.bmp.aside";
+    ASSERT_TRUE(std::filesystem::exists(stone));
+    std::filesystem::rename(stone, aside);
+    struct Restore {
+        std::filesystem::path From, To;
+        ~Restore() { std::filesystem::rename(From, To); }
+    } restore{aside, stone};
+    ASSERT_TRUE(std::filesystem::exists(assetCopy / (PropCfgExt::FallbackIcon + ".bmp"))) << "the fallback is drawn";
+
+    SetBag({{9, 1}, {10, 2}, {4242, 3}});
+    OpenBag();
+    const auto sprite = [&](int prop) {
+        const auto element = UiTree::Find(GetWorld(), Cell(prop) + "/Icon");
+        return element && element->ImagePart ? element->ImagePart->Sprite : std::string("(none)");
+    };
+    EXPECT_EQ(sprite(9), "Props/Texture/wood");
+    EXPECT_EQ(sprite(10), PropCfgExt::FallbackIcon);
+    EXPECT_TRUE(logs.Contains("找不到道具贴图:Props/Texture/stone"));
+    EXPECT_EQ(sprite(4242), PropCfgExt::FallbackIcon);
+    EXPECT_EQ(TextAt(Cell(4242) + "/Count"), "3") << "a kind the tables do not know still shows its count";
+    EXPECT_TRUE(logs.Contains("bag cell: prop 4242 has no configuration"));
 }
 
 // The server's operation results reach the open panel: a new prop gets its cell, a gathered
