@@ -4,6 +4,7 @@
 
 #include "config/PropCfgExt.h"
 #include "hud/BagLayout.h"
+#include "hud/GameMainUI.h"
 #include "hud/UIBag.h"
 #include "hud/UIBagItem.h"
 #include "hud/UIBagPanel.h"
@@ -183,6 +184,53 @@ TEST_F(BagPanelTest, ARefreshDropsTheEmptyHandAsItDropsAUsedUpSlot) {
     ASSERT_TRUE(Click(Slot(0)));
     EXPECT_EQ(held, 9);
     EXPECT_EQ(panel.CurSelectBagItem(), panel.shortCutItems[0].Get());
+}
+
+// The panel comes with the HUD: before anything is pressed its grid holds the bag, the bar and
+// the empty hand are on screen, and the number keys pick from the bar.
+TEST_F(BagPanelTest, ThePanelIsThereAndRisesAsTheRoomStarts) {
+    UIBagPanel* panel = UIBagPanel::Find(GetWorld());
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(MainUI(), nullptr);
+    EXPECT_EQ(MainUI()->BagPanel.Get(), panel);
+    EXPECT_TRUE(panel->IsUp());
+    EXPECT_TRUE(Visible(std::string(Panel) + "/ShortCut"));
+    EXPECT_TRUE(Visible(std::string(Panel) + "/EmptyHolder/EmptyShortCut"));
+    EXPECT_EQ(panel->CurSelectBagItem(), panel->emptyShortCut.Get());
+    EXPECT_EQ(panel->uiBag->Cells().size(), static_cast<std::size_t>(Player().BagDict().Size())) << "the grid was filled as it started";
+
+    SetBag({{9, 3}});
+    panel->RefreshBag();
+    ASSERT_TRUE(Click(Cell(9)));
+    Keyboard::Of(GetEngine()).Tap("1");
+    Step(2);
+    EXPECT_EQ(panel->CurSelectBagItem(), panel->shortCutItems[0].Get());
+}
+
+// Lowered from the crafting tab (which hides the bar), the lowered strip shows the bar again,
+// and raising the panel opens it on the bag tab.
+TEST_F(BagPanelTest, LoweringFromTheCraftingTabShowsTheBar) {
+    SetBag({{9, 3}});
+    UIBagPanel& panel = OpenBag();
+    ASSERT_TRUE(Click(Cell(9)));
+    ASSERT_TRUE(Click(std::string(Panel) + "/MakeTab"));
+    ASSERT_FALSE(Visible(std::string(Panel) + "/ShortCut"));
+    ASSERT_TRUE(Click(std::string(Panel) + "/MoveDownBtn"));
+    Step(40);
+    EXPECT_FALSE(panel.IsUp());
+    EXPECT_TRUE(Visible(std::string(Panel) + "/ShortCut"));
+    EXPECT_TRUE(Visible(Slot(0)));
+    EXPECT_TRUE(Visible(std::string(Panel) + "/EmptyHolder/EmptyShortCut"));
+    // The bar the number keys pick from is the one on screen.
+    ASSERT_TRUE(Click(std::string(Panel) + "/EmptyHolder/EmptyShortCut"));
+    Keyboard::Of(GetEngine()).Tap("1");
+    Step(2);
+    EXPECT_EQ(held, 9);
+
+    ASSERT_TRUE(Click(std::string(Panel) + "/BagPanelMask"));
+    Step(70);
+    EXPECT_TRUE(Visible(std::string(Panel) + "/BagPage"));
+    EXPECT_FALSE(Visible(Make));
 }
 
 // Every cell shows a picture: its prop's icon, or the fallback for a kind the tables do not
