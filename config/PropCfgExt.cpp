@@ -2,6 +2,17 @@
 
 namespace sw::PropCfgExt {
 
+void LogMissingIcon(const pbcfg::PropCfg& prop) { Log::Error("找不到道具贴图:" + IconFolder + prop.resname()); }
+
+std::optional<std::string> GetIconPath(const pbcfg::PropCfg& prop, const Resources& resources) {
+    std::string path = IconFolder + prop.resname();
+    if (prop.resname().empty() || !resources.Exists(path)) {
+        LogMissingIcon(prop);
+        return std::nullopt;
+    }
+    return path;
+}
+
 std::shared_ptr<const Template> GetHandPropPrefab(const pbcfg::PropCfg& prop, Resources& resources) {
     return resources.Load<Template>(HandPropFolder + prop.resname());
 }

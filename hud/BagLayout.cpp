@@ -22,6 +22,8 @@
 #include "platform/ui/Text.h"
 #include "screens/LayoutKit.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace sw {
@@ -34,6 +36,14 @@ constexpr Color FrameColor{1.0f, 0.80f, 0.15f, 1};
 constexpr Color LackColor{0.55f, 0.05f, 0.05f, 0.55f};
 constexpr Color RowColor{0.92f, 0.89f, 0.80f, 1};
 constexpr Color FieldColor{1, 1, 1, 1};
+// The bag panel's pages start below the bar (100) and the tabs. The crafting tab's cells are 0.8
+// of its formula column's width (64), so its rows fit a panel as short as MinPanelHeight; the
+// made prop, the texts and the materials stand right of the column and of the made prop's icon.
+constexpr float PageTop = 154;
+constexpr float FormulaColumn = 80;
+constexpr float RightOfColumn = 100;
+constexpr float RightOfIcon = 174;
+constexpr float NeedCell = 64;
 
 // Anchored at a corner of the parent: `corner` is both the anchor and the pivot.
 Anchors Corner(glm::vec2 corner, glm::vec2 size, glm::vec2 offset) {
@@ -175,9 +185,10 @@ UIMallItem& BagLayout::MakeMallRow(GameObject& content) {
 
 UIBagPanel& BagLayout::BuildBagPanel(World& world) {
     GameObject& layer = Layer(world, "BagCanvas", 5);
-    constexpr glm::vec2 size{900, 520};
-    constexpr float bar = 100;
-    // Anchored at the bottom; it starts lowered so only the shortcut bar shows.
+    constexpr glm::vec2 size{PanelMaxWidth, PanelHeight};
+    constexpr float bar = BarHeight;
+    // Anchored at the bottom; it starts lowered so only the shortcut bar shows. Fit sets its
+    // width and place across.
     Anchors place = Corner({0.5f, 0}, size, {0, -(size.y - bar)});
     Image& back = LayoutKit::Panel(world, "BagPanel", layer, place, PanelColor);
     GameObject& panelObject = back.GetGameObject();
@@ -210,16 +221,16 @@ UIBagPanel& BagLayout::BuildBagPanel(World& world) {
                                                Corner({1, 1}, {110, 80}, {-10, -10}), "收起", 26);
     OnClick(*panel.moveDownBtn, panel, &UIBagPanel::OnClickMoveDown);
 
-    Button& bagTab = LayoutKit::TextButton(world, "BagTab", panelObject, Corner({0, 1}, {140, 56}, {10, -110}), "背包", 26);
+    Button& bagTab = LayoutKit::TextButton(world, "BagTab", panelObject, Corner({0, 1}, {140, 44}, {10, -104}), "背包", 24);
     Handle<UIBagPanel> handle(panel);
     bagTab.OnClick.AddListener([handle] {
         if (UIBagPanel* p = handle.Get()) p->OnClickBagTab(false);
     });
-    Button& makeTab = LayoutKit::TextButton(world, "MakeTab", panelObject, Corner({0, 1}, {140, 56}, {160, -110}), "制作", 26);
+    Button& makeTab = LayoutKit::TextButton(world, "MakeTab", panelObject, Corner({0, 1}, {140, 44}, {160, -104}), "制作", 24);
     OnClick(makeTab, panel, &UIBagPanel::OnClickMakeTab);
 
     // The bag tab: the grid.
-    GameObject& bagPage = LayoutKit::Rect(world, "BagPage", panelObject, Band(176, 10, 10));
+    GameObject& bagPage = LayoutKit::Rect(world, "BagPage", panelObject, Band(PageTop, 8, 10));
     panel.bagPanel = &bagPage;
     GridLayout& grid = LayoutKit::ScrollGrid(world, "BagGrid", bagPage, Anchors::Span({0, 0}, {1, 1}), {96, 96}, {8, 8},
                                              BagCellsPerRow);
@@ -230,41 +241,96 @@ UIBagPanel& BagLayout::BuildBagPanel(World& world) {
     panel.uiBag = &uiBag;
 
     // The crafting tab: formulas down the left, the selected one's materials to the right.
-    GameObject& makePage = LayoutKit::Rect(world, "MakePage", panelObject, Band(176, 10, 10));
+    GameObject& makePage = LayoutKit::Rect(world, "MakePage", panelObject, Band(PageTop, 8, 10));
     makePage.SetActive(false);
     UIMakePanel& make = makePage.AddComponent<UIMakePanel>();
     Anchors column = Anchors::Span({0, 0}, {0, 1});
     column.Pivot = {0, 0.5f};
-    column.Size = {130, 0};
-    GridLayout& formulas = LayoutKit::ScrollGrid(world, "Formulas", makePage, column, {96, 96}, {0, 10}, 1);
+    column.Size = {FormulaColumn, 0};
+    GridLayout& formulas = LayoutKit::ScrollGrid(world, "Formulas", makePage, column, {64, 64}, {0, 6}, 1);
     make.targetListCont = &formulas;
     make.targetPropPerfab = [](GameObject& content) -> UIPropFormulaItem& { return MakeFormulaCell(content); };
-    Image& target = LayoutKit::Panel(world, "TargetIcon", makePage, Corner({0, 1}, {96, 96}, {150, -6}), Color::White());
+    Image& target = LayoutKit::Panel(world, "TargetIcon", makePage, Corner({0, 1}, {64, 64}, {RightOfColumn, 0}), Color::White());
     target.RaycastTarget = false;
     target.GetGameObject().SetActive(false);
     make.targetPropIcon = &target;
-    make.propName = &LayoutKit::Label(world, "PropName", makePage, Corner({0, 1}, {400, 40}, {260, -10}), "", 30,
+    make.propName = &LayoutKit::Label(world, "PropName", makePage, Corner({0, 1}, {400, 34}, {RightOfIcon, -2}), "", 26,
                                       Color::White());
     make.propName->Alignment = ETextAlign::MiddleLeft;
-    make.propAuther = &LayoutKit::Label(world, "PropAuther", makePage, Corner({0, 1}, {400, 30}, {260, -56}),
-                                        "岛上的工匠台", 22, Color::White());
+    make.propAuther = &LayoutKit::Label(world, "PropAuther", makePage, Corner({0, 1}, {400, 26}, {RightOfIcon, -38}),
+                                        "岛上的工匠台", 20, Color::White());
     make.propAuther->Alignment = ETextAlign::MiddleLeft;
-    make.propInfo = &LayoutKit::Label(world, "PropInfo", makePage, Corner({0, 1}, {600, 30}, {150, -112}),
-                                      "所需材料(缺少的带红色遮罩)", 22, Color::White());
+    make.propInfo = &LayoutKit::Label(world, "PropInfo", makePage, Corner({0, 1}, {600, 26}, {RightOfColumn, -70}),
+                                      "所需材料(缺少的带红色遮罩)", 20, Color::White());
     make.propInfo->Alignment = ETextAlign::MiddleLeft;
-    GameObject& needs = LayoutKit::Rect(world, "Needs", makePage, Corner({0, 1}, {700, 96}, {150, -150}));
+    GameObject& needs = LayoutKit::Rect(world, "Needs", makePage, Corner({0, 1}, {700, 64}, {RightOfColumn, -100}));
     GridLayout& needGrid = needs.AddComponent<GridLayout>();
-    needGrid.CellSize = {96, 96};
-    needGrid.Spacing = {10, 10};
+    needGrid.CellSize = {64, 64};  // UIMakePanel sizes both grids from the formula column
+    needGrid.Spacing = {8, 8};
     needGrid.CellsPerRow = 6;
     make.needPropListCont = &needGrid;
     make.formulaResItemPerfab = [](GameObject& content) -> UIPropMakeResItem& { return MakeNeedCell(content); };
-    make.makeBtn = &LayoutKit::TextButton(world, "MakeBtn", makePage, Corner({1, 0}, {180, 64}, {-20, 20}), "制作", 28);
+    make.makeBtn = &LayoutKit::TextButton(world, "MakeBtn", makePage, Corner({1, 0}, {180, 64}, {-10, 10}), "制作", 28);
     OnClick(*make.makeBtn, make, &UIMakePanel::OnClickMake);
     panel.makePanel = &make;
 
+    Fit(panel, Screen::Size(world.GetEngine()), false);
     panelObject.SetActive(true);
     return panel;
+}
+
+void BagLayout::Fit(UIBagPanel& panel, glm::vec2 screen, bool leftHanded) {
+    auto* rect = panel.GetComponent<RectTransform>();
+    if (!rect) return;
+    float width = screen.x - 20;
+    float across = 0;
+    if (screen.x >= SideBySideWidth) {
+        // Between the joystick's column and the action buttons' (swapped for the left hand).
+        const float left = leftHanded ? ActionColumn : StickColumn;
+        const float right = leftHanded ? StickColumn : ActionColumn;
+        const float gap = screen.x - left - right;
+        width = std::min(PanelMaxWidth, gap);
+        across = left + gap / 2 - screen.x / 2;
+    }
+    width = std::min(width, PanelMaxWidth);
+    rect->Layout.SizeDelta.x = width;
+    rect->Layout.AnchoredPosition.x = across;
+    // Raised, it stays below the screen's middle where the player's own role stands (and its
+    // name); an upright screen has the room for all of it (the controls go above it there).
+    const float height = screen.x >= SideBySideWidth
+                             ? std::clamp(std::floor(screen.y * 0.46f), MinPanelHeight, PanelHeight)
+                             : PanelHeight;
+    panel.Resize(height, BarHeight);
+
+    // The bar's slots share what the empty hand (left) and the raise button (right) leave.
+    if (GameObject* bar = panel.shortCutRoot.Get()) {
+        if (auto* barRect = bar->GetComponent<RectTransform>()) barRect->Layout.SizeDelta.x = width - 120 - 130;
+        if (auto* slots = bar->GetComponent<GridLayout>()) {
+            const float spacing = 8;
+            const float cell = std::clamp(std::floor((width - 250 - spacing * (ShortCutSlots - 1)) / ShortCutSlots), 40.0f, 96.0f);
+            slots->CellSize = {cell, cell};
+            slots->Spacing = {spacing, 0};
+        }
+    }
+    if (UIBag* grid = panel.uiBag.Get(); grid && grid->HasStarted()) grid->FitCells();
+    if (UIMakePanel* make = panel.makePanel.Get()) {
+        // The materials and texts right of the formula column and of the made prop's icon,
+        // wrapped or cut to the page.
+        const float page = width - 20;
+        const auto widthOf = [](const Handle<Text>& text, float w) {
+            if (Text* t = text.Get())
+                if (auto* r = t->GetComponent<RectTransform>()) r->Layout.SizeDelta.x = w;
+        };
+        widthOf(make->propName, std::min(400.0f, page - RightOfIcon - 10));
+        widthOf(make->propAuther, std::min(400.0f, page - RightOfIcon - 10));
+        widthOf(make->propInfo, std::min(600.0f, page - RightOfColumn - 10));
+        // The materials stop short of the make button in the page's lower right corner.
+        const float needs = std::min(700.0f, page - RightOfColumn - 200);
+        if (GridLayout* grid = make->needPropListCont.Get()) {
+            grid->CellsPerRow = std::clamp(static_cast<int>((needs + 8) / (NeedCell + 8)), 1, 6);
+            if (auto* r = grid->GetComponent<RectTransform>()) r->Layout.SizeDelta.x = needs;
+        }
+    }
 }
 
 UIMall& BagLayout::BuildMall(World& world) {

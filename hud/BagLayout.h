@@ -3,6 +3,8 @@
 // Element names are the paths the driver and the tests use (docs/ui.md).
 #pragma once
 
+#include <glm/vec2.hpp>
+
 namespace sw {
 
 class GameObject;
@@ -19,9 +21,24 @@ public:
     static constexpr int ShortCutSlots = 6;
     static constexpr int BagCellsPerRow = 8;
     static constexpr int MallBagCellsPerRow = 4;
+    // The bag panel's height (at most; at least MinPanelHeight; its bar's, shown while it is
+    // down) and its widest.
+    static constexpr float PanelHeight = 520;
+    static constexpr float MinPanelHeight = 330;
+    static constexpr float BarHeight = 100;
+    static constexpr float PanelMaxWidth = 900;
+    // The HUD's control columns along the bottom corners: the joystick's and the action buttons'
+    // widths from the screen's edge. A screen at least SideBySideWidth wide raises the bag between
+    // them; a narrower one across its whole width (the HUD lifts its controls over it).
+    static constexpr float StickColumn = 300;
+    static constexpr float ActionColumn = 240;
+    static constexpr float SideBySideWidth = 1240;
 
     // Layer "BagCanvas" with "BagPanel"; the panel starts (and slides up) on the next frame.
     static UIBagPanel& BuildBagPanel(World& world);
+    // Fits the bag panel to a screen of `screen` pixels (its width, the bar's slots, the bag's
+    // cells, the crafting tab's rows), beside the controls as the HUD lays them out.
+    static void Fit(UIBagPanel& panel, glm::vec2 screen, bool leftHanded);
     // Layer "MallCanvas" with "Mall", shown.
     static UIMall& BuildMall(World& world);
 

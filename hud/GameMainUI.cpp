@@ -3,6 +3,7 @@
 #include "audio/SoundManager.h"
 #include "config/Global.h"
 #include "config/PropCfgExt.h"
+#include "hud/BagLayout.h"
 #include "hud/CDComponent.h"
 #include "hud/HudLayout.h"
 #include "hud/NetGraph.h"
@@ -29,14 +30,14 @@ namespace sw {
 
 void GameMainUI::Awake() {
     gameScene = Handle<GameScene>(FindObjectOfType<GameScene>());
-    // The number keys and the shoulders work the bag's shortcut bar once the bag was built.
+    // The number keys and the shoulders work the bag's shortcut bar.
     if (!SelectShortcut)
         SelectShortcut = [this](int n) {
-            if (UIBagPanel* bag = UIBagPanel::Find(GetWorld())) bag->PickShortCut(n);
+            if (UIBagPanel* bag = BagPanel.Get()) bag->PickShortCut(n);
         };
     if (!CycleShortcut)
         CycleShortcut = [this](int step) {
-            if (UIBagPanel* bag = UIBagPanel::Find(GetWorld())) bag->CycleShortCut(step);
+            if (UIBagPanel* bag = BagPanel.Get()) bag->CycleShortCut(step);
         };
 }
 
@@ -55,7 +56,7 @@ void GameMainUI::Watch(GameScene& scene) {
     };
     events.MakeReply = [self](const protocol::PropMakeResp& resp) {
         GameMainUI* hud = self.Get();
-        if (UIBagPanel* bag = hud ? UIBagPanel::Find(hud->GetWorld()) : nullptr) bag->OnMakeProp(resp);
+        if (UIBagPanel* bag = hud ? hud->BagPanel.Get() : nullptr) bag->OnMakeProp(resp);
     };
     events.EntityAdded = [](BaseEntity& entity, const std::string& name) { UIRoleTop::Attach(entity, name); };
 }
@@ -88,7 +89,7 @@ void GameMainUI::OnLocalRoleSet(Role& localRole) {
 }
 
 void GameMainUI::RefreshBagPanel(bool shortcutBarToo) {
-    UIBagPanel* bag = UIBagPanel::Find(GetWorld());
+    UIBagPanel* bag = BagPanel.Get();
     if (!bag) return;
     bag->RefreshBag();
     if (shortcutBarToo) bag->RefreshShortCut();
@@ -107,8 +108,15 @@ void GameMainUI::Update() {
     // turned) or a mirrored layout.
     if (Screen::Size() != laidOutFor) {
         laidOutFor = Screen::Size();
+        FitToScreen();
         if (DirectionButton* stick = drtButton.Get(); stick && stick->HasStarted()) stick->ResetOrigin();
     }
+}
+
+void GameMainUI::FitToScreen() {
+    const glm::vec2 screen = Screen::Size(GetEngine());
+    HudLayout::FitControls(GetGameObject(), screen);
+    if (UIBagPanel* bag = BagPanel.Get()) BagLayout::Fit(*bag, screen, leftHanded);
 }
 
 void GameMainUI::RegisterMoveCallBack(RoleMoveCallBack move, std::function<void()> stop) {
@@ -163,19 +171,13 @@ void GameMainUI::OnClickMallBtn() {
 }
 
 void GameMainUI::OnClickBagBtn() {
-    // Opens the bag (built on first use), or closes it when it is up.
-    UIBagPanel* bag = UIBagPanel::Find(GetWorld());
-    if (bag && bag->GetGameObject().ActiveInHierarchy() && bag->IsUp()) {
+    // Raises the bag panel, or lowers it when it is up.
+    UIBagPanel* bag = BagPanel.Get();
+    if (bag == nullptr) return;
+    if (bag->IsUp())
         bag->OnClickMoveDown();
-        return;
-    }
-    UIBagPanel& shown = UIBagPanel::Show(GetWorld());
-    BagPanel = Handle<UIBagPanel>(shown);
-    Handle<GameMainUI> self(*this);
-    shown.onSelectProp = [self](const pbcomm::PropItem* item) {
-        if (GameMainUI* hud = self.Get()) hud->SelectNewProp(item);
-    };
-    if (!shown.IsUp()) shown.OnClickMoveUp();
+    else
+        bag->OnClickMoveUp();
 }
 
 void GameMainUI::OnClickSettingsBtn() {
@@ -229,6 +231,7 @@ void GameMainUI::SetLeftHand(bool left) {
     if (left == leftHanded) return;
     leftHanded = left;
     HudLayout::MirrorControls(GetGameObject());
+    FitToScreen();
     if (DirectionButton* stick = drtButton.Get(); stick && stick->HasStarted()) stick->ResetOrigin();
 }
 

@@ -32,7 +32,7 @@ public:
     static constexpr double FpsPeriod = 0.5;
 
     Handle<Text> pingTimeText;
-    // The bag panel, once the bag button (or B) has opened it.
+    // The bag panel, built with the HUD (it rises as the room starts).
     Handle<UIBagPanel> BagPanel;
     Handle<Text> fpsTxt;
     Handle<UIPlayerDetail> playerDetail;
@@ -89,6 +89,8 @@ private:
     void OnLocalRoleSet(Role& role);
     void RefreshBagPanel(bool shortcutBarToo);
     void SetLeftHand(bool left);
+    // The controls and the bag panel placed for the screen as it is now (size, hand).
+    void FitToScreen();
     void ShowIcons(const std::string& attackSprite, const std::string& operateSprite);
 
     GameSettings settings;

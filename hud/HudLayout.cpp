@@ -1,10 +1,12 @@
 #include "hud/HudLayout.h"
 
+#include "hud/BagLayout.h"
 #include "hud/CDComponent.h"
 #include "hud/DirectionButton.h"
 #include "hud/GameMainUI.h"
 #include "hud/HudInput.h"
 #include "hud/NetGraph.h"
+#include "hud/UIBagPanel.h"
 #include "hud/UIPlayerDetail.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
@@ -114,9 +116,12 @@ GameMainUI& HudLayout::Build(World& world, GameObject& layer) {
     hud.mallBtn = Handle<Button>(mall);
     hud.settingsBtn = Handle<Button>(settingsBtn);
 
-    // Bottom: the controls, mirrored together for the left hand.
+    // Bottom: the controls, mirrored together for the left hand: the joystick in the left
+    // column, the action buttons stacked in the right one, both clear of the bag's bar along the
+    // bottom edge and of the raised bag between them (FitControls lifts them over it on an
+    // upright screen, where there is no room beside it).
     GameObject& controls = LayoutKit::Rect(world, "Controls", root, Anchors::Span({0, 0}, {1, 1}));
-    Image& pad = LayoutKit::Panel(world, "Joystick", controls, Anchors::At({0, 0}, {240, 240}, {170, 190}),
+    Image& pad = LayoutKit::Panel(world, "Joystick", controls, Anchors::At({0, 0}, {240, 240}, {170, 250}),
                                   {1, 1, 1, 0.18f});
     DirectionButton& stick = pad.GetGameObject().AddComponent<DirectionButton>();
     Image& knob = LayoutKit::Panel(world, "Knob", pad.GetGameObject(), Anchors::At({0.5f, 0.5f}, {110, 110}),
@@ -127,17 +132,17 @@ GameMainUI& HudLayout::Build(World& world, GameObject& layer) {
     stick.joystickSprite = Handle<Image>(knob);
     hud.drtButton = Handle<DirectionButton>(stick);
 
-    Button& attack = ActionButton(world, "AttackBtn", controls, Anchors::At({1, 0}, {180, 180}, {-140, 150}), "攻击",
+    Button& attack = ActionButton(world, "AttackBtn", controls, Anchors::At({1, 0}, {180, 180}, {-140, 220}), "攻击",
                                   &hud.atkBtnImage, &hud.atkCDComp);
     attack.OnClick.AddListener([self] {
         if (GameMainUI* h = self.Get()) h->OnClickAttackBtn();
     });
-    Button& operate = ActionButton(world, "OperateBtn", controls, Anchors::At({1, 0}, {140, 140}, {-320, 110}), "采集",
+    Button& operate = ActionButton(world, "OperateBtn", controls, Anchors::At({1, 0}, {140, 140}, {-140, 400}), "采集",
                                    &hud.opBtnImage, &hud.opCDComp);
     operate.OnClick.AddListener([self] {
         if (GameMainUI* h = self.Get()) h->OnClickOpBtn();
     });
-    Button& bag = ActionButton(world, "BagBtn", controls, Anchors::At({1, 0}, {110, 110}, {-140, 340}), "背包", nullptr,
+    Button& bag = ActionButton(world, "BagBtn", controls, Anchors::At({1, 0}, {110, 110}, {-140, 545}), "背包", nullptr,
                                nullptr);
     bag.OnClick.AddListener([self] {
         if (GameMainUI* h = self.Get()) h->OnClickBagBtn();
@@ -157,9 +162,26 @@ GameMainUI& HudLayout::Build(World& world, GameObject& layer) {
     };
     hud.settingsPanel = Handle<UISettingsPanel>(settings);
 
+    // The bag panel lives with the HUD: it fills its grid, collects its slots and rises as the
+    // room starts, so the shortcut bar and the number keys work before anything is pressed.
+    UIBagPanel& bagPanel = BagLayout::BuildBagPanel(world);
+    FitControls(root, Screen::Size(world.GetEngine()));
+    hud.BagPanel = Handle<UIBagPanel>(bagPanel);
+    bagPanel.onSelectProp = [self](const pbcomm::PropItem* item) {
+        if (GameMainUI* h = self.Get()) h->SelectNewProp(item);
+    };
+
     root.AddComponent<HudInput>();
     hud.ApplySettings(GameSettings::Load());
     return hud;
+}
+
+void HudLayout::FitControls(GameObject& hudRoot, glm::vec2 screen) {
+    GameObject* controls = hudRoot.Find("Controls");
+    auto* rect = controls ? controls->GetComponent<RectTransform>() : nullptr;
+    if (!rect) return;
+    const float lift = screen.x < BagLayout::SideBySideWidth ? BagLayout::PanelHeight - ControlsBottom + 10 : 0;
+    rect->SetOffsetMin({rect->OffsetMin().x, lift});
 }
 
 void HudLayout::MirrorControls(GameObject& hudRoot) {

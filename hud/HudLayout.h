@@ -7,7 +7,10 @@
 // …/Controls/OperateBtn, …/Controls/BagBtn (each button with its CD overlay), GameMainUI/ExitBtn,
 // GameMainUI/MallBtn, GameMainUI/SettingsBtn, GameMainUI/PlayerDetail/{Gold,Gem,Health,Hunger,
 // Thirst}, GameMainUI/PingTime, GameMainUI/Fps, GameMainUI/NetGraph, GameMainUI/SettingsPanel.
+// The bag panel is built with it, on its own layer beside it (BagLayout).
 #pragma once
+
+#include <glm/vec2.hpp>
 
 namespace sw {
 
@@ -17,7 +20,13 @@ class World;
 
 class HudLayout {
 public:
+    // The lowest edge of the controls above the screen's bottom (the bag's bar lies below it).
+    static constexpr float ControlsBottom = 110;
+
     static GameMainUI& Build(World& world, GameObject& layer);
+    // Places the controls for a screen of `screen` pixels: on a screen too narrow to raise the bag
+    // between the two columns they are lifted over the raised bag.
+    static void FitControls(GameObject& hudRoot, glm::vec2 screen);
     // Flips every control under "Controls" to the other side of the screen (twice restores).
     static void MirrorControls(GameObject& hudRoot);
 };

@@ -18,6 +18,11 @@ namespace sw {
 void UIBag::Init(ClickCallback callback) {
     onClickItemCB = std::move(callback);
     curSelectedItem = nullptr;
+    FitCells();
+    Refresh();
+}
+
+void UIBag::FitCells() {
     if (const auto* view = GetComponent<RectTransform>(); view && content && cellXCount > 0) {
         const float width = view->Size().x;
         const float n = static_cast<float>(cellXCount);
@@ -25,7 +30,6 @@ void UIBag::Init(ClickCallback callback) {
         content->Spacing = {width * 0.1f / n - 1, width * 0.1f / n - 1};
         content->CellsPerRow = cellXCount;
     }
-    Refresh();
 }
 
 void UIBag::Refresh() {

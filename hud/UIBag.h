@@ -25,6 +25,9 @@ public:
     void Init(ClickCallback callback);
     // Rebuilds the cells from the bag; afterwards no cell is selected.
     void Refresh();
+    // Sizes the cells to the grid view's width (square cells, 0.8 of the width across a row);
+    // Init does it, and the layout again when the screen changes.
+    void FitCells();
     UIBagItem* CurItem() const { return curSelectedItem.Get(); }
     // The cells shown, in order.
     std::vector<UIBagItem*> Cells() const;

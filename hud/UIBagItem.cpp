@@ -2,6 +2,7 @@
 
 #include "config/Global.h"
 #include "config/PropCfgExt.h"
+#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/ui/Image.h"
@@ -9,9 +10,15 @@
 
 namespace sw {
 
-std::string UIBagItem::IconOf(int prop) {
+std::string UIBagItem::IconOf(int prop, const Resources& resources) {
     const pbcfg::PropCfg* record = Global::Instance().PropConfig.GetCfg(prop);
-    return record ? PropCfgExt::IconFolder + record->resname() : std::string();
+    if (record == nullptr) return PropCfgExt::FallbackIcon;
+    return PropCfgExt::GetIconPath(*record, resources).value_or(PropCfgExt::FallbackIcon);
+}
+
+std::string UIBagItem::NameOf(int prop) {
+    const pbcfg::PropCfg* record = Global::Instance().PropConfig.GetCfg(prop);
+    return record ? record->name() : "道具" + std::to_string(prop);
 }
 
 void UIBagItem::Init(std::shared_ptr<const pbcomm::PropItem> entry) {
@@ -19,7 +26,7 @@ void UIBagItem::Init(std::shared_ptr<const pbcomm::PropItem> entry) {
     if (!Data) return;
     cfg = Global::Instance().PropConfig.GetCfg(Data->type());
     if (cfg == nullptr) Log::Error("bag cell: prop " + std::to_string(Data->type()) + " has no configuration");
-    if (propIcon) propIcon->Sprite = IconOf(Data->type());
+    if (propIcon) propIcon->Sprite = IconOf(Data->type(), GetEngine().GetResources());
     RefreshCount();
     if (frameImg) frameImg->GetGameObject().SetActive(false);
 }

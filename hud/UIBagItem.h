@@ -16,12 +16,16 @@ namespace sw {
 
 class Button;
 class Image;
+class Resources;
 class Text;
 
 class UIBagItem : public Component {
 public:
-    // The icon picture of a prop kind ("Props/Texture/" + its ResName); empty without a record.
-    static std::string IconOf(int prop);
+    // The icon picture of a prop kind ("Props/Texture/" + its ResName); the fallback picture for
+    // a kind without a record or without its icon (the missing icon logged).
+    static std::string IconOf(int prop, const Resources& resources);
+    // The name a prop kind is shown by: its record's, or "道具" and the type for an unknown kind.
+    static std::string NameOf(int prop);
 
     // Shows `entry` (null shows nothing and leaves the cell without an entry).
     void Init(std::shared_ptr<const pbcomm::PropItem> entry);

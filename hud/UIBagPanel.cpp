@@ -57,10 +57,29 @@ void UIBagPanel::Start() {
     OnClickMoveUp();
 }
 
+void UIBagPanel::Resize(float height, float barHeight) {
+    auto* rect = GetComponent<RectTransform>();
+    if (!rect || rect->Layout.SizeDelta.y == height) return;
+    const float lowered = -(height - barHeight);
+    rect->Layout.SizeDelta.y = height;
+    if (!HasStarted()) {
+        // Start measures the slide from where the panel stands: lowered.
+        rect->Layout.AnchoredPosition.y = lowered;
+        return;
+    }
+    if (slide != 0) Tween::Kill(GetEngine(), slide);
+    slide = 0;
+    srcY = lowered;
+    endY = srcY + (height - barHeight);
+    rect->Layout.AnchoredPosition.y = up ? endY : srcY;
+}
+
 void UIBagPanel::RefreshBag() {
     if (UIBag* grid = uiBag.Get()) grid->Refresh();
+    // A selection whose count is 0 is dropped, the empty hand's included: the role is told to
+    // hold nothing and no slot is current until the next pick.
     UIBagItem* current = curSelectBagItem.Get();
-    if (current != nullptr && current->Count() == 0 && current != emptyShortCut.Get()) {
+    if (current != nullptr && current->Count() == 0) {
         HoldProp(nullptr);
         current->UnSelected();
         curSelectBagItem = nullptr;
@@ -108,6 +127,9 @@ void UIBagPanel::OnClickMoveUp() {
 void UIBagPanel::OnClickMoveDown() {
     UISound::Play(ESound::Click);
     Slide(srcY, 0.5f);
+    // Lowered, only the bar shows: lowering from the crafting tab (which hides the bar) would
+    // otherwise leave an empty strip while the number keys pick slots nobody sees.
+    ShowBar(true);
     if (GameObject* mask = bagPanelMask.Get()) mask->SetActive(true);
     if (moveDownBtn) moveDownBtn->GetGameObject().SetActive(false);
     up = false;

@@ -25,8 +25,8 @@ class World;
 
 class UIBagPanel : public Component {
 public:
-    // The panel of the active scene, built there (under its own screen layer) the first time,
-    // and shown. The HUD opens the bag through this.
+    // The panel of the active scene, built there (under its own screen layer) when there is
+    // none yet, and shown. The HUD builds its panel with itself (HudLayout).
     static UIBagPanel& Show(World& world);
     // The panel of the world, or null when none was built.
     static UIBagPanel* Find(World& world);
@@ -51,6 +51,10 @@ public:
     // Moves the pick along the bar (the empty hand, then the shown slots in order), wrapping
     // round at both ends. The pad's shoulder buttons cycle through this.
     void CycleShortCut(int step);
+
+    // Gives the panel a new height: the slide's ends follow (it rises by its height less the
+    // bar's), and a panel at rest stands at its end again at once.
+    void Resize(float height, float barHeight);
 
     UIBagItem* CurSelectBagItem() const { return curSelectBagItem.Get(); }
     bool IsUp() const { return up; }

@@ -6,6 +6,7 @@
 #include "hud/UIPropMakeResItem.h"
 #include "net/Client.h"
 #include "net/HubLink.h"
+#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
@@ -133,16 +134,14 @@ void UIMakePanel::OnMakeProp(const protocol::PropMakeResp& resp) {
         MsgBoxManager::RedNotice(MakeFailed);
         return;
     }
-    const pbcfg::PropCfg* made = Global::Instance().PropConfig.GetCfg(resp.targetprop());
-    if (made == nullptr) {
-        // A kind the client cannot show stays out of the bag.
+    // The server credited the prop: the bag mirrors it even when the tables do not know it
+    // (the cell then shows the fallback picture).
+    if (Global::Instance().PropConfig.GetCfg(resp.targetprop()) == nullptr)
         Log::Error("make reply: prop " + std::to_string(resp.targetprop()) + " has no configuration");
-        return;
-    }
     player->AddBagItem(resp.targetprop(), 1);
-    const std::string& name = made->name();
+    const std::string name = UIBagItem::NameOf(resp.targetprop());
     if (targetPropIcon) {
-        targetPropIcon->Sprite = UIBagItem::IconOf(resp.targetprop());
+        targetPropIcon->Sprite = UIBagItem::IconOf(resp.targetprop(), GetEngine().GetResources());
         targetPropIcon->GetGameObject().SetActive(true);
     }
     if (propName) propName->Value = name;

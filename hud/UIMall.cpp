@@ -166,19 +166,21 @@ void UIMall::OnMallBuy(const Package& pkg) {
         return;
     }
     player->UpdateGoldGem(resp.gold(), resp.gem());
-    const pbcfg::PropCfg* cfg = Global::Instance().PropConfig.GetCfg(resp.prop());
-    if (cfg == nullptr) {
-        Log::Error("错误的道具id " + std::to_string(resp.prop()));
-    } else if (resp.count() < 1) {
+    // The bag mirrors what the server sold, a prop the tables do not know included (logged; its
+    // cell shows the fallback picture).
+    if (Global::Instance().PropConfig.GetCfg(resp.prop()) == nullptr) Log::Error("错误的道具id " + std::to_string(resp.prop()));
+    const bool added = resp.count() >= 1;
+    if (added) {
+        player->AddBagItem(resp.prop(), resp.count());
+    } else {
         // A purchase never takes props away; a count below 1 is not added.
         Log::Error("mall: bought count " + std::to_string(resp.count()) + " of prop " + std::to_string(resp.prop()));
-    } else {
-        player->AddBagItem(resp.prop(), resp.count());
     }
     if (UIBag* grid = uiBag.Get()) grid->Refresh();
     if (UIMallListPanel* list = listPanel.Get()) list->OnBuyDone(resp.itemid());
-    if (cfg != nullptr && resp.count() >= 1)
-        if (MsgBoxManager* boxes = MsgBoxManager::Instance()) boxes->ShowGetPropMsg(cfg->name(), resp.count());
+    if (added)
+        if (MsgBoxManager* boxes = MsgBoxManager::Instance())
+            boxes->ShowGetPropMsg(UIBagItem::NameOf(resp.prop()), resp.count());
 }
 
 void UIMall::OnDropProp(const Package& pkg) {

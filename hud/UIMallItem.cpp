@@ -5,6 +5,7 @@
 #include "hud/UIBagItem.h"
 #include "hud/UIMall.h"
 #include "net/HubLink.h"
+#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/ui/Button.h"
@@ -44,7 +45,7 @@ bool UIMallItem::Init(int dataID, const pbcomm::MallDataItem& item) {
     itemID = dataID;
     if (titleTxt) titleTxt->Value = Title(cfg->name(), item.count(), item.price(), item.seller());
     if (contentTxt) contentTxt->Value = item.content();
-    if (icon) icon->Sprite = UIBagItem::IconOf(item.prop());
+    if (icon) icon->Sprite = UIBagItem::IconOf(item.prop(), GetEngine().GetResources());
     price = item.price();
     return true;
 }

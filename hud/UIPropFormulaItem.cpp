@@ -2,6 +2,7 @@
 
 #include "hud/UIBagItem.h"
 #include "hud/UIMakePanel.h"
+#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/ui/Image.h"
 
@@ -10,7 +11,7 @@ namespace sw {
 void UIPropFormulaItem::Init(const pbcfg::PropFormula& data, UIMakePanel& panel) {
     formula = &data;
     rootPanel = Handle<UIMakePanel>(panel);
-    if (propIcon) propIcon->Sprite = UIBagItem::IconOf(data.targetprop());
+    if (propIcon) propIcon->Sprite = UIBagItem::IconOf(data.targetprop(), GetEngine().GetResources());
     Deselect();
 }
 

@@ -2,6 +2,7 @@
 
 #include "hud/UIBagItem.h"
 #include "net/Client.h"
+#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
@@ -12,7 +13,7 @@
 namespace sw {
 
 void UIPropMakeResItem::Init(const pbcomm::PropItem& need) {
-    if (icon) icon->Sprite = UIBagItem::IconOf(need.type());
+    if (icon) icon->Sprite = UIBagItem::IconOf(need.type(), GetEngine().GetResources());
     const Client* hub = Client::Instance();
     const RoleInfoData* player = hub ? hub->PlayerData() : nullptr;
     const bool has = player != nullptr && player->HasProp(need.type(), need.count());

@@ -4,6 +4,7 @@
 #include "hud/UIBagItem.h"
 #include "net/Client.h"
 #include "net/HubLink.h"
+#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/ui/Button.h"
@@ -36,7 +37,7 @@ void UISell::Show(const UIBagItem& cell) {
         if (field) field->SetText("");
     curProp = cell.Type();
     curPropCfg = Global::Instance().PropConfig.GetCfg(curProp);
-    if (propIcon) propIcon->Sprite = UIBagItem::IconOf(curProp);
+    if (propIcon) propIcon->Sprite = UIBagItem::IconOf(curProp, GetEngine().GetResources());
 }
 
 void UISell::OnClickSubmit() {

@@ -1,5 +1,6 @@
 #include "world/FlyProp.h"
 
+#include "audio/ParticleEffect.h"
 #include "config/Global.h"
 #include "config/PropCfgExt.h"
 #include "platform/core/Engine.h"
@@ -66,6 +67,13 @@ float FlyProp::GroundHeight(float x, float z) const {
 }
 
 void FlyProp::PlayEffect(GameObject& effect) {
+    // Through the effect's ParticleEffect: it starts the sounds too and removes a non-looping
+    // effect once its particles are done. A template without one only has particles to start.
+    if (auto* played = effect.GetComponent<ParticleEffect>()) {
+        played->Play();
+        return;
+    }
+    Log::Error("effect '" + effect.GetName() + "' has no ParticleEffect: its sounds do not play and it stays");
     if (auto* particles = effect.GetComponentInChildren<ParticleSystem>()) particles->Play();
 }
 

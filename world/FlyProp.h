@@ -42,7 +42,8 @@ protected:
 
     // The terrain height at (x, z); 0 without a terrain.
     float GroundHeight(float x, float z) const;
-    // Plays the particles of a freshly created effect object.
+    // Plays a freshly created effect object through its ParticleEffect (particles, sounds, and
+    // its own removal unless it loops or stays).
     static void PlayEffect(GameObject& effect);
 
     int id = 0;

@@ -1,5 +1,6 @@
 #include "world/OperationComponent.h"
 
+#include "config/EnumName.h"
 #include "net/HubLink.h"
 #include "platform/core/Log.h"
 #include "world/PayloadParse.h"
@@ -32,7 +33,7 @@ void OperationComponent::Update() {
     opQueue.pop_front();
     auto handler = opCallbackDict.find(pack.optype());
     if (handler == opCallbackDict.end()) {
-        Log::Info("cant fin op type " + std::to_string(static_cast<int>(pack.optype())));
+        Log::Info("cant fin op type " + EnumName(pack.optype()));
         return;
     }
     try {

@@ -1,5 +1,6 @@
 #include "app/driver/IslandWorldView.h"
 
+#include "audio/ParticleEffect.h"
 #include "config/EnumName.h"
 #include "hud/UIRoleTop.h"
 #include "net/Client.h"
@@ -8,8 +9,10 @@
 #include "platform/ui/Text.h"
 #include "platform/world/Animator.h"
 #include "platform/world/MeshRenderer.h"
+#include "platform/world/ParticleSystem.h"
 #include "platform/world/SkinnedMeshRenderer.h"
 #include "world/AIEntity.h"
+#include "world/BaseEntity.h"
 #include "world/BaseRes.h"
 #include "world/EntityManager.h"
 #include "world/FlyProp.h"
@@ -164,16 +167,30 @@ std::vector<WorldFlyProp> IslandWorldView::FlyProps() const {
 
 std::vector<WorldEffect> IslandWorldView::Effects() const {
     std::vector<WorldEffect> out;
-    if (GameScene* scene = Scene())
-        for (const auto& [id, handle] : scene->NatureMng().EmptyEffects())
-            if (const GameObject* effect = handle.Get())
-                out.push_back({effect->GetName(), effect->GetTransform().Position(), std::nullopt});
-    // Thrown spears' effects, on the entity they hit or on the ground.
-    if (GameScene* scene = Scene())
-        for (const auto& stuck : scene->FlyPropMng().Effects())
-            if (const GameObject* effect = stuck.Effect.Get())
-                out.push_back({effect->GetName(), effect->GetTransform().Position(),
-                               stuck.Target != 0 ? std::optional<int>(stuck.Target) : std::nullopt});
+    GameScene* scene = Scene();
+    if (!scene) return out;
+    std::set<const GameObject*> listed;
+    const auto add = [&](const GameObject& effect) {
+        if (effect.IsDestroyPending() || !listed.insert(&effect).second) return;
+        std::optional<int> attachedTo;
+        for (const GameObject* up = effect.GetParent(); up != nullptr && !attachedTo; up = up->GetParent())
+            if (const auto* entity = up->GetComponent<BaseEntity>()) attachedTo = entity->ID;
+        out.push_back({effect.GetName(), effect.GetTransform().Position(), attachedTo});
+    };
+    // The effects the scene keeps (emptied trees, thrown spears' breaks), whatever they carry.
+    for (const auto& [id, handle] : scene->NatureMng().EmptyEffects())
+        if (const GameObject* effect = handle.Get()) add(*effect);
+    for (const auto& stuck : scene->FlyPropMng().Effects())
+        if (const GameObject* effect = stuck.Effect.Get()) add(*effect);
+    // Then every other live effect: an object carrying a ParticleEffect, or a particle system
+    // with none at or above it (form changes, thrown props' ends, particles of any template).
+    for (const ParticleEffect* effect : world.FindObjectsOfType<ParticleEffect>()) add(effect->GetGameObject());
+    for (const ParticleSystem* particles : world.FindObjectsOfType<ParticleSystem>()) {
+        bool inEffect = false;
+        for (const GameObject* up = &particles->GetGameObject(); up != nullptr && !inEffect; up = up->GetParent())
+            inEffect = up->GetComponent<ParticleEffect>() != nullptr;
+        if (!inEffect) add(particles->GetGameObject());
+    }
     return out;
 }
 

@@ -1,5 +1,6 @@
 #include "tests/bag/BagFixture.h"
 
+#include "hud/UIBag.h"
 #include "hud/UIBagItem.h"
 #include "hud/UIBagPanel.h"
 #include "hud/UIMall.h"
@@ -30,7 +31,11 @@ UIBagPanel& BagFixture::OpenBag() {
         held = entry ? entry->type() : 0;
         ++holdCalls;
     };
-    Step(70);  // starts, fills the grid and rises over 1 s
+    // The panel came with the HUD and filled its grid as the room started; the bag set since
+    // then was never announced, so the grid is filled again from it.
+    if (UIBag* grid = panel.uiBag.Get()) grid->Refresh();
+    if (!panel.IsUp()) panel.OnClickMoveUp();
+    Step(70);  // rises over 1 s
     return panel;
 }
 

@@ -33,7 +33,7 @@ protected:
     RoleInfoData& Player();
     // Replaces the bag with these (type, count) entries, in order.
     void SetBag(const std::vector<std::pair<int, int>>& entries);
-    // Opens the bag panel and lets it rise.
+    // The HUD's bag panel, its grid filled from the bag as it is now, risen.
     UIBagPanel& OpenBag();
     UIMall& OpenMall();
     static std::string Slot(int k) { return InIsland(HudPaths::Slot(k)); }

@@ -2,7 +2,9 @@
 // used-up props, the zombie form, tabs and the slide.
 #include "tests/bag/BagFixture.h"
 
+#include "config/PropCfgExt.h"
 #include "hud/BagLayout.h"
+#include "hud/GameMainUI.h"
 #include "hud/UIBag.h"
 #include "hud/UIBagItem.h"
 #include "hud/UIBagPanel.h"
@@ -10,8 +12,12 @@
 #include "platform/core/GameObject.h"
 #include "platform/input/Gamepad.h"
 #include "platform/input/Keyboard.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/UiTree.h"
 #include "player/RoleInfoData.h"
+
+#include <filesystem>
 
 namespace sw::test {
 
@@ -158,6 +164,100 @@ TEST_F(BagPanelTest, AUsedUpPropEmptiesTheHandAndItsSlotStaysAtZero) {
     EXPECT_EQ(TextAt(Slot(0) + "/Count"), "2");
     EXPECT_EQ(TextAt(Slot(2) + "/Count"), "0");
     EXPECT_EQ(held, 6);
+}
+
+TEST_F(BagPanelTest, ARefreshDropsTheEmptyHandAsItDropsAUsedUpSlot) {
+    SetBag({{9, 3}});
+    UIBagPanel& panel = OpenBag();
+    ASSERT_TRUE(Click(Cell(9)));
+    ASSERT_TRUE(Click(std::string(Panel) + "/EmptyHolder/EmptyShortCut"));
+    ASSERT_EQ(panel.CurSelectBagItem(), panel.emptyShortCut.Get());
+    ASSERT_TRUE(Visible(std::string(Panel) + "/EmptyHolder/EmptyShortCut/Frame"));
+    held = -1;
+
+    panel.RefreshBag();
+    EXPECT_EQ(panel.CurSelectBagItem(), nullptr) << "the empty hand's count is 0 as well";
+    EXPECT_FALSE(Visible(std::string(Panel) + "/EmptyHolder/EmptyShortCut/Frame"));
+    EXPECT_EQ(held, 0) << "the role is told to hold nothing";
+
+    // Picking goes on from no selection: the next pick enters the bar as usual.
+    ASSERT_TRUE(Click(Slot(0)));
+    EXPECT_EQ(held, 9);
+    EXPECT_EQ(panel.CurSelectBagItem(), panel.shortCutItems[0].Get());
+}
+
+// The panel comes with the HUD: before anything is pressed its grid holds the bag, the bar and
+// the empty hand are on screen, and the number keys pick from the bar.
+TEST_F(BagPanelTest, ThePanelIsThereAndRisesAsTheRoomStarts) {
+    UIBagPanel* panel = UIBagPanel::Find(GetWorld());
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(MainUI(), nullptr);
+    EXPECT_EQ(MainUI()->BagPanel.Get(), panel);
+    EXPECT_TRUE(panel->IsUp());
+    EXPECT_TRUE(Visible(std::string(Panel) + "/ShortCut"));
+    EXPECT_TRUE(Visible(std::string(Panel) + "/EmptyHolder/EmptyShortCut"));
+    EXPECT_EQ(panel->CurSelectBagItem(), panel->emptyShortCut.Get());
+    EXPECT_EQ(panel->uiBag->Cells().size(), static_cast<std::size_t>(Player().BagDict().Size())) << "the grid was filled as it started";
+
+    SetBag({{9, 3}});
+    panel->RefreshBag();
+    ASSERT_TRUE(Click(Cell(9)));
+    Keyboard::Of(GetEngine()).Tap("1");
+    Step(2);
+    EXPECT_EQ(panel->CurSelectBagItem(), panel->shortCutItems[0].Get());
+}
+
+// Lowered from the crafting tab (which hides the bar), the lowered strip shows the bar again,
+// and raising the panel opens it on the bag tab.
+TEST_F(BagPanelTest, LoweringFromTheCraftingTabShowsTheBar) {
+    SetBag({{9, 3}});
+    UIBagPanel& panel = OpenBag();
+    ASSERT_TRUE(Click(Cell(9)));
+    ASSERT_TRUE(Click(std::string(Panel) + "/MakeTab"));
+    ASSERT_FALSE(Visible(std::string(Panel) + "/ShortCut"));
+    ASSERT_TRUE(Click(std::string(Panel) + "/MoveDownBtn"));
+    Step(40);
+    EXPECT_FALSE(panel.IsUp());
+    EXPECT_TRUE(Visible(std::string(Panel) + "/ShortCut"));
+    EXPECT_TRUE(Visible(Slot(0)));
+    EXPECT_TRUE(Visible(std::string(Panel) + "/EmptyHolder/EmptyShortCut"));
+    // The bar the number keys pick from is the one on screen.
+    ASSERT_TRUE(Click(std::string(Panel) + "/EmptyHolder/EmptyShortCut"));
+    Keyboard::Of(GetEngine()).Tap("1");
+    Step(2);
+    EXPECT_EQ(held, 9);
+
+    ASSERT_TRUE(Click(std::string(Panel) + "/BagPanelMask"));
+    Step(70);
+    EXPECT_TRUE(Visible(std::string(Panel) + "/BagPage"));
+    EXPECT_FALSE(Visible(Make));
+}
+
+// Every cell shows a picture: its prop's icon, or the fallback for a kind the tables do not
+// know and for a kind whose icon is missing (that miss is logged with the icon's path).
+TEST_F(BagPanelTest, CellsWithoutTheirOwnIconShowTheFallback) {
+    const std::filesystem::path stone = assetCopy / "Props/Texture/stone.bmp";
+    const std::filesystem::path aside = assetCopy / "Props/Texture/stone.bmp.aside";
+    ASSERT_TRUE(std::filesystem::exists(stone));
+    std::filesystem::rename(stone, aside);
+    struct Restore {
+        std::filesystem::path From, To;
+        ~Restore() { std::filesystem::rename(From, To); }
+    } restore{aside, stone};
+    ASSERT_TRUE(std::filesystem::exists(assetCopy / (PropCfgExt::FallbackIcon + ".bmp"))) << "the fallback is drawn";
+
+    SetBag({{9, 1}, {10, 2}, {4242, 3}});
+    OpenBag();
+    const auto sprite = [&](int prop) {
+        const auto element = UiTree::Find(GetWorld(), Cell(prop) + "/Icon");
+        return element && element->ImagePart ? element->ImagePart->Sprite : std::string("(none)");
+    };
+    EXPECT_EQ(sprite(9), "Props/Texture/wood");
+    EXPECT_EQ(sprite(10), PropCfgExt::FallbackIcon);
+    EXPECT_TRUE(logs.Contains("找不到道具贴图:Props/Texture/stone"));
+    EXPECT_EQ(sprite(4242), PropCfgExt::FallbackIcon);
+    EXPECT_EQ(TextAt(Cell(4242) + "/Count"), "3") << "a kind the tables do not know still shows its count";
+    EXPECT_TRUE(logs.Contains("bag cell: prop 4242 has no configuration"));
 }
 
 // The server's operation results reach the open panel: a new prop gets its cell, a gathered

@@ -1,10 +1,13 @@
 // The crafting tab: formulas and their needs, the checks before a request, and the replies.
 #include "tests/bag/BagFixture.h"
 
+#include "config/PropCfgExt.h"
 #include "hud/UIBagPanel.h"
 #include "hud/UIMakePanel.h"
 #include "hud/UIPropMakeResItem.h"
 #include "platform/core/GameObject.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/UiTree.h"
 #include "player/RoleInfoData.h"
 
 namespace sw::test {
@@ -154,7 +157,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, MakeFailures,
                                            ReplyCase{"NoProp", protocol::ErrDontHaveProp, true}),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
-TEST_F(MakePanelTest, AReplyForAPropWithoutFormulaOrConfigurationIsLoggedAndAddsNothing) {
+// The server credited the prop, so the bag holds it even when the tables do not know it: it is
+// logged, and its cell, the made-prop icon and the notice show it with the fallback picture.
+TEST_F(MakePanelTest, AReplyForAPropWithoutFormulaOrConfigurationIsLoggedAndStillAddsTheProp) {
     SetBag({{9, 3}});
     OpenCrafting();
     protocol::PropMakeResp resp = Reply(protocol::EErrorNone);
@@ -162,8 +167,18 @@ TEST_F(MakePanelTest, AReplyForAPropWithoutFormulaOrConfigurationIsLoggedAndAdds
     Answer(resp);
     EXPECT_TRUE(logs.Contains("make reply: no formula for prop 4242"));
     EXPECT_TRUE(logs.Contains("make reply: prop 4242 has no configuration"));
-    EXPECT_EQ(Player().GetBagItem(4242), nullptr);
-    EXPECT_EQ(Player().GetBagItem(9)->count(), 3);
+    ASSERT_NE(Player().GetBagItem(4242), nullptr) << "the bag mirrors the server's";
+    EXPECT_EQ(Player().GetBagItem(4242)->count(), 1);
+    EXPECT_EQ(Player().GetBagItem(9)->count(), 3) << "no formula: nothing to spend";
+    const auto icon = UiTree::Find(GetWorld(), std::string(Make) + "/TargetIcon");
+    ASSERT_TRUE(icon && icon->ImagePart);
+    EXPECT_EQ(icon->ImagePart->Sprite, PropCfgExt::FallbackIcon);
+    ASSERT_TRUE(Click(Panel + "/BagTab"));
+    Step(1);
+    const auto cell = UiTree::Find(GetWorld(), Cell(4242) + "/Icon");
+    ASSERT_TRUE(cell && cell->ImagePart);
+    EXPECT_EQ(cell->ImagePart->Sprite, PropCfgExt::FallbackIcon);
+    EXPECT_EQ(TextAt(Cell(4242) + "/Count"), "1");
 }
 
 }  // namespace sw::test

@@ -2,6 +2,7 @@
 // and replies that name unknown props or odd counts.
 #include "tests/bag/BagFixture.h"
 
+#include "config/PropCfgExt.h"
 #include "hud/UIBag.h"
 #include "hud/UIBagPanel.h"
 #include "hud/UIMall.h"
@@ -10,6 +11,8 @@
 #include "hud/UISell.h"
 #include "net/Client.h"
 #include "platform/core/GameObject.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/UiTree.h"
 #include "player/RoleInfoData.h"
 
 namespace sw::test {
@@ -202,15 +205,21 @@ TEST_F(MallTest, BadRepliesAreLoggedAndNeverMakeTheBagNegative) {
     ASSERT_EQ(mall.listPanel->ShownRows().size(), 1u);
     EXPECT_EQ(mall.listPanel->ShownRows()[0]->ID(), 300);
 
-    // Purchases of an unknown prop or a negative count add nothing (gold still follows).
+    // A purchase of a prop the tables do not know is added as the server sold it (logged, shown
+    // with the fallback picture); a negative count adds nothing (gold still follows).
     protocol::MallBuyResp resp;
     resp.set_err(protocol::EErrorNone);
-    resp.set_prop(4242);
+    resp.set_prop(4243);
     resp.set_count(3);
     resp.set_gold(90);
     Answer(protocol::MallBuy, resp);
-    EXPECT_EQ(Player().GetBagItem(4242), nullptr);
+    EXPECT_TRUE(logs.Contains("错误的道具id 4243"));
+    ASSERT_NE(Player().GetBagItem(4243), nullptr);
+    EXPECT_EQ(Count(4243), 3);
     EXPECT_EQ(Player().Gold(), 90);
+    const auto icon = UiTree::Find(GetWorld(), MallBag + "/Prop4243/Icon");
+    ASSERT_TRUE(icon && icon->ImagePart);
+    EXPECT_EQ(icon->ImagePart->Sprite, PropCfgExt::FallbackIcon);
     resp.set_prop(9);
     resp.set_count(-5);
     Answer(protocol::MallBuy, resp);

@@ -249,6 +249,17 @@ TEST(GameScreens, IslandHudFitsLandscapeAndUprightScreens) {
                 const Rect overlap = RectMath::Intersect(rects[hud + controls[i]], rects[hud + controls[k]]);
                 EXPECT_TRUE(overlap.W <= 0 || overlap.H <= 0) << controls[i] << " overlaps " << controls[k];
             }
+        // The bag panel, which rises as the room starts, stays clear of every control, whether
+        // up or down, and within the screen's width.
+        const std::string bag = "Island/BagCanvas/BagPanel";
+        ASSERT_TRUE(rects.count(bag)) << "the bag panel is not shown";
+        EXPECT_TRUE(rects[bag].X >= 0 && rects[bag].X + rects[bag].W <= size.x) << "the bag panel leaves the screen";
+        Rect reach = rects[bag];  // raised, it stands on the screen's bottom edge
+        reach.Y = static_cast<float>(size.y) - reach.H;
+        for (const char* c : controls) {
+            const Rect overlap = RectMath::Intersect(rects[hud + c], reach);
+            EXPECT_TRUE(overlap.W <= 0 || overlap.H <= 0) << "the bag panel covers " << c;
+        }
     }
     fs::remove_all(dir);
 }

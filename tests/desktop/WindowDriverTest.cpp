@@ -83,6 +83,9 @@ TEST(WindowDriver, TakesRequestsInTheWindowAndWritesScreenshots) {
     ASSERT_TRUE(client.Request({{"op", "wait"}, {"until", {{"scene", "Island"}}}, {"timeout_s", 60}})["held"].get<bool>())
         << client.Stderr();
     client.Request({{"op", "step"}, {"frames", 120}});
+    // The bag rises as the room starts; lowered, only its bar along the bottom covers the land.
+    ASSERT_TRUE(client.Request({{"op", "click"}, {"path", "Island/BagCanvas/BagPanel/MoveDownBtn"}})["ok"].get<bool>());
+    client.Request({{"op", "step"}, {"frames", 40}});
     const fs::path island = dir / "island.png";
     ASSERT_TRUE(client.Request({{"op", "screenshot"}, {"path", island.string()}})["ok"].get<bool>());
     const auto picture = Screenshot::LoadPng(island.string(), error);

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -125,6 +126,22 @@ TEST(EndToEnd, FreshProfileRegistersEntersARoomAndLaterLogsInDirectly) {
         Json enter = player.Ask({{"op", "click"}, {"path", rooms[0]["path"]}});
         ASSERT_TRUE(enter["ok"].get<bool>()) << enter.dump();
         ASSERT_TRUE(player.WaitFor({{"scene", "Island"}})) << player.Scene() << "\n" << player.Log();
+
+        // Before anything is pressed the bag panel is there with the HUD: the shortcut bar, the
+        // empty hand and every slot (hidden until a prop is picked onto it) are in the answer.
+        player.Ask({{"op", "step"}, {"frames", 90}});
+        std::map<std::string, Json> shown;
+        const Json ui = player.Ask({{"op", "ui"}, {"hidden", true}});
+        for (const auto& element : ui["elements"]) shown[element["path"].get<std::string>()] = element;
+        const std::string bar = "Island/BagCanvas/BagPanel/ShortCut";
+        ASSERT_TRUE(shown.contains(bar)) << ui.dump();
+        EXPECT_TRUE(shown[bar]["visible"].get<bool>());
+        const std::string empty = "Island/BagCanvas/BagPanel/EmptyHolder/EmptyShortCut";
+        ASSERT_TRUE(shown.contains(empty));
+        EXPECT_TRUE(shown[empty]["visible"].get<bool>());
+        EXPECT_TRUE(shown[empty]["interactable"].get<bool>());
+        for (int k = 0; k < 6; ++k) EXPECT_TRUE(shown.contains(bar + "/Slot" + std::to_string(k))) << k;
+        EXPECT_TRUE(shown["Island/BagCanvas/BagPanel/MoveDownBtn"]["visible"].get<bool>()) << "risen as the room started";
         EXPECT_EQ(player.Quit(), 0);
     }
     {

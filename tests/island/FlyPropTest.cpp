@@ -4,9 +4,11 @@
 // ground, for 15 seconds). The props are the content's own (stone_spear: FlyPropSpear with the
 // "spear_break" effect; wood_spear: a plain FlyProp without effect).
 #include "app/driver/IslandWorldView.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/terrain/Heightmap.h"
+#include "platform/world/ParticleSystem.h"
 #include "platform/world/SkinnedMeshRenderer.h"
 #include "platform/world/TerrainComponent.h"
 #include "tests/island/IslandFixture.h"
@@ -18,6 +20,7 @@
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/epsilon.hpp>
+#include <fstream>
 #include <limits>
 
 namespace sw::test {
@@ -235,6 +238,89 @@ TEST_F(FlyPropTest, TheDriverSeesEachFlightWithItsPropAndDirection) {
     EXPECT_EQ(flights[0].Prop, StoneSpear);
     EXPECT_TRUE(glm::all(glm::epsilonEqual(flights[0].Direction, glm::vec3(0, 0, -1), 1e-6f))) << "scaled to length 1";
     EXPECT_NEAR(flights[0].Position.y, GroundY + FlyProp::offsetHeight, 1e-4f);
+}
+
+// A plain thrown prop whose kind has a destroy effect with a sound: the effect is played through
+// its ParticleEffect, so the sound starts after its delay and the effect removes itself once its
+// particles are done.
+class PlainPropEffectTest : public FlyPropTest {
+protected:
+    void SetUp() override {
+        FlyPropTest::SetUp();
+        std::ofstream(assetCopy / "Props/Effect/test_burst.json") << R"({"name": "test_burst", "components": [
+            {"type": "ParticleEffect", "soundList": [{"source": "", "delay": 0.2}]},
+            {"type": "ParticleSystem", "duration": 0.5, "loop": false, "rate": 10},
+            {"type": "AudioSource", "clip": "Sounds/get_prop"}]})";
+        kind.set_type(77);
+        kind.set_flyspeed(10.0f);
+        kind.set_destroyeffect("test_burst");
+    }
+    // A flight of `kind` filed under `id`, as a throw would make it.
+    void Launch(int id) {
+        GameObject& object = GetWorld().CreateGameObject("test_prop");
+        object.GetTransform().SetPosition({40.0f, GroundY + FlyProp::offsetHeight, 40.0f});
+        FlyProp& fp = object.AddComponent<FlyProp>();
+        fp.Init(id, {1.0f, 0.0f, 0.0f}, kind, Scene());
+        Props().Add(fp);
+    }
+    std::size_t Heard(std::size_t since, const std::string& name) {
+        std::size_t n = 0;
+        for (const auto& record : AudioSystem::Of(GetEngine()).Sounds().Since(since)) n += record.Name == name;
+        return n;
+    }
+
+    pbcfg::PropCfg kind;
+};
+
+TEST_F(PlainPropEffectTest, TheEndEffectPlaysItsSoundAndGoesWhenItsParticlesAreDone) {
+    Launch(40);
+    Step(2);
+    const std::size_t since = AudioSystem::Of(GetEngine()).Sounds().Count();
+    End(40, 0);
+    Step(1);
+    GameObject* effect = GetWorld().Find("test_burst");
+    ASSERT_NE(effect, nullptr);
+    EXPECT_TRUE(effect->GetComponent<ParticleSystem>()->IsPlaying());
+    EXPECT_EQ(Heard(since, "get_prop"), 0u) << "the sound waits for its delay";
+    Step(15);  // 0.25 s
+    EXPECT_EQ(Heard(since, "get_prop"), 1u);
+    EXPECT_NE(GetWorld().Find("test_burst"), nullptr);
+    Step(20);  // past the particles' 0.5 s
+    EXPECT_EQ(GetWorld().Find("test_burst"), nullptr) << "a non-looping effect removes itself";
+}
+
+// The driver's effects list every live effect object by its template's name: a form change's,
+// a thrown prop's end effect as well as a spear's (with the entity it sticks to).
+TEST_F(PlainPropEffectTest, TheDriverListsEveryLiveEffect) {
+    protocol::ChangeForm form;
+    form.set_entityid(LocalId);
+    form.set_form(pbcomm::FormZombie);
+    SendEvent(protocol::EvtChangeForm, form);
+    Launch(41);
+    Step(1);
+    End(41, 0);
+    Throw(StoneSpear, 42);
+    Step(3);
+    End(42, 0);
+    Step(1);
+
+    IslandWorldView view(GetWorld());
+    std::map<std::string, WorldEffect> byName;
+    for (const WorldEffect& e : view.Effects()) byName.emplace(e.Name, e);
+    ASSERT_TRUE(byName.contains("to_zombie_form")) << "a form change's effect";
+    EXPECT_NEAR(byName["to_zombie_form"].Position.x, 10.0f, 1e-3f);
+    EXPECT_FALSE(byName["to_zombie_form"].AttachedTo.has_value());
+    ASSERT_TRUE(byName.contains("test_burst")) << "a plain prop's end effect";
+    EXPECT_NEAR(byName["test_burst"].Position.x, 40.0f, 1.0f);
+    ASSERT_TRUE(byName.contains("spear_break")) << "a spear's effect, as before";
+    EXPECT_EQ(view.Effects().size(), 3u) << "each effect once";
+
+    Step(120);  // the form's effect (1.5 s) and the burst have removed themselves
+    byName.clear();
+    for (const WorldEffect& e : view.Effects()) byName.emplace(e.Name, e);
+    EXPECT_FALSE(byName.contains("to_zombie_form"));
+    EXPECT_FALSE(byName.contains("test_burst"));
+    EXPECT_TRUE(byName.contains("spear_break"));
 }
 
 }  // namespace

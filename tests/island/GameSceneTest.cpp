@@ -236,14 +236,36 @@ TEST_F(GameSceneTest, PacksWithoutHandlerOrWithDamagedDataFailAloneAndTheQueueGo
     Reply(protocol::ReqOperate, damaged);
     QueueOp(LocalId, protocol::ShowHandProp, HandProp(4));
     Deliver(3);
-    if (!logs.Contains("cant fin op type 10")) Step(1);
-    EXPECT_TRUE(logs.Contains("cant fin op type 10"));
+    if (!logs.Contains("cant fin op type OpReady")) Step(1);
+    EXPECT_TRUE(logs.Contains("cant fin op type OpReady")) << "logged with the enumerator's name";
     EXPECT_EQ(HeldBy(LocalId), 0);
     Step(1);
     EXPECT_TRUE(logs.Contains("OpStopMove")) << "the damaged pack was not reported";
     EXPECT_EQ(HeldBy(LocalId), 0);
     Step(1);
     EXPECT_EQ(HeldBy(LocalId), 4);
+}
+
+TEST_F(GameSceneTest, PacksOfTypesWithoutHandlerAreLoggedByName) {
+    EnterIsland();
+    struct Case {
+        int Type;
+        const char* Logged;
+    };
+    const Case cases[] = {
+        {protocol::DropProp, "cant fin op type DropProp"},
+        {protocol::None, "cant fin op type None"},
+        {77, "cant fin op type 77"},  // a value the schema does not know keeps its number
+    };
+    for (const Case& c : cases) {
+        protocol::OpPack pack;
+        pack.set_optype(static_cast<protocol::EOpType>(c.Type));
+        pack.set_oprole(LocalId);
+        Reply(protocol::ReqOperate, pack);
+        Deliver();
+        if (!logs.Contains(c.Logged)) Step(1);
+        EXPECT_TRUE(logs.Contains(c.Logged)) << c.Logged;
+    }
 }
 
 TEST_F(GameSceneTest, RequestOperateSendsThePackWithEmptyDataWhenThereIsNoMessage) {

@@ -445,15 +445,20 @@ TEST_F(HudTest, NetGraphCountsRemoteRolesByHowTheyMove) {
 
 TEST_F(HudTest, BagAndMarketButtonsOpenTheirPanels) {
     EnterIsland();
-    EXPECT_EQ(UIBagPanel::Find(GetWorld()), nullptr) << "built on first use";
-    ASSERT_TRUE(Click(std::string(Hud) + "/Controls/BagBtn"));
     UIBagPanel* bag = UIBagPanel::Find(GetWorld());
-    ASSERT_NE(bag, nullptr);
-    EXPECT_TRUE(bag->IsUp());
+    ASSERT_NE(bag, nullptr) << "built with the HUD";
     EXPECT_EQ(Ui().BagPanel.Get(), bag);
-    Keyboard::Of(GetEngine()).Tap("B");  // B closes it again
+    EXPECT_TRUE(bag->IsUp()) << "risen as the room started";
+    ASSERT_TRUE(Click(std::string(Hud) + "/Controls/BagBtn"));  // the button lowers it
+    EXPECT_FALSE(bag->IsUp());
+    ASSERT_TRUE(Click(std::string(Hud) + "/Controls/BagBtn"));  // and raises it
+    EXPECT_TRUE(bag->IsUp());
+    Keyboard::Of(GetEngine()).Tap("B");  // B lowers it again
     Step(2);
     EXPECT_FALSE(bag->IsUp());
+    Keyboard::Of(GetEngine()).Tap("B");  // and raises it
+    Step(2);
+    EXPECT_TRUE(bag->IsUp());
     Keyboard::Of(GetEngine()).Tap("M");
     Step(2);
     ASSERT_NE(UIMall::Find(GetWorld()), nullptr);

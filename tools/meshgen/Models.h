@@ -24,6 +24,10 @@ MeshBuilder FruitBush();
 MeshBuilder LoessPit();
 MeshBuilder Meat(float size, Color color);
 
+// The icon drawn for props the tables do not know ("Props/Texture/unknown_prop", the client's
+// PropCfgExt::FallbackIcon).
+inline constexpr const char* UnknownProp = "unknown_prop";
+
 // Props held in hand or thrown, by the prop's resource name; grip at the origin, length along +Z.
 // An empty builder for a name without a model.
 MeshBuilder Prop(const std::string& resName);

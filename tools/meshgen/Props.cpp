@@ -71,6 +71,11 @@ MeshBuilder Prop(const std::string& name) {
         m.Box({0, 0, 0.25f}, {0.22f, 0.04f, 0.7f}, Rgb(0xb08b5a));
     } else if (name == "mud_brick") {
         m.Box({0, 0.06f, 0}, {0.24f, 0.12f, 0.14f}, Rgb(0x9a6a3e));
+    } else if (name == UnknownProp) {
+        // A parcel tied with rope: the bag's picture for a prop the tables do not know.
+        m.Box({0, 0.1f, 0}, {0.3f, 0.2f, 0.3f}, Rgb(0x9c8ab4));
+        m.Box({0, 0.1f, 0}, {0.32f, 0.22f, 0.05f}, Rope);
+        m.Box({0, 0.1f, 0}, {0.05f, 0.22f, 0.32f}, Rope);
     }
     return m;
 }

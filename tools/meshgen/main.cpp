@@ -121,8 +121,10 @@ int Run(int argc, char** argv) {
             return 1;
         }
     }
-    // Bag icons: each prop's model drawn as "Props/Texture/<ResName>.bmp".
-    for (const std::string& name : props) {
+    // Bag icons: each prop's model drawn as "Props/Texture/<ResName>.bmp", and the fallback.
+    std::set<std::string> icons = props;
+    icons.insert(UnknownProp);
+    for (const std::string& name : icons) {
         const std::filesystem::path file = out / "Props" / "Texture" / (name + ".bmp");
         std::error_code ec;
         std::filesystem::create_directories(file.parent_path(), ec);
