@@ -26,14 +26,14 @@ struct GateLimits {
     // Time to receive a request's headers and body, from a worker's first read; then 408 and
     // the connection is closed. Bytes of a request beyond MaxRequestBytes close it too.
     std::chrono::milliseconds RequestDeadline{5000};
-    std::size_t MaxRequestBytes = 128 * 1024;
+    std::size_t MaxRequestBytes = std::size_t{128} * 1024;
     // A reply that cannot be written for this long (the client reads nothing) is given up.
     std::chrono::milliseconds WriteTimeout{5000};
     // Error reports one address may post; beyond it, 429.
     RateLimit ErrorReports = RateLimit::Per(60, 60);
     // The error-report log moves aside to <file>.1 (replacing an older one) before it would
     // grow beyond this, so the two files hold at most twice this.
-    std::uintmax_t BugLogMaxBytes = 16 * 1024 * 1024;
+    std::uintmax_t BugLogMaxBytes = std::uintmax_t{16} * 1024 * 1024;
     // The clock of the report limit; empty: the steady clock (tests step their own).
     std::function<std::chrono::steady_clock::time_point()> Clock;
 };

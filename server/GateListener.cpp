@@ -15,10 +15,15 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <system_error>
 
 namespace sw {
 
 namespace {
+
+// The text of errno, through std::error_code (strerror may share one buffer between threads,
+// and the gate's workers and acceptor run on several).
+std::string ErrnoText() { return std::generic_category().message(errno); }
 
 using Clock = std::chrono::steady_clock;
 
@@ -76,7 +81,7 @@ void AddressOf(const sockaddr_storage& from, std::string& address, int& port) {
 class DeadlineStream final : public httplib::Stream {
 public:
     DeadlineStream(int socket, const std::string& address, int port, const GateLimits& limits)
-        : socket_(socket),
+        : fd(socket),
           address(address),
           port(port),
           limits(limits),
@@ -85,10 +90,10 @@ public:
     bool TimedOut() const { return timedOut; }
 
     bool is_readable() const override {
-        return start < end || (!failed && WaitUntil(socket_, POLLIN, deadline));
+        return start < end || (!failed && WaitUntil(fd, POLLIN, deadline));
     }
     bool is_writable() const override {
-        return !failed && WaitUntil(socket_, POLLOUT, Clock::now() + limits.WriteTimeout);
+        return !failed && WaitUntil(fd, POLLOUT, Clock::now() + limits.WriteTimeout);
     }
 
     ssize_t read(char* ptr, size_t size) override {
@@ -97,14 +102,14 @@ public:
                 failed = true;
                 return -1;
             }
-            if (!WaitUntil(socket_, POLLIN, deadline)) {
+            if (!WaitUntil(fd, POLLIN, deadline)) {
                 TimeOut();
                 return -1;
             }
             const std::size_t room = std::min(buffer.size(), limits.MaxRequestBytes - received);
             ssize_t got = 0;
             do {
-                got = ::recv(socket_, buffer.data(), room, 0);
+                got = ::recv(fd, buffer.data(), room, 0);
             } while (got < 0 && errno == EINTR);
             if (got <= 0) {
                 return got;
@@ -125,7 +130,7 @@ public:
         }
         ssize_t sent = 0;
         do {
-            sent = ::send(socket_, ptr, size, MSG_NOSIGNAL);
+            sent = ::send(fd, ptr, size, MSG_NOSIGNAL);
         } while (sent < 0 && errno == EINTR);
         return sent < 0 ? -1 : sent;
     }
@@ -139,11 +144,11 @@ public:
         socklen_t length = sizeof local;
         ip.clear();
         localPort = 0;
-        if (::getsockname(socket_, reinterpret_cast<sockaddr*>(&local), &length) == 0) {
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0) {
             AddressOf(local, ip, localPort);
         }
     }
-    socket_t socket() const override { return socket_; }
+    socket_t socket() const override { return fd; }
 
 private:
     void TimeOut() {
@@ -154,7 +159,7 @@ private:
         const std::size_t size = sizeof TimeoutAnswer - 1;
         std::size_t sent = 0;
         while (sent < size && is_writable()) {
-            const ssize_t n = ::send(socket_, TimeoutAnswer + sent, size - sent, MSG_NOSIGNAL);
+            const ssize_t n = ::send(fd, TimeoutAnswer + sent, size - sent, MSG_NOSIGNAL);
             if (n <= 0 && errno != EINTR) {
                 break;
             }
@@ -163,7 +168,7 @@ private:
         failed = true;
     }
 
-    const int socket_;
+    const int fd;
     const std::string& address;
     const int port;
     const GateLimits& limits;
@@ -200,7 +205,7 @@ std::optional<std::uint16_t> GateListener::Open(const std::string& bindAddress, 
         const int sock =
             ::socket(at->ai_family, at->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, at->ai_protocol);
         if (sock < 0) {
-            why = std::strerror(errno);
+            why = ErrnoText();
             continue;
         }
         // SO_REUSEADDR alone: a quick restart binds again, but a second server does not share
@@ -210,7 +215,7 @@ std::optional<std::uint16_t> GateListener::Open(const std::string& bindAddress, 
         // The system's largest backlog: hundreds of clients starting at once (a load test)
         // would otherwise have their connection requests dropped by the kernel.
         if (::bind(sock, at->ai_addr, at->ai_addrlen) != 0 || ::listen(sock, SOMAXCONN) != 0) {
-            why = std::strerror(errno);
+            why = ErrnoText();
             ::close(sock);
             continue;
         }
@@ -315,7 +320,7 @@ void GateListener::AcceptLoop() {
         const int timeout = closing.empty() ? -1 : 20;
         const int ready = ::poll(wait.data(), wait.size(), timeout);
         if (ready < 0 && errno != EINTR) {
-            ServerLog::Error(std::string("HTTP gate: poll failed: ") + std::strerror(errno));
+            ServerLog::Error(std::string("HTTP gate: poll failed: ") + ErrnoText());
             break;
         }
         if (wait[1].revents != 0) {
@@ -340,7 +345,7 @@ void GateListener::AcceptReady() {
             }
             if (errno != EAGAIN && errno != EWOULDBLOCK) {
                 // Out of descriptors and the like: wait a moment instead of spinning on it.
-                ServerLog::Error(std::string("HTTP gate: accept failed: ") + std::strerror(errno));
+                ServerLog::Error(std::string("HTTP gate: accept failed: ") + ErrnoText());
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
             return;
@@ -355,15 +360,15 @@ void GateListener::AcceptReady() {
                 answer = QueueFullAnswer;
             } else if (ofAddress >= limits.ConnectionsPerAddress) {
                 answer = TooManyAnswer;
-            } else {
-                ++ofAddress;
-                queue.push_back(std::move(job));
             }
             if (answer) {
                 ++refused;
                 if (ofAddress == 0) {
                     inGate.erase(job.Address);
                 }
+            } else {
+                ++ofAddress;
+                queue.push_back(std::move(job));
             }
         }
         if (answer) {

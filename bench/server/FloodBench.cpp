@@ -168,7 +168,7 @@ void Flood(std::uint16_t port, const std::atomic<bool>& stop, std::atomic<int>& 
         if (!at) return;
         std::vector<std::uint8_t> burst;
         std::size_t frameSize = 0;
-        for (int i = 0; burst.size() < 64 * 1024; ++i) {
+        for (int i = 0; burst.size() < std::size_t{64} * 1024; ++i) {
             protocol::OpMove move;
             move.set_velocityx(1);
             move.set_velocityy(0);
@@ -183,7 +183,7 @@ void Flood(std::uint16_t port, const std::atomic<bool>& stop, std::atomic<int>& 
         }
         std::size_t offset = 0;
         std::uint64_t bytes = 0;
-        std::vector<std::uint8_t> sink(64 * 1024);
+        std::vector<std::uint8_t> sink(std::size_t{64} * 1024);
         bool open = true;
         while (open && !stop) {
             pollfd wait{wire.Fd(), POLLIN | POLLOUT, 0};

@@ -140,7 +140,7 @@ void Tick(benchmark::State& state, Spread spread) {
         walking = false;
         now += 0.1;
         for (int i = 0; i < Players; ++i) {
-            const sw::RoomPlayer& player = *room.FindPlayer(static_cast<std::uint64_t>(i + 1));
+            const sw::RoomPlayer& player = *room.FindPlayer(static_cast<std::uint64_t>(i) + 1);
             const Walker& w = walkers[static_cast<std::size_t>(i)];
             const float dx = w.X - player.X, dy = w.Y - player.Y, d = std::hypot(dx, dy);
             if (d < 1e-3f) {

@@ -1,5 +1,7 @@
 #include "tests/server/StoreFaults.h"
 
+#include <gtest/gtest.h>
+
 #include <stdexcept>
 
 namespace sw::test {
@@ -17,7 +19,13 @@ StoreFaults::StoreFaults(const std::filesystem::path& database) {
 }
 
 StoreFaults::~StoreFaults() {
-    Clear();
+    // A fault that cannot be taken away at the end of a test is reported, not thrown out of a
+    // destructor (which would end the test program).
+    try {
+        Clear();
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "store faults not cleared: " << e.what();
+    }
     sqlite3_close(db);
 }
 
