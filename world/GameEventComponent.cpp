@@ -57,7 +57,7 @@ void GameEventComponent::OnUpdateAOIEntitys(const protocol::GameEventPackage& pk
     auto data = ParsePayload<protocol::EntityDataList>(pkg.data());
     // Every arrival before any removal: an id in both lists ends removed.
     for (const auto& entity : data.list()) gameScene.SpawnEntity(entity);
-    for (int id : data.removedlist()) gameScene.EntityMng().Remove(id, 0.0f);
+    for (int id : data.removedlist()) gameScene.RemoveEntity(id);
 }
 
 void GameEventComponent::OnFlyPropDestroy(const protocol::GameEventPackage& pkg) {
