@@ -1,9 +1,11 @@
 #include "world/GameScene.h"
 
 #include "audio/SoundManager.h"
+#include "config/Global.h"
 #include "config/ResManager.h"
 #include "net/Client.h"
 #include "net/HubLink.h"
+#include "net/WireCheck.h"
 #include "platform/audio/AudioListener.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -126,6 +128,8 @@ void GameScene::InitGameData(const Package& pkg) {
     auto data = HubLink::Read<protocol::GameDataResp>(pkg);
     // A second reply while the local role exists would make a second local role.
     if (localRole) return;
+    const WireCheck check(Global::Instance());
+    if (!check.Entity(data.roledata(), "GameDataResp role")) return;
     if (!tmpShipPrefab) {
         Log::Error("no template for the local role");
         return;
@@ -142,7 +146,8 @@ void GameScene::InitGameData(const Package& pkg) {
     entityMng->Add(*role);
     SetLocalRole(*object);
     for (int id : data.emptyres()) natureMng->ResEmpty(id);
-    for (const auto& res : data.dynamicres()) natureMng->AddRes(res);
+    for (const auto& res : data.dynamicres())
+        if (check.NatureRes(res, "GameDataResp resource")) natureMng->AddRes(res);
 }
 
 void GameScene::SetLocalRole(GameObject& roleObj) {
@@ -272,6 +277,7 @@ void GameScene::DrainWaiting() {
 
 void GameScene::OnUpdateRoleData(const Package& pkg) {
     auto data = HubLink::Read<protocol::UpdateRoleRes>(pkg);
+    if (!WireCheck(Global::Instance()).Vitals(data)) return;
     if (Client* hub = Client::Instance())
         if (RoleInfoData* player = hub->PlayerData()) player->UpdateData(data);
     SceneEvents::Announce(Events.PlayerDataChanged);
@@ -279,11 +285,19 @@ void GameScene::OnUpdateRoleData(const Package& pkg) {
 
 void GameScene::OnAIAction(const Package& pkg) {
     auto action = HubLink::Read<protocol::AIAction>(pkg);
+    if (!WireCheck(Global::Instance()).CreatureAction(action)) return;
     if (AIEntity* creature = entityMng->Get<AIEntity>(action.entityid())) creature->DoAction(action);
 }
 
 void GameScene::OnMakeProp(const Package& pkg) {
     auto resp = HubLink::Read<protocol::PropMakeResp>(pkg);
+    // The reply also ends the wait of the crafting panel, so only its numbers are dropped:
+    // the player's bars stay as they were.
+    if (!WireCheck(Global::Instance()).MakeReply(resp)) {
+        const RoleInfoData* player = Client::Instance() ? Client::Instance()->PlayerData() : nullptr;
+        resp.set_hunger(player ? player->Hunger() : 0.0f);
+        resp.set_thirst(player ? player->Thirst() : 0.0f);
+    }
     SceneEvents::Announce(Events.MakeReply, resp);
 }
 
