@@ -23,6 +23,8 @@ public:
     // The first record in asset order, or null for an empty table.
     const pbcfg::AICfg* First() const;
     std::size_t Count() const { return data.Size(); }
+    // Every record in asset order.
+    const google::protobuf::RepeatedPtrField<pbcfg::AICfg>& All() const { return data.All(); }
 
 private:
     KeyedTable<pbcfg::AICfgList, std::string> data;

@@ -66,6 +66,18 @@ HubScreens FrontendScenes::HubScreensFor(Engine& engine) {
 
 void FrontendScenes::Switch(Engine& engine, std::string_view scene) { engine.GetScenes().LoadScene(scene); }
 
+void FrontendScenes::ShowBox(Engine& engine, const std::string& title, const std::string& text,
+                             std::function<void()> onOk) {
+    Log::Info("MsgBox " + title + ": " + text);
+    MsgBoxManager* boxes = MsgBoxManager::Instance(engine);
+    if (boxes == nullptr) {
+        Log::Error("MsgBox " + title + ": no message-box manager to show it");
+        if (onOk) onOk();
+        return;
+    }
+    boxes->ShowMsgBox(EMsgBoxType::Info, MsgParam(title, text, std::move(onOk)), false);
+}
+
 void FrontendScenes::BuildInit(Engine& engine, const BuildSettings& settings) {
     World& world = engine.GetWorld();
     // The message-box manager and the hub are made with this scene and survive every later

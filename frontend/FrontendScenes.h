@@ -7,6 +7,8 @@
 #include "net/BuildSettings.h"
 #include "net/HubScreens.h"
 
+#include <functional>
+#include <string>
 #include <string_view>
 
 namespace sw {
@@ -33,6 +35,9 @@ public:
 
     // A direct switch (at the end of the frame), without the loading scene.
     static void Switch(Engine& engine, std::string_view scene);
+    // An information box of the front-end with an OK action; without a box manager only logged
+    // (and the action run at once, so the start-up never waits on a box nobody sees).
+    static void ShowBox(Engine& engine, const std::string& title, const std::string& text, std::function<void()> onOk);
 
     static void BuildInit(Engine& engine, const BuildSettings& settings);
     static void BuildLoading(Engine& engine);

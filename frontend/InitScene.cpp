@@ -8,6 +8,10 @@
 #include "platform/core/Engine.h"
 #include "platform/device/Device.h"
 
+#include <filesystem>
+#include <optional>
+#include <string>
+
 namespace sw {
 
 void InitScene::Start() {
@@ -31,8 +35,17 @@ Routine InitScene::StartUp() {
         if (const Client* hub = Client::Instance(); hub && hub->IsNetVerChecked()) NetVerChecked();
         return bNetVerChecked && bLogoAnimeDone;
     }};
-    FrontendScenes::Switch(GetEngine(),
-                           LocalStorage::IsInited() ? FrontendScenes::LoginName : FrontendScenes::RegisterName);
+    // A damaged profile is reset (registration follows); the player is told so, and where the
+    // damaged files are, before the registration screen asks for a name as if for the first time.
+    const std::optional<std::filesystem::path> damaged = LocalStorage::TakeDamageNotice();
+    const std::string_view next = LocalStorage::IsInited() ? FrontendScenes::LoginName : FrontendScenes::RegisterName;
+    if (!damaged) {
+        FrontendScenes::Switch(GetEngine(), next);
+        co_return;
+    }
+    Engine& engine = GetEngine();
+    FrontendScenes::ShowBox(engine, std::string(DamagedTitle), std::string(DamagedText) + damaged->string(),
+                            [&engine, next] { FrontendScenes::Switch(engine, next); });
 }
 
 }  // namespace sw

@@ -6,8 +6,13 @@
 #include "net/Client.h"
 #include "net/HubLink.h"
 #include "net/LocalStorage.h"
+#include "platform/core/Engine.h"
 #include "platform/device/Device.h"
 #include "platform/ui/Text.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
 
 namespace sw {
 
@@ -48,8 +53,19 @@ void Register::OnRegister(const Package& pkg) {
     if (response.error() != gatemsg::NonErr) return;
     // The reply came through the hub, so there is one; its settings name the default gate.
     const Client* hub = Client::Instance();
-    LocalStorage::SetInitFlag(inputName, response.cookie(), hub ? hub->Settings().DefaultGateAddress : "");
-    FrontendScenes::Switch(GetEngine(), FrontendScenes::LoginName);
+    const std::optional<std::filesystem::path> unwritten =
+        LocalStorage::SetInitFlag(inputName, response.cookie(), hub ? hub->Settings().DefaultGateAddress : "");
+    Engine& engine = GetEngine();
+    if (!unwritten) {
+        FrontendScenes::Switch(engine, FrontendScenes::LoginName);
+        return;
+    }
+    if (LocalStorage::IsInited()) {
+        FrontendScenes::ShowBox(engine, std::string(ProfileTitle), std::string(MemoryOnlyText) + unwritten->string(),
+                                [&engine] { FrontendScenes::Switch(engine, FrontendScenes::LoginName); });
+        return;
+    }
+    FrontendScenes::ShowBox(engine, std::string(ProfileTitle), std::string(NotStoredText) + unwritten->string(), {});
 }
 
 }  // namespace sw

@@ -5,7 +5,8 @@
 
 namespace sw {
 
-void LocalStorage::SetInitFlag(const std::string& name, const std::string& cookie, const std::string& gate) {
+std::optional<std::filesystem::path> LocalStorage::SetInitFlag(const std::string& name, const std::string& cookie,
+                                                               const std::string& gate) {
     // Erase and the new registration go in one transaction: a crash in between must not leave a
     // device that has lost its old cookie without having stored the new one.
     SettingsBatch batch;
@@ -14,11 +15,29 @@ void LocalStorage::SetInitFlag(const std::string& name, const std::string& cooki
         .SetSecret(CookieKey, cookie)
         .SetInt(InitFlagKey, 1)
         .SetString(DefaultServerKey, gate);
-    if (Profile::Settings()->Apply(batch)) {
-        Log::Info("SetServerAddress:" + gate);
-    } else {
-        Log::Error("SetInitFlag: the registration could not be stored");
+    std::shared_ptr<SettingsStore> store = Profile::Settings();
+    if (!store->Apply(batch)) {
+        Log::Error("SetInitFlag: the registration could not be stored in " + store->LastFailedFile().string());
+        return store->LastFailedFile();
     }
+    Log::Info("SetServerAddress:" + gate);
+    if (!store->IsPersistent()) return store->Directory();
+    return std::nullopt;
+}
+
+std::optional<std::filesystem::path> LocalStorage::TakeDamageNotice() {
+    std::shared_ptr<SettingsStore> store = Profile::Settings();
+    bool damaged = !store->DamagedFiles().empty();
+    store->ForgetDamage();
+    // A registration that can no longer be used: its cookie does not open (key lost, damaged
+    // or replaced). Erased, so the registration that follows starts clean.
+    if (store->HasKey(InitFlagKey) && store->HasKey(CookieKey) && !store->GetSecret(CookieKey)) {
+        store->DeleteAll();
+        damaged = true;
+    }
+    if (!damaged) return std::nullopt;
+    Log::Error("the local profile in " + store->Directory().string() + " was damaged and has been reset");
+    return store->Directory();
 }
 
 bool LocalStorage::IsInited() {

@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "config/ParseRecord.h"
 #include "platform/core/Log.h"
+#include "platform/core/LogOnce.h"
 
 namespace sw {
 
@@ -32,17 +37,31 @@ std::unique_ptr<RoleInfoData> RoleInfoData::Create(const gatemsg::RoleData& info
         return nullptr;
     }
     // The map keys are ignored: each item is filed under its own Type. Two values of one type
-    // (never sent by the server) add their counts.
+    // (never sent by the server) add their counts; a type whose sum is below 1 is no entry.
+    std::vector<std::pair<int, std::int64_t>> sums;
     for (const auto& [key, item] : bag.list()) {
-        data->AddBagItem(item.type(), item.count());
+        const int type = item.type();
+        auto same = std::find_if(sums.begin(), sums.end(), [type](const auto& sum) { return sum.first == type; });
+        if (same == sums.end()) sums.emplace_back(type, item.count());
+        else same->second += item.count();
+    }
+    for (const auto& [prop, count] : sums) {
+        if (count == 0) continue;  // what one value added another took away
+        data->AddServerBagItem(prop, SaturatingAdd(0, count));
     }
 
-    data->cfg = global.RoleLevelConfig.GetCfg(infos.onlinetime());
+    if (!std::isfinite(infos.onlinetime()) || infos.onlinetime() < 0) {
+        LogErrorOnce("role data online time", "role data: online time " + std::to_string(infos.onlinetime()) +
+                                                  " is not a time; taken as 0");
+        data->Infos.set_onlinetime(0);
+    }
+    data->cfg = global.RoleLevelConfig.GetCfg(data->Infos.onlinetime());
     if (data->cfg == nullptr) {
         Log::Error("role data: the role table holds no level");
         return nullptr;
     }
     data->zombieCfg = global.RoleLevelConfig.GetZombieCfg(data->cfg->level());
+    data->KeepBarsFinite();
 
     for (const auto& mail : mails) {
         gatemsg::GoldTransactionMsg msg;
@@ -113,6 +132,41 @@ void RoleInfoData::AddBagItem(int prop, int count) {
     item->set_count(SaturatingAdd(item->count(), count));
     if (item->count() == 0) bagDict.Remove(prop);
     SyncShare(prop);
+}
+
+void RoleInfoData::KeepBarsFinite() {
+    if (cfg == nullptr) return;
+    const float health = IsZombie() && zombieCfg != nullptr ? zombieCfg->maxblood() : cfg->maxblood();
+    struct Bar {
+        const char* name;
+        float value;
+        float max;
+        void (gatemsg::RoleData::*set)(float);
+    };
+    const Bar bars[] = {{"health", Infos.curblood(), health, &gatemsg::RoleData::set_curblood},
+                        {"hunger", Infos.hunger(), cfg->maxhunger(), &gatemsg::RoleData::set_hunger},
+                        {"thirst", Infos.thirst(), cfg->maxthirst(), &gatemsg::RoleData::set_thirst}};
+    for (const Bar& bar : bars) {
+        // Twice the level's maximum is as far as a bar can be past it; beyond is not a bar.
+        if (std::isfinite(bar.value) && bar.value >= -bar.max && bar.value <= 2 * bar.max) continue;
+        LogErrorOnce(std::string("role data ") + bar.name,
+                     std::string("role data: ") + bar.name + " " + std::to_string(bar.value) +
+                         " is not a bar; shown full");
+        (Infos.*bar.set)(bar.max);
+    }
+}
+
+bool RoleInfoData::AddServerBagItem(int prop, int count) {
+    if (prop < 1 || count < 1) {
+        LogErrorOnce("bag entry below 1", "bag entry of prop " + std::to_string(prop) + " x " +
+                                              std::to_string(count) + " dropped: ids and counts start at 1");
+        return false;
+    }
+    if (global.PropConfig.GetCfg(prop) == nullptr)
+        LogErrorOnce("bag prop " + std::to_string(prop),
+                     "bag entry of prop " + std::to_string(prop) + " kept: the tables do not know the prop");
+    AddBagItem(prop, count);
+    return true;
 }
 
 void RoleInfoData::SubBagItem(int prop, int count) {

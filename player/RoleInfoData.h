@@ -59,6 +59,13 @@ public:
     // Adds `count` (may be negative) to the entry of `prop`, creating it if needed; an entry
     // that ends at exactly 0 is removed, one below 0 stays.
     void AddBagItem(int prop, int count);
+    // A bag entry as the server sends it (the login's bag, props gained): a prop id or count
+    // below 1 is no entry (logged once, dropped, false); a prop the tables do not know is
+    // kept, since the bag mirrors the server's, and logged once for that prop.
+    bool AddServerBagItem(int prop, int count);
+    // A bar of the login reply that is not finite or is far out of its range (a hostile
+    // server) is shown full rather than carried into the HUD; logged once per bar.
+    void KeepBarsFinite();
     // Takes `count` away only when HasProp(prop, count); an entry reaching 0 is removed.
     void SubBagItem(int prop, int count);
     bool HasProp(int prop, int count) const;

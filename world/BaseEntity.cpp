@@ -29,7 +29,7 @@ BaseEntity* BaseEntity::Init(GameScene& scene, int id, const std::string& name) 
 }
 
 glm::vec3 BaseEntity::GetTerrainPosition(glm::vec3 position) const {
-    if (!terrain) terrain = Handle<TerrainComponent>(FindObjectOfType<TerrainComponent>());
+    if (!terrain) terrain = Handle<TerrainComponent>(TerrainComponent::Find(GetWorld()));
     // Without a terrain in the scene the ground is the plane y = 0.
     float ground = terrain ? terrain->SampleHeight(position.x, position.z) : 0.0f;
     return {position.x, ground + heightOffset, position.z};

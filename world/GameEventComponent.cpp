@@ -2,6 +2,7 @@
 
 #include "config/Global.h"
 #include "net/Client.h"
+#include "net/WireCheck.h"
 #include "platform/core/Log.h"
 #include "player/RoleInfoData.h"
 #include "screens/MsgBoxManager.h"
@@ -56,8 +57,10 @@ void GameEventComponent::DeadEvent(const protocol::GameEventPackage& pkg) {
 void GameEventComponent::OnUpdateAOIEntitys(const protocol::GameEventPackage& pkg) {
     auto data = ParsePayload<protocol::EntityDataList>(pkg.data());
     // Every arrival before any removal: an id in both lists ends removed.
-    for (const auto& entity : data.list()) gameScene.SpawnEntity(entity);
-    for (int id : data.removedlist()) gameScene.EntityMng().Remove(id, 0.0f);
+    const WireCheck check(Global::Instance());
+    for (const auto& entity : data.list())
+        if (check.Entity(entity, "EvtUpdateAOIEntitys entry")) gameScene.SpawnEntity(entity);
+    for (int id : data.removedlist()) gameScene.RemoveEntity(id);
 }
 
 void GameEventComponent::OnFlyPropDestroy(const protocol::GameEventPackage& pkg) {
@@ -66,7 +69,9 @@ void GameEventComponent::OnFlyPropDestroy(const protocol::GameEventPackage& pkg)
 }
 
 void GameEventComponent::OnNatureResAdd(const protocol::GameEventPackage& pkg) {
-    gameScene.NatureMng().AddRes(ParsePayload<protocol::NatureResDynamic>(pkg.data()));
+    auto data = ParsePayload<protocol::NatureResDynamic>(pkg.data());
+    if (!WireCheck(Global::Instance()).NatureRes(data, "EvtNatureResAdd")) return;
+    gameScene.NatureMng().AddRes(data);
 }
 
 void GameEventComponent::OnNatureResEmpty(const protocol::GameEventPackage& pkg) {
@@ -101,7 +106,7 @@ void GameEventComponent::OnAddProps(const protocol::GameEventPackage& pkg) {
     RoleInfoData* player = hub ? hub->PlayerData() : nullptr;
     if (!player) return;
     for (const auto& item : data.list()) {
-        player->AddBagItem(item.type(), item.count());
+        if (!player->AddServerBagItem(item.type(), item.count())) continue;
         if (const pbcfg::PropCfg* cfg = Global::Instance().PropConfig.GetCfg(item.type()))
             if (MsgBoxManager* boxes = MsgBoxManager::Instance()) boxes->ShowGetPropMsg(cfg->name(), item.count());
     }
@@ -115,6 +120,7 @@ void GameEventComponent::OnChangeForm(const protocol::GameEventPackage& pkg) {
 
 void GameEventComponent::OnUpdateSpeed(const protocol::GameEventPackage& pkg) {
     auto data = ParsePayload<protocol::UpdateSpeed>(pkg.data());
+    if (!WireCheck(Global::Instance()).Speed(data.speed(), "EvtUpdateSpeed")) return;
     if (Role* role = gameScene.EntityMng().Get<Role>(data.entityid())) role->UpdateSpeed(data.speed());
 }
 

@@ -10,7 +10,11 @@
 #include "platform/core/Handle.h"
 #include "world/SceneEvents.h"
 
+#include <chrono>
+#include <cstddef>
+#include <deque>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 namespace sw {
@@ -32,6 +36,13 @@ public:
     static constexpr std::string_view LobbyExitScene = "lobby";   // after leaving the room
     // Template of the local player's role, and of other players (ResName "role").
     static constexpr std::string_view RoleTemplate = "Entity/role";
+    // Wall time a frame may spend making arrived entities and handling what waits behind them
+    // (at least one piece each frame); the rest waits for the next frame, and every later
+    // in-room message waits behind it, so replies keep their order.
+    static constexpr double DefaultSpawnBudget = 0.004;
+    // The most entities the client shows at once (docs/world.md, "Decisions"); arrivals past
+    // it are dropped, logged once.
+    static constexpr std::size_t MaxShownEntities = 1024;
 
     // Set by the scene's builder.
     std::shared_ptr<const Template> tmpShipPrefab;
@@ -62,8 +73,20 @@ public:
     void RequestGameData();
     void ExitGame();
     void DebugRequest();
+    // An arrival of an area update: made now, or queued behind earlier ones when this frame's
+    // spawn budget is spent (see DefaultSpawnBudget).
     void SpawnEntity(const protocol::EntityData& data);
+    // A removal of an area update, kept in order with the arrivals still queued.
+    void RemoveEntity(int id);
     void SetLocalRole(GameObject& roleObj);
+    // Seconds of wall time a frame may spend on arrivals and what waits behind them (benches
+    // and tests set it), and the most entities shown (MaxShownEntities unless set).
+    void SetSpawnBudget(double seconds) { spawnBudget = seconds; }
+    void SetMaxShown(std::size_t count) { maxShown = count; }
+    // Arrivals and messages waiting for a later frame.
+    std::size_t WaitingCount() const { return waiting.size(); }
+    // Wall time this frame spent on arrivals and on what waited (0 in a frame with none).
+    double SpawnSecondsThisFrame() const;
 
 protected:
     void Start() override;
@@ -82,6 +105,31 @@ private:
     // template is missing or carries no entity (logged, nothing half-registered).
     BaseEntity* CreateEntity(const std::string& resName, const protocol::EntityData& data);
 
+    // What waits for a later frame, in the order it came: an arrival, a removal, or a whole
+    // in-room message that came while arrivals were waiting (so a creature's action or a
+    // role's move never overtakes the arrival of its entity).
+    using Handler = void (GameScene::*)(const Package&);
+    struct Waiting {
+        std::optional<protocol::EntityData> Arrival;
+        int Removed = 0;
+        Handler Message = nullptr;
+        std::shared_ptr<const Package> Pkg;
+    };
+    // The hub's entry for every in-room command: handled now, or queued behind what waits.
+    void Take(Handler handler, const Package& pkg);
+    // Something has to wait: entries are queued, or (while a queued message is being handled)
+    // entries of that message's own are already waiting at the front.
+    bool MustWait() const { return draining ? insertAt > 0 : !waiting.empty(); }
+    void Defer(Waiting entry);
+    bool BudgetLeft();
+    // Runs one piece of this frame's arrival work, counted against the budget.
+    template <class Work>
+    void Spend(Work&& work);
+    void MakeArrival(const protocol::EntityData& data);
+    // Works the queue down while this frame's budget lasts.
+    void DrainWaiting();
+    bool OverCap();
+
     Handle<CameraFollower> cameraFollower;
     std::unique_ptr<FlyPropManager> flyPropMng;
     std::unique_ptr<NatureManager> natureMng;
@@ -89,6 +137,19 @@ private:
     std::unique_ptr<EntityManager> entityMng;
     Handle<Role> localRole;
     bool handlersRegistered = false;
+
+    std::deque<Waiting> waiting;
+    std::size_t waitingArrivals = 0;
+    bool draining = false;
+    bool spending = false;  // inside Spend
+    std::chrono::steady_clock::time_point pieceBegan;
+    std::size_t insertAt = 0;  // while draining: where the handled message's own entries go
+    double spawnBudget = DefaultSpawnBudget;
+    std::int64_t budgetFrame = -1;
+    int handledThisFrame = 0;
+    std::chrono::steady_clock::duration spentThisFrame{};
+    std::size_t maxShown = MaxShownEntities;
+    bool capLogged = false;
 };
 
 }  // namespace sw

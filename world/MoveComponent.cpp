@@ -7,6 +7,8 @@
 
 #include <glm/geometric.hpp>
 
+#include <cmath>
+
 namespace sw {
 
 namespace {
@@ -59,8 +61,21 @@ void MoveComponent::LocalUpdate(float dt) {
     moveRatePassed += dt;
 }
 
+namespace {
+
+// Incoming numbers are checked where they are decoded; this is the last guard, so that a place
+// or velocity gone bad some other way is never reported to the server.
+bool Reportable(glm::vec3 a, glm::vec3 b = glm::vec3(0)) {
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(a[i]) || !std::isfinite(b[i])) return false;
+    return true;
+}
+
+}  // namespace
+
 void MoveComponent::SendMoveData() {
     glm::vec3 at = GetTransform().Position();
+    if (!Reportable(at, velocity)) return;
     protocol::OpMove op;
     op.set_velocityx(velocity.x);
     op.set_velocityy(velocity.z);
@@ -71,6 +86,7 @@ void MoveComponent::SendMoveData() {
 
 void MoveComponent::OpStopMoveMsg() {
     glm::vec3 at = GetTransform().Position();
+    if (!Reportable(at)) return;
     protocol::OpStopMove op;
     op.set_x(at.x);
     op.set_y(at.z);

@@ -86,7 +86,7 @@ void NatureManager::SpawnRes(const protocol::NatureResDynamic& resp, glm::quat r
     if (!prefab) return;
     if (GetRes(resp.id())) return;
     float ground = 0.0f;
-    if (const auto* terrain = world.FindObjectOfType<TerrainComponent>())
+    if (const auto* terrain = TerrainComponent::Find(world.GetWorld()))
         ground = terrain->SampleHeight(resp.pos().x(), resp.pos().y());
     GameObject* object = world.Instantiate(prefab, {resp.pos().x(), ground, resp.pos().y()}, rotation);
     if (!object) return;

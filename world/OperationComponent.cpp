@@ -1,7 +1,9 @@
 #include "world/OperationComponent.h"
 
 #include "config/EnumName.h"
+#include "config/Global.h"
 #include "net/HubLink.h"
+#include "net/WireCheck.h"
 #include "platform/core/Log.h"
 #include "world/PayloadParse.h"
 #include "world/Role.h"
@@ -52,11 +54,13 @@ void OperationComponent::RequestOperate(protocol::EOpType opType, const google::
 
 void OperationComponent::OnOpMove(const protocol::OpPack& pack) {
     auto data = ParsePayload<protocol::OpMove>(pack.data());
+    if (!WireCheck(Global::Instance()).Move(data)) return;
     if (Role* role = owner.Get()) role->Move(data);
 }
 
 void OperationComponent::OnStopMove(const protocol::OpPack& pack) {
     auto data = ParsePayload<protocol::OpStopMove>(pack.data());
+    if (!WireCheck(Global::Instance()).StopMove(data)) return;
     if (Role* role = owner.Get()) role->OnStopMove(data);
 }
 
@@ -72,11 +76,13 @@ void OperationComponent::OnOpAnime(const protocol::OpPack& pack) {
 
 void OperationComponent::OnAttackAnime(const protocol::OpPack& pack) {
     auto data = ParsePayload<protocol::OpAttackAnimeResp>(pack.data());
+    if (!WireCheck(Global::Instance()).AttackAnime(data)) return;
     if (Role* role = owner.Get()) role->OnAttackAnime(data);
 }
 
 void OperationComponent::OnAttackEffect(const protocol::OpPack& pack) {
     auto data = ParsePayload<protocol::OpAttackResp>(pack.data());
+    if (!WireCheck(Global::Instance()).Attack(data)) return;
     if (Role* role = owner.Get()) role->OnAttackEffect(data);
 }
 
@@ -87,6 +93,7 @@ void OperationComponent::OnShowHandProp(const protocol::OpPack& pack) {
 
 void OperationComponent::OnZombieOperate(const protocol::OpPack& pack) {
     auto data = ParsePayload<protocol::UpdateSpeed>(pack.data());
+    if (!WireCheck(Global::Instance()).Speed(data.speed(), "ZombieOperate")) return;
     if (Role* role = owner.Get()) role->UpdateSpeed(data.speed());
 }
 

@@ -305,7 +305,7 @@ void Role::CollectResp(const protocol::OpOperateRes& resp) {
             break;
         case protocol::ORTCollect:
             if (resp.count() <= 0) return;
-            player->AddBagItem(resp.prop(), resp.count());
+            if (!player->AddServerBagItem(resp.prop(), resp.count())) return;
             if (const pbcfg::PropCfg* cfg = PropCfgOf(resp.prop())) {
                 if (MsgBoxManager* boxes = MsgBoxManager::Instance()) boxes->ShowGetPropMsg(cfg->name(), resp.count());
             } else {

@@ -19,7 +19,7 @@ void HeadlessAudioBackend::DestroyVoice(VoiceId voice) {
 void HeadlessAudioBackend::Play(VoiceId voice, const AudioClipPtr& clip, const VoiceParams& params) {
     auto it = voices.find(voice);
     if (it == voices.end()) return;
-    it->second = Voice{clip, params, 0.0, clip != nullptr && clip->Frames() > 0};
+    it->second = Voice{clip, params, 0.0, clock, clip != nullptr && clip->Frames() > 0};
 }
 
 void HeadlessAudioBackend::Stop(VoiceId voice) {
@@ -30,37 +30,47 @@ void HeadlessAudioBackend::Stop(VoiceId voice) {
 }
 
 void HeadlessAudioBackend::SetParams(VoiceId voice, const VoiceParams& params) {
-    if (auto it = voices.find(voice); it != voices.end()) it->second.Params = params;
+    if (auto it = voices.find(voice); it != voices.end()) {
+        Settle(it->second);
+        it->second.Params = params;
+    }
 }
 
 bool HeadlessAudioBackend::IsPlaying(VoiceId voice) const {
     auto it = voices.find(voice);
-    return it != voices.end() && it->second.Playing;
+    return it != voices.end() && PositionNow(it->second).has_value();
+}
+
+std::optional<double> HeadlessAudioBackend::PositionNow(const Voice& v) const {
+    if (!v.Playing) return std::nullopt;
+    const double length = v.Clip->Length();
+    const double position = v.Position + (clock - v.Since) * std::max(0.0f, v.Params.Pitch);
+    // The clock is a sum of frame durations and the voice's start a point on it, so a clip
+    // that ends on a frame boundary may come out a rounding short of its length: within a
+    // nanosecond counts as played out, as the frame-by-frame sum did.
+    constexpr double Slack = 1e-9;
+    if (position + Slack < length) return position;
+    if (v.Params.Loop && length > 0) return std::fmod(position, length);
+    return std::nullopt;
+}
+
+void HeadlessAudioBackend::Settle(Voice& v) const {
+    const std::optional<double> position = PositionNow(v);
+    v.Playing = position.has_value();
+    v.Position = position.value_or(0.0);
+    v.Since = clock;
 }
 
 void HeadlessAudioBackend::SetListener(const ListenerState& state) {
     listener = state;
 }
 
-void HeadlessAudioBackend::Update(double dt) {
-    for (auto& [id, v] : voices) {
-        if (!v.Playing) continue;
-        double length = v.Clip->Length();
-        v.Position += dt * std::max(0.0f, v.Params.Pitch);
-        if (v.Position < length) continue;
-        if (v.Params.Loop && length > 0) {
-            v.Position = std::fmod(v.Position, length);
-        } else {
-            v.Playing = false;
-            v.Position = 0;
-        }
-    }
-}
+void HeadlessAudioBackend::Update(double dt) { clock += dt; }
 
 std::optional<double> HeadlessAudioBackend::PlayPosition(VoiceId voice) const {
     auto it = voices.find(voice);
-    if (it == voices.end() || !it->second.Playing) return std::nullopt;
-    return it->second.Position;
+    if (it == voices.end()) return std::nullopt;
+    return PositionNow(it->second);
 }
 
 AudioClipPtr HeadlessAudioBackend::CurrentClip(VoiceId voice) const {

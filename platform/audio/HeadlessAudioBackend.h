@@ -1,6 +1,8 @@
 // The audio backend of tests, bots and CI: no device, exact play state over virtual time.
 // A voice plays for Length / Pitch seconds of the frames' durations and then stops by
-// itself (unless it loops).
+// itself (unless it loops). The frames only advance one clock: a voice's place is worked out
+// from the clock when it is asked for, so a frame costs the same with no voice or hundreds
+// (500 bots in one process each kept hundreds of footstep voices that nobody hears).
 #pragma once
 
 #include <optional>
@@ -40,11 +42,17 @@ private:
     struct Voice {
         AudioClipPtr Clip;
         VoiceParams Params;
-        double Position = 0;  // seconds into the clip
+        double Position = 0;  // seconds into the clip at clock Since
+        double Since = 0;
         bool Playing = false;
     };
+    // The voice's place now, or none once it has played out (a loop never does).
+    std::optional<double> PositionNow(const Voice& voice) const;
+    // Moves the voice's record up to the clock (before its pitch changes).
+    void Settle(Voice& voice) const;
     std::unordered_map<VoiceId, Voice> voices;
     VoiceId nextId = 1;
+    double clock = 0;  // sum of the frames' durations
     ListenerState listener;
 };
 

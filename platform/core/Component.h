@@ -147,6 +147,7 @@ private:
     bool awoken = false;
     bool started = false;
     bool enableNotified = false;  // OnEnable ran and OnDisable has not since
+    bool startQueued = false;     // in the world's list of components waiting to start
     bool pendingDestroy = false;
     std::uint8_t hooks = HookAll;  // HooksOf the component's type, set when it is added
 };

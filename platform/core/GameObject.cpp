@@ -15,15 +15,24 @@ GameObject::GameObject(World& owner, std::string objectName) : world(owner), nam
 GameObject::~GameObject() = default;
 
 bool GameObject::ActiveInHierarchy() const {
-    for (const GameObject* node = this; node; node = node->parent)
-        if (!node->activeSelf) return false;
-    return true;
+    if (activity == EActivity::Unknown) {
+        const bool active = activeSelf && (!parent || parent->ActiveInHierarchy());
+        activity = active ? EActivity::Active : EActivity::Inactive;
+    }
+    return activity == EActivity::Active;
+}
+
+void GameObject::ForgetActivity() {
+    if (activity == EActivity::Unknown) return;
+    activity = EActivity::Unknown;
+    for (GameObject* child : children) child->ForgetActivity();
 }
 
 void GameObject::SetActive(bool value) {
     if (activeSelf == value || !IsAlive()) return;
     const bool was = built && ActiveInHierarchy();
     activeSelf = value;
+    ForgetActivity();
     const bool now = built && ActiveInHierarchy();
     if (!was && now)
         world.Wake(*this);

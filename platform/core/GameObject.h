@@ -8,6 +8,7 @@
 #include "platform/core/Object.h"
 #include "platform/core/Scene.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,7 +32,10 @@ public:
 
     // Its own flag, whatever the parents say.
     bool ActiveSelf() const { return activeSelf; }
-    // Active itself and every parent active: only then do its components run.
+    // Active itself and every parent active: only then do its components run. Cached: the
+    // frame loop asks for every component it visits, and walking up the parents each time was
+    // a good part of a frame with many objects. The cache is cleared for the object and its
+    // subtree when its own flag or its parent changes.
     bool ActiveInHierarchy() const;
     // Shows or hides the object; components get OnEnable / OnDisable as the hierarchy state changes.
     void SetActive(bool value);
@@ -94,6 +98,9 @@ private:
     Component& AttachComponent(std::unique_ptr<Component> component);
     template <class T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive, bool firstOnly) const;
+    // Forgets the cached activity of this object and its descendants. A descendant's cache is
+    // only ever filled after its parent's, so the walk stops at an object already unknown.
+    void ForgetActivity();
 
     World& world;
     std::string name;
@@ -106,6 +113,8 @@ private:
     bool built = false;  // set once its tree is complete; until then components do not wake
     bool persistent = false;
     bool pendingDestroy = false;
+    enum class EActivity : std::uint8_t { Unknown, Active, Inactive };
+    mutable EActivity activity = EActivity::Unknown;  // ActiveInHierarchy, cached
     // The template node this object was made from, so it can be copied; null for code-built objects.
     std::shared_ptr<const Template> origin;
     const TemplateNode* originNode = nullptr;

@@ -39,6 +39,7 @@ GameObject& World::CreateGameObject(std::string name, GameObject* parent) {
 GameObject& World::Build(const TemplateNode& node, const std::shared_ptr<const Template>& owner, GameObject* parent) {
     GameObject& object = NewObject(node.Name, parent);
     object.activeSelf = node.Active;
+    object.ForgetActivity();
     object.origin = owner;
     object.originNode = &node;
     object.transform->SetLocalPosition(node.Position);
@@ -125,6 +126,7 @@ GameObject* World::Instantiate(const GameObject& original, GameObject* parent) {
     GameObject& root = Build(*original.originNode, original.origin, parent);
     root.name = original.name;
     root.activeSelf = original.activeSelf;
+    root.ForgetActivity();
     root.transform->SetLocalPosition(original.transform->LocalPosition());
     root.transform->SetLocalRotation(original.transform->LocalRotation());
     root.transform->SetLocalScale(original.transform->LocalScale());
@@ -169,6 +171,11 @@ void World::WakeComponent(Component& component) {
         component.enableNotified = true;
         Call(component, &Component::OnEnable, "OnEnable");
     }
+    if (component.IsAlive() && !component.started && !component.startQueued &&
+        component.liveIndex != Component::NotListed) {
+        component.startQueued = true;
+        starting.emplace_back(&component);
+    }
 }
 
 void World::Wake(GameObject& object) {
@@ -200,6 +207,7 @@ void World::Sleep(GameObject& object) {
 
 void World::Attach(GameObject& child, GameObject* parent) {
     child.parent = parent;
+    child.ForgetActivity();
     if (parent) parent->children.push_back(&child);
 }
 
@@ -211,6 +219,7 @@ void World::Detach(GameObject& child) {
         child.persistent = parent->GetRoot().persistent;
     }
     child.parent = nullptr;
+    child.ForgetActivity();
 }
 
 void World::Destroy(GameObject* target, double delay) {
@@ -346,12 +355,27 @@ std::size_t World::ObjectCount() const {
 }
 
 void World::RunStarts() {
-    for (std::size_t i = 0; i < live.size(); ++i) {
-        Component* component = live[i];
-        if (!component || component->started || !component->awoken || !component->IsActiveAndEnabled()) continue;
+    if (starting.empty()) return;
+    // In the order of the frame list, as when every live component was walked: components
+    // woken in another order (an object activated after a later one was made) start in the
+    // order they were added. Components woken by a Start go behind and start in this pass.
+    std::sort(starting.begin(), starting.end(), [](const Handle<Component>& a, const Handle<Component>& b) {
+        const Component* x = a.Get();
+        const Component* y = b.Get();
+        return (x ? x->liveIndex : Component::NotListed) < (y ? y->liveIndex : Component::NotListed);
+    });
+    for (std::size_t i = 0; i < starting.size(); ++i) {
+        Component* component = starting[i].Get();
+        if (!component || component->started) continue;
+        if (!component->awoken || !component->IsActiveAndEnabled() || component->liveIndex == Component::NotListed) {
+            component->startQueued = false;
+            continue;
+        }
         component->started = true;
+        component->startQueued = false;
         Call(*component, &Component::Start, "Start");
     }
+    starting.clear();
 }
 
 void World::RunHook(EHook hook) {

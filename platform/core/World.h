@@ -114,6 +114,10 @@ private:
     Scene activeScene;
     std::vector<std::unique_ptr<GameObject>> objects;  // every object, creation order; dead ones until Collect
     std::vector<Component*> live;                      // components with frame hooks; null where destroyed
+    // Components woken and not yet started, so RunStarts visits only these instead of every
+    // live component twice a frame. One that is disabled or inactive when its turn comes
+    // leaves the list; WakeComponent puts it back when it is enabled or activated again.
+    std::vector<Handle<Component>> starting;
     std::vector<std::unique_ptr<Component>> deadComponents;
     std::vector<Handle<GameObject>> pendingObjects;
     std::vector<Handle<Component>> pendingComponents;

@@ -100,20 +100,25 @@ OpenResult OpenDatabase(const std::string& name, bool inMemory) {
 }
 
 // Keeps a damaged database for inspection and clears the way for a fresh one. Its log and
-// shared-memory files go too, or SQLite would replay the old log into the new file.
-void MoveAside(const std::filesystem::path& dbPath) {
+// shared-memory files go too, or SQLite would replay the old log into the new file. The
+// files moved aside, by their new names.
+std::vector<std::filesystem::path> MoveAside(const std::filesystem::path& dbPath) {
+    std::vector<std::filesystem::path> moved;
     std::filesystem::path aside = dbPath;
     aside += ".damaged";
     std::error_code ec;
     std::filesystem::rename(dbPath, aside, ec);
+    if (!ec) moved.push_back(aside);
     std::filesystem::path wal = dbPath;
     wal += "-wal";
     std::filesystem::path walAside = aside;
     walAside += "-wal";
     std::filesystem::rename(wal, walAside, ec);
+    if (!ec) moved.push_back(walAside);
     std::filesystem::path shm = dbPath;
     shm += "-shm";
     std::filesystem::remove(shm, ec);
+    return moved;
 }
 
 }  // namespace
@@ -132,14 +137,17 @@ std::unique_ptr<SettingsStore> SettingsStore::Open(const std::filesystem::path& 
         problem = "the profile directory cannot be made: " + ec.message();
     } else {
         OpenResult opened = OpenDatabase(dbPath.string(), false);
+        std::vector<std::filesystem::path> moved;
         if (!opened.Db && opened.Damaged) {
             Log::Error("settings store " + dbPath.string() + " cannot be read (" + opened.Error +
                        "); it is kept as " + dbPath.string() + ".damaged and a fresh store is started");
-            MoveAside(dbPath);
+            moved = MoveAside(dbPath);
             opened = OpenDatabase(dbPath.string(), false);
         }
         if (opened.Db) {
-            return std::unique_ptr<SettingsStore>(new SettingsStore(dir, opened.Db, true));
+            std::unique_ptr<SettingsStore> store(new SettingsStore(dir, opened.Db, true));
+            store->damaged = std::move(moved);
+            return store;
         }
         problem = opened.Error;
     }
@@ -248,7 +256,10 @@ bool SettingsStore::RunOp(const SettingsBatch::Op& op) {
                 return upsert.Step() == SQLITE_DONE;
             } else {
                 std::optional<std::string> sealed = secretKey.Seal(write.Plaintext);
-                if (!sealed) return false;
+                if (!sealed) {
+                    lastFailed = dir / KeyName;
+                    return false;
+                }
                 Statement upsert(db, UpsertSql);
                 upsert.BindText(1, write.Key);
                 upsert.BindBlob(2, *sealed);
@@ -260,6 +271,7 @@ bool SettingsStore::RunOp(const SettingsBatch::Op& op) {
 
 bool SettingsStore::Apply(const SettingsBatch& batch) {
     if (batch.Empty()) return true;
+    lastFailed = dir / DatabaseName;
     if (!Exec("BEGIN IMMEDIATE")) return false;
     for (const auto& op : batch.Ops()) {
         if (!RunOp(op)) {
@@ -274,6 +286,7 @@ bool SettingsStore::Apply(const SettingsBatch& batch) {
         Exec("ROLLBACK");
         return false;
     }
+    lastFailed.clear();
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/store/SecretKey.h"
 #include "platform/store/SettingsBatch.h"
@@ -48,6 +49,13 @@ public:
     // False when the store fell back to memory (nothing survives the run).
     bool IsPersistent() const { return persistent; }
     const std::filesystem::path& Directory() const { return dir; }
+    // The damaged files this store moved aside when it opened (empty when it found none), kept
+    // until ForgetDamage, so the player can be told once that the profile was reset.
+    const std::vector<std::filesystem::path>& DamagedFiles() const { return damaged; }
+    void ForgetDamage() { damaged.clear(); }
+    // The file the last failed write could not change: the key file when a secret could not be
+    // sealed, else the database. Empty while no write failed.
+    const std::filesystem::path& LastFailedFile() const { return lastFailed; }
 
 private:
     SettingsStore(std::filesystem::path dir, sqlite3* db, bool persistent);
@@ -58,6 +66,8 @@ private:
     sqlite3* db;
     bool persistent;
     SecretKey secretKey;
+    std::vector<std::filesystem::path> damaged;
+    std::filesystem::path lastFailed;
 };
 
 }  // namespace sw

@@ -2,10 +2,13 @@
 #include "platform/world/Camera.h"
 
 #include <algorithm>
+#include <atomic>
+#include <vector>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/Engine.h"
+#include "platform/core/EngineServices.h"
 #include "platform/ui/RectTransform.h"
 
 namespace sw {
@@ -20,10 +23,39 @@ void Camera::Configure(const nlohmann::json& settings) {
     if (auto it = settings.find("main"); it != settings.end() && it->is_boolean()) Main = it->get<bool>();
 }
 
+namespace {
+
+// The engine's enabled cameras (enabled and on an active object), first made first.
+struct EnabledCameras {
+    std::vector<Handle<Camera>> List;
+};
+
+std::atomic<std::uint64_t> cameraOrder{0};
+
+}  // namespace
+
+Camera::Camera() : made(cameraOrder.fetch_add(1, std::memory_order_relaxed)) {}
+
+void Camera::OnEnable() {
+    auto& cameras = GetEngine().Services().Get<EnabledCameras>().List;
+    std::erase_if(cameras, [this](const Handle<Camera>& c) { return !c || c.Get() == this; });
+    const auto place = std::find_if(cameras.begin(), cameras.end(),
+                                    [this](const Handle<Camera>& c) { return c.Get()->made > made; });
+    cameras.insert(place, Handle<Camera>(this));
+}
+
+void Camera::OnDisable() {
+    if (auto* cameras = GetEngine().Services().Find<EnabledCameras>())
+        std::erase_if(cameras->List, [this](const Handle<Camera>& c) { return !c || c.Get() == this; });
+}
+
 Camera* Camera::FindMain(const World& world) {
+    const auto* cameras = world.GetEngine().Services().Find<EnabledCameras>();
+    if (!cameras) return nullptr;
     Camera* first = nullptr;
-    for (Camera* camera : world.FindObjectsOfType<Camera>()) {
-        if (!camera->IsActiveAndEnabled()) continue;
+    for (const Handle<Camera>& handle : cameras->List) {
+        Camera* camera = handle.Get();
+        if (!camera || !camera->IsActiveAndEnabled()) continue;
         if (camera->Main) return camera;
         if (!first) first = camera;
     }

@@ -7,6 +7,8 @@
 // takes them) and in z the distance in front of the camera (zero or negative behind it).
 #pragma once
 
+#include <cstdint>
+
 #include <glm/glm.hpp>
 #include <nlohmann/json.hpp>
 
@@ -23,16 +25,27 @@ public:
     float Far = 1000.0f;
     bool Main = false;          // the scene's main camera
 
+    Camera();
+
     // Settings: "fieldOfView", "near", "far", "main".
     void Configure(const nlohmann::json& settings);
 
     // The active, enabled camera marked main (the first made wins), else the first active one.
+    // A look-up in the engine's list of enabled cameras, not a search of the world: every new
+    // entity's label asks for it, and a search per label made a large arrival quadratic.
     static Camera* FindMain(const World& world);
 
     float Aspect() const;
     glm::mat4 ViewMatrix() const;
     glm::mat4 ProjectionMatrix() const;
     glm::vec3 WorldToScreenPoint(glm::vec3 world) const;
+
+protected:
+    void OnEnable() override;
+    void OnDisable() override;
+
+private:
+    std::uint64_t made = 0;  // order of construction in the process, for "the first made wins"
 };
 
 }  // namespace sw

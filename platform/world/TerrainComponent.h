@@ -1,6 +1,6 @@
 // The island's ground as a component of the scene: a heightmap placed with its grid origin at
 // the object's world position (the object's rotation and scale are not applied). Game code
-// finds it with FindObjectOfType<TerrainComponent>() and asks SampleHeight(x, z).
+// finds it with TerrainComponent::Find(world) and asks SampleHeight(x, z).
 #pragma once
 
 #include <memory>
@@ -27,8 +27,14 @@ public:
     // World height of the ground at world (x, z): the object's height plus the heightmap's.
     float SampleHeight(float x, float z) const;
 
+    // The first terrain made whose object is active, or none: a look-up in the engine's list of
+    // terrains, not a search of the world (every entity asks until it has one, and a scene
+    // without a terrain would otherwise be searched by every entity on every step).
+    static TerrainComponent* Find(const World& world);
+
 protected:
     void Awake() override;
+    void OnDestroy() override;
 
 private:
     std::string path = DefaultHeightmap;

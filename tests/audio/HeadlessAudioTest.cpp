@@ -57,6 +57,32 @@ TEST(HeadlessAudio, PlaysForTheClipLengthOverPitch) {
     EXPECT_FALSE(audio.IsPlaying(v));
 }
 
+// A frame only moves the backend's clock; a voice's place is worked out from it when asked, so
+// a pitch change in mid-play must keep the place reached and play the rest at the new pitch.
+TEST(HeadlessAudio, APitchChangeInMidPlayKeepsThePlaceReached) {
+    HeadlessAudioBackend audio;
+    const VoiceId v = audio.CreateVoice();
+    const VoiceId idle = audio.CreateVoice();
+    auto clip = AudioClip::Silent("one", 1.0, 1000);
+    audio.Play(v, clip, VoiceParams{});
+    audio.Update(0.25);
+    audio.SetParams(v, VoiceParams{.Pitch = 2.0f});
+    EXPECT_DOUBLE_EQ(*audio.PlayPosition(v), 0.25);
+    audio.Update(0.25);
+    EXPECT_DOUBLE_EQ(*audio.PlayPosition(v), 0.75);
+    audio.Update(0.125);
+    EXPECT_FALSE(audio.IsPlaying(v));  // 0.75 + 2 x 0.125 reaches the end
+    // A voice started later counts from its own start, not from the clock's.
+    audio.Play(idle, clip, VoiceParams{});
+    EXPECT_DOUBLE_EQ(*audio.PlayPosition(idle), 0.0);
+    for (int i = 0; i < 60; ++i) audio.Update(1.0 / 60.0);
+    EXPECT_FALSE(audio.IsPlaying(idle));  // sixty frames of 1/60 s end a 1 s clip
+    // A paused pitch never ends.
+    audio.Play(v, clip, VoiceParams{.Pitch = 0.0f});
+    audio.Update(10.0);
+    EXPECT_DOUBLE_EQ(*audio.PlayPosition(v), 0.0);
+}
+
 TEST(HeadlessAudio, LoopsAndEmptyClips) {
     HeadlessAudioBackend audio;
     VoiceId v = audio.CreateVoice();

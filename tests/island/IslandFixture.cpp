@@ -47,6 +47,11 @@ void IslandFixture::SetUpTestSuite() {
     Write(assetCopy / "Effect/wood.json", R"({"name": "wood", "rotation": [0, 45, 0]})");
 }
 
+void IslandFixture::TearDownTestSuite() {
+    std::error_code ignored;
+    std::filesystem::remove_all(assetCopy, ignored);
+}
+
 void IslandFixture::SetUp() {
     FrontendFixture::SetUp();
     runner.reset();

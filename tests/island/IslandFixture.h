@@ -26,6 +26,9 @@ protected:
     static constexpr int LocalId = 7;
 
     static void SetUpTestSuite();
+    // Removes the suite's copy of the assets (one per test process, so ctest's one process per
+    // test left thousands of copies behind in the temporary folder).
+    static void TearDownTestSuite();
     void SetUp() override;
 
     // For a table of cases run in one test: every case but the first starts on a fresh fixture

@@ -2,6 +2,8 @@
 // percentages and cooldowns by form, updates and the restart reset.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -287,6 +289,59 @@ TEST_F(RoleInfoDataTest, ResetStartsOverAtTheFirstLevel) {
     EXPECT_EQ(data->Form, pbcomm::FormZombie);
     EXPECT_EQ(data->TransactionMsgs.size(), 1u);
     EXPECT_EQ(data->PlayerName(), "阿木");
+}
+
+// The bag mirrors the server's, so a prop the tables do not know stays (logged once for that
+// prop); an entry with an id or a count below 1 is no entry (logged once, dropped). The
+// tables here know no prop at all.
+TEST_F(RoleInfoDataTest, ServerBagEntriesBelowOneAreDroppedAndUnknownPropsKept) {
+    LogCapture log;
+    auto data = Make(Role(0, {{1, {99999, 3}}, {2, {-1, 5}}, {3, {0, 2}}, {4, {8, 0}}, {5, {9, -2}},
+                              {6, {10, 2147483647}}}));
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(Bag(*data), (std::map<int, int>{{99999, 3}, {10, 2147483647}}));
+    EXPECT_TRUE(log.Contains("ids and counts start at 1"));
+    EXPECT_TRUE(log.Contains("prop 99999 kept"));
+
+    // Gains as the server sends them, through the same door.
+    struct Gain {
+        int prop, count;
+        bool taken;
+    };
+    for (const Gain& g : {Gain{99999, 1, true}, Gain{-1, 1, false}, Gain{4, 0, false}, Gain{4, -3, false},
+                          Gain{4, 2, true}}) {
+        SCOPED_TRACE(std::to_string(g.prop) + " x " + std::to_string(g.count));
+        EXPECT_EQ(data->AddServerBagItem(g.prop, g.count), g.taken);
+    }
+    EXPECT_EQ(Bag(*data), (std::map<int, int>{{99999, 4}, {10, 2147483647}, {4, 2}}));
+}
+
+TEST_F(RoleInfoDataTest, LoginBarsThatAreNotBarsShowFullAndAnOnlineTimeThatIsNotOneIsZero) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float online, health, hunger, thirst;
+        float wantOnline, wantHealth, wantHunger, wantThirst;
+    };
+    for (const Case& c : {Case{0, nan, 60, 40, 0, 100, 60, 40}, Case{0, 50, inf, -inf, 0, 50, 100, 80},
+                          Case{nan, 50, 60, 1e9f, 0, 50, 60, 80}, Case{-inf, 150, 60, 40, 0, 150, 60, 40},
+                          Case{1800, -5, 60, 40, 1800, -5, 60, 40}}) {
+        SCOPED_TRACE(std::to_string(c.online) + " " + std::to_string(c.health) + " " + std::to_string(c.hunger) +
+                     " " + std::to_string(c.thirst));
+        gatemsg::RoleData role = Role(0);
+        role.set_onlinetime(c.online);
+        role.set_curblood(c.health);
+        role.set_hunger(c.hunger);
+        role.set_thirst(c.thirst);
+        auto data = Make(role);
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->Infos.onlinetime(), c.wantOnline);
+        EXPECT_EQ(data->Health(), c.wantHealth);
+        EXPECT_EQ(data->Hunger(), c.wantHunger);
+        EXPECT_EQ(data->Thirst(), c.wantThirst);
+        EXPECT_TRUE(std::isfinite(data->HealthPrecent()) && std::isfinite(data->HungerPrecent()) &&
+                    std::isfinite(data->ThirstPrecent()));
+    }
 }
 
 }  // namespace
