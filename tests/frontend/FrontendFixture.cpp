@@ -2,12 +2,15 @@
 
 #include "frontend/FrontendScenes.h"
 #include "net/BuildSettings.h"
+#include "net/Client.h"
 #include "net/LocalStorage.h"
+#include "net/Package.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiRegistry.h"
 #include "platform/ui/UiTree.h"
 
 #include <chrono>
+#include <span>
 
 namespace sw::test {
 
@@ -69,10 +72,31 @@ std::optional<PeerFrame> FrontendFixture::Expect(protocol::EClientMsg cmd, int m
 }
 
 bool FrontendFixture::ArrivesWithin(protocol::EClientMsg cmd, int frames) {
-    for (int i = 0; i < frames; ++i) {
-        runner->Step(1);
-        peer.Poll(std::chrono::milliseconds(2));
+    Step(frames);
+    // A marker queued after those frames goes out behind everything they sent, and the socket
+    // keeps the order: once it has reached the peer, so has any frame of `cmd` the frames wrote,
+    // however slowly the machine runs. The hub flushes its queue in its tick, hence one more frame.
+    Client* hub = Client::Instance();
+    if (hub == nullptr) {
+        ADD_FAILURE() << "no hub to send the marker through";
+        return true;
     }
+    const std::string marker = "end of the frames under test";
+    hub->Send(Package(protocol::NoneCmd, std::span(reinterpret_cast<const std::uint8_t*>(marker.data()), marker.size())));
+    runner->Step(1);
+    // The wall-clock bound only stops a broken test.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto markerArrived = [&] {
+        for (const PeerFrame& frame : peer.Frames())
+            if (frame.Cmd == protocol::NoneCmd && frame.Data == marker) return true;
+        return false;
+    };
+    while (!markerArrived() && std::chrono::steady_clock::now() < deadline) peer.Poll(std::chrono::milliseconds(1));
+    if (!markerArrived()) {
+        ADD_FAILURE() << "the marker sent after the frames did not reach the peer";
+        return true;
+    }
+    peer.Take(static_cast<std::int16_t>(protocol::NoneCmd));  // nothing else sends the empty command
     return peer.Take(static_cast<std::int16_t>(cmd)).has_value();
 }
 

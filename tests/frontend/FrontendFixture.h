@@ -40,7 +40,8 @@ protected:
     bool StepUntilScene(std::string_view scene, int maxFrames = 1200);
     // Steps until the peer has a frame of `cmd`, then takes it.
     std::optional<PeerFrame> Expect(protocol::EClientMsg cmd, int maxFrames = 1200);
-    // Steps a few frames and says whether a frame of `cmd` arrived meanwhile.
+    // Steps `frames` frames and says whether the hub sent a frame of `cmd` in them (or before,
+    // untaken): decided by a marker sent behind them, not by how long the socket is watched.
     bool ArrivesWithin(protocol::EClientMsg cmd, int frames);
 
     template <class Message>
