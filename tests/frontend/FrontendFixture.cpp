@@ -100,6 +100,25 @@ bool FrontendFixture::ArrivesWithin(protocol::EClientMsg cmd, int frames) {
     return peer.Take(static_cast<std::int16_t>(cmd)).has_value();
 }
 
+bool FrontendFixture::AllWrittenArrived() {
+    Client* hub = Client::Instance();
+    if (hub == nullptr) {
+        ADD_FAILURE() << "no hub whose frames to wait for";
+        return false;
+    }
+    const std::uint64_t written = hub->GetTraffic().FramesOut;
+    // The wall-clock bound only stops a broken test.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (peer.FramesCut() < written && std::chrono::steady_clock::now() < deadline) {
+        peer.Poll(std::chrono::milliseconds(1));
+    }
+    if (peer.FramesCut() < written) {
+        ADD_FAILURE() << "the peer has " << peer.FramesCut() << " of the " << written << " frames the hub wrote";
+        return false;
+    }
+    return true;
+}
+
 void FrontendFixture::StartAndAcceptVersion(std::string_view expectedScene) {
     engine->GetScenes().LoadScene(FrontendScenes::InitName);
     const auto check = Expect(protocol::CheckVersion);
