@@ -184,6 +184,7 @@ TEST_F(HubTest, AVersionCheckTooLongForAFrameIsLoggedAndNotSent) {
     ASSERT_TRUE(Pump([&] { return peerAccepted() && log.Contains("not sent: CheckVersion"); }));
     engine->Step(0.0);
     EXPECT_FALSE(peer.Readable()) << "nothing was written";
+    EXPECT_EQ(Hub().GetTraffic().FramesOut, 0u) << "nothing handed to the socket (decided without waiting on it)";
     EXPECT_EQ(Hub().QueuedSendCount(), 0u);
 }
 
