@@ -1,6 +1,9 @@
 // The room world through the real server: test clients on loopback enter a room of the built
 // tables, walk, see each other, gather, eat, die and restart. The rooms' clock is driven by the
-// test and each step's tick is run by hand, so what is due when is exact.
+// test and each step's tick is run by hand, so what is due when is exact (the room's own timer
+// also ticks, at the clock's value as it stands: a due move may go out before the next step).
+// The room rolls its dice from a random seed, so what creatures do is not asserted beyond what
+// holds for every roll.
 #include "tests/server/ServerFixture.h"
 #include "tests/server/StoredBag.h"
 
