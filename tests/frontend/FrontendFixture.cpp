@@ -9,6 +9,7 @@
 #include "platform/ui/UiRegistry.h"
 #include "platform/ui/UiTree.h"
 
+#include <algorithm>
 #include <chrono>
 #include <span>
 
@@ -86,18 +87,25 @@ bool FrontendFixture::ArrivesWithin(protocol::EClientMsg cmd, int frames) {
     runner->Step(1);
     // The wall-clock bound only stops a broken test.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    const auto markerArrived = [&] {
-        for (const PeerFrame& frame : peer.Frames())
-            if (frame.Cmd == protocol::NoneCmd && frame.Data == marker) return true;
-        return false;
+    const auto markerAt = [&] {
+        const auto& got = peer.Frames();
+        return std::find_if(got.begin(), got.end(), [&](const PeerFrame& frame) {
+            return frame.Cmd == protocol::NoneCmd && frame.Data == marker;
+        });
     };
-    while (!markerArrived() && std::chrono::steady_clock::now() < deadline) peer.Poll(std::chrono::milliseconds(1));
-    if (!markerArrived()) {
+    while (markerAt() == peer.Frames().end() && std::chrono::steady_clock::now() < deadline) {
+        peer.Poll(std::chrono::milliseconds(1));
+    }
+    const auto at = markerAt();
+    if (at == peer.Frames().end()) {
         ADD_FAILURE() << "the marker sent after the frames did not reach the peer";
         return true;
     }
+    // Only what went out ahead of the marker counts: the extra frame may send more behind it.
+    const bool sent = std::any_of(peer.Frames().begin(), at, [&](const PeerFrame& frame) { return frame.Cmd == cmd; });
     peer.Take(static_cast<std::int16_t>(protocol::NoneCmd));  // nothing else sends the empty command
-    return peer.Take(static_cast<std::int16_t>(cmd)).has_value();
+    if (sent) peer.Take(static_cast<std::int16_t>(cmd));      // the oldest, ahead of the marker
+    return sent;
 }
 
 bool FrontendFixture::AllWrittenArrived() {
