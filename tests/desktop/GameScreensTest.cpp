@@ -26,6 +26,7 @@
 #include "tests/desktop/GameWindow.h"
 #include "tests/desktop/PixelStats.h"
 #include "screens/MsgBoxManager.h"
+#include "world/GameScene.h"
 
 namespace sw {
 namespace {
@@ -116,6 +117,18 @@ struct ScreenRun {
     std::string LastScene;
 };
 
+bool RoomListed(World& world) {
+    for (const UiElement& e : UiTree::Elements(world)) {
+        if (e.Kind == "button" && e.Path.find("/RoomList/Content/") != std::string::npos) return true;
+    }
+    return false;
+}
+
+bool LocalRoleArrived(World& world) {
+    const GameScene* scene = world.FindObjectOfType<GameScene>();
+    return scene != nullptr && scene->LocalRole() != nullptr;
+}
+
 ScreenRun RunUntilShown(const std::string& target, const fs::path& dir, glm::ivec2 size = {1280, 720},
                         const std::string& shotName = {}) {
     AppOptions options;
@@ -160,7 +173,12 @@ ScreenRun RunUntilShown(const std::string& target, const fs::path& dir, glm::ive
             }
         }
         if (run.LastScene != target) return;
-        if (++shownFrames < 60) return;  // the screen settles: replies arrive, boxes pop
+        // What the screen shows from the server's replies is waited for, however late they come
+        // (the room list; the player's own role); the second of frames after it is for the
+        // pop animations.
+        if (target == "Lobby" && !RoomListed(world)) return;
+        if (target == "Island" && !LocalRoleArrived(world)) return;
+        if (++shownFrames < 60) return;
         run.Reached = true;
         *run.Elements = UiTree::Elements(world);
         engine.Quit();

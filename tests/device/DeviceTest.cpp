@@ -97,9 +97,16 @@ TEST(Device, KeepAwakeAndWallClock) {
     EXPECT_TRUE(Device::KeepAwake());
     Device::SetKeepAwake(false);
     EXPECT_FALSE(Device::KeepAwake());
-    auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+    // Read between two readings of the system clock: exact however late the thread runs.
+    const auto millisNow = [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
                    std::chrono::system_clock::now().time_since_epoch()).count();
-    EXPECT_LE(std::abs(Device::WallClockMs() - now), 1000);
+    };
+    const auto before = millisNow();
+    const auto wall = Device::WallClockMs();
+    const auto after = millisNow();
+    EXPECT_LE(before, wall);
+    EXPECT_LE(wall, after);
 }
 
 }  // namespace

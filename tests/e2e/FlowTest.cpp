@@ -33,18 +33,24 @@ fs::path FreshDir(const std::string& tag) {
     return dir;
 }
 
-// A free loopback port: bound, read and released (the server binds it right after).
+// A free loopback port for a server that must come back on the same port: bound, read and
+// released (the server binds it right after). It is drawn below the kernel's ephemeral range
+// (32768 and up here), so no other test's port-0 listener or outgoing connection can be handed
+// it while the server is down.
 std::uint16_t FreePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                       getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-    close(fd);
-    if (!bound) throw std::runtime_error("no free loopback port");
-    return ntohs(address.sin_port);
+    std::random_device seed;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const auto port = static_cast<std::uint16_t>(20000 + seed() % 12000);
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port);
+        const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        close(fd);
+        if (bound) return port;
+    }
+    throw std::runtime_error("no free loopback port");
 }
 
 class Player {
@@ -163,14 +169,23 @@ public:
     ServerProcess(const fs::path& dir, std::uint16_t httpPort, std::uint16_t tcpPort)
         : process(SHOREWILD_SERVER_BIN,
                   {"--http-port", std::to_string(httpPort), "--tcp-port", std::to_string(tcpPort), "--db",
-                   (dir / "server.db").string(), "--bug-log", (dir / "bugs.log").string()}) {}
+                   (dir / "server.db").string(), "--bug-log", (dir / "bugs.log").string()}),
+          httpPort(httpPort) {}
+    // Waits until the server listens: a client started earlier would find no one at the gate
+    // (its discovery gives up after three quick tries), and a loaded machine starts the server
+    // late. False when the server ended instead (a port taken, say).
+    bool Listening() { return process.WaitForLog("started: gate 127.0.0.1:" + std::to_string(httpPort)); }
     DriverProcess process;
+    std::uint16_t httpPort;
 };
 
 TEST(EndToEnd, StoppedServerShowsTheBoxAndItsOkReconnectsFromTheStart) {
     fs::path dir = FreshDir("restart");
-    const std::uint16_t httpPort = FreePort(), tcpPort = FreePort();
+    const std::uint16_t httpPort = FreePort();
+    std::uint16_t tcpPort = FreePort();
+    while (tcpPort == httpPort) tcpPort = FreePort();
     auto server = std::make_unique<ServerProcess>(dir, httpPort, tcpPort);
+    ASSERT_TRUE(server->Listening()) << server->process.Stderr();
 
     Player player(dir / "profile", {"--web-base", "http://127.0.0.1:" + std::to_string(httpPort)});
     ASSERT_NO_FATAL_FAILURE(player.Register("潮汐"));
@@ -185,6 +200,7 @@ TEST(EndToEnd, StoppedServerShowsTheBoxAndItsOkReconnectsFromTheStart) {
     EXPECT_EQ(boxes, 1u);
 
     server = std::make_unique<ServerProcess>(dir, httpPort, tcpPort);
+    ASSERT_TRUE(server->Listening()) << server->process.Stderr();
     Json ok = player.Ask({{"op", "click"}, {"text", "确定"}});
     ASSERT_TRUE(ok["ok"].get<bool>()) << ok.dump();
     ASSERT_TRUE(player.WaitFor({{"scene", "Init"}}, 10));

@@ -2,12 +2,16 @@
 
 #include "frontend/FrontendScenes.h"
 #include "net/BuildSettings.h"
+#include "net/Client.h"
 #include "net/LocalStorage.h"
+#include "net/Package.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiRegistry.h"
 #include "platform/ui/UiTree.h"
 
+#include <algorithm>
 #include <chrono>
+#include <span>
 
 namespace sw::test {
 
@@ -69,11 +73,58 @@ std::optional<PeerFrame> FrontendFixture::Expect(protocol::EClientMsg cmd, int m
 }
 
 bool FrontendFixture::ArrivesWithin(protocol::EClientMsg cmd, int frames) {
-    for (int i = 0; i < frames; ++i) {
-        runner->Step(1);
-        peer.Poll(std::chrono::milliseconds(2));
+    Step(frames);
+    // A marker queued after those frames goes out behind everything they sent, and the socket
+    // keeps the order: once it has reached the peer, so has any frame of `cmd` the frames wrote,
+    // however slowly the machine runs. The hub flushes its queue in its tick, hence one more frame.
+    Client* hub = Client::Instance();
+    if (hub == nullptr) {
+        ADD_FAILURE() << "no hub to send the marker through";
+        return true;
     }
-    return peer.Take(static_cast<std::int16_t>(cmd)).has_value();
+    const std::string marker = "end of the frames under test";
+    hub->Send(Package(protocol::NoneCmd, std::span(reinterpret_cast<const std::uint8_t*>(marker.data()), marker.size())));
+    runner->Step(1);
+    // The wall-clock bound only stops a broken test.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto markerAt = [&] {
+        const auto& got = peer.Frames();
+        return std::find_if(got.begin(), got.end(), [&](const PeerFrame& frame) {
+            return frame.Cmd == protocol::NoneCmd && frame.Data == marker;
+        });
+    };
+    while (markerAt() == peer.Frames().end() && std::chrono::steady_clock::now() < deadline) {
+        peer.Poll(std::chrono::milliseconds(1));
+    }
+    const auto at = markerAt();
+    if (at == peer.Frames().end()) {
+        ADD_FAILURE() << "the marker sent after the frames did not reach the peer";
+        return true;
+    }
+    // Only what went out ahead of the marker counts: the extra frame may send more behind it.
+    const bool sent = std::any_of(peer.Frames().begin(), at, [&](const PeerFrame& frame) { return frame.Cmd == cmd; });
+    peer.Take(static_cast<std::int16_t>(protocol::NoneCmd));  // nothing else sends the empty command
+    if (sent) peer.Take(static_cast<std::int16_t>(cmd));      // the oldest, ahead of the marker
+    return sent;
+}
+
+bool FrontendFixture::AllWrittenArrived() {
+    Client* hub = Client::Instance();
+    if (hub == nullptr) {
+        ADD_FAILURE() << "no hub whose frames to wait for";
+        return false;
+    }
+    const std::uint64_t written = hub->GetTraffic().FramesOut;
+    // The wall-clock bound only stops a broken test.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (peer.FramesCut() < written && std::chrono::steady_clock::now() < deadline) {
+        peer.Poll(std::chrono::milliseconds(1));
+    }
+    if (peer.FramesCut() < written) {
+        ADD_FAILURE() << "the peer has " << peer.FramesCut() << " of the " << written << " frames the hub wrote";
+        return false;
+    }
+    return true;
 }
 
 void FrontendFixture::StartAndAcceptVersion(std::string_view expectedScene) {

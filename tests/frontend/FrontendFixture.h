@@ -40,7 +40,11 @@ protected:
     bool StepUntilScene(std::string_view scene, int maxFrames = 1200);
     // Steps until the peer has a frame of `cmd`, then takes it.
     std::optional<PeerFrame> Expect(protocol::EClientMsg cmd, int maxFrames = 1200);
-    // Steps a few frames and says whether a frame of `cmd` arrived meanwhile.
+    // Waits on the socket (stepping nothing) until the peer has cut every frame the hub has
+    // written to it; false, with a test failure, if they do not come within 10 s of wall time.
+    bool AllWrittenArrived();
+    // Steps `frames` frames and says whether the hub sent a frame of `cmd` in them (or before,
+    // untaken): decided by a marker sent behind them, not by how long the socket is watched.
     bool ArrivesWithin(protocol::EClientMsg cmd, int frames);
 
     template <class Message>

@@ -37,6 +37,7 @@ void TestPeer::Poll(std::chrono::milliseconds wait) {
         s.set_option(asio::ip::tcp::no_delay(true));
         s.non_blocking(true);
         socket.emplace(std::move(s));
+        framesCut = 0;
         wait = std::chrono::milliseconds(0);
     }
     if (!Readable(socket->native_handle(), wait)) {
@@ -70,6 +71,7 @@ void TestPeer::Poll(std::chrono::milliseconds wait) {
         std::memcpy(&f.Cmd, pending.data() + 4, 2);
         f.Data.assign(reinterpret_cast<const char*>(pending.data()) + 6, static_cast<std::size_t>(total) - 6);
         frames.push_back(std::move(f));
+        ++framesCut;
         pending.erase(pending.begin(), pending.begin() + total);
     }
     if (peerGone) {
@@ -122,6 +124,7 @@ void TestPeer::Reset() {
     Close();
     pending.clear();
     frames.clear();
+    framesCut = 0;
 }
 
 }  // namespace sw::test

@@ -31,6 +31,8 @@ public:
     // most `wait` for the socket to become readable (I/O wait, not a clock step).
     void Poll(std::chrono::milliseconds wait = std::chrono::milliseconds(2));
 
+    // Frames cut on the current connection, taken or not (a new connection starts again at 0).
+    std::uint64_t FramesCut() const { return framesCut; }
     // Frames received so far, oldest first; Take removes and returns the oldest of a command.
     const std::deque<PeerFrame>& Frames() const { return frames; }
     std::optional<PeerFrame> Take(std::int16_t cmd);
@@ -47,6 +49,7 @@ private:
     std::uint16_t port = 0;
     std::vector<std::uint8_t> pending;
     std::deque<PeerFrame> frames;
+    std::uint64_t framesCut = 0;
 };
 
 }  // namespace sw::test

@@ -7,6 +7,7 @@
 
 #include "Protocol.pb.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -183,6 +184,7 @@ TEST_F(HubTest, AVersionCheckTooLongForAFrameIsLoggedAndNotSent) {
     ASSERT_TRUE(Pump([&] { return peerAccepted() && log.Contains("not sent: CheckVersion"); }));
     engine->Step(0.0);
     EXPECT_FALSE(peer.Readable()) << "nothing was written";
+    EXPECT_EQ(Hub().GetTraffic().FramesOut, 0u) << "nothing handed to the socket (decided without waiting on it)";
     EXPECT_EQ(Hub().QueuedSendCount(), 0u);
 }
 
@@ -364,41 +366,51 @@ TEST_F(HubTest, RestartFromACallbackEndsTheOldHubsDrain) {
 namespace sw::test {
 namespace {
 
-// A game server that answers each ping 50 ms of wall time after it read it. The hub's round
-// trip reads those 50 ms (the write and the loopback add microseconds), while netDelay keeps
-// counting frame clock: 100 ms of frames pass between the ping and the dispatch of its echo.
-// One late wake-up of a loaded machine must not fail the test, so the bound is on the window's
-// minimum over three pings; each single value is only bounded from below.
+// A game server that answers each ping 50 ms of wall time after it read it, while only one
+// 20 ms frame of frame clock passes between the ping and the dispatch of its echo. The hub's
+// round trip reads the wall time: at least the peer's 50 ms (the frame clock's 20 ms would fail
+// that), and at most the wall time from before the frame that wrote the ping to after the echo
+// was dispatched (a send time from an earlier ping or from the connect would exceed it). Both
+// bounds hold however late a loaded machine wakes; netDelay keeps counting frame clock.
 TEST_F(HubTest, RoundTripIsMeasuredOnTheMonotonicClockBesideTheFrameDelay) {
+    using WallMs = std::chrono::duration<double, std::milli>;
     Start();
+    auto roundStart = std::chrono::steady_clock::now();  // the first ping goes out once the version is checked
     ConnectAndCheck();
     EXPECT_FALSE(Hub().GetRoundTrip()) << "nothing measured before the first echo";
     constexpr auto PeerDelay = std::chrono::milliseconds(50);
+    double longestRound = 0;
     for (std::size_t round = 1; round <= 3; ++round) {
-        if (round > 1) Advance(0.9);
+        if (round > 1) {
+            roundStart = std::chrono::steady_clock::now();
+            Advance(0.98);  // the next ping is due a second of frame clock after the last
+        }
         auto ping = ReadFrame();
         ASSERT_TRUE(ping);
         ASSERT_EQ(ping->Cmd, protocol::Ping);
         const auto readAt = std::chrono::steady_clock::now();
-        Advance(0.1);
+        Advance(0.02);
         std::this_thread::sleep_until(readAt + PeerDelay);  // the peer's delay, not the test's wait
         peer.Send(ServerFrame(protocol::Ping, ping->Payload));
         ASSERT_TRUE(Pump([&] { return Hub().GetRoundTrip() && Hub().GetRoundTrip()->Samples == round; }));
-        EXPECT_EQ(Hub().GetNetDelay(), 100) << "frame clock, round " << round;
+        const double roundWall = WallMs(std::chrono::steady_clock::now() - roundStart).count();
+        longestRound = std::max(longestRound, roundWall);
+        EXPECT_EQ(Hub().GetNetDelay(), 20) << "frame clock, round " << round;
         EXPECT_GE(Hub().GetRoundTrip()->LastMs, 45.0) << "round " << round;
+        EXPECT_LE(Hub().GetRoundTrip()->LastMs, roundWall) << "round " << round;
     }
     const auto measured = *Hub().GetRoundTrip();
     EXPECT_GE(measured.MinMs, 45.0);
-    EXPECT_LE(measured.MinMs, 55.0);
     EXPECT_LE(measured.MinMs, measured.AvgMs);
     EXPECT_LE(measured.AvgMs, measured.MaxMs);
+    EXPECT_LE(measured.MaxMs, longestRound);
 
     // An echo that is not of the last ping measures nothing.
     protocol::PingPong stale;
     stale.set_time(1000);  // the hub's values are below 1000
     peer.Send(ServerFrame(protocol::Ping, Serialized(stale)));
     Advance(0.02);
-    ASSERT_TRUE(Pump([&] { return Hub().GetNetDelay() == 120; }));
+    ASSERT_TRUE(Pump([&] { return Hub().GetNetDelay() == 40; }));
     EXPECT_EQ(Hub().GetRoundTrip()->Samples, 3u);
 }
 

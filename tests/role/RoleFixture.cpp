@@ -69,11 +69,10 @@ std::vector<protocol::OpPack> RoleFixture::SentOps(std::size_t n) {
 
 std::vector<protocol::OpPack> RoleFixture::OpsWithin(int frames) {
     std::vector<protocol::OpPack> out;
-    for (int i = 0; i < frames; ++i) {
-        runner->Step(1);
-        peer.Poll(std::chrono::milliseconds(2));
-    }
-    peer.Poll(std::chrono::milliseconds(20));
+    Step(frames);
+    // Every pack those frames wrote is at the peer once the frame counts agree, however slowly
+    // the socket thread runs.
+    AllWrittenArrived();
     while (auto frame = peer.Take(static_cast<std::int16_t>(protocol::ReqOperate))) {
         protocol::OpPack pack;
         EXPECT_TRUE(pack.ParseFromString(frame->Data));

@@ -35,7 +35,8 @@ protected:
     StickProbe& Stick(glm::vec2 direction);
     // The next `n` operation packs the client sent (waits on the socket, steps nothing).
     std::vector<protocol::OpPack> SentOps(std::size_t n);
-    // Steps `frames` frames and gives every operation pack sent meanwhile.
+    // Steps `frames` frames and gives every operation pack the hub wrote meanwhile (and any
+    // not taken before).
     std::vector<protocol::OpPack> OpsWithin(int frames);
     // Plays one relayed pack for `role` (delivered and played by its queue).
     template <class Message>

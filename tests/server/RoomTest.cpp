@@ -1,6 +1,9 @@
 // The room world through the real server: test clients on loopback enter a room of the built
 // tables, walk, see each other, gather, eat, die and restart. The rooms' clock is driven by the
-// test and each step's tick is run by hand, so what is due when is exact.
+// test and each step's tick is run by hand, so what is due when is exact (the room's own timer
+// also ticks, at the clock's value as it stands: a due move may go out before the next step).
+// The room rolls its dice from a random seed, so what creatures do is not asserted beyond what
+// holds for every roll.
 #include "server/ServerTables.h"
 #include "server/room/RoomMovement.h"
 #include "tests/server/ServerFixture.h"
@@ -107,6 +110,16 @@ protected:
             }
         }
         return out;
+    }
+    // Every entity id an area update added for `member`, creatures included.
+    static std::set<int> AddedIds(const Member& member) {
+        std::set<int> ids;
+        for (const auto& list : Events<protocol::EntityDataList>(member, protocol::EvtUpdateAOIEntitys)) {
+            for (const auto& entity : list.list()) {
+                ids.insert(entity.id());
+            }
+        }
+        return ids;
     }
     // Every entity id named by an area update to `member` (added or removed).
     static std::set<int> AreaIds(const Member& member, bool removed) {
@@ -216,12 +229,16 @@ TEST_F(RoomTest, TwoPlayersSeeEachOtherEnterMoveAndLeaveAndAFarPlayerSeesNeither
               alice.X + 0.4f + 5 * (RoomMovement::MoveWindow + RoomMovement::MoveJitter) + 0.01f);
     EXPECT_GT(moves[0].second.x(), alice.X + 0.4f);
 
+    // Carol stands beside the boar's spawn point, so creatures come into her area and leave it
+    // as the room's dice move them: what she hears removed is only ever what she was told of.
+    std::set<int> carolKnew = AddedIds(carol);
     bob.Inbox.clear();
     carol.Inbox.clear();
     alice.Peer->SendEmpty(protocol::ExitRoom);
     Drain(alice);
     Drain(bob);
     Drain(carol);
+    carolKnew.merge(AddedIds(carol));
     bool exitHeard = false;
     for (const auto& frame : bob.Inbox) {
         exitHeard |= frame.Cmd == protocol::PlayerExitGame && frame.As<protocol::PlayerExit>().id() == alice.Entity;
@@ -229,7 +246,12 @@ TEST_F(RoomTest, TwoPlayersSeeEachOtherEnterMoveAndLeaveAndAFarPlayerSeesNeither
     EXPECT_TRUE(exitHeard);
     EXPECT_TRUE(AreaIds(bob, true).contains(alice.Entity));
     EXPECT_TRUE(Ops<protocol::OpMove>(carol, protocol::Move).empty());
-    EXPECT_TRUE(AreaIds(carol, true).empty());
+    const std::set<int> carolLost = AreaIds(carol, true);
+    EXPECT_FALSE(carolLost.contains(alice.Entity));
+    EXPECT_FALSE(carolLost.contains(bob.Entity));
+    for (const int id : carolLost) {
+        EXPECT_TRUE(carolKnew.contains(id)) << "carol was told entity " << id << " left without having seen it";
+    }
 }
 
 TEST_F(RoomTest, GatheringWithAndWithoutToolsAtATreeAndAPondAndEatingFruit) {
