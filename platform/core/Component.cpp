@@ -33,10 +33,6 @@ void Component::SetEnabled(bool value) {
     }
 }
 
-bool Component::IsActiveAndEnabled() const {
-    return enabled && IsAlive() && gameObject->built && gameObject->ActiveInHierarchy();
-}
-
 GameObject* Component::Instantiate(const std::shared_ptr<const Template>& source, GameObject* parent) const {
     return GetWorld().Instantiate(source, parent);
 }

@@ -48,8 +48,9 @@ public:
     bool IsEnabled() const { return enabled; }
     // Enabling calls OnEnable, disabling OnDisable, when the object is active.
     void SetEnabled(bool value);
-    // Enabled, and its object active in the hierarchy.
-    bool IsActiveAndEnabled() const;
+    // Enabled, and its object active in the hierarchy. Inline (in GameObject.h): the frame loop
+    // asks it of every component it visits.
+    inline bool IsActiveAndEnabled() const;
 
     // Components on the owning object (see GameObject for the details).
     template <class T>

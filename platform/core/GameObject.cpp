@@ -14,12 +14,10 @@ GameObject::GameObject(World& owner, std::string objectName) : world(owner), nam
 
 GameObject::~GameObject() = default;
 
-bool GameObject::ActiveInHierarchy() const {
-    if (activity == EActivity::Unknown) {
-        const bool active = activeSelf && (!parent || parent->ActiveInHierarchy());
-        activity = active ? EActivity::Active : EActivity::Inactive;
-    }
-    return activity == EActivity::Active;
+bool GameObject::WorkOutActivity() const {
+    const bool active = activeSelf && (!parent || parent->ActiveInHierarchy());
+    activity = active ? EActivity::Active : EActivity::Inactive;
+    return active;
 }
 
 void GameObject::ForgetActivity() {

@@ -36,7 +36,10 @@ public:
     // frame loop asks for every component it visits, and walking up the parents each time was
     // a good part of a frame with many objects. The cache is cleared for the object and its
     // subtree when its own flag or its parent changes.
-    bool ActiveInHierarchy() const;
+    bool ActiveInHierarchy() const {
+        if (activity != EActivity::Unknown) return activity == EActivity::Active;
+        return WorkOutActivity();
+    }
     // Shows or hides the object; components get OnEnable / OnDisable as the hierarchy state changes.
     void SetActive(bool value);
 
@@ -98,6 +101,7 @@ private:
     Component& AttachComponent(std::unique_ptr<Component> component);
     template <class T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive, bool firstOnly) const;
+    bool WorkOutActivity() const;
     // Forgets the cached activity of this object and its descendants. A descendant's cache is
     // only ever filled after its parent's, so the walk stops at an object already unknown.
     void ForgetActivity();
@@ -180,6 +184,10 @@ T* GameObject::GetComponentInParent() const {
     for (const GameObject* node = this; node; node = node->parent)
         if (T* found = node->GetComponent<T>()) return found;
     return nullptr;
+}
+
+inline bool Component::IsActiveAndEnabled() const {
+    return enabled && IsAlive() && gameObject->built && gameObject->ActiveInHierarchy();
 }
 
 // Component's template members, now that GameObject is complete.

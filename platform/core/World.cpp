@@ -138,6 +138,7 @@ void World::Register(Component& component) {
     if (dynamic_cast<Transform*>(&component)) return;
     component.liveIndex = live.size();
     live.push_back(&component);
+    liveHooks.push_back(component.hooks);
 }
 
 // The component's calls and routines end, it leaves the frame list and its handles read empty.
@@ -148,7 +149,10 @@ void World::EndComponent(Component& component) {
 }
 
 void World::Unregister(Component& component) {
-    if (component.liveIndex < live.size() && live[component.liveIndex] == &component) live[component.liveIndex] = nullptr;
+    if (component.liveIndex < live.size() && live[component.liveIndex] == &component) {
+        live[component.liveIndex] = nullptr;
+        liveHooks[component.liveIndex] = 0;
+    }
     component.liveIndex = Component::NotListed;
 }
 
@@ -400,10 +404,10 @@ void World::RunHook(EHook hook) {
             break;
     }
     for (std::size_t i = 0; i < live.size(); ++i) {
+        // A type without this hook is passed over by its bits alone (a destroyed one has none).
+        if (!(liveHooks[i] & bit)) continue;
         Component* component = live[i];
-        // A type without this hook is passed over before its activity is worked out.
-        if (!component || !(component->hooks & bit) || !component->started || !component->IsActiveAndEnabled())
-            continue;
+        if (!component || !component->started || !component->IsActiveAndEnabled()) continue;
         Call(*component, method, name);
     }
 }
@@ -450,8 +454,16 @@ void World::Collect() {
                 }
     deadComponents.clear();
     std::erase_if(objects, [](const auto& object) { return !object->IsAlive(); });
-    std::erase(live, nullptr);
-    for (std::size_t i = 0; i < live.size(); ++i) live[i]->liveIndex = i;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < live.size(); ++i) {
+        if (!live[i]) continue;
+        live[kept] = live[i];
+        liveHooks[kept] = liveHooks[i];
+        live[kept]->liveIndex = kept;
+        ++kept;
+    }
+    live.resize(kept);
+    liveHooks.resize(kept);
 }
 
 void World::DestroySceneObjects() {

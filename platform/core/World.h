@@ -10,6 +10,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -114,6 +115,9 @@ private:
     Scene activeScene;
     std::vector<std::unique_ptr<GameObject>> objects;  // every object, creation order; dead ones until Collect
     std::vector<Component*> live;                      // components with frame hooks; null where destroyed
+    // The hook bits of `live`, side by side, so a hook's pass skips the components without it
+    // without touching them (a cache miss each, on a crowded island most of the pass).
+    std::vector<std::uint8_t> liveHooks;
     // Components woken and not yet started, so RunStarts visits only these instead of every
     // live component twice a frame. One that is disabled or inactive when its turn comes
     // leaves the list; WakeComponent puts it back when it is enabled or activated again.
