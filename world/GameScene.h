@@ -110,10 +110,10 @@ private:
     // role's move never overtakes the arrival of its entity).
     using Handler = void (GameScene::*)(const Package&);
     struct Waiting {
-        std::optional<protocol::EntityData> Arrival;
+        std::optional<protocol::EntityData> Arrival{};
         int Removed = 0;
         Handler Message = nullptr;
-        std::shared_ptr<const Package> Pkg;
+        std::shared_ptr<const Package> Pkg{};
     };
     // The hub's entry for every in-room command: handled now, or queued behind what waits.
     void Take(Handler handler, const Package& pkg);
