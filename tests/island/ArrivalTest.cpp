@@ -9,6 +9,7 @@
 #include "world/GameScene.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace sw::test {
 namespace {
@@ -89,7 +90,7 @@ TEST_F(ArrivalTest, AnUpdateOfManyIsMadeOverSeveralFramesWithinTheBudget) {
     std::vector<protocol::EntityData> list;
     for (int i = 0; i < 60; ++i) list.push_back(Entity(100 + i, i % 2 ? "role" : "rabbit", 5.0f + i, 40.0f));
     // Three frames of the wire's size, delivered together.
-    for (int part = 0; part < 3; ++part)
+    for (std::ptrdiff_t part = 0; part < 3; ++part)
         QueueEvent(protocol::EvtUpdateAOIEntitys,
                    Update(std::vector<protocol::EntityData>(list.begin() + part * 20, list.begin() + part * 20 + 20)));
     Scene().SetSpawnBudget(0.0);
