@@ -144,6 +144,8 @@ int App::Run() {
 bool App::UseServer() {
     BuildSettingsOverrides overrides;
     overrides.ReplyTimeout = options.ReplyTimeout;
+    // Frames back to back run the frame clock far ahead of the network's answers.
+    overrides.WallClockTimeouts = options.Fast;
     if (!options.WebBase.empty()) {
         overrides.WebServiceBase = options.WebBase;
     } else {
@@ -177,6 +179,7 @@ int App::RunHeadless() {
         // A bounded tour: a failure box or the time limit ends it with an error instead of running
         // forever.
         Autoplay player(*engine, std::cout, options.TimeLimit, options.BotTime.value_or(Autoplay::DefaultPlayTime));
+        player.SetLimitOnWallClockOnly(options.Fast);
         runner.Run(options.Frames);
         if (!player.Finished() && player.FailureSummary().empty()) Log::Error("Autoplay did not finish the tour");
         return player.ExitCode();

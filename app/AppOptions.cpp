@@ -40,7 +40,9 @@ std::optional<int> AppOptions::Parse(int argc, char** argv, AppOptions& out) {
         ->check(CLI::Range(1e-6, 1.0))
         ->type_name("S")
         ->capture_default_str();
-    cli.add_flag("--fast", out.Fast, "Headless: run frames back to back instead of pacing them to the wall clock");
+    cli.add_flag("--fast", out.Fast,
+                 "Headless: run frames back to back instead of pacing them to the wall clock (the network's "
+                 "time-outs then run on the wall clock)");
     cli.add_flag("--driver", out.Driver,
                  "Take JSON-line requests on stdin and answer on stdout (see docs/driver.md); with the "
                  "window unless --headless");

@@ -149,8 +149,13 @@ bool Client::IsAwaitedReply(std::int16_t cmd) {
     }
 }
 
+double Client::NetClockNow() const {
+    return settings.WallClockTimeouts ? GetTime().RealTimeSinceStartup() : GetTime().TimeSinceStart();
+}
+
 void Client::ClientTick() {
     const double now = GetTime().TimeSinceStart();
+    const double netNow = NetClockNow();
     while (auto pkg = recvPackageQueue.TryPop()) {
         stats.CountIn(now, Package::SendHeaderSize + pkg->GetData().size());
         awaitedReplies.erase(pkg->GetCmd());
@@ -167,9 +172,14 @@ void Client::ClientTick() {
             net->Send(std::move(frame));
         }
     }
+    // After the queue was drained, so the attempt's outcome (Connect 0) is dispatched next frame.
+    if (connectDeadline && netNow >= *connectDeadline) {
+        connectDeadline.reset();
+        ConnectTimeOut();
+    }
     // A request that is never answered would leave the player waiting on nothing.
     for (const auto& [cmd, deadline] : awaitedReplies) {
-        if (now < deadline) continue;
+        if (netNow < deadline) continue;
         const std::string missing = CmdNotify::CommandName(cmd);
         FailConnection("no reply to " + missing + " within " + SecondsText(replyTimeout) + " s");  // clears the map
         return;
@@ -187,7 +197,7 @@ void Client::Send(Package pkg) {
     if (connectionEnded) return;
     // The earliest unanswered request of a kind sets the deadline.
     if (IsAwaitedReply(pkg.GetCmd())) {
-        awaitedReplies.emplace(pkg.GetCmd(), GetTime().TimeSinceStart() + replyTimeout);
+        awaitedReplies.emplace(pkg.GetCmd(), NetClockNow() + replyTimeout);
     }
     sendPackageQueue.push_back(std::move(pkg));
 }
@@ -231,7 +241,7 @@ void Client::OnRespose(const nlohmann::json& node) {
         return;
     }
     net->Connect(server->get<std::string>(), *port);
-    Invoke("ConnectTimeOut", [this] { ConnectTimeOut(); }, XNet::ConnectTimeOut);
+    connectDeadline = NetClockNow() + XNet::ConnectTimeOut;
 }
 
 void Client::ConnectTimeOut() { net->OnConnectTimeOut(); }

@@ -118,6 +118,9 @@ public:
     void OnRespose(const nlohmann::json& node);
     // Timed actions.
     void ConnectTimeOut();
+    // The clock the network's time-outs run on (BuildSettings::WallClockTimeouts): seconds of
+    // frame clock, or of wall clock since the engine started.
+    double NetClockNow() const;
     void PingToServer();
 
     // The dispatcher; scenes and panels register their callbacks on it directly.
@@ -149,6 +152,7 @@ private:
     // Awaited requests sent and not yet answered: command -> frame-clock time of its deadline.
     std::map<std::int16_t, double> awaitedReplies;
     double replyTimeout = 10.0;
+    std::optional<double> connectDeadline;  // NetClockNow() at which a pending attempt is given up
     int idInRoom = -1;
     double pingTime = 0.0;  // frame clock of the last ping
     int netDelay = 0;
