@@ -1,5 +1,6 @@
 #include "net/Client.h"
 
+#include "config/Global.h"
 #include "net/BuildSettings.h"
 #include "net/WebReply.h"
 #include "platform/core/Engine.h"
@@ -95,6 +96,16 @@ Client& Client::Create(World& world, BuildSettings settings, HubScreens screens)
     return hub;
 }
 
+Client& Client::CreateReplay(World& world, HubScreens screens) {
+    GameObject& object = world.CreateGameObject(ObjectName);
+    object.SetActive(false);
+    Client& hub = object.AddComponent<Client>();
+    hub.replay = true;
+    hub.screens = std::move(screens);
+    object.SetActive(true);
+    return hub;
+}
+
 void Client::Awake() {
     VersionVal = settings.VersionVal;
     replyTimeout = settings.ReplyTimeout;
@@ -115,10 +126,13 @@ void Client::Awake() {
     http = std::make_unique<HttpClient>();
     webClient = std::make_unique<WebClient>(*http, state.Version, settings.WebServiceBase);
     webClient->SetScreens(screens);
+    // A replay records nothing: what it dispatches is in its file already.
+    if (const auto* recording = GetEngine().Services().Find<SessionRecorder::EngineState>(); recording && !replay)
+        recorder = recording->Live;
 }
 
 void Client::OnEnable() {
-    if (discoveryStarted) return;
+    if (discoveryStarted || replay) return;
     discoveryStarted = true;
     webClient->GetServer([this](const nlohmann::json& node) { OnRespose(node); });
 }
@@ -131,6 +145,7 @@ void Client::Update() {
 
 void Client::OnDestroy() {
     net->DisConnect();
+    if (recorder) recorder->Flush();
     auto* state = GetEngine().Services().Find<EngineState>();
     if (state && state->Live == this) state->Live = nullptr;
 }
@@ -156,8 +171,12 @@ double Client::NetClockNow() const {
 void Client::ClientTick() {
     const double now = GetTime().TimeSinceStart();
     const double netNow = NetClockNow();
+    if (replayHooks.BeforeDrain) replayHooks.BeforeDrain();
     while (auto pkg = recvPackageQueue.TryPop()) {
         stats.CountIn(now, Package::SendHeaderSize + pkg->GetData().size());
+        // The transport's own notices are not the server's frames.
+        if (recorder && pkg->GetCmd() != protocol::Connect && pkg->GetCmd() != protocol::Disconnect)
+            recorder->Received(now, pkg->GetCmd(), pkg->GetData());
         awaitedReplies.erase(pkg->GetCmd());
         cmdNotify.DoCallBack(&*pkg);
         if (!IsAlive()) return;  // a callback restarted: this hub is gone, the new one takes over
@@ -187,6 +206,11 @@ void Client::ClientTick() {
 }
 
 void Client::Send(Package pkg) {
+    if (replay) return;  // nobody to send to; the recording holds the answers
+    // The server does not echo the local player's own reports; a replay needs them to move
+    // the role as it moved.
+    if (recorder && inRoomScene && pkg.GetCmd() == protocol::ReqOperate && !connectionEnded)
+        recorder->Sent(GetTime().TimeSinceStart(), pkg.GetCmd(), pkg.GetData());
     if (bConnectSuccess && !net->IsConnected()) {
         bConnectSuccess = false;
         EndConnection();
@@ -200,6 +224,31 @@ void Client::Send(Package pkg) {
         awaitedReplies.emplace(pkg.GetCmd(), NetClockNow() + replyTimeout);
     }
     sendPackageQueue.push_back(std::move(pkg));
+}
+
+void Client::RoomSceneStarted() {
+    inRoomScene = true;
+    if (recorder) {
+        SessionStartData start;
+        start.LocalEntity = idInRoom;
+        start.Room = roomId;
+        start.GameType = static_cast<std::int32_t>(Global::CurGameType());
+        start.TablesHash = Global::Instance().ContentHash();
+        if (localRoleData) start.PlayerState = localRoleData->Snapshot().SerializeAsString();
+        recorder->SessionStart(GetTime().TimeSinceStart(), start);
+    }
+    if (replayHooks.OnRoomSceneStarted) replayHooks.OnRoomSceneStarted();
+}
+
+void Client::RoomSceneEnded() {
+    if (!inRoomScene) return;
+    inRoomScene = false;
+    if (recorder) recorder->SessionEnd(GetTime().TimeSinceStart());
+}
+
+void Client::DropReceived() {
+    while (recvPackageQueue.TryPop()) {
+    }
 }
 
 void Client::EndConnection() {
