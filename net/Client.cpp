@@ -357,6 +357,8 @@ void Client::PingToServer() {
 }
 
 void Client::PingFromServer(const Package& pkg) {
+    // A replay sent no ping: the recorded echoes measure nothing of this run.
+    if (replay) return;
     // Only the echo of the last ping written counts for the round trip: an older echo, or one
     // that does not parse, would pair the wrong send time with this arrival.
     protocol::PingPong pong;
