@@ -15,6 +15,9 @@
 #include "net/BuildSettings.h"
 #include "net/SessionRecord.h"
 #include "net/SessionRecorder.h"
+
+#include "GateMsg.pb.h"
+#include "Protocol.pb.h"
 #include "platform/core/Engine.h"
 #include "platform/headless/HeadlessRunner.h"
 #include "platform/store/Profile.h"
@@ -25,6 +28,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <variant>
@@ -202,6 +206,147 @@ TEST_F(ReplayRoundTripTest, AReplayShowsWhatTheLiveRunSawAtTheSameMoments) {
         for (const auto& [id, entity] : EntitiesById(world)) seenIds.push_back(id);
         EXPECT_EQ(seenIds, liveIds);
         EXPECT_EQ(Bag(Ask(*engine, driver, "player")), Bag(back.Player));
+    }
+}
+
+// A small recording made by hand: the game data at 0.05 s, a wolf arriving at 1 s, the wolf gone
+// at 3 s, the session's end at 4 s.
+SessionRecording HandMade(std::uint64_t tablesHash) {
+    SessionRecording recording;
+    recording.FormatVersion = SessionRecord::FormatVersion;
+    auto received = [&](double time, protocol::EClientMsg cmd, const google::protobuf::MessageLite& message) {
+        SessionRecordEntry entry;
+        entry.Time = time;
+        entry.Cmd = static_cast<std::int16_t>(cmd);
+        const std::string bytes = message.SerializeAsString();
+        entry.Payload.assign(bytes.begin(), bytes.end());
+        recording.Records.push_back(std::move(entry));
+    };
+    gatemsg::RoleData player;
+    player.set_playername("replayed");
+    player.set_curblood(100);
+    player.set_hunger(100);
+    player.set_thirst(100);
+    SessionRecordEntry start;
+    start.Kind = ERecordKind::SessionStart;
+    start.Time = 10.0;
+    start.Start = SessionStartData{5, 1, 1, tablesHash, player.SerializeAsString()};
+    recording.Records.push_back(start);
+    protocol::GameDataResp data;
+    data.mutable_roledata()->set_id(5);
+    data.mutable_roledata()->set_resname("role");
+    data.mutable_roledata()->set_posx(128);
+    data.mutable_roledata()->set_posy(128);
+    data.mutable_roledata()->set_speed(5);
+    received(10.05, protocol::ReqGameData, data);
+    auto area = [&](double time, bool arrive) {
+        protocol::EntityDataList list;
+        if (arrive) {
+            protocol::EntityData& wolf = *list.add_list();
+            wolf.set_id(77);
+            wolf.set_resname("wolf");
+            wolf.set_posx(130);
+            wolf.set_posy(130);
+            wolf.set_speed(4);
+        } else {
+            list.add_removedlist(77);
+        }
+        protocol::GameEventPackage event;
+        event.set_eventtype(protocol::EvtUpdateAOIEntitys);
+        event.set_data(list.SerializeAsString());
+        received(time, protocol::GameEvent, event);
+    };
+    area(11.0, true);
+    area(13.0, false);
+    SessionRecordEntry end;
+    end.Kind = ERecordKind::SessionEnd;
+    end.Time = 14.0;
+    recording.Records.push_back(end);
+    return recording;
+}
+
+TEST(ReplayPlayerTest, FramesComeAtTheirTimesAndPauseSpeedAndSeekMoveTheClock) {
+    const std::uint64_t hash = Global::Instance().ContentHash();
+    std::string error;
+    auto prepared = ReplayPlayer::Prepare(HandMade(hash), hash, error);
+    ASSERT_TRUE(prepared) << error;
+    ReplayPlayer replay = std::move(*prepared);
+    EXPECT_DOUBLE_EQ(replay.Duration(), 4.0);
+
+    const fs::path profile = FreshDir("hand");
+    auto engine = std::make_unique<Engine>();
+    {
+        Engine::Scope scope(*engine);
+        Profile::Select(profile);
+    }
+    App::RegisterFacilities(*engine);
+    App::RegisterScenes(*engine, BuildSettings{});
+    replay.Install(*engine);
+    engine->GetScenes().LoadScene(ReplayPlayer::StartScene);
+    HeadlessRunner runner(*engine, 0.05, false);
+    Driver driver(*engine, runner);
+    IslandWorldView island(engine->GetWorld());
+    AddGameQueries(driver, [&island] { return island.Current(); });
+    auto hasWolf = [&] { return EntitiesById(Ask(*engine, driver, "world")).contains(77); };
+    auto at = [&](double seconds) { return runner.StepUntil([&] { return replay.Position() >= seconds - 1e-9; }, 60); };
+
+    ASSERT_TRUE(at(0.95));
+    EXPECT_EQ(Ask(*engine, driver, "world")["localRole"], 5);
+    EXPECT_FALSE(hasWolf()) << "the wolf came before its time";
+    ASSERT_TRUE(at(1.1));
+    EXPECT_TRUE(hasWolf());
+    // Paused, frames go on and the clock stands.
+    replay.SetPaused(true);
+    runner.Step(40);
+    EXPECT_NEAR(replay.Position(), 1.1, 1e-9);
+    replay.SetPaused(false);
+    // At twice the speed a frame of 0.05 s plays 0.1 s of the recording.
+    replay.SetSpeed(2.0);
+    runner.Step(10);
+    EXPECT_NEAR(replay.Position(), 2.1, 1e-9);
+    replay.SetSpeed(100);
+    EXPECT_EQ(replay.Speed(), ReplayPlayer::MaxSpeed);
+    replay.SetSpeed(1.0);
+    ASSERT_TRUE(at(3.1));
+    EXPECT_FALSE(hasWolf()) << "the removal at 3 s was not played";
+    // Back to 1.5 s: the scene starts over, the wolf is there again and the removal is to come.
+    replay.Seek(1.5);
+    ASSERT_TRUE(runner.StepUntil([&] { return !replay.Seeking(); }, 60));
+    EXPECT_NEAR(replay.Position(), 1.5, 1e-9);
+    EXPECT_TRUE(hasWolf());
+    EXPECT_EQ(replay.Fed(), 2u);
+    // Past the end it stops at the end.
+    replay.Seek(99);
+    ASSERT_TRUE(runner.StepUntil([&] { return !replay.Seeking(); }, 60));
+    EXPECT_NEAR(replay.Position(), 4.0, 1e-9);
+    EXPECT_TRUE(replay.Ended());
+    EXPECT_FALSE(hasWolf());
+    engine.reset();
+    std::error_code ec;
+    fs::remove_all(profile, ec);
+}
+
+TEST(ReplayPlayerTest, ARecordingItCannotPlayIsRefusedWithTheReason) {
+    const std::uint64_t hash = Global::Instance().ContentHash();
+    struct Case {
+        const char* Name;
+        std::function<void(SessionRecording&)> Spoil;
+        const char* Says;
+    } cases[] = {
+        {"no session", [](SessionRecording& r) { r.Records.erase(r.Records.begin()); }, "holds no room session"},
+        {"other tables", [](SessionRecording& r) { r.Records[0].Start->TablesHash ^= 1; }, "was played with other tables"},
+        {"a player state that does not parse", [](SessionRecording& r) { r.Records[0].Start->PlayerState = "\xff\xff"; },
+         "player state does not parse"},
+        {"an unknown game type", [](SessionRecording& r) { r.Records[0].Start->GameType = 12345; },
+         "game type 12345"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SessionRecording recording = HandMade(hash);
+        c.Spoil(recording);
+        std::string error;
+        EXPECT_FALSE(ReplayPlayer::Prepare(std::move(recording), hash, error));
+        EXPECT_NE(error.find(c.Says), std::string::npos) << error;
     }
 }
 
