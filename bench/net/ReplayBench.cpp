@@ -9,6 +9,8 @@
 //   Receive/N   the same frames as bytes from a socket: cut, queued, drained and dispatched to a
 //               callback that parses each one as the game's handler does (the receive path of
 //               bench/net's ReceivePath, without the world).
+//   Record/N    what --record costs the frame for the same frames: the time the hub's hand-over
+//               to the recorder takes per frame (the writer thread does the file).
 // The summary gives the ratio of the two. A smoke run (--benchmark_min_time=0) plays 5 s.
 #include <benchmark/benchmark.h>
 
@@ -33,6 +35,7 @@
 #include "net/CmdNotify.h"
 #include "net/PackageQueue.h"
 #include "net/SessionRecord.h"
+#include "net/SessionRecorder.h"
 #include "net/StateObject.h"
 #include "platform/core/Engine.h"
 #include "platform/core/World.h"
@@ -244,8 +247,36 @@ void Receive(benchmark::State& state) {
     figures["Receive/" + std::to_string(players)] = rate;
 }
 
+// What recording costs the frame: the hub hands every frame it dispatches to the recorder, which
+// only appends it to a buffer under its lock; the writer thread does the file.
+void Record(benchmark::State& state) {
+    const BusyRoom room = Record(static_cast<int>(state.range(0)), sessionSeconds);
+    const std::filesystem::path file = profileDir / "bench.swrec";
+    std::filesystem::create_directories(profileDir);
+    double perFrame = 0;
+    for (auto _ : state) {
+        std::string error;
+        auto recorder = sw::SessionRecorder::Open(file, "bench", error);
+        if (!recorder) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        const auto began = std::chrono::steady_clock::now();
+        double time = 0;
+        for (const sw::Package& pkg : room.Frames) recorder->Received(time += 1e-5, pkg.GetCmd(), pkg.GetData());
+        perFrame = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count() /
+                   static_cast<double>(room.Frames.size());
+        state.PauseTiming();
+        recorder.reset();  // the writer finishes the file
+        state.ResumeTiming();
+    }
+    state.counters["ns_per_frame"] = perFrame * 1e9;
+    figures["Record/" + std::to_string(state.range(0))] = perFrame;
+}
+
 }  // namespace
 
+BENCHMARK(Record)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(Replay)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Receive)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
 
@@ -269,6 +300,9 @@ int main(int argc, char** argv) {
                         "alone; ratio %.3f\n",
                         players, replay, receive, replay / receive);
     }
+    if (figures["Record/200"] > 0)
+        std::printf("  recording the 200 players' frames: %.0f ns per frame on the frame's thread\n",
+                    figures["Record/200"] * 1e9);
     std::error_code ec;
     std::filesystem::remove_all(profileDir, ec);
     return 0;
