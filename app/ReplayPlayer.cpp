@@ -173,13 +173,22 @@ void ReplayPlayer::FeedRecord(Client& hub, const SessionRecordEntry& record) {
         return;
     }
     if (record.Kind != ERecordKind::Sent || cmd != protocol::ReqOperate) return;
-    // The local player's own movement and the prop shown in hand, as the server relays them
-    // to the others: the local role then moves as it moved.
+    // The local player's own movement, the prop shown in hand and the operate and attack
+    // animations, as the server relays them to the others (the relayed messages are the sent
+    // ones field for field): the local role then moves and acts as it did. Other requests are
+    // answered by frames the recording holds.
     protocol::OpPack pack;
     if (!pack.ParseFromArray(record.Payload.data(), static_cast<int>(record.Payload.size()))) return;
-    if (pack.optype() != protocol::Move && pack.optype() != protocol::StopMove &&
-        pack.optype() != protocol::ShowHandProp)
-        return;
+    switch (pack.optype()) {
+        case protocol::Move:
+        case protocol::StopMove:
+        case protocol::ShowHandProp:
+        case protocol::OperateAnime:
+        case protocol::AttackAnime:
+            break;
+        default:
+            return;
+    }
     pack.set_oprole(start.LocalEntity);
     const std::string bytes = pack.SerializeAsString();
     hub.FeedReceived(Package(protocol::ReqOperate, std::vector<std::uint8_t>(bytes.begin(), bytes.end())));

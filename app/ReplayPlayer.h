@@ -1,8 +1,8 @@
 // Plays a session recording back (`--replay FILE`): starts straight into the recorded room with
 // a replay hub (no server), and hands the hub the recorded frames when the playback clock
 // reaches their times, so they go through the hub's drain and dispatch as the network's did.
-// The local player's own movement reports, which the server never echoed, move the local role
-// as reports move a remote one. Pause, speed (x0.25 to x8) and seek; a seek restarts the room
+// The local player's own movement and animation reports, which the server never echoed, move
+// the local role as reports move a remote one. Pause, speed (x0.25 to x8) and seek; a seek restarts the room
 // scene and feeds everything up to the point again (SeekStep decides how fast).
 //
 // The playback clock starts when the room scene has started (its handlers are there), as the
