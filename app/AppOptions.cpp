@@ -40,7 +40,9 @@ std::optional<int> AppOptions::Parse(int argc, char** argv, AppOptions& out) {
         ->check(CLI::Range(1e-6, 1.0))
         ->type_name("S")
         ->capture_default_str();
-    cli.add_flag("--fast", out.Fast, "Headless: run frames back to back instead of pacing them to the wall clock");
+    cli.add_flag("--fast", out.Fast,
+                 "Headless: run frames back to back instead of pacing them to the wall clock (the network's "
+                 "time-outs then run on the wall clock)");
     cli.add_flag("--driver", out.Driver,
                  "Take JSON-line requests on stdin and answer on stdout (see docs/driver.md); with the "
                  "window unless --headless");
@@ -83,6 +85,21 @@ std::optional<int> AppOptions::Parse(int argc, char** argv, AppOptions& out) {
     CLI::Option* framesOption = cli.add_option("--frames", frames, "Run this many frames, then exit (default: until quit)")
         ->check(CLI::NonNegativeNumber)
         ->type_name("N");
+    std::string record, replay;
+    cli.add_option("--record", record,
+                   "Write every frame received from the game server, with its time, and each room session's "
+                   "start to FILE (see --replay)")
+        ->type_name("FILE")
+        ->excludes("--bots");
+    cli.add_option("--replay", replay,
+                   "Play a recording made with --record: straight into its room, without a server (keys in the "
+                   "window: P pause, - and = speed, , and . seek 10 s, R from the start)")
+        ->type_name("FILE")
+        ->excludes("--record")
+        ->excludes("--web-base")
+        ->excludes("--room-seed")
+        ->excludes("--bots")
+        ->excludes("--autoplay");
     std::string screenshot;
     cli.add_option("--screenshot", screenshot, "Window: write a PNG of the window after the last of --frames frames")
         ->type_name("FILE")
@@ -112,6 +129,8 @@ std::optional<int> AppOptions::Parse(int argc, char** argv, AppOptions& out) {
     if (roomSeedOption->count() > 0) out.RoomSeed = roomSeed;
     if (replyOption->count() > 0) out.ReplyTimeout = replyTimeout;
     out.Screenshot = screenshot;
+    out.Record = record;
+    out.Replay = replay;
     if (!windowSize.empty()) {
         char x = 0;
         std::sscanf(windowSize.c_str(), "%d%c%d", &out.WindowWidth, &x, &out.WindowHeight);

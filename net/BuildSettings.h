@@ -19,6 +19,7 @@ struct BuildSettingsOverrides {
     std::optional<std::string> DownloadPage;
     std::optional<std::string> VersionVal;
     std::optional<double> ReplyTimeout;
+    std::optional<bool> WallClockTimeouts;
 };
 
 struct BuildSettings {
@@ -37,6 +38,11 @@ struct BuildSettings {
     double ReplyTimeout = 10.0;
     static constexpr double MinReplyTimeout = 0.1;
     static constexpr double MaxReplyTimeout = 3600.0;
+    // The clock of the time-outs that wait for the network (the connect attempt, the replies
+    // above): the frame clock while frames are paced to the wall clock (and in tests, which step
+    // it), the wall clock when frames run back to back (--fast), whose frame clock outruns any
+    // real network. Set from the command line only.
+    bool WallClockTimeouts = false;
 
     // Defaults, then `settingsFile` if given (it must be readable) or else the profile's
     // settings.json if it exists, then the command line. Bad values are logged and skipped.
