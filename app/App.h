@@ -10,6 +10,7 @@
 #include "net/BuildSettings.h"
 #include "platform/core/Engine.h"
 
+#include <atomic>
 #include <memory>
 
 #include "app/IntegratedServer.h"
@@ -53,6 +54,7 @@ private:
     AppOptions options;
     BuildSettings buildSettings;
     std::unique_ptr<IntegratedServer> integratedServer;  // outlives the engine (see Run)
+    std::shared_ptr<std::atomic<double>> botClock;  // a fast bots run's virtual time: the rooms' clock
     std::unique_ptr<Engine> engine;
 };
 

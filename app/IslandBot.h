@@ -28,6 +28,7 @@ enum class EBotEvent { Gathered, Crafted, Bought, Ate, Drank, Attacked, Fled, Le
 struct BotCounts {
     int Gathered = 0;  // operations that brought props into the bag
     int Crafted = 0;
+    std::vector<int> CraftedProps;  // what was crafted, in order
     int Bought = 0;
     int Ate = 0, Drank = 0;
     int Attacks = 0;
