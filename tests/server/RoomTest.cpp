@@ -5,6 +5,7 @@
 // The room rolls its dice from a random seed, so what creatures do is not asserted beyond what
 // holds for every roll.
 #include "server/ServerTables.h"
+#include "server/room/WorldTables.h"
 #include "server/room/RoomMovement.h"
 #include "tests/server/ServerFixture.h"
 #include "tests/server/StoredBag.h"
@@ -289,7 +290,15 @@ TEST_F(RoomTest, ATreeEmptiesForEveryoneAndGrowsBack) {
     WalkTo(alice, 134.3f, 107.4f);
     // One gathering per operate cooldown, as the client's button allows.
     const double cooldown = ServerTables::Load(settings.AssetsDir).Role.humanoperatecd();
-    for (int i = 0; i < 5; ++i) {  // MaxCount 5
+    // The tree's MaxCount and the wood's ReviveTime, as the shipped tables set them.
+    const WorldTables world = WorldTables::Load(settings.AssetsDir);
+    int maxCount = 0;
+    for (const auto& placed : world.Map().resources())
+        if (placed.id() == 3) maxCount = placed.maxcount();
+    ASSERT_GT(maxCount, 0);
+    ASSERT_NE(world.NatureType(pbcomm::Wood), nullptr);
+    const double revive = world.NatureType(pbcomm::Wood)->revivetime();
+    for (int i = 0; i < maxCount; ++i) {
         Advance(cooldown);
         EXPECT_EQ(Operate(alice, 3, Axe).resulttype(), protocol::ORTCollect) << i;
     }
@@ -301,7 +310,7 @@ TEST_F(RoomTest, ATreeEmptiesForEveryoneAndGrowsBack) {
     EXPECT_EQ(empty[0].list(0), 3);
 
     bob.Inbox.clear();
-    Advance(66, 1.0);  // ReviveTime 60, checked every 5 s
+    Advance(revive + 6, 1.0);  // regrowth is checked every 5 s
     Drain(bob);
     const auto made = Events<protocol::NatureStaticResMade>(bob, protocol::EvtNatureStaticResMade);
     ASSERT_EQ(made.size(), 1u);
@@ -310,10 +319,11 @@ TEST_F(RoomTest, ATreeEmptiesForEveryoneAndGrowsBack) {
 }
 
 TEST_F(RoomTest, ADeadPlayerEntersAgainOnlyByARestart) {
+    // Below what one second of both empty needs takes (the level's hunger and thirst rates).
     Member alice = Join("alice", [](PlayerRecord& r) {
         r.Hunger = 0;
         r.Thirst = 0;
-        r.CurBlood = 0.3f;
+        r.CurBlood = 0.1f;
     });
     Advance(1.0);
     Drain(alice);
@@ -439,7 +449,10 @@ TEST_F(RoomTest, ABoarOfTheIslandIsShownChasesAndBitesAPlayerWhoComesToItsLair) 
         }
     }
     ASSERT_FALSE(health.empty());
-    EXPECT_LT(health.back(), health.front() - 10);
+    // At least one bite of the boar's power (hunger and thirst take well under 1 a second).
+    const pbcfg::AICfg* boar = WorldTables::Load(settings.AssetsDir).Creature(3);
+    ASSERT_NE(boar, nullptr);
+    EXPECT_LE(health.back(), health.front() - boar->power());
 }
 
 // With ServerSettings::RoomSeed a room rolls the same for the same play: a newcomer is placed
