@@ -41,14 +41,7 @@ void BotPlayer::Tick() {
         acted = false;
         if (island) {
             island->ReleaseStick();
-            const BotCounts& last = island->Counts();
-            earlier.Gathered += last.Gathered;
-            earlier.Crafted += last.Crafted;
-            earlier.CraftedProps.insert(earlier.CraftedProps.end(), last.CraftedProps.begin(), last.CraftedProps.end());
-            earlier.Bought += last.Bought;
-            earlier.Ate += last.Ate;
-            earlier.Drank += last.Drank;
-            earlier.Attacks += last.Attacks;
+            earlier += island->Counts();
             counts = {};
             island.reset();
         }
@@ -157,7 +150,7 @@ void BotPlayer::Record(double now) {
     const double frame = now - lastFrameAt;
     lastFrameAt = now;
     const BotView& view = island->LastView();
-    if (view.Health > 0 && !view.Zombie) aliveSeconds += frame;
+    if (view.Health > 0 && !view.Zombie) aliveSeconds += frame;  // alive as a human
     const BotCounts all = Totals();
     if (firstToolAt < 0) {
         for (int prop : all.CraftedProps) {
@@ -174,13 +167,7 @@ void BotPlayer::Record(double now) {
 
 BotCounts BotPlayer::Totals() const {
     BotCounts all = earlier;
-    all.Gathered += counts.Gathered;
-    all.Crafted += counts.Crafted;
-    all.CraftedProps.insert(all.CraftedProps.end(), counts.CraftedProps.begin(), counts.CraftedProps.end());
-    all.Bought += counts.Bought;
-    all.Ate += counts.Ate;
-    all.Drank += counts.Drank;
-    all.Attacks += counts.Attacks;
+    all += counts;
     return all;
 }
 

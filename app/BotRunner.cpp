@@ -19,8 +19,8 @@
 #include <ctime>
 #include <iomanip>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <sstream>

@@ -32,6 +32,18 @@ struct BotCounts {
     int Bought = 0;
     int Ate = 0, Drank = 0;
     int Attacks = 0;
+
+    // Adds the counts of another stay (a restart shows the room again).
+    BotCounts& operator+=(const BotCounts& other) {
+        Gathered += other.Gathered;
+        Crafted += other.Crafted;
+        CraftedProps.insert(CraftedProps.end(), other.CraftedProps.begin(), other.CraftedProps.end());
+        Bought += other.Bought;
+        Ate += other.Ate;
+        Drank += other.Drank;
+        Attacks += other.Attacks;
+        return *this;
+    }
 };
 
 class IslandBot {
