@@ -18,7 +18,7 @@ void HudHints::Build(World& world, GameObject& root, GameMainUI& hud) {
     if (Button* operate = hud.opBtn.Get()) {
         GameObject& button = operate->GetGameObject();
         Image& back = LayoutKit::Panel(world, "OperateHint", button,
-                                       Anchors::At({0, 0.5f}, {300, 44}, {-12, 0}).WithPivot({1, 0.5f}),
+                                       Anchors::At({0, 0.5f}, {260, 44}, {-12, 0}).WithPivot({1, 0.5f}),
                                        {0, 0, 0, 0.45f});
         back.RaycastTarget = false;
         Text& line = LayoutKit::Label(world, "Text", back.GetGameObject(), Anchors::Span({0, 0}, {1, 1}, 6), "", 24,
@@ -37,12 +37,13 @@ void HudHints::Build(World& world, GameObject& root, GameMainUI& hud) {
         warning.Bars[UIVitalsWarning::Thirst] = detail->thirst;
     }
 
-    // Top centre, below the top row of buttons.
-    Image& guideBack = LayoutKit::Panel(world, "Guide", root, Anchors::At({0.5f, 1}, {760, 52}, {0, -140}),
+    // Top centre, below the player detail (it ends 160 below the top) and clear of the buttons'
+    // column on a 1280 x 720 and a 720 x 1280 screen; the table's texts fit its width.
+    Image& guideBack = LayoutKit::Panel(world, "Guide", root, Anchors::At({0.5f, 1}, {640, 52}, {0, -200}),
                                         {0, 0, 0, 0.55f});
     guideBack.RaycastTarget = false;
     Text& guideLine = LayoutKit::Label(world, "Text", guideBack.GetGameObject(), Anchors::Span({0, 0}, {1, 1}, 8), "",
-                                       28, {1, 0.9f, 0.4f, 1});
+                                       26, {1, 0.9f, 0.4f, 1});
     UIGuide& guide = root.AddComponent<UIGuide>();
     guide.line = Handle<Text>(guideLine);
     guide.back = guideBack.GetGameObject().GetHandle();
