@@ -146,6 +146,13 @@ int App::Run() {
             run.FrameDt = options.FrameDt;
             run.Paced = !options.Fast;
             run.ProfileDir = options.ProfileDir;
+            run.Survival = options.Survival;
+            if (botClock) {
+                run.AfterRound = [this](double virtualTime) {
+                    botClock->store(virtualTime);
+                    integratedServer->TickRooms();
+                };
+            }
             exitCode = BotRunner(buildSettings, run, std::cout).Run();
         }
         engine.reset();
@@ -171,8 +178,16 @@ bool App::UseServer() {
         overrides.WebServiceBase = options.WebBase;
     } else {
         integratedServer = std::make_unique<IntegratedServer>();
-        if (auto failure =
-                integratedServer->Start(options.ProfileDir, engine->GetResources().Root(), options.RoomSeed)) {
+        // Bots run back to back play many virtual seconds in one of the wall's: the rooms then
+        // play by the bots' clock (ticked after each round), so a creature's step, a need's
+        // decline and a rate limit see the time the bots see.
+        std::function<double()> clock;
+        if (options.Bots > 0 && options.Fast) {
+            botClock = std::make_shared<std::atomic<double>>(0.0);
+            clock = [time = botClock] { return time->load(); };
+        }
+        if (auto failure = integratedServer->Start(options.ProfileDir, engine->GetResources().Root(),
+                                                   options.RoomSeed, std::move(clock))) {
             integratedServer.reset();
             return false;
         }

@@ -10,6 +10,7 @@
 #include "net/BuildSettings.h"
 #include "platform/core/Engine.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -66,6 +67,7 @@ private:
     BuildSettings buildSettings;
     std::unique_ptr<IntegratedServer> integratedServer;  // outlives the engine (see Run)
     std::unique_ptr<ReplayPlayer> replayPlayer;          // outlives the engine's frames
+    std::shared_ptr<std::atomic<double>> botClock;  // a fast bots run's virtual time: the rooms' clock
     std::unique_ptr<Engine> engine;
 };
 

@@ -70,6 +70,10 @@ std::optional<int> AppOptions::Parse(int argc, char** argv, AppOptions& out) {
         ->check(CLI::Range(1, 64))
         ->type_name("N")
         ->needs("--bots");
+    cli.add_flag("--survival", out.Survival,
+                 "Bots: a bot that died restarts in its room while its play time lasts, and the run ends with a "
+                 "line per bot (time alive, deaths and their causes, first tool, purchases, tools) and the medians")
+        ->needs("--bots");
     cli.add_option("--bot-time", out.BotTime,
                    "Autoplay and bots: seconds of virtual time of play in the room before leaving (default: "
                    "autoplay 150, bots 60)")

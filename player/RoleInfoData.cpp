@@ -108,6 +108,8 @@ void RoleInfoData::Reset() {
     bagDict.Clear();
     for (auto& [prop, share] : shares) share->set_count(0);
     shares.clear();
+    // The server starts the bag over with the same table's kit.
+    for (const pbcomm::PropItem& item : global.GBConfig.startkit()) AddServerBagItem(item.type(), item.count());
 }
 
 void RoleInfoData::UpdateData(const protocol::UpdateRoleRes& data) {

@@ -50,7 +50,8 @@ public:
     float AttackCD() const;
     float OperateCD() const;
 
-    // Starts the player over at level 0 with full bars, InitGold and an empty bag.
+    // Starts the player over at level 0 with full bars, InitGold and the global table's
+    // starting kit in the bag, as the server does on a restart.
     void Reset();
     void UpdateData(const protocol::UpdateRoleRes& data);
     void UpdateBlood(float v) { Infos.set_curblood(v); }
