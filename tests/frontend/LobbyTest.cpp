@@ -272,6 +272,7 @@ TEST_F(LobbyTest, ARefusedEntryChangesNothing) {
     refused.set_errorcode(roommsg::NotEnoughGem);
     refused.set_idinroom(42);
     Reply(protocol::IntoRoom, refused);
+    Deliver();
     Step(30);
     EXPECT_EQ(SceneName(), "Lobby");
     EXPECT_EQ(Hub().LocalRole(), -1);
@@ -302,6 +303,7 @@ TEST_F(LobbyTest, TheRestartPanelSaysTheCostAndARefusedRestartSaysWhy) {
     ASSERT_TRUE(Click(At(Relive, "/RestartBtn")));
     ASSERT_TRUE(Expect(protocol::IntoRoom));
     Reply(protocol::IntoRoom, refused);
+    Deliver();
     Step(5);
     EXPECT_TRUE(noticeShown("宝石不足,重新开始需要 " + cost + " 宝石"));
     EXPECT_EQ(SceneName(), "Lobby");
@@ -313,6 +315,7 @@ TEST_F(LobbyTest, TheRestartPanelSaysTheCostAndARefusedRestartSaysWhy) {
     ASSERT_TRUE(Click(Room(2)));
     ASSERT_TRUE(Expect(protocol::IntoRoom));
     Reply(protocol::IntoRoom, refused);
+    Deliver();
     Step(5);
     EXPECT_FALSE(noticeShown("宝石不足,重新开始需要 " + cost + " 宝石"));
 }

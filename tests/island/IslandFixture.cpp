@@ -16,10 +16,8 @@
 #include "world/GameScene.h"
 #include "world/Role.h"
 
-#include <chrono>
 #include <fstream>
 #include <limits>
-#include <thread>
 
 namespace sw::test {
 
@@ -122,18 +120,6 @@ GameMainUI* IslandFixture::MainUI() { return GetWorld().FindObjectOfType<GameMai
 BaseEntity* IslandFixture::Registered(int id) { return Scene().EntityMng().Get(id); }
 
 Role* IslandFixture::RoleOf(int id) { return Scene().EntityMng().Get<Role>(id); }
-
-void IslandFixture::Deliver(std::size_t frames) {
-    // Waits on the socket (wall clock, not the game clock) until the frames the peer sent are
-    // queued in the hub, then steps one frame, which dispatches them all.
-    Client* hub = Client::Instance();
-    ASSERT_NE(hub, nullptr);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (hub->ReceivedCount() < frames && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_GE(hub->ReceivedCount(), frames) << "the peer's frames did not arrive";
-    Step(1);
-}
 
 void IslandFixture::Spawn(const std::vector<protocol::EntityData>& list, const std::vector<int>& removed) {
     protocol::EntityDataList aoi;

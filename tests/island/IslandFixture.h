@@ -69,8 +69,6 @@ protected:
         pack.set_data(message.SerializeAsString());
         Reply(protocol::ReqOperate, pack);
     }
-    // Steps exactly one frame once `frames` frames of the peer have reached the hub.
-    void Deliver(std::size_t frames = 1);
     void Spawn(const std::vector<protocol::EntityData>& list, const std::vector<int>& removed = {});
 
     static std::filesystem::path assetCopy;
