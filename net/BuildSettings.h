@@ -5,6 +5,8 @@
 // scene gives them to each hub it makes; the hub owns its copy for its life.
 #pragma once
 
+#include "platform/tcp/NetSimSettings.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -37,6 +39,8 @@ struct BuildSettings {
     double ReplyTimeout = 10.0;
     static constexpr double MinReplyTimeout = 0.1;
     static constexpr double MaxReplyTimeout = 3600.0;
+    // Set (from the command line only): the hub's connection crosses the network simulator.
+    std::optional<NetSimSettings> NetSim;
 
     // Defaults, then `settingsFile` if given (it must be readable) or else the profile's
     // settings.json if it exists, then the command line. Bad values are logged and skipped.
