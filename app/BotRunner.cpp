@@ -186,6 +186,12 @@ int BotRunner::Run() {
         roundStarts.arrive_and_wait();
         playShare(0);
         roundEnds.arrive_and_wait();
+        if (options.OnRound) {
+            std::vector<Engine*> engines;
+            engines.reserve(bots.size());
+            for (Bot& bot : bots) engines.push_back(bot.Game.get());
+            options.OnRound(engines);
+        }
         int registered = 0, entered = 0, finished = 0;
         for (Bot& bot : bots) {
             registered += bot.Player->Registered() ? 1 : 0;

@@ -10,11 +10,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
 
 namespace sw {
+
+class Engine;
 
 struct BotRunOptions {
     int Count = 1;
@@ -35,6 +38,9 @@ struct BotRunOptions {
     // off the sockets (the bots' round trips grew to a second).
     static int NetworkThreads(int count);
     std::filesystem::path ProfileDir;
+    // Called on the main thread after every round, with every bot's engine (none of them
+    // current): a bench compares what the bots' clients show. Set: none.
+    std::function<void(const std::vector<Engine*>&)> OnRound;
 };
 
 // What a run adds up to; the summary line prints it.
