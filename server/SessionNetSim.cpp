@@ -1,6 +1,7 @@
 #include "server/SessionNetSim.h"
 
 #include <algorithm>
+#include <system_error>
 
 namespace sw {
 
@@ -57,7 +58,7 @@ void SessionNetSim::Arm(bool inputHeld, std::function<void()> wake) {
     armedAt = next;
     const std::uint64_t generation = ++armings;
     if (!next) {
-        timer.cancel();
+        CancelTimer();
         return;
     }
     timer.expires_at(epoch + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*next)));
@@ -71,7 +72,16 @@ void SessionNetSim::Arm(bool inputHeld, std::function<void()> wake) {
 void SessionNetSim::Cancel() {
     ++armings;
     armedAt.reset();
-    timer.cancel();
+    CancelTimer();
+}
+
+void SessionNetSim::CancelTimer() noexcept {
+    // Only spares a wake-up: the wait's generation is stale already, so one that comes anyway
+    // does nothing.
+    try {
+        timer.cancel();
+    } catch (const std::system_error&) {  // NOLINT(bugprone-empty-catch): see above
+    }
 }
 
 }  // namespace sw

@@ -58,6 +58,7 @@ private:
         std::vector<std::uint8_t> Bytes;
     };
     double Now() const { return std::chrono::duration<double>(Clock::now() - epoch).count(); }
+    void CancelTimer() noexcept;
 
     const Clock::time_point epoch = Clock::now();
     asio::steady_timer timer;

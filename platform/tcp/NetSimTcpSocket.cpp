@@ -15,6 +15,7 @@
 #include <future>
 #include <optional>
 #include <span>
+#include <system_error>
 #include <vector>
 
 namespace sw {
@@ -274,7 +275,8 @@ private:
             if (!next || (armed && armedAt == *next)) {
                 if (!next && armed) {
                     armed = false;
-                    timer.cancel();
+                    ++armings;
+                    CancelTimer();
                 }
                 return;
             }
@@ -290,11 +292,21 @@ private:
             });
         }
 
+        // Cancelling only spares a wake-up: the wait's generation is stale already, so a wake-up
+        // that comes anyway does nothing.
+        void CancelTimer() noexcept {
+            try {
+                timer.cancel();
+            } catch (const std::system_error&) {  // NOLINT(bugprone-empty-catch): see above
+            }
+        }
+
         // The owner closed: everything held is cut off, and what was pending ends as Aborted.
         void CloseNow() {
             if (shut) return;
             inner->Close();
-            timer.cancel();
+            ++armings;
+            CancelTimer();
             armed = false;
             const TcpResult aborted{ETcpStatus::Aborted, 0, "closed"};
             std::deque<HeldFrame> cutOff;
@@ -312,11 +324,22 @@ private:
             if (reading) Deliver(reading->Done, aborted);
         }
 
-        // The owner is going: nothing touches the socket beneath any more.
+        // The owner is going: nothing touches the socket beneath any more, and nothing more is
+        // told to the owner (what its Close cut off was told on the way, unless the owner goes
+        // from a completion, where the rest is dropped).
         void Shutdown() {
-            CloseNow();
             shut = true;
-            timer.cancel();
+            inner->Close();
+            ++armings;
+            CancelTimer();
+            outgoing.clear();
+            incoming.clear();
+            connect.reset();
+            end.reset();
+            read.reset();
+            heldInBytes = 0;
+            monitor->HeldOut = 0;
+            monitor->HeldIn = 0;
         }
 
         const SteadyClock::time_point epoch = SteadyClock::now();
