@@ -10,7 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace sw {
@@ -297,6 +302,67 @@ TEST(NetSimTcpSocket, ClosingWithFramesHeldReportsThemNotSentAndEndsCleanly) {
         << "the held frames and the connect still under way end as aborted";
     socket.reset();
     EXPECT_FALSE(peer.Read(1)) << "nothing went out";
+}
+
+TEST(NetSimTcpSocket, HoldsAtMostAMegabyteOfInputUntilTheOwnerReads) {
+    // The owner reads nothing at first: the simulator takes what arrives up to its cap and then
+    // stops reading the real socket, so the peer's bytes back up in the kernel, not in memory.
+    LoopbackPeer peer;
+    auto monitor = std::make_shared<NetSimMonitor>(Sim(1));
+    auto socket = CreateNetSimTcpSocket(monitor);
+    std::atomic<bool> connected{false};
+    socket->Connect("127.0.0.1", static_cast<std::uint16_t>(peer.Port()),
+                    [&](const TcpResult& r) { connected = r.Status == ETcpStatus::Ok; });
+    ASSERT_TRUE(peer.Accept());
+    ASSERT_TRUE(test::WaitUntil([&] { return connected.load(); }));
+
+    constexpr std::size_t Frames = 1500;
+    const auto frame = test::ServerFrame(protocol::Ping, std::vector<std::uint8_t>(2000, 0x5A));
+    std::vector<std::uint8_t> all;
+    for (std::size_t i = 0; i < Frames; ++i) all.insert(all.end(), frame.begin(), frame.end());
+    std::thread sender([&] {
+        try {
+            peer.Send(all);
+        } catch (const std::exception&) {  // the client went first: the test has failed already
+        }
+    });
+    // Until the count stops growing.
+    std::uint64_t held = 0;
+    for (int still = 0; still < 30 && held < Frames;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const std::uint64_t now = monitor->HeldIn.load();
+        still = now == held ? still + 1 : 0;
+        held = now;
+    }
+    const std::size_t cap = (std::size_t{1} << 20) + 8192;
+    EXPECT_LE(held * frame.size(), cap + frame.size()) << held << " frames held";
+    EXPECT_GE(held * frame.size(), cap / 2) << "it took input up to near its cap";
+
+    // Reading now takes everything, in order, and the reads of the real socket resume.
+    std::mutex lock;
+    std::vector<std::uint8_t> got;
+    std::array<std::uint8_t, 4096> into{};
+    std::function<void(const TcpResult&)> onRead = [&](const TcpResult& r) {
+        if (r.Status != ETcpStatus::Ok) return;
+        std::size_t size = 0;
+        {
+            std::lock_guard guard(lock);
+            got.insert(got.end(), into.begin(), into.begin() + static_cast<std::ptrdiff_t>(r.Bytes));
+            size = got.size();
+        }
+        if (size < all.size()) socket->ReadSome(into, onRead);
+    };
+    socket->ReadSome(into, onRead);
+    const bool whole = test::WaitUntil([&] {
+        std::lock_guard guard(lock);
+        return got.size() == all.size();
+    }, 20000);
+    if (!whole) socket->Close();  // lets the sender go
+    sender.join();
+    ASSERT_TRUE(whole);
+    std::lock_guard guard(lock);
+    EXPECT_EQ(got, all);
+    socket.reset();
 }
 
 }  // namespace
