@@ -360,9 +360,9 @@ TEST(NetSimTcpSocket, HoldsAtMostAMegabyteOfInputUntilTheOwnerReads) {
     if (!whole) socket->Close();  // lets the sender go
     sender.join();
     ASSERT_TRUE(whole);
+    socket.reset();  // not under the lock: a completion that is running holds the socket's lock and wants ours
     std::lock_guard guard(lock);
     EXPECT_EQ(got, all);
-    socket.reset();
 }
 
 }  // namespace
