@@ -41,7 +41,9 @@ std::optional<int> AppOptions::Parse(int argc, char** argv, AppOptions& out) {
         ->check(CLI::Range(1e-6, 1.0))
         ->type_name("S")
         ->capture_default_str();
-    cli.add_flag("--fast", out.Fast, "Headless: run frames back to back instead of pacing them to the wall clock");
+    cli.add_flag("--fast", out.Fast,
+                 "Headless: run frames back to back instead of pacing them to the wall clock (the network's "
+                 "time-outs then run on the wall clock)");
     cli.add_flag("--driver", out.Driver,
                  "Take JSON-line requests on stdin and answer on stdout (see docs/driver.md); with the "
                  "window unless --headless");
@@ -84,6 +86,21 @@ std::optional<int> AppOptions::Parse(int argc, char** argv, AppOptions& out) {
     CLI::Option* framesOption = cli.add_option("--frames", frames, "Run this many frames, then exit (default: until quit)")
         ->check(CLI::NonNegativeNumber)
         ->type_name("N");
+    std::string record, replay;
+    cli.add_option("--record", record,
+                   "Write every frame received from the game server, with its time, and each room session's "
+                   "start to FILE (see --replay)")
+        ->type_name("FILE")
+        ->excludes("--bots");
+    cli.add_option("--replay", replay,
+                   "Play a recording made with --record: straight into its room, without a server (keys in the "
+                   "window: P pause, - and = speed, , and . seek 10 s, R from the start)")
+        ->type_name("FILE")
+        ->excludes("--record")
+        ->excludes("--web-base")
+        ->excludes("--room-seed")
+        ->excludes("--bots")
+        ->excludes("--autoplay");
     std::string screenshot;
     cli.add_option("--screenshot", screenshot, "Window: write a PNG of the window after the last of --frames frames")
         ->type_name("FILE")
@@ -110,6 +127,7 @@ std::optional<int> AppOptions::Parse(int argc, char** argv, AppOptions& out) {
                    "delay) with the frames behind it held in order, and the bandwidth is kbps each way; e.g. "
                    "delay=80,jitter=30,loss=0.02,kbps=256 (see docs/net.md)")
         ->type_name("SPEC")
+        ->excludes("--replay")  // a replay has no connection
         ->check([](const std::string& value) -> std::string {
             const auto parsed = NetSimSettings::Parse(value);
             return parsed.Settings ? std::string() : parsed.Error;
@@ -136,6 +154,8 @@ std::optional<int> AppOptions::Parse(int argc, char** argv, AppOptions& out) {
         out.NetSim->Seed = netSimSeedOption->count() > 0 ? netSimSeed : std::random_device{}();
     }
     out.Screenshot = screenshot;
+    out.Record = record;
+    out.Replay = replay;
     if (!windowSize.empty()) {
         char x = 0;
         std::sscanf(windowSize.c_str(), "%d%c%d", &out.WindowWidth, &x, &out.WindowHeight);

@@ -27,6 +27,8 @@ struct AppOptions {
     int Bots = 0;                      // headless clients run in this process (0: one, the usual client)
     int BotThreads = 0;                // bots: threads they are dealt to (0: one fewer than the cores, at most 4)
     std::optional<double> BotTime;     // autoplay and bots: seconds of play in the room (default: 150, bots 60)
+    std::filesystem::path Record;      // write the session's frames to this file (docs/app.md, "Record and replay")
+    std::filesystem::path Replay;      // play this recording back instead of connecting
     std::filesystem::path Screenshot;  // window: a PNG of the last of --frames frames
     std::string FontPath;              // window: the CJK font; empty: found on the system
     int WindowWidth = 1280;            // window: its size in points

@@ -225,7 +225,8 @@ int BotRunner::Run() {
             summary.Interrupted = true;
             break;
         }
-        if (virtualTime >= options.TimeLimit || wall >= options.TimeLimit) {
+        // Unpaced rounds run the virtual clock far ahead of the network: then the wall clock alone.
+        if ((virtualTime >= options.TimeLimit && options.Paced) || wall >= options.TimeLimit) {
             summary.TimedOut = true;
             break;
         }

@@ -156,6 +156,7 @@ void Lobby::IntoRoom(RoomItem& rItem, int id) {
 
 void Lobby::IntoRoomRequest(roommsg::EIntoRoomType type, int id) {
     curIntoType = type;
+    curRoomId = id;
     roommsg::IntoRoomRequest request;
     request.set_roomid(id);
     request.set_intotype(type);
@@ -172,6 +173,7 @@ void Lobby::IntoRoomSuccess(const Package& pkg) {
         if (RoleInfoData* player = hub->PlayerData()) player->Reset();
     }
     hub->SetLocalRole(response.idinroom());
+    hub->SetRoom(curRoomId);
     Global::SetCurGameType(response.gametype());
     Loading::LoadScene(GetEngine(), std::string(FrontendScenes::IslandName));
 }

@@ -21,6 +21,7 @@ struct BuildSettingsOverrides {
     std::optional<std::string> DownloadPage;
     std::optional<std::string> VersionVal;
     std::optional<double> ReplyTimeout;
+    std::optional<bool> WallClockTimeouts;
 };
 
 struct BuildSettings {
@@ -41,6 +42,11 @@ struct BuildSettings {
     static constexpr double MaxReplyTimeout = 3600.0;
     // Set (from the command line only): the hub's connection crosses the network simulator.
     std::optional<NetSimSettings> NetSim;
+    // The clock of the time-outs that wait for the network (the connect attempt, the replies
+    // above): the frame clock while frames are paced to the wall clock (and in tests, which step
+    // it), the wall clock when frames run back to back (--fast), whose frame clock outruns any
+    // real network. Set from the command line only.
+    bool WallClockTimeouts = false;
 
     // Defaults, then `settingsFile` if given (it must be readable) or else the profile's
     // settings.json if it exists, then the command line. Bad values are logged and skipped.

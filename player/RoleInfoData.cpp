@@ -177,6 +177,14 @@ void RoleInfoData::SubBagItem(int prop, int count) {
     SyncShare(prop);
 }
 
+gatemsg::RoleData RoleInfoData::Snapshot() const {
+    gatemsg::RoleData data = Infos;
+    pbcfg::Bag bag;
+    for (const auto& [prop, item] : bagDict) (*bag.mutable_list())[prop] = item;
+    data.set_bagdata(bag.SerializeAsString());
+    return data;
+}
+
 bool RoleInfoData::HasProp(int prop, int count) const {
     const pbcomm::PropItem* item = bagDict.Find(prop);
     return item != nullptr && item->count() >= count;

@@ -75,6 +75,9 @@ public:
     // (UI cells hold it). When the entry leaves the bag the view keeps count 0, and a later entry
     // of the same type gets a new view. Null when the bag has no entry of `prop`.
     std::shared_ptr<const pbcomm::PropItem> ShareBagItem(int prop);
+    // The state as a login reply's record would carry it now: Infos with the bag as it stands
+    // (a session recording keeps it, and a replay starts from it).
+    gatemsg::RoleData Snapshot() const;
     // The whole bag, prop type → item, in the order the entries were added.
     const OrderedDict<int, pbcomm::PropItem>& BagDict() const { return bagDict; }
 

@@ -65,6 +65,7 @@ TEST(AppOptionsNetSim, RefusesBadInputWithTheReason) {
         {{"--net-sim-seed", "4"}, "--net-sim-seed requires --net-sim"},
         {{"--net-sim", "delay=80", "--net-sim-seed", "-4"}, "--net-sim-seed"},
         {{"--net-sim", "delay=80", "--net-sim-seed", "x"}, "--net-sim-seed"},
+        {{"--replay", "session.swrec", "--net-sim", "delay=80"}, "excludes"},
     };
     for (const Case& c : cases) {
         const Outcome outcome = ParseArgs(c.Args);

@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <limits>
 #include <thread>
 
 namespace sw::test {
@@ -94,6 +95,10 @@ void IslandFixture::EnterIsland(const protocol::GameDataResp& data) {
     Client::Instance()->SetLocalRole(data.roledata().id());
     GetEngine().GetScenes().LoadScene(IslandScene::Name);
     ASSERT_TRUE(StepUntilScene(IslandScene::Name));
+    // Arrivals are made in the frame that dispatches them: the scene's budget is wall time, and
+    // on a loaded machine it would put some off to a later frame than the test steps to (the
+    // arrival tests set a budget of their own).
+    Scene().SetSpawnBudget(std::numeric_limits<double>::infinity());
     // Flat ground at GroundY under everything placed from now on.
     auto* terrain = GetWorld().FindObjectOfType<TerrainComponent>();
     ASSERT_NE(terrain, nullptr);
