@@ -198,6 +198,9 @@ bool App::UseServer() {
     std::optional<std::filesystem::path> settingsFile;
     if (!options.SettingsFile.empty()) settingsFile = options.SettingsFile;
     buildSettings = BuildSettings::Load(overrides, settingsFile, options.ProfileDir);
+    buildSettings.NetSim = options.NetSim;
+    // The run's seed, so a run without --net-sim-seed can be repeated (bots draw from it).
+    if (options.NetSim) Log::Info("net-sim for this run: " + options.NetSim->Describe());
     return true;
 }
 

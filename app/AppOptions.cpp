@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 
 namespace sw {
 
@@ -123,6 +124,26 @@ std::optional<int> AppOptions::Parse(int argc, char** argv, AppOptions& out) {
                 return "expected WIDTHxHEIGHT, each 64 to 8192, e.g. 720x1280";
             return {};
         });
+    std::string netSim;
+    cli.add_option("--net-sim", netSim,
+                   "Play over a bad network on purpose: each frame each way is held for the delay plus or minus "
+                   "the jitter (ms), the share `loss` of frames meets a retransmission stall (200 ms plus the "
+                   "delay) with the frames behind it held in order, and the bandwidth is kbps each way; e.g. "
+                   "delay=80,jitter=30,loss=0.02,kbps=256 (see docs/net.md)")
+        ->type_name("SPEC")
+        ->excludes("--replay")  // a replay has no connection
+        ->check([](const std::string& value) -> std::string {
+            const auto parsed = NetSimSettings::Parse(value);
+            return parsed.Settings ? std::string() : parsed.Error;
+        });
+    std::uint64_t netSimSeed = 0;
+    CLI::Option* netSimSeedOption =
+        cli.add_option("--net-sim-seed", netSimSeed,
+                       "Net-sim: the seed of its random draws, so a run meets the same jitter and stalls again "
+                       "(default: a random seed, logged)")
+            ->type_name("N")
+            ->check(CLI::NonNegativeNumber)
+            ->needs("--net-sim");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -132,6 +153,10 @@ std::optional<int> AppOptions::Parse(int argc, char** argv, AppOptions& out) {
     if (frames >= 0) out.Frames = frames;
     if (roomSeedOption->count() > 0) out.RoomSeed = roomSeed;
     if (replyOption->count() > 0) out.ReplyTimeout = replyTimeout;
+    if (!netSim.empty()) {
+        out.NetSim = NetSimSettings::Parse(netSim).Settings;
+        out.NetSim->Seed = netSimSeedOption->count() > 0 ? netSimSeed : std::random_device{}();
+    }
     out.Screenshot = screenshot;
     out.Record = record;
     out.Replay = replay;

@@ -2,6 +2,8 @@
 // a facility that adds an option adds its field here and its line in AppOptions.cpp.
 #pragma once
 
+#include "platform/tcp/NetSimSettings.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -32,6 +34,9 @@ struct AppOptions {
     std::string FontPath;              // window: the CJK font; empty: found on the system
     int WindowWidth = 1280;            // window: its size in points
     int WindowHeight = 720;
+    // The client's (each bot's) connection crosses the network simulator; its seed is
+    // --net-sim-seed, or a random one.
+    std::optional<NetSimSettings> NetSim;
 
     // Parses the command line. On --help or an error, returns the exit code to end with
     // (after printing help or the error); otherwise none and `out` is filled.

@@ -129,7 +129,10 @@ int BotRunner::Run() {
         Profile::Select(dir);
         Device::SetUniqueIdentifier(baseDevice + "-bot-" + std::to_string(bot.Index));
         App::RegisterFacilities(*bot.Game);
-        App::RegisterScenes(*bot.Game, settings);
+        BuildSettings own = settings;
+        // Each bot's connection draws from its own stream of the run's seed.
+        if (own.NetSim) own.NetSim->Seed = NetSimSettings::StreamSeed(settings.NetSim->Seed, static_cast<std::uint64_t>(bot.Index));
+        App::RegisterScenes(*bot.Game, own);
         bot.Player = std::make_unique<BotPlayer>(
             *bot.Game, "岛民" + std::to_string(1000 + (nameStart + static_cast<unsigned>(i)) % 9000),
             options.PlayTime, options.Survival);
@@ -198,6 +201,12 @@ int BotRunner::Run() {
         roundStarts.arrive_and_wait();
         playShare(0);
         roundEnds.arrive_and_wait();
+        if (options.OnRound) {
+            std::vector<Engine*> engines;
+            engines.reserve(bots.size());
+            for (Bot& bot : bots) engines.push_back(bot.Game.get());
+            options.OnRound(engines);
+        }
         int registered = 0, entered = 0, finished = 0;
         for (Bot& bot : bots) {
             registered += bot.Player->Registered() ? 1 : 0;

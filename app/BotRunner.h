@@ -18,6 +18,8 @@
 
 namespace sw {
 
+class Engine;
+
 struct BotRunOptions {
     int Count = 1;
     double PlayTime = 60.0;    // virtual seconds each bot plays in the room
@@ -44,6 +46,9 @@ struct BotRunOptions {
     // Called on the main thread after every round with the virtual time played so far: a run
     // whose rooms play by the bots' clock advances and ticks them here.
     std::function<void(double)> AfterRound;
+    // Called on the main thread after every round, with every bot's engine (none of them
+    // current): a bench compares what the bots' clients show. Set: none.
+    std::function<void(const std::vector<Engine*>&)> OnRound;
 };
 
 // What a run adds up to; the summary line prints it.

@@ -5,6 +5,8 @@
 // scene gives them to each hub it makes; the hub owns its copy for its life.
 #pragma once
 
+#include "platform/tcp/NetSimSettings.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -38,6 +40,8 @@ struct BuildSettings {
     double ReplyTimeout = 10.0;
     static constexpr double MinReplyTimeout = 0.1;
     static constexpr double MaxReplyTimeout = 3600.0;
+    // Set (from the command line only): the hub's connection crosses the network simulator.
+    std::optional<NetSimSettings> NetSim;
     // The clock of the time-outs that wait for the network (the connect attempt, the replies
     // above): the frame clock while frames are paced to the wall clock (and in tests, which step
     // it), the wall clock when frames run back to back (--fast), whose frame clock outruns any

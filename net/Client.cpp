@@ -122,7 +122,13 @@ void Client::Awake() {
     cmdNotify.RegisterCallBack(protocol::Disconnect, [this](const Package& pkg) { OnDisconnect(pkg); });
     cmdNotify.RegisterCallBack(protocol::GameCenterLogin, [this](const Package& pkg) { OnGameCenterLogin(pkg); });
 
-    net = std::make_unique<XNet>(recvPackageQueue);
+    if (settings.NetSim) {
+        netSim = std::make_shared<NetSimMonitor>(*settings.NetSim);
+        Log::Info("net-sim: " + settings.NetSim->Describe());
+        net = std::make_unique<XNet>(recvPackageQueue, CreateNetSimTcpSocket(netSim));
+    } else {
+        net = std::make_unique<XNet>(recvPackageQueue);
+    }
     http = std::make_unique<HttpClient>();
     webClient = std::make_unique<WebClient>(*http, state.Version, settings.WebServiceBase);
     webClient->SetScreens(screens);

@@ -15,6 +15,7 @@
 #include "net/XNet.h"
 #include "platform/core/Component.h"
 #include "platform/http/HttpClient.h"
+#include "platform/tcp/NetSimTcpSocket.h"
 #include "player/RoleInfoData.h"
 
 #include "GateMsg.pb.h"
@@ -83,6 +84,8 @@ public:
     }
     // What crossed the connection so far.
     XNet::Traffic GetTraffic() const { return net ? net->GetTraffic() : XNet::Traffic{}; }
+    // What the network simulator does to this connection; null when it does not cross one.
+    const NetSimMonitor* NetSim() const { return netSim.get(); }
     void OpenDownloadUrl();
     bool IsConnectSuccess() const { return bConnectSuccess; }
     // The server accepted this client's version (the start-up scene moves on after it).
@@ -169,6 +172,7 @@ private:
     std::vector<Package> sendPackageQueue;
     std::unique_ptr<HttpClient> http;
     std::unique_ptr<WebClient> webClient;
+    std::shared_ptr<NetSimMonitor> netSim;  // before net: its socket keeps it up to date
     std::unique_ptr<XNet> net;
     std::unique_ptr<RoleInfoData> localRoleData;
     BuildSettings settings;

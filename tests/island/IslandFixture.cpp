@@ -64,6 +64,7 @@ void IslandFixture::SetUp() {
     BuildSettings settings;
     settings.WebServiceBase = gate->Base();
     settings.DefaultGateAddress = gate->Address();
+    settings.NetSim = netSim;
     FrontendScenes::RegisterAll(*engine, settings);
     RegisterMeshes(*engine);
     IslandScene::Register(*engine);
