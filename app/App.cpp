@@ -106,6 +106,7 @@ int App::Run() {
         Log::Error("shorewild: cannot start: " + *problem);
         return BadSetUpExit;
     }
+    Log::Info("content pack: " + engine->GetResources().Root().string());
 
     RegisterFacilities(*engine);
     // The server first: the scenes are registered with the settings that point at it.
@@ -209,6 +210,8 @@ int App::RunDesktop() {
     desktop.FontPath = options.FontPath;
     desktop.Window.Width = options.WindowWidth;
     desktop.Window.Height = options.WindowHeight;
+    // The content generator's icon (Icons/), the same picture as the desktop entry's.
+    desktop.Window.IconFile = engine->GetResources().Root() / "Icons" / "shorewild-256.png";
     desktop.Frames = options.Frames;
     desktop.Screenshot = options.Screenshot;
     desktop.ScreenshotFrameDt = options.FrameDt;
