@@ -18,8 +18,13 @@ unit=/lib/systemd/system/shorewild-server.service
 
 work=$(mktemp -d)
 server_pid=
+installed=0
+# A run that fails half-way still leaves the machine without the packages.
 cleanup() {
   if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
+  if [ "$installed" = 1 ]; then
+    DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq "${packages[@]}" >/dev/null 2>&1 || true
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -39,6 +44,7 @@ lintian --fail-on error --info "${debs[@]}" || fail "lintian found errors (above
 echo "== install"
 # What an earlier run may have left installed would hide a fault of this one.
 DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq "${packages[@]}" >/dev/null 2>&1 || true
+installed=1
 DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${debs[@]}"
 dpkg -L "${packages[@]}" | sort -u >"$work/files"
 for file in /usr/games/shorewild /usr/sbin/shorewild-server /etc/shorewild/server.conf "$unit" \
@@ -110,6 +116,7 @@ server_pid=
 
 echo "== purge"
 DEBIAN_FRONTEND=noninteractive apt-get purge -y -q "${packages[@]}"
+installed=0
 left=()
 while IFS= read -r path; do
   [ -e "$path" ] || [ -L "$path" ] || continue
@@ -126,13 +133,12 @@ for path in /etc/shorewild /var/lib/shorewild /var/log/shorewild; do
 done
 getent passwd shorewild >/dev/null && left+=("the user shorewild")
 getent group shorewild >/dev/null && left+=("the group shorewild")
-# Anything else named after the game, outside the user's data (home folders), this checkout and
-# the scratch folders of the build and the tests; man-db's cache of formatted pages is man-db's
-# to clean.
+# Anything else named after the game in the system's folders (not the home folders, where the
+# user's data is, nor the scratch folders); man-db's cache of formatted pages is man-db's to clean.
+# -H: /lib, /bin and /sbin may be links into /usr.
 while IFS= read -r path; do left+=("$path"); done < <(
-  find / -xdev \( -path /proc -o -path /sys -o -path /dev -o -path /tmp -o -path /root -o -path /home \
-    -o -path "$root" -o -path /work -o -path /run -o -path /var/cache/man \) -prune -o -iname '*shorewild*' -print \
-    2>/dev/null)
+  find -H /etc /usr /var /opt /srv /lib /bin /sbin \( -path /var/cache/man -o -path "$root" \) -prune \
+    -o -iname '*shorewild*' -print 2>/dev/null | sort -u)
 if [ ${#left[@]} -gt 0 ]; then
   printf '  %s\n' "${left[@]}" >&2
   fail "the purge left the above behind"
