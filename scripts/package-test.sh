@@ -59,7 +59,8 @@ for dir in /var/lib/shorewild /var/log/shorewild; do
 done
 if command -v systemd-analyze >/dev/null; then
   # Offline, without a running systemd: a fault in the unit itself is reported, not fatal here.
-  systemd-analyze verify "$unit" || echo "package-test: systemd-analyze reported the above for $unit"
+  # --man=no: checking the Documentation= page would leave man's formatted copy in its cache.
+  systemd-analyze verify --man=no "$unit" || echo "package-test: systemd-analyze reported the above for $unit"
 fi
 
 echo "== the installed server, as its unit starts it"
@@ -134,11 +135,10 @@ done
 getent passwd shorewild >/dev/null && left+=("the user shorewild")
 getent group shorewild >/dev/null && left+=("the group shorewild")
 # Anything else named after the game in the system's folders (not the home folders, where the
-# user's data is, nor the scratch folders); man-db's cache of formatted pages is man-db's to clean.
-# -H: /lib, /bin and /sbin may be links into /usr.
+# user's data is, nor the scratch folders). -H: /lib, /bin and /sbin may be links into /usr.
 while IFS= read -r path; do left+=("$path"); done < <(
-  find -H /etc /usr /var /opt /srv /lib /bin /sbin \( -path /var/cache/man -o -path "$root" \) -prune \
-    -o -iname '*shorewild*' -print 2>/dev/null | sort -u)
+  find -H /etc /usr /var /opt /srv /lib /bin /sbin -path "$root" -prune -o -iname '*shorewild*' -print 2>/dev/null |
+    sort -u)
 if [ ${#left[@]} -gt 0 ]; then
   printf '  %s\n' "${left[@]}" >&2
   fail "the purge left the above behind"
