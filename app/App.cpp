@@ -111,6 +111,7 @@ int App::Run() {
         Log::Error("shorewild: cannot start: " + *problem);
         return BadSetUpExit;
     }
+    Log::Info("content pack: " + engine->GetResources().Root().string());
 
     RegisterFacilities(*engine);
     int exitCode = 0;
@@ -336,6 +337,8 @@ int App::RunDesktop() {
     desktop.FontPath = options.FontPath;
     desktop.Window.Width = options.WindowWidth;
     desktop.Window.Height = options.WindowHeight;
+    // The content generator's icon (Icons/), the same picture as the desktop entry's.
+    desktop.Window.IconFile = engine->GetResources().Root() / "Icons" / "shorewild-256.png";
     desktop.Frames = options.Frames;
     desktop.Screenshot = options.Screenshot;
     desktop.ScreenshotFrameDt = options.FrameDt;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "net/BuildSettings.h"
 #include "platform/store/Profile.h"
 
 #include <CLI/CLI.hpp>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <system_error>
 
 namespace sw {
 
@@ -34,7 +36,8 @@ std::optional<int> AppOptions::Parse(int argc, char** argv, AppOptions& out) {
             ->excludes("--web-base");
     cli.add_option("--settings", out.SettingsFile,
                    "Build settings file (JSON: WebServiceBase, DefaultGateAddress, DownloadPage, VersionVal); "
-                   "default: settings.json in the profile")
+                   "default: " + (Profile::ConfigDir() / "settings.json").string() +
+                       " when it is there and no --profile is given, else settings.json in the profile")
         ->check(CLI::ExistingFile)
         ->type_name("FILE");
     cli.add_option("--frame-dt", out.FrameDt, "Headless: seconds of virtual time per frame")
@@ -150,6 +153,13 @@ std::optional<int> AppOptions::Parse(int argc, char** argv, AppOptions& out) {
         return cli.exit(e);
     }
     out.ProfileDir = profile.empty() ? Profile::DefaultDir() : std::filesystem::path(profile);
+    // The user's own settings file, where such files belong; a chosen profile keeps everything
+    // of its player in its folder (tests and the bots rely on that).
+    if (out.SettingsFile.empty() && profile.empty()) {
+        const std::filesystem::path edited = Profile::ConfigDir() / BuildSettings::FileName;
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(edited, ec)) out.SettingsFile = edited;
+    }
     if (frames >= 0) out.Frames = frames;
     if (roomSeedOption->count() > 0) out.RoomSeed = roomSeed;
     if (replyOption->count() > 0) out.ReplyTimeout = replyTimeout;

@@ -24,6 +24,7 @@ PACKAGES=(
   xvfb xauth libgl1-mesa-dri
   libtinygltf-dev
   ccache clang-tidy zzuf
+  help2man lintian
 )
 
 missing=()

@@ -4,7 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
 #include <chrono>
+#include <system_error>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +15,20 @@ namespace sw {
 
 BugLog::BugLog(std::filesystem::path file, std::uintmax_t maxFileBytes)
     : file(std::move(file)), maxFileBytes(maxFileBytes) {}
+
+bool BugLog::Reopen() {
+    std::lock_guard lock(writeMutex);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        ServerLog::Error("cannot reopen the error-report log " + file.string() + ": " +
+                         std::error_code(errno, std::generic_category()).message());
+        return false;
+    }
+    ::fchmod(fd, 0600);
+    ::close(fd);
+    ServerLog::Info("reopened the error-report log " + file.string());
+    return true;
+}
 
 bool BugLog::Append(std::string_view peer, std::string_view game, std::string_view text) {
     nlohmann::json line;

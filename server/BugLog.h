@@ -22,6 +22,11 @@ public:
 
     // False (logged) when the file cannot be written. Longer texts are cut at MaxReportBytes.
     bool Append(std::string_view peer, std::string_view game, std::string_view text);
+    // The file is opened by its name for each report, so one moved away (log rotation) is
+    // followed at the next report. Reopen opens it at once, made if missing (mode 0600), and
+    // says in the log whether it can be written: the server's answer to SIGHUP. False (logged)
+    // when it cannot.
+    bool Reopen();
 
     const std::filesystem::path& File() const { return file; }
     // Where the file moves when it is full.

@@ -45,6 +45,9 @@ public:
 
     static std::string Base64(const std::string& bytes);
 
+    // See BugLog::Reopen.
+    bool ReopenBugLog() { return bugs.Reopen(); }
+
 private:
     const ServerSettings& settings;
     std::uint16_t tcpPort;

@@ -63,7 +63,8 @@ bool LocalServer::Start() {
     httpPort = *boundHttp;
     running = true;
     ServerLog::Info("started: gate " + GateAddress() + ", game port " + std::to_string(tcpPort) + ", " +
-                    std::to_string(rooms->size()) + " room(s), database " + settings.DatabasePath.string());
+                    std::to_string(rooms->size()) + " room(s), database " + settings.DatabasePath.string() +
+                    ", content " + settings.AssetsDir.string());
     return true;
 }
 
@@ -115,6 +116,10 @@ void LocalServer::TickRooms() {
         done.set_value();
     });
     done.get_future().wait();
+}
+
+bool LocalServer::ReopenBugLog() {
+    return http && http->ReopenBugLog();
 }
 
 std::string LocalServer::GateAddress() const {

@@ -48,6 +48,9 @@ public:
     std::string WebServiceBase() const;
 
     const ServerSettings& Settings() const { return settings; }
+    // Opens the error-report log again by its name (BugLog::Reopen); the program's answer to
+    // SIGHUP. False when it cannot be written or the server is not running.
+    bool ReopenBugLog();
     // Frames the game server dropped beyond their connections' budgets since Start.
     std::uint64_t DroppedFrames() const;
 

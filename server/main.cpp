@@ -1,5 +1,9 @@
-// shorewild-server: the local authoritative server as a standalone process. Runs until SIGINT
-// or SIGTERM, then closes every connection and the database cleanly.
+// shorewild-server: the local authoritative server as a standalone process. Its settings come
+// from the command line and a configuration file (every option is a key of it; the command line
+// wins); it logs to stderr (the journal, under systemd), reopens its error-report log on SIGHUP
+// and runs until SIGINT or SIGTERM, then closes every connection and the database cleanly.
+#include "platform/core/InstallPaths.h"
+#include "platform/core/Resources.h"
 #include "server/LocalServer.h"
 #include "server/ServerLog.h"
 
@@ -16,18 +20,77 @@
 #include <exception>
 #include <cstdlib>
 #include <random>
+#include <regex>
+#include <sstream>
 #include <string>
 
 namespace {
 
+// A value as the configuration file writes it: numbers bare, anything else in quotes.
+std::string ConfigValue(const std::string& value) {
+    static const std::regex number(R"(-?[0-9]+(\.[0-9]+)?)");
+    if (std::regex_match(value, number)) return value;
+    std::string quoted = "\"";
+    for (const char c : value) {
+        if (c == '"' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+// Every setting as a configuration file: each after its description, those given (on the
+// command line or in a file) as KEY=VALUE, the others commented out with their default, so a
+// file made from it follows the program's defaults where it says nothing.
+std::string ConfigText(const CLI::App& app) {
+    std::string out = "# " + app.get_description() + "\n# Options on the command line win over this file.\n";
+    for (const CLI::Option* option : app.get_options()) {
+        if (!option->get_configurable()) continue;
+        out += "\n";
+        // The description, wrapped at about 96 columns.
+        std::string line = "#";
+        std::istringstream words(option->get_description());
+        for (std::string word; words >> word;) {
+            if (line.size() + word.size() > 95) {
+                out += line + "\n";
+                line = "#";
+            }
+            line += " " + word;
+        }
+        out += line + "\n";
+        const std::string key = option->get_single_name();
+        if (option->count() > 0 && !option->results().empty()) {
+            out += key + "=" + ConfigValue(option->results().back()) + "\n";
+        } else {
+            const std::string fallback = option->get_default_str();
+            out += "# " + key + "=" + (fallback.empty() ? "" : ConfigValue(fallback)) + "\n";
+        }
+    }
+    return out;
+}
+
 int Run(int argc, char** argv) {
     sw::ServerSettings settings;
-    settings.AssetsDir = SHOREWILD_DEFAULT_ASSETS;
+    settings.AssetsDir = sw::Resources::DefaultRoot();
     std::string roomsFile;
 
     CLI::App app{
         "Shorewild local server: HTTP gate (discovery, version query, error reports) "
         "and the TCP game server (accounts, lobby, rooms)."};
+    app.name("shorewild-server");
+    // An installed server reads the system's file when it is there; one of the build folder
+    // reads none unless it is named.
+    const auto defaultConfig = sw::InstallPaths::ServerConfig(sw::InstallPaths::Executable(), sw::InstallPaths::Built());
+    app.set_config("--config", defaultConfig ? defaultConfig->string() : "",
+                   "Configuration file: one KEY = VALUE line per setting, the key an option's name without "
+                   "its dashes (http-port = 18080); options given on the command line win")
+        ->type_name("FILE");
+    // A misspelt key would otherwise be dropped in silence, its setting left at the default.
+    app.allow_config_extras(CLI::config_extras_mode::error);
+    bool printConfig = false;
+    app.add_flag("--print-config", printConfig,
+                 "Print every setting as a configuration file (each with what it does: those given as KEY=VALUE, "
+                 "the others commented out with their default) and exit")
+        ->configurable(false);
     app.add_option("--bind", settings.BindAddress, "Address both listeners bind to")->capture_default_str();
     app.add_option("--public-host", settings.PublicHost,
                    "Host named in gate replies (what clients connect to)")
@@ -144,6 +207,10 @@ int Run(int argc, char** argv) {
             ->check(CLI::NonNegativeNumber)
             ->needs("--net-sim");
     CLI11_PARSE(app, argc, argv);
+    if (printConfig) {
+        std::fputs(ConfigText(app).c_str(), stdout);
+        return EXIT_SUCCESS;
+    }
     if (roomSeedOption->count() > 0) {
         settings.RoomSeed = roomSeed;
     }
@@ -185,19 +252,23 @@ int Run(int argc, char** argv) {
         settings.Rooms = std::move(*rooms);
     }
 
-    // Block the stop signals before any thread starts, so only sigwait below receives them.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // Block the signals before any thread starts, so only sigwait below receives them. SIGHUP
+    // (what log rotation and `systemctl reload` send) would otherwise end the server.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     sw::LocalServer server(std::move(settings));
     if (!server.Start()) {
         return EXIT_FAILURE;
     }
     int received = 0;
-    sigwait(&stopSignals, &received);
+    while (sigwait(&signals, &received) == 0 && received == SIGHUP) {
+        server.ReopenBugLog();
+    }
     sw::ServerLog::Info(std::string("stopping on ") + (received == SIGINT ? "SIGINT" : "SIGTERM"));
     server.Stop();
     return EXIT_SUCCESS;

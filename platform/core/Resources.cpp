@@ -1,5 +1,6 @@
 #include "platform/core/Resources.h"
 
+#include "platform/core/InstallPaths.h"
 #include "platform/core/Log.h"
 
 #include <algorithm>
@@ -7,10 +8,6 @@
 #include <fstream>
 #include <iterator>
 #include <system_error>
-
-#ifndef SHOREWILD_DEFAULT_ASSET_DIR
-#define SHOREWILD_DEFAULT_ASSET_DIR "assets"
-#endif
 
 namespace sw {
 
@@ -38,8 +35,7 @@ bool IsSafeAssetPath(std::string_view path) {
 Resources::Resources(fs::path assetRoot) : root(std::move(assetRoot)) {}
 
 fs::path Resources::DefaultRoot() {
-    if (const char* fromEnv = std::getenv("SHOREWILD_ASSETS"); fromEnv && *fromEnv) return fs::path(fromEnv);
-    return fs::path(SHOREWILD_DEFAULT_ASSET_DIR);
+    return InstallPaths::ContentDir(std::getenv("SHOREWILD_ASSETS"), InstallPaths::Executable(), InstallPaths::Built());
 }
 
 std::optional<fs::path> Resources::Locate(std::string_view path, const std::vector<std::string>& extensions) const {

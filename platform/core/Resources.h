@@ -38,7 +38,8 @@ public:
 
     explicit Resources(std::filesystem::path root);
 
-    // $SHOREWILD_ASSETS when set, else the asset folder of the build.
+    // $SHOREWILD_ASSETS when set, else the build's content pack for a program of the build
+    // folder, else the installed one (InstallPaths).
     static std::filesystem::path DefaultRoot();
     const std::filesystem::path& Root() const { return root; }
 

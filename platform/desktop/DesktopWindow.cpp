@@ -1,9 +1,13 @@
 #include "platform/desktop/DesktopWindow.h"
 
+#include "platform/core/Log.h"
+
 #include <SDL.h>
+#include <SDL_image.h>
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace sw {
 
@@ -13,6 +17,12 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(const WindowOptions& options,
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     // Let the input method draw its own candidate list (Chinese IMEs).
     SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+    // SDL takes the class from these when its video starts (without them, from the program's
+    // file name). Not overwritten when the user set them.
+    // NOLINTBEGIN(concurrency-mt-unsafe): the threads running now (the integrated server's) read no environment.
+    ::setenv("SDL_VIDEO_X11_WMCLASS", options.Class.c_str(), 0);
+    ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", options.Class.c_str(), 0);
+    // NOLINTEND(concurrency-mt-unsafe)
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = std::string("SDL video init failed: ") + SDL_GetError();
         return nullptr;
@@ -35,6 +45,14 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(const WindowOptions& options,
         error = std::string("cannot create the window: ") + SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return nullptr;
+    }
+    if (!options.IconFile.empty()) {
+        if (SDL_Surface* icon = IMG_Load(options.IconFile.c_str())) {
+            SDL_SetWindowIcon(window, icon);
+            SDL_FreeSurface(icon);
+        } else {
+            Log::Error("the window's icon " + options.IconFile.string() + " does not load: " + IMG_GetError());
+        }
     }
     SDL_GLContext context = SDL_GL_CreateContext(window);
     if (!context) {

@@ -3,6 +3,7 @@
 // subsystem while it exists. The header stays free of SDL and X11 headers.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <glm/vec2.hpp>
 #include <memory>
@@ -19,6 +20,12 @@ struct WindowOptions {
     int Height = 720;
     bool Hidden = false;
     bool VSync = true;  // off for screenshot runs, which should not wait for the display
+    // The window's class (X11 WM_CLASS, the Wayland app id): the desktop entry's name, so the
+    // desktop groups the window under the entry (its StartupWMClass). The environment's
+    // SDL_VIDEO_X11_WMCLASS / SDL_VIDEO_WAYLAND_WMCLASS win when set.
+    std::string Class = "shorewild";
+    // A PNG for the window's icon; none (or one that does not load, logged) leaves the default.
+    std::filesystem::path IconFile{};
 };
 
 class DesktopWindow {

@@ -57,6 +57,17 @@ std::filesystem::path Profile::DefaultDir() {
     return home / ".local" / "share" / "shorewild";
 }
 
+std::filesystem::path Profile::ConfigDir() {
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): main thread; nothing in the process sets the environment.
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) {
+        std::filesystem::path base(xdg);
+        if (base.is_absolute()) return base / "shorewild";
+    }
+    std::filesystem::path home = HomeDir();
+    if (home.empty()) return std::filesystem::current_path() / "shorewild-config";
+    return home / ".config" / "shorewild";
+}
+
 void Profile::Select(std::optional<std::filesystem::path> dir) {
     ProfileState& state = State();
     state.Store.reset();

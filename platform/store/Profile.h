@@ -18,6 +18,9 @@ public:
     // $XDG_DATA_HOME/shorewild, else ~/.local/share/shorewild (a relative XDG_DATA_HOME is
     // ignored, as the XDG rules say).
     static std::filesystem::path DefaultDir();
+    // The folder of files a user edits (the build settings' settings.json): $XDG_CONFIG_HOME/shorewild,
+    // else ~/.config/shorewild (a relative XDG_CONFIG_HOME is ignored too).
+    static std::filesystem::path ConfigDir();
 
     // Selects the current engine's profile directory: `dir`, or DefaultDir() when empty. Closes
     // the store of the previous profile. The directory is made (mode 0700) when the store opens.

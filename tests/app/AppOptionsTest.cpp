@@ -1,14 +1,25 @@
-// The command line's network simulator options: what is taken, and what is refused with the
-// reason on stderr and a non-zero exit.
+// The command line: the network simulator's options (what is taken, and what is refused with
+// the reason on stderr and a non-zero exit), and which build settings file the program reads:
+// --settings; else, without a chosen profile, the user's $XDG_CONFIG_HOME/shorewild/settings.json
+// when it is there (files a user edits live there); else none here, and BuildSettings reads the
+// profile's settings.json.
 #include "app/AppOptions.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace sw {
 namespace {
+
+namespace fs = std::filesystem;
 
 struct Outcome {
     std::optional<int> Exit;
@@ -73,6 +84,58 @@ TEST(AppOptionsNetSim, RefusesBadInputWithTheReason) {
         EXPECT_NE(*outcome.Exit, 0) << c.Args.back();
         EXPECT_NE(outcome.Error.find(c.Says), std::string::npos) << c.Args.back() << " said: " << outcome.Error;
     }
+}
+
+
+std::optional<AppOptions> ParseOrNone(std::vector<std::string> args) {
+    args.insert(args.begin(), "shorewild");
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    AppOptions options;
+    if (AppOptions::Parse(static_cast<int>(argv.size()), argv.data(), options)) return std::nullopt;
+    return options;
+}
+
+TEST(AppOptions, TheUsersSettingsFileIsReadWithoutAChosenProfile) {
+    const fs::path root = fs::temp_directory_path() / ("sw-app-options-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "config" / "shorewild");
+    const char* previous = std::getenv("XDG_CONFIG_HOME");
+    const std::optional<std::string> saved = previous ? std::optional<std::string>(previous) : std::nullopt;
+    ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+    const fs::path users = root / "config" / "shorewild" / "settings.json";
+    const fs::path named = root / "named.json";
+    std::ofstream(named) << "{}";
+
+    struct Case {
+        const char* Name;
+        bool UsersFileThere;
+        std::vector<std::string> Args;
+        fs::path Expected;
+    };
+    const Case cases[] = {
+        {"the user's file", true, {}, users},
+        {"a chosen profile keeps its own", true, {"--profile", (root / "profile").string()}, fs::path()},
+        {"--settings wins", true, {"--settings", named.string()}, named},
+        {"no user's file", false, {}, fs::path()},
+    };
+    for (const Case& c : cases) {
+        if (c.UsersFileThere) {
+            std::ofstream(users) << "{}";
+        } else {
+            fs::remove(users);
+        }
+        const auto options = ParseOrNone(c.Args);
+        ASSERT_TRUE(options) << c.Name;
+        EXPECT_EQ(options->SettingsFile, c.Expected) << c.Name;
+    }
+
+    if (saved) {
+        ::setenv("XDG_CONFIG_HOME", saved->c_str(), 1);
+    } else {
+        ::unsetenv("XDG_CONFIG_HOME");
+    }
+    fs::remove_all(root);
 }
 
 }  // namespace

@@ -11,9 +11,11 @@
 #include "platform/world/ParticleSystem.h"
 
 #include <gtest/gtest.h>
+#include <stb_image.h>
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <set>
 
 namespace sw {
@@ -203,6 +205,31 @@ TEST_F(ContentTemplatesTest, EveryPropHasABagIcon) {
         }
         EXPECT_GT(opaque, 64u);
         EXPECT_GT(clear, 64u);
+    }
+}
+
+// The program's icon (the window's, and the desktop entry's once installed) at the icon theme's
+// sizes: RGBA PNGs of that size, a round picture on a clear square.
+TEST_F(ContentTemplatesTest, TheProgramsIconComesAtTheThemesSizes) {
+    for (const int size : {48, 128, 256}) {
+        SCOPED_TRACE(size);
+        const auto bytes = Res().LoadBytes("Icons/shorewild-" + std::to_string(size));
+        ASSERT_NE(bytes, nullptr);
+        int width = 0, height = 0, channels = 0;
+        std::unique_ptr<stbi_uc, decltype(&stbi_image_free)> pixels(
+            stbi_load_from_memory(bytes->data(), static_cast<int>(bytes->size()), &width, &height, &channels, 4),
+            &stbi_image_free);
+        ASSERT_NE(pixels, nullptr) << stbi_failure_reason();
+        EXPECT_EQ(width, size);
+        EXPECT_EQ(height, size);
+        EXPECT_EQ(channels, 4);
+        const auto alpha = [&](int x, int y) {
+            return pixels.get()[(static_cast<std::size_t>(y) * static_cast<std::size_t>(size) + static_cast<std::size_t>(x)) * 4 + 3];
+        };
+        EXPECT_EQ(alpha(0, 0), 0);
+        EXPECT_EQ(alpha(size - 1, size - 1), 0);
+        EXPECT_EQ(alpha(size / 2, size / 2), 255);
+        EXPECT_EQ(alpha(size / 2, size / 8), 255) << "the disc reaches near the edge";
     }
 }
 

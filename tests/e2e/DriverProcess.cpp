@@ -153,6 +153,10 @@ int DriverProcess::Signal(int sig, double timeoutSeconds) {
     return WaitExit(timeoutSeconds);
 }
 
+void DriverProcess::Notify(int sig) {
+    if (Running()) kill(pid, sig);
+}
+
 bool DriverProcess::WaitForLog(const std::string& fragment, double timeoutSeconds) {
     auto start = Clock::now();
     while (errText.find(fragment) == std::string::npos) {

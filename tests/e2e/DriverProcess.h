@@ -29,6 +29,8 @@ public:
     // Sends signal `sig` and waits for the exit; returns the exit code (-1 if it had to be
     // killed or ended by a signal).
     int Signal(int sig, double timeoutSeconds = 30.0);
+    // Sends signal `sig` and returns at once.
+    void Notify(int sig);
     // Waits for the process to end by itself; the exit code, or -1 if it had to be killed.
     int Wait(double timeoutSeconds = 30.0) { return WaitExit(timeoutSeconds); }
     // Reads the process's log until it holds `fragment`; false when the process ended or the

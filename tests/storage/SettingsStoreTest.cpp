@@ -240,7 +240,7 @@ TEST_F(SettingsStoreTest, KillDuringWritesLosesNothingCommitted) {
 class ProfileDirTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* name : {"XDG_DATA_HOME", "HOME"}) {
+        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "HOME"}) {
             const char* value = std::getenv(name);
             saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
         }
@@ -285,6 +285,29 @@ TEST_F(ProfileDirTest, DefaultFollowsXdgThenHomeAndSelectionWins) {
     EXPECT_EQ(Profile::Dir(), fs::path("/tmp/chosen"));
     Profile::Select(fs::path());
     EXPECT_EQ(Profile::Dir(), Profile::DefaultDir());
+}
+
+TEST_F(ProfileDirTest, ConfigFollowsXdgThenHome) {
+    struct Case {
+        const char* xdg;  // nullptr: unset
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/conf/xdg", "/conf/xdg/shorewild"},
+        {nullptr, "/home/player/.config/shorewild"},
+        {"", "/home/player/.config/shorewild"},
+        {"relative/dir", "/home/player/.config/shorewild"},
+    };
+    ::setenv("HOME", "/home/player", 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xdg ? c.xdg : "(unset)");
+        if (c.xdg) {
+            ::setenv("XDG_CONFIG_HOME", c.xdg, 1);
+        } else {
+            ::unsetenv("XDG_CONFIG_HOME");
+        }
+        EXPECT_EQ(Profile::ConfigDir(), fs::path(c.expected));
+    }
 }
 
 TEST(ScopedProfileTest, EachProfileHasItsOwnStoreAndIsRemoved) {

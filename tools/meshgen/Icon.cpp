@@ -10,6 +10,8 @@
 #include <limits>
 #include <vector>
 
+#include <stb_image_write.h>
+
 namespace meshgen {
 
 namespace {
@@ -22,11 +24,9 @@ void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
-}  // namespace
-
-bool WriteIcon(const MeshBuilder& model, const std::string& file, int size) {
+// The model drawn on a transparent square of `size` pixels (row 0 at the top), with a dark rim.
+std::vector<glm::vec4> Render(const MeshBuilder& model, int size) {
     const auto& positions = model.Positions();
-    if (positions.empty() || size < 8) return false;
     // +Z (the business end) to screen up-right, tilted so the top shows.
     const glm::quat turn = glm::angleAxis(glm::radians(45.0f), glm::vec3(0, 0, 1)) *
                            glm::angleAxis(glm::radians(30.0f), glm::vec3(1, 0, 0)) *
@@ -94,6 +94,17 @@ bool WriteIcon(const MeshBuilder& model, const std::string& file, int size) {
                 }
             if (edge) rimmed[i] = glm::vec4(0.08f, 0.06f, 0.04f, 0.85f);
         }
+    return rimmed;
+}
+
+}  // namespace
+
+bool WriteIcon(const MeshBuilder& model, const std::string& file, int size) {
+    if (model.Positions().empty() || size < 8) return false;
+    const std::vector<glm::vec4> rimmed = Render(model, size);
+    const auto at = [size](int x, int y) {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(size) + static_cast<std::size_t>(x);
+    };
 
     // BMP with a V4 header: 32 bits per pixel, explicit masks including alpha, rows bottom-up.
     std::vector<std::uint8_t> bmp;
@@ -132,6 +143,37 @@ bool WriteIcon(const MeshBuilder& model, const std::string& file, int size) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
     return static_cast<bool>(out);
+}
+
+bool WriteAppIcon(const MeshBuilder& model, const std::string& file, int size) {
+    if (model.Positions().empty() || size < 16) return false;
+    // The model fills the middle of a round patch of sea with a sand rim, so the icon reads as
+    // the game's island on a light or a dark panel alike.
+    const int inner = size * 3 / 4;
+    const std::vector<glm::vec4> drawn = Render(model, inner);
+    const glm::vec4 sea(0.16f, 0.52f, 0.70f, 1.0f), shallows(0.36f, 0.74f, 0.80f, 1.0f), sand(0.93f, 0.82f, 0.58f, 1.0f);
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 4);
+    const float centre = size * 0.5f, radius = size * 0.48f, rim = size * 0.06f;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const float d = glm::length(glm::vec2(x + 0.5f - centre, y + 0.5f - centre));
+            glm::vec4 p = d > radius - rim ? sand : glm::mix(shallows, sea, d / radius);
+            // One pixel of coverage at the edge, so the disc is not jagged at 48 px.
+            p.a = std::clamp(radius - d + 0.5f, 0.0f, 1.0f);
+            const int ix = x - (size - inner) / 2, iy = y - (size - inner) / 2 - size / 32;
+            if (ix >= 0 && iy >= 0 && ix < inner && iy < inner) {
+                const glm::vec4 m =
+                    drawn[static_cast<std::size_t>(iy) * static_cast<std::size_t>(inner) + static_cast<std::size_t>(ix)];
+                p = glm::vec4(glm::mix(glm::vec3(p), glm::vec3(m), m.a), std::max(p.a, m.a));
+            }
+            const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(size) + static_cast<std::size_t>(x)) * 4;
+            const glm::vec4 c = glm::clamp(p, 0.0f, 1.0f);
+            rgba[i] = static_cast<std::uint8_t>(std::lround(c.r * 255));
+            rgba[i + 1] = static_cast<std::uint8_t>(std::lround(c.g * 255));
+            rgba[i + 2] = static_cast<std::uint8_t>(std::lround(c.b * 255));
+            rgba[i + 3] = static_cast<std::uint8_t>(std::lround(c.a * 255));
+        }
+    return stbi_write_png(file.c_str(), size, size, 4, rgba.data(), size * 4) != 0;
 }
 
 }  // namespace meshgen

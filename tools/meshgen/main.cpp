@@ -1,6 +1,6 @@
 // meshgen: writes every model of the game as a glTF binary into the output folder, and each
-// prop's bag icon drawn from its model.
-//   meshgen --out DIR --props-from prop_cfg.txtpb [--stamp FILE] [--preview DIR]
+// prop's bag icon drawn from its model; and the program's desktop icon at the sizes desktops ask for.
+//   meshgen --out DIR --props-from prop_cfg.txtpb [--stamp FILE] [--preview DIR] [--app-icon DIR]
 // Each prop ResName of the prop table gets "Models/Props/<ResName>.glb"; a prop without a model
 // fails the build, so a new prop cannot ship without one. Output is deterministic.
 #include "tools/meshgen/Icon.h"
@@ -44,11 +44,12 @@ std::set<std::string> PropNames(const std::filesystem::path& table) {
 
 // The tool itself; main() only turns what escapes it into a message.
 int Run(int argc, char** argv) {
-    std::filesystem::path out, propsFrom, stamp, preview;
+    std::filesystem::path out, propsFrom, stamp, preview, appIcon;
     for (int i = 1; i < argc; ++i)
         if (std::string(argv[i]) == "--help") {
-            std::printf("%s", "usage: meshgen --out DIR --props-from prop_cfg.txtpb [--stamp FILE] [--preview DIR]\n"
-                        "  --preview DIR  also draws every model (rest pose) as an icon there, for review\n");
+            std::printf("%s", "usage: meshgen --out DIR --props-from prop_cfg.txtpb [--stamp FILE] [--preview DIR] [--app-icon DIR]\n"
+                        "  --preview DIR  also draws every model (rest pose) as an icon there, for review\n"
+                        "  --app-icon DIR  writes the program's icon there as shorewild-N.png (N: 48, 128, 256)\n");
             return 0;
         }
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -57,14 +58,16 @@ int Run(int argc, char** argv) {
         else if (flag == "--props-from") propsFrom = argv[i + 1];
         else if (flag == "--stamp") stamp = argv[i + 1];
         else if (flag == "--preview") preview = argv[i + 1];
+        else if (flag == "--app-icon") appIcon = argv[i + 1];
         else {
             std::fprintf(stderr, "meshgen: unknown option %s\n", flag.c_str());
             return 2;
         }
     }
     if (out.empty() || propsFrom.empty()) {
-        std::fprintf(stderr, "usage: meshgen --out DIR --props-from prop_cfg.txtpb [--stamp FILE] [--preview DIR]\n"
-                        "  --preview DIR  also draws every model (rest pose) as an icon there, for review\n");
+        std::fprintf(stderr, "usage: meshgen --out DIR --props-from prop_cfg.txtpb [--stamp FILE] [--preview DIR] [--app-icon DIR]\n"
+                        "  --preview DIR  also draws every model (rest pose) as an icon there, for review\n"
+                        "  --app-icon DIR  writes the program's icon there as shorewild-N.png (N: 48, 128, 256)\n");
         return 2;
     }
 
@@ -131,6 +134,18 @@ int Run(int argc, char** argv) {
         if (!WriteIcon(Prop(name), file.string())) {
             std::fprintf(stderr, "meshgen: cannot write %s\n", file.c_str());
             return 1;
+        }
+    }
+    // The program's icon: the stone axe, the first tool a player makes.
+    if (!appIcon.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(appIcon, ec);
+        for (const int size : {48, 128, 256}) {
+            const std::filesystem::path file = appIcon / ("shorewild-" + std::to_string(size) + ".png");
+            if (!WriteAppIcon(Prop("stone_axe"), file.string(), size)) {
+                std::fprintf(stderr, "meshgen: cannot write %s\n", file.c_str());
+                return 1;
+            }
         }
     }
     if (!stamp.empty()) std::ofstream(stamp) << entries.size() << " models\n";
