@@ -32,7 +32,8 @@ bool LocalServer::Start() {
         Stop();
         return false;
     }
-    store = AccountStore::Open(settings.DatabasePath);
+    store = settings.DatabaseUrl.empty() ? AccountStore::Open(settings.DatabasePath)
+                                         : AccountStore::OpenPostgres(settings.DatabaseUrl);
     if (!store) {
         Stop();
         return false;

@@ -41,7 +41,11 @@ struct ServerSettings {
     std::uint16_t HttpPort = DefaultHttpPort;  // 0: any free port
     std::uint16_t TcpPort = DefaultTcpPort;    // 0: any free port
 
+    // The account database: SQLite in the file DatabasePath (the default), or, when
+    // DatabaseUrl is set, the PostgreSQL database it names (a libpq URI, "postgresql://...",
+    // which may hold a password: it is never logged).
     std::filesystem::path DatabasePath = "shorewild-server.db";
+    std::string DatabaseUrl;
     std::filesystem::path BugLogPath = "shorewild-bugs.log";
     // The built content pack; its Config/ folder holds the table assets.
     std::filesystem::path AssetsDir;
@@ -83,6 +87,12 @@ struct ServerSettings {
     // and bug log in `profileDir`/server, the tables of `assetsDir`.
     static ServerSettings Integrated(const std::filesystem::path& profileDir,
                                      const std::filesystem::path& assetsDir);
+
+    // Takes the --database setting: "sqlite:PATH" or "postgresql://..." (also "postgres://").
+    // False, with nothing changed, for anything else.
+    bool SetDatabase(const std::string& setting);
+    // What the logs call the database: "sqlite:PATH" or "postgresql" (never the URI).
+    std::string DatabaseName() const;
 
     // Reads a rooms file: {"rooms": [{"id": 1, "type": "GTMelee" or 1, "maxPlayers": 20}]}.
     // nullopt, with the reason logged, when the file cannot be read or a room is invalid.

@@ -36,6 +36,11 @@ int Run(int argc, char** argv) {
         ->capture_default_str();
     app.add_option("--db", settings.DatabasePath, "SQLite account database (created if missing)")
         ->capture_default_str();
+    std::string database;
+    app.add_option("--database", database,
+                   "Account database: sqlite:PATH (the default, as --db) or a PostgreSQL URI "
+                   "postgresql://USER@HOST:PORT/DB, shared by several servers")
+        ->type_name("sqlite:PATH|postgresql://...");
     app.add_option("--bug-log", settings.BugLogPath,
                    "File that error reports from clients are appended to (JSON lines)")
         ->capture_default_str();
@@ -125,6 +130,11 @@ int Run(int argc, char** argv) {
             ->type_name("N")
             ->check(CLI::NonNegativeNumber);
     CLI11_PARSE(app, argc, argv);
+    if (!database.empty() && !settings.SetDatabase(database)) {
+        // Not echoed: a mistyped URI may still hold a password.
+        std::fprintf(stderr, "shorewild-server: --database must be sqlite:PATH or postgresql://...\n");
+        return EXIT_FAILURE;
+    }
     if (roomSeedOption->count() > 0) {
         settings.RoomSeed = roomSeed;
     }
