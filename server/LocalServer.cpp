@@ -7,6 +7,7 @@
 #include "server/HttpGate.h"
 #include "server/LiveRecords.h"
 #include "server/Lobby.h"
+#include "server/MetricsText.h"
 #include "server/ServerLog.h"
 #include "server/ServerTables.h"
 #include "server/room/RoomService.h"
@@ -53,7 +54,8 @@ bool LocalServer::Start() {
         Stop();
         return false;
     }
-    http = std::make_unique<HttpGate>(settings, *boundTcp);
+    roomCount = rooms->size();
+    http = std::make_unique<HttpGate>(settings, *boundTcp, [this] { return Metrics(); });
     const auto boundHttp = http->Start(settings.BindAddress, settings.HttpPort);
     if (!boundHttp) {
         Stop();
@@ -103,6 +105,32 @@ void LocalServer::CloseIdleConnections() {
 
 std::uint64_t LocalServer::DroppedFrames() const {
     return game ? game->DroppedFrames() : 0;
+}
+
+std::string LocalServer::Metrics() const {
+    MetricsText out;
+    out.Gauge("shorewild_players_online", "Accounts logged in on this server now.",
+              static_cast<double>(game->PlayersOnline()));
+    out.Gauge("shorewild_rooms", "Rooms this server serves.", static_cast<double>(roomCount));
+    out.Gauge("shorewild_rooms_active", "Rooms with players (ticking) now.",
+              static_cast<double>(roomService->ActiveRooms()));
+    out.Histogram("shorewild_room_tick_seconds", "Wall time of one room tick.", roomService->TickTimes());
+    out.Counter("shorewild_frames_received_total", "Frames received from game connections.",
+                game->ReceivedFrames());
+    out.Counter("shorewild_frames_sent_total", "Frames written to game connections.", game->SentFrames());
+    out.Counter("shorewild_frames_dropped_total", "Frames dropped beyond their connection's frame budget.",
+                game->DroppedFrames());
+    out.Counter("shorewild_login_takeovers_total",
+                "Logins that closed an older connection of the same account on this server.",
+                game->LoginTakeOvers());
+    out.Gauge("shorewild_db_queue_depth", "Database work waiting or in the batch under way.",
+              static_cast<double>(accounts->QueueDepth()));
+    out.Histogram("shorewild_db_transaction_seconds", "Time of one database batch, from its begin to its commit.",
+                  accounts->BatchTimes());
+    out.Counter("shorewild_db_operations_total", "Database work run.", accounts->Operations());
+    out.Counter("shorewild_db_failed_batches_total", "Database batches that did not commit.",
+                accounts->FailedBatches());
+    return out.Text();
 }
 
 void LocalServer::TickRooms() {

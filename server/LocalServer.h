@@ -50,6 +50,8 @@ public:
     const ServerSettings& Settings() const { return settings; }
     // Frames the game server dropped beyond their connections' budgets since Start.
     std::uint64_t DroppedFrames() const;
+    // The page /metrics serves (Prometheus text format); any thread while running.
+    std::string Metrics() const;
 
     // Runs one tick of every room with players on the network thread and waits for it; for a
     // caller that drives ServerSettings::RoomClock. Does nothing while not running.
@@ -60,6 +62,7 @@ private:
     bool running = false;
     std::uint16_t httpPort = 0;
     std::uint16_t tcpPort = 0;
+    std::size_t roomCount = 0;
     // Declared in the order they are built; destroyed the other way round.
     std::unique_ptr<ServerTables> tables;
     std::unique_ptr<AccountStore> store;

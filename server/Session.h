@@ -9,6 +9,7 @@
 #include <asio.hpp>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -59,6 +60,9 @@ public:
     const std::string& Peer() const { return peer; }        // address:port
     const std::string& Address() const { return address; }  // address only
     bool IsOpen() const { return open; }
+    // Frames this connection wrote to its socket are added to `counter` (shared by the server's
+    // connections; it must outlive the session), once per write.
+    void CountSentFrames(std::atomic<std::uint64_t>& counter) { sentFrames = &counter; }
     // The next Send would find MaxQueuedFrames waiting and close the connection.
     bool QueueFull() const { return queuedFrames + writingFrames >= MaxQueuedFrames; }
 
@@ -101,6 +105,7 @@ private:
     std::size_t inEnd = 0;
     int holds = 0;
     bool readWaiting = false;  // handing on was put off by a hold
+    std::atomic<std::uint64_t>* sentFrames = nullptr;
 };
 
 }  // namespace sw
