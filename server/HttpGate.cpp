@@ -31,10 +31,12 @@ void ReplyNotHere(httplib::Response& response) {
 
 }  // namespace
 
-HttpGate::HttpGate(const ServerSettings& settings, std::uint16_t tcpPort, MetricsSource metrics)
+HttpGate::HttpGate(const ServerSettings& settings, std::uint16_t tcpPort, MetricsSource metrics,
+                   GameServerSource gameServer)
     : settings(settings),
       tcpPort(tcpPort),
       metrics(std::move(metrics)),
+      gameServer(std::move(gameServer)),
       bugs(settings.BugLogPath, settings.Gate.BugLogMaxBytes),
       reports(settings.Gate.ErrorReports) {}
 
@@ -62,6 +64,10 @@ std::string HttpGate::VersionReply(const std::string& clientVersion) const {
         reply["maintain"] = settings.Maintain;
     } else if (!settings.NewVersionUrl.empty() && !VersionRule::AtLeast(clientVersion, settings.MinVersion)) {
         reply["newver"] = settings.NewVersionUrl;
+    } else if (gameServer) {
+        const GameServerAddress chosen = gameServer();
+        reply["server"] = chosen.Host;
+        reply["port"] = chosen.Port;
     } else {
         reply["server"] = settings.PublicHost;
         reply["port"] = tcpPort;

@@ -32,10 +32,18 @@ public:
     static constexpr const char* MetricsPath = "/metrics";
     // The metrics page, made on a gate worker for each request (any thread).
     using MetricsSource = std::function<std::string()>;
+    // The game server a version query names (any thread): another shard's in a cluster.
+    struct GameServerAddress {
+        std::string Host;
+        std::uint16_t Port = 0;
+    };
+    using GameServerSource = std::function<GameServerAddress()>;
 
     // `settings` must outlive the gate; `tcpPort` is the game server's bound port; `metrics`
-    // empty: /metrics is not served (404).
-    HttpGate(const ServerSettings& settings, std::uint16_t tcpPort, MetricsSource metrics = {});
+    // empty: /metrics is not served (404); `gameServer` empty: the version query names this
+    // server's own game server (PublicHost, tcpPort).
+    HttpGate(const ServerSettings& settings, std::uint16_t tcpPort, MetricsSource metrics = {},
+             GameServerSource gameServer = {});
     ~HttpGate();
     HttpGate(const HttpGate&) = delete;
     HttpGate& operator=(const HttpGate&) = delete;
@@ -56,6 +64,7 @@ private:
     std::uint16_t tcpPort;
     std::uint16_t httpPort = 0;
     MetricsSource metrics;
+    GameServerSource gameServer;
     BugLog bugs;
     AddressLimiter reports;
     std::unique_ptr<GateListener> http;

@@ -10,9 +10,11 @@
 #include "server/MetricsText.h"
 #include "server/ServerLog.h"
 #include "server/ServerTables.h"
+#include "server/ShardRegistry.h"
 #include "server/room/RoomService.h"
 #include "server/room/WorldTables.h"
 
+#include <algorithm>
 #include <future>
 
 namespace sw {
@@ -55,7 +57,17 @@ bool LocalServer::Start() {
         return false;
     }
     roomCount = rooms->size();
-    http = std::make_unique<HttpGate>(settings, *boundTcp, [this] { return Metrics(); });
+    http = std::make_unique<HttpGate>(
+        settings, *boundTcp, [this] { return Metrics(); },
+        [this, ownTcp = *boundTcp]() -> HttpGate::GameServerAddress {
+            // Set once the shard has joined, while the gate already serves: read atomically.
+            ShardRegistry* registry = joined.load(std::memory_order_acquire);
+            if (registry == nullptr) {
+                return {settings.PublicHost, ownTcp};
+            }
+            const ShardAddress chosen = registry->Choose();
+            return {chosen.Host, chosen.TcpPort};
+        });
     const auto boundHttp = http->Start(settings.BindAddress, settings.HttpPort);
     if (!boundHttp) {
         Stop();
@@ -63,15 +75,36 @@ bool LocalServer::Start() {
     }
     tcpPort = *boundTcp;
     httpPort = *boundHttp;
+    if (!settings.DatabaseUrl.empty()) {
+        std::vector<std::int32_t> ids;
+        for (const RoomSetting& room : *rooms) {
+            ids.push_back(room.ID);
+        }
+        ShardTiming timing;
+        timing.Heartbeat = settings.ShardHeartbeat;
+        timing.Stale = settings.ShardStale;
+        timing.Forget = std::max(timing.Forget, 6 * settings.ShardStale);
+        shards = ShardRegistry::Open(settings.DatabaseUrl, {0, settings.PublicHost, httpPort, tcpPort, 0},
+                                     std::move(ids), [game = game.get()] { return game->PlayersOnline(); }, timing);
+        if (!shards) {
+            Stop();
+            return false;
+        }
+        shards->Start();
+        joined.store(shards.get(), std::memory_order_release);
+    }
     running = true;
     ServerLog::Info("started: gate " + GateAddress() + ", game port " + std::to_string(tcpPort) + ", " +
-                    std::to_string(rooms->size()) + " room(s), database " + settings.DatabasePath.string());
+                    std::to_string(rooms->size()) + " room(s), database " + settings.DatabaseName());
     return true;
 }
 
 void LocalServer::Stop() {
     const bool wasRunning = running;
     running = false;
+    if (shards) {
+        shards->Stop();  // first: discovery sends no one here from now on
+    }
     if (http) {
         http->Stop();
     }
@@ -82,6 +115,8 @@ void LocalServer::Stop() {
         accounts->Stop();
     }
     http.reset();
+    joined.store(nullptr, std::memory_order_release);
+    shards.reset();
     gate.reset();
     roomService.reset();
     lobby.reset();

@@ -6,6 +6,7 @@
 
 #include "server/ServerSettings.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@ class LiveRecords;
 class Lobby;
 class RoomService;
 class ServerTables;
+class ShardRegistry;
 
 class LocalServer {
 public:
@@ -73,6 +75,10 @@ private:
     std::unique_ptr<RoomService> roomService;
     std::unique_ptr<GateService> gate;
     std::unique_ptr<HttpGate> http;
+    // With a PostgreSQL database: this server as a shard of the cluster (after http: it needs
+    // the bound ports). The gate's workers read it through `joined`.
+    std::unique_ptr<ShardRegistry> shards;
+    std::atomic<ShardRegistry*> joined{nullptr};
 };
 
 }  // namespace sw

@@ -56,6 +56,20 @@ CREATE TABLE goods (
 );
 CREATE INDEX goods_for_sale ON goods(sold, id);
 )sql",
+    // 2: the shards (server processes) on this database, for discovery (ShardRegistry).
+    R"sql(
+CREATE TABLE shards (
+    id         BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+    host       TEXT        NOT NULL,
+    http_port  INTEGER     NOT NULL,
+    tcp_port   INTEGER     NOT NULL,
+    rooms      INTEGER[]   NOT NULL,
+    players    INTEGER     NOT NULL DEFAULT 0,
+    started_at TIMESTAMPTZ NOT NULL DEFAULT now(),
+    heartbeat  TIMESTAMPTZ NOT NULL DEFAULT now()
+);
+CREATE INDEX shards_by_heartbeat ON shards(heartbeat);
+)sql",
 };
 
 // Taken by every migration transaction: shards that start at once migrate one after the other,

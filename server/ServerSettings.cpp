@@ -107,8 +107,12 @@ std::optional<std::vector<RoomSetting>> ServerSettings::LoadRoomsFile(const std:
 std::optional<std::vector<RoomSetting>> ServerSettings::ResolveRooms(const ServerTables& tables) const {
     std::vector<RoomSetting> rooms = Rooms;
     if (rooms.empty()) {
-        std::int32_t id = 1;
+        std::int32_t id = FirstRoomId;
         for (const auto& type : tables.RoomTypes.list()) {
+            if (id == INT32_MAX) {
+                ServerLog::Error("the first room id leaves no room for the default rooms");
+                return std::nullopt;
+            }
             rooms.push_back({id++, type.type(), 0});
         }
     }

@@ -9,6 +9,7 @@
 
 #include "pbcomm.pb.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -71,8 +72,14 @@ struct ServerSettings {
     // error-report limit and the size of the error-report log.
     GateLimits Gate;
 
-    // The lobby's rooms; empty: one room per room type of room_cfg, numbered from 1.
+    // The lobby's rooms; empty: one room per room type of room_cfg, numbered from FirstRoomId.
     std::vector<RoomSetting> Rooms;
+    // Shards of one cluster each serve rooms of their own: room ids are unique across it.
+    std::int32_t FirstRoomId = 1;
+    // With a PostgreSQL database the server registers as a shard and beats this often; discovery
+    // passes over shards whose heartbeat is older than Stale (ShardRegistry).
+    std::chrono::milliseconds ShardHeartbeat{2000};
+    std::chrono::milliseconds ShardStale{10000};
 
     // The time the rooms play by, in seconds (never going back), read on the network thread;
     // empty: the steady clock. A caller that drives it by hand runs ticks with TickRooms.

@@ -58,6 +58,17 @@ int Run(int argc, char** argv) {
                    "JSON rooms file {\"rooms\": [{\"id\": 1, \"type\": \"GTMelee\", "
                    "\"maxPlayers\": 20}]}; default: one room per room_cfg game type")
         ->check(CLI::ExistingFile);
+    app.add_option("--first-room", settings.FirstRoomId,
+                   "Id of the first default room (the others follow); shards of one cluster need rooms "
+                   "of their own")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 1'000'000'000));
+    double heartbeat = std::chrono::duration<double>(settings.ShardHeartbeat).count();
+    app.add_option("--heartbeat", heartbeat,
+                   "With a PostgreSQL database: seconds between this shard's heartbeats; discovery passes "
+                   "over a shard silent for five of them")
+        ->capture_default_str()
+        ->check(CLI::Range(0.05, 60.0));
     app.add_option("--initial-gems", settings.InitialGems, "Gems of a newly registered player")
         ->capture_default_str()
         ->check(CLI::NonNegativeNumber);
@@ -161,6 +172,8 @@ int Run(int argc, char** argv) {
         return std::chrono::milliseconds(static_cast<long long>(std::ceil(seconds * 1000.0)));
     };
     settings.Flood.DropWindow = toMs(floodWindow);
+    settings.ShardHeartbeat = toMs(heartbeat);
+    settings.ShardStale = 5 * settings.ShardHeartbeat;
     settings.Gate.RequestDeadline = toMs(httpDeadline);
 
     if (!roomsFile.empty()) {
