@@ -68,6 +68,12 @@ std::optional<int> AppOptions::Parse(int argc, char** argv, AppOptions& out) {
         ->check(CLI::Range(1, 64))
         ->type_name("N")
         ->needs("--bots");
+    cli.add_option("--bot-rooms", out.BotRooms,
+                   "Bots: which room each presses first: the first of the lobby (first) or bot K the K-th, "
+                   "round the list (spread); a bot that stays in the lobby is refused and presses the next")
+        ->check(CLI::IsMember({"first", "spread"}))
+        ->capture_default_str()
+        ->needs("--bots");
     cli.add_option("--bot-time", out.BotTime,
                    "Autoplay and bots: seconds of virtual time of play in the room before leaving (default: "
                    "autoplay 150, bots 60)")

@@ -25,6 +25,7 @@ struct AppOptions {
     int Bots = 0;                      // headless clients run in this process (0: one, the usual client)
     int BotThreads = 0;                // bots: threads they are dealt to (0: one fewer than the cores, at most 4)
     std::optional<double> BotTime;     // autoplay and bots: seconds of play in the room (default: 150, bots 60)
+    std::string BotRooms = "first";    // bots: "first" (every bot presses the first room) or "spread"
     std::filesystem::path Screenshot;  // window: a PNG of the last of --frames frames
     std::string FontPath;              // window: the CJK font; empty: found on the system
     int WindowWidth = 1280;            // window: its size in points

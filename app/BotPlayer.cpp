@@ -5,6 +5,8 @@
 #include "net/Client.h"
 #include "platform/ui/UiTree.h"
 
+#include <vector>
+
 namespace sw {
 
 namespace {
@@ -14,8 +16,8 @@ constexpr double LookTime = 0.5;
 
 }  // namespace
 
-BotPlayer::BotPlayer(Engine& engineRef, std::string playerName, double seconds)
-    : engine(engineRef), name(std::move(playerName)), playTime(seconds) {
+BotPlayer::BotPlayer(Engine& engineRef, std::string playerName, double seconds, int firstRoom)
+    : engine(engineRef), name(std::move(playerName)), playTime(seconds), firstRoom(firstRoom) {
     system = engine.AddSystem(EFramePhase::EndOfFrame, "BotPlayer", [this] { Tick(); });
 }
 
@@ -80,12 +82,21 @@ void BotPlayer::Act(double now) {
             if (UiTree::ClickText(world, "注册").Ok) acted = true;
             return;
         }
+    } else if (scene == "Lobby" && acted && !entered && now - pressedAt >= RefusalWait) {
+        ++refusals;  // still here: the room was full; the next press takes the next room
+        acted = false;
     } else if (scene == "Lobby" && !acted && inScene >= LookTime) {
+        std::vector<std::string> rooms;
         for (const auto& element : UiTree::Elements(world)) {
             if (element.Kind != "button" || !element.Interactable) continue;
             if (element.Path.find("/RoomList/Content/") == std::string::npos) continue;
-            if (UiTree::ClickPath(world, element.Path).Ok) acted = true;
-            return;
+            rooms.push_back(element.Path);
+        }
+        if (rooms.empty()) return;
+        const std::size_t pick = static_cast<std::size_t>(firstRoom + refusals) % rooms.size();
+        if (UiTree::ClickPath(world, rooms[pick]).Ok) {
+            acted = true;
+            pressedAt = now;
         }
     } else if (scene == "Island") {
         if (!island) {

@@ -59,7 +59,7 @@ std::string BotRunSummary::Line() const {
     line << std::fixed << std::setprecision(1);
     line << "bots: " << Entered << " of " << Bots << " entered, " << Left << " left, gathered " << Gathered << " ("
          << BotsGathered << " bots), crafted " << Crafted << " (" << BotsCrafted << " bots), died " << Died
-         << ", errors " << Errors << "; per bot "
+         << ", errors " << Errors << "; rooms refused " << Refusals << "; per bot "
          << MessagesInPerBot << " messages/s in, " << MessagesOutPerBot << " out, " << BytesInPerBot
          << " bytes/s in, " << BytesOutPerBot << " out; round trip";
     line << std::setprecision(3);
@@ -130,7 +130,7 @@ int BotRunner::Run() {
         App::RegisterScenes(*bot.Game, settings);
         bot.Player = std::make_unique<BotPlayer>(
             *bot.Game, "岛民" + std::to_string(1000 + (nameStart + static_cast<unsigned>(i)) % 9000),
-            options.PlayTime);
+            options.PlayTime, options.SpreadRooms ? static_cast<int>(i) : 0);
         bot.Game->GetScenes().LoadScene(App::StartScene);
     }
 
@@ -253,6 +253,7 @@ int BotRunner::Run() {
         summary.BotsCrafted += player.Crafted() > 0 ? 1 : 0;
         summary.Died += player.Died();
         summary.Errors += player.Error().empty() ? 0 : 1;
+        summary.Refusals += player.Refusals();
         if (const Client* hub = Client::Instance(*bot.Game)) {
             const XNet::Traffic traffic = hub->GetTraffic();
             total.FramesIn += traffic.FramesIn;

@@ -28,6 +28,8 @@ struct BotRunOptions {
     // for as long, which the rooms' travel allowance (2 s) shortens.
     static constexpr double MaxCatchUp = 1.0;
     int Threads = 1;    // threads the bots are dealt to (each bot always on the same one)
+    // False: every bot presses the first room first; true: bot K the K-th, round the list.
+    bool SpreadRooms = false;
     // One fewer than the cores, at most 4.
     static int DefaultThreads();
     // The network threads for `count` bots: one for each 128 bots begun, at most 4. A crowd
@@ -40,6 +42,7 @@ struct BotRunOptions {
 // What a run adds up to; the summary line prints it.
 struct BotRunSummary {
     int Bots = 0, Registered = 0, Entered = 0, Left = 0, Gathered = 0, Crafted = 0, Died = 0, Errors = 0;
+    int Refusals = 0;  // room entries that left a bot in the lobby (a full room)
     int BotsGathered = 0, BotsCrafted = 0;  // bots that gathered (crafted) at least once
     double WallSeconds = 0, VirtualSeconds = 0;
     double MessagesInPerBot = 0, MessagesOutPerBot = 0;  // per wall second
