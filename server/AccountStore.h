@@ -62,8 +62,9 @@ public:
     static std::unique_ptr<AccountStore> Open(const std::filesystem::path& file);
     // The PostgreSQL back end: `connection` is a libpq connection string or URI
     // ("postgresql://user@host:port/db"); nullptr, with the reason logged (never the string
-    // itself, which may hold a password), on failure.
-    static std::unique_ptr<AccountStore> OpenPostgres(const std::string& connection);
+    // itself, which may hold a password), on failure. `origin` names this server in the market's
+    // notifications (ClusterEvents), so it can pass over its own.
+    static std::unique_ptr<AccountStore> OpenPostgres(const std::string& connection, const std::string& origin = "-");
 
     virtual ~AccountStore() = default;
     AccountStore(const AccountStore&) = delete;

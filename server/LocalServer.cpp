@@ -2,6 +2,7 @@
 
 #include "server/AccountStore.h"
 #include "server/AccountWorker.h"
+#include "server/ClusterEvents.h"
 #include "server/GameServer.h"
 #include "server/GateService.h"
 #include "server/HttpGate.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <future>
+#include <random>
 
 namespace sw {
 
@@ -35,8 +37,10 @@ bool LocalServer::Start() {
         Stop();
         return false;
     }
+    // This process's name in the market's notifications, so it passes over its own.
+    const std::string origin = std::to_string(std::random_device{}()) + "-" + std::to_string(std::random_device{}());
     store = settings.DatabaseUrl.empty() ? AccountStore::Open(settings.DatabasePath)
-                                         : AccountStore::OpenPostgres(settings.DatabaseUrl);
+                                         : AccountStore::OpenPostgres(settings.DatabaseUrl, origin);
     if (!store) {
         Stop();
         return false;
@@ -51,6 +55,20 @@ bool LocalServer::Start() {
                                                 WorldTables::Load(settings.AssetsDir), settings.RoomClock,
                                                 settings.RoomSeed);
     gate = std::make_unique<GateService>(*game, *accounts, *records, *lobby, *tables, settings);
+    if (!settings.DatabaseUrl.empty()) {
+        // The market's news from the other shards, handed to the network thread.
+        ClusterEvents::Handlers news;
+        news.Published = [this] { game->Post([this] { roomService->GetMarket().SyncListings(); }); };
+        news.Resync = news.Published;
+        news.Sold = [this](std::int64_t goods, std::int64_t seller, std::int32_t earn) {
+            game->Post([this, goods, seller, earn] { roomService->GetMarket().SoldElsewhere(goods, seller, earn); });
+        };
+        events = ClusterEvents::Open(settings.DatabaseUrl, origin, std::move(news));
+        if (!events) {
+            Stop();
+            return false;
+        }
+    }
     const auto boundTcp = game->Start(settings.BindAddress, settings.TcpPort);
     if (!boundTcp) {
         Stop();
@@ -105,6 +123,9 @@ void LocalServer::Stop() {
     if (shards) {
         shards->Stop();  // first: discovery sends no one here from now on
     }
+    if (events) {
+        events->Stop();  // before the network thread it posts to
+    }
     if (http) {
         http->Stop();
     }
@@ -117,6 +138,7 @@ void LocalServer::Stop() {
     http.reset();
     joined.store(nullptr, std::memory_order_release);
     shards.reset();
+    events.reset();
     gate.reset();
     roomService.reset();
     lobby.reset();

@@ -15,6 +15,7 @@ namespace sw {
 
 class AccountStore;
 class AccountWorker;
+class ClusterEvents;
 class GameServer;
 class GateService;
 class HttpGate;
@@ -74,6 +75,7 @@ private:
     std::unique_ptr<Lobby> lobby;
     std::unique_ptr<RoomService> roomService;
     std::unique_ptr<GateService> gate;
+    std::unique_ptr<ClusterEvents> events;  // with PostgreSQL: posts to game, works on roomService
     std::unique_ptr<HttpGate> http;
     // With a PostgreSQL database: this server as a shard of the cluster (after http: it needs
     // the bound ports). The gate's workers read it through `joined`.

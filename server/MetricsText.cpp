@@ -17,6 +17,9 @@ std::string Number(double value) {
     if (std::isinf(value)) {
         return value > 0 ? "+Inf" : "-Inf";
     }
+    if (value == std::floor(value) && std::fabs(value) < 9007199254740992.0) {
+        return std::to_string(static_cast<long long>(value));  // counts read as counts, not 1e+01
+    }
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%.17g", value);
     for (int digits = 1; digits < 17; ++digits) {

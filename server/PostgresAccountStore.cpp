@@ -115,6 +115,8 @@ const std::vector<Prepared>& Statements() {
          "UPDATE goods SET sold = true, buyer_id = $2::bigint "
          "WHERE id = $1::bigint AND NOT sold AND seller_id = $3::bigint"},
         // In bigint, so a raise beyond int32 is refused by the condition instead of an overflow.
+        // Delivered to every listener when the transaction commits (ClusterEvents).
+        {"notify_market", "SELECT pg_notify('shorewild_market', $1::text)"},
         {"credit_seller",
          "UPDATE players SET gold = (gold::bigint + $2::bigint)::integer, version = version + 1 "
          "WHERE id = $1::bigint AND gold::bigint + $2::bigint <= 2147483647"},
@@ -209,19 +211,20 @@ private:
 
 int PostgresAccountStore::LatestSchema() { return static_cast<int>(std::size(Migrations)); }
 
-std::unique_ptr<AccountStore> AccountStore::OpenPostgres(const std::string& connection) {
+std::unique_ptr<AccountStore> AccountStore::OpenPostgres(const std::string& connection, const std::string& origin) {
     if (sodium_init() < 0) {
         ServerLog::Error("libsodium failed to initialise");
         return nullptr;
     }
-    std::unique_ptr<PostgresAccountStore> store(new PostgresAccountStore(connection));
+    std::unique_ptr<PostgresAccountStore> store(new PostgresAccountStore(connection, origin));
     if (!store->Connect()) {
         return nullptr;
     }
     return store;
 }
 
-PostgresAccountStore::PostgresAccountStore(std::string connection) : connection(std::move(connection)) {}
+PostgresAccountStore::PostgresAccountStore(std::string connection, std::string origin)
+    : connection(std::move(connection)), origin(std::move(origin)) {}
 
 PostgresAccountStore::~PostgresAccountStore() = default;
 
@@ -501,8 +504,10 @@ std::optional<std::int64_t> PostgresAccountStore::PublishGoods(const PlayerRecor
             return std::nullopt;
         }
         const pqxx::row id = sql.exec_prepared1("insert_goods", seller.Id, prop, count, price, Bytes(content));
+        const auto goodsId = id[0].as<std::int64_t>();
+        sql.exec_prepared("notify_market", "published " + origin + " " + std::to_string(goodsId));
         write.Commit();
-        return id[0].as<std::int64_t>();
+        return goodsId;
     } catch (const std::exception& error) {
         Failed("publishing goods", error);
         return std::nullopt;
@@ -555,6 +560,8 @@ bool PostgresAccountStore::CompletePurchase(std::int64_t goodsId, const PlayerRe
             return false;
         }
         InsertMail(sql, sellerId, prop, earn);
+        sql.exec_prepared("notify_market", "sold " + origin + " " + std::to_string(goodsId) + " " +
+                                               std::to_string(sellerId) + " " + std::to_string(earn));
         write.Commit();
         return true;
     } catch (const std::exception& error) {

@@ -4,6 +4,9 @@
 // advisory lock, so shards starting at once migrate once; a database of a newer schema than
 // this server knows is refused. Client-supplied text (names, device fields, goods contents) is
 // kept as bytes, so what the client sent comes back exactly and names compare byte for byte.
+// Publishing and selling goods notify the other servers (channel ClusterEvents::Channel, sent
+// when the transaction commits, never when it rolls back), so every market shows the same goods
+// and a seller in play elsewhere is credited at once.
 // A lost connection fails the work at hand (reported, as a failed write is) and is made again on
 // the next use, at most once per back-off interval, which doubles up to 30 s while it fails.
 #pragma once
@@ -45,7 +48,7 @@ public:
 
 private:
     friend class AccountStore;  // OpenPostgres makes it
-    explicit PostgresAccountStore(std::string connection);
+    PostgresAccountStore(std::string connection, std::string origin);
 
     // Connects (again) when there is no connection and the back-off allows it; false if there
     // is none to use.
@@ -64,6 +67,7 @@ private:
     static void InsertMail(pqxx::nontransaction& sql, std::int64_t playerId, std::int32_t prop, std::int32_t earn);
 
     std::string connection;  // a secret (it may hold a password): never logged
+    std::string origin;      // this server's name in the market's notifications
     std::unique_ptr<pqxx::connection_base> db;
     bool inBatch = false;
     std::chrono::steady_clock::time_point nextAttempt{};

@@ -43,6 +43,8 @@ public:
 
     // One tick of every room with players, now. Network thread only.
     void TickAll();
+    // The market of every room. Network thread only.
+    Market& GetMarket() { return *market; }
 
     // For the metrics, any thread: the rooms ticking now (those with players) and the wall time
     // of every timer tick.

@@ -48,7 +48,9 @@ TEST_F(PostgresServerTest, APlayerLogsInAfterARestartWithItsRoomAndMail) {
 
 TEST_F(PostgresServerTest, TwoServersOnOneDatabaseShareTheAccounts) {
     StartServer();
-    LocalServer other(settings);
+    ServerSettings otherSettings = settings;
+    otherSettings.Rooms = {{15, pbcomm::GTMelee, 0}};  // each shard serves rooms of its own
+    LocalServer other(otherSettings);
     ASSERT_TRUE(other.Start());
     std::string cookie;
     Player("两边", &cookie);

@@ -1,0 +1,187 @@
+// The market across two shards on one PostgreSQL database: goods published on one appear on the
+// other without a restart, a purchase there takes them off both, and the seller, in play on the
+// first, is paid in its live record at once, so its next save is not refused as stale. And the
+// notifications' payloads: this server's own are passed over, malformed ones dropped.
+#include "tests/server/ServerFixture.h"
+#include "tests/store/TestPostgres.h"
+
+#include "platform/core/Log.h"
+#include "server/ClusterEvents.h"
+#include "server/ServerTables.h"
+#include "server/room/WorldTables.h"
+
+#include "PbCfg.pb.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+namespace sw::test {
+namespace {
+
+constexpr int Knife = 3;
+constexpr int KnifeOfTheSystem = 3;  // the system market's id of the knife
+
+std::filesystem::path Assets() {
+    const char* assets = std::getenv("SHOREWILD_ASSETS");
+    return assets ? assets : SHOREWILD_DEFAULT_ASSETS;
+}
+
+template <typename Reply, typename Request>
+Reply Ask(TestPeer& peer, protocol::EClientMsg cmd, const Request& request) {
+    peer.Send(cmd, request);
+    const auto reply = peer.ReceiveCmd(cmd);
+    EXPECT_TRUE(reply) << protocol::EClientMsg_Name(cmd);
+    return reply ? reply->As<Reply>() : Reply{};
+}
+
+protocol::MallDataResp Page(TestPeer& peer, protocol::EMallType type) {
+    protocol::ReqMallData request;
+    request.set_type(type);
+    request.set_page(1);
+    return Ask<protocol::MallDataResp>(peer, protocol::MallRequest, request);
+}
+
+protocol::MallBuyResp Buy(TestPeer& peer, std::int64_t id, protocol::EMallType type) {
+    protocol::ReqMallBuy request;
+    request.set_id(static_cast<std::int32_t>(id));
+    request.set_type(type);
+    return Ask<protocol::MallBuyResp>(peer, protocol::MallBuy, request);
+}
+
+// Asks until `ready` holds, for at most 10 s (the news comes on the servers' own threads).
+bool Eventually(const std::function<bool()>& ready) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (ready()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+class ClusterMarketTest : public ServerFixture {
+protected:
+    void SetUp() override {
+        settings.AssetsDir = Assets();
+        settings.InitialGems = 1;
+        settings.RoomClock = [] { return 0.0; };  // the rooms stand still: no creature comes by
+        settings.DatabaseUrl = TestPostgres::Shared().NewDatabase();
+        StartServer();
+        ServerSettings otherSettings = settings;
+        otherSettings.Rooms = {{15, pbcomm::GTMelee, 0}};
+        other = std::make_unique<LocalServer>(otherSettings);
+        ASSERT_TRUE(other->Start());
+    }
+    void TearDown() override {
+        if (other) {
+            other->Stop();
+        }
+    }
+
+    // A player registered, logged in and in `room` on the server of `tcpPort`.
+    std::unique_ptr<TestPeer> InRoom(std::uint16_t tcpPort, const std::string& name, int room) {
+        auto peer = std::make_unique<TestPeer>(tcpPort);
+        gatemsg::RequestCheckVersion check;
+        check.set_version(clientVersion);
+        peer->Send(protocol::CheckVersion, check);
+        EXPECT_TRUE(peer->ReceiveCmd(protocol::CheckVersion));
+        const auto registered = Register(*peer, name);
+        EXPECT_TRUE(Login(*peer, registered.cookie()).state()) << name;
+        EXPECT_EQ(Enter(*peer, room, roommsg::Normal).errorcode(), roommsg::NonErr) << name;
+        peer->SendEmpty(protocol::ReqGameData);
+        EXPECT_TRUE(peer->ReceiveCmd(protocol::ReqGameData));
+        return peer;
+    }
+
+    std::unique_ptr<LocalServer> other;
+};
+
+TEST_F(ClusterMarketTest, GoodsOfOneShardSellOnTheOtherAndTheSellerIsPaidAtOnce) {
+    LogCapture log;
+    auto seller = InRoom(other->TcpPort(), "卖家", 15);
+    auto buyer = InRoom(Server().TcpPort(), "买家", 5);
+    ASSERT_EQ(Buy(*seller, KnifeOfTheSystem, protocol::System).err(), protocol::EErrorNone);
+    protocol::PublishGoods publish;
+    publish.set_prop(Knife);
+    publish.set_count(1);
+    publish.set_price(10);
+    ASSERT_EQ(Ask<protocol::PublishGoodsResp>(*seller, protocol::PostGoods, publish).err(), protocol::EErrorNone);
+    const std::int32_t sellerGold = Buy(*seller, 99, protocol::System).gold();  // a refusal tells the gold
+
+    // The buyer's shard learns of the goods without a restart.
+    protocol::MallDataResp page;
+    ASSERT_TRUE(Eventually([&] {
+        page = Page(*buyer, protocol::Player);
+        return page.datas_size() == 1;
+    }));
+    const std::int64_t goods = page.datas(0).id();
+    const auto bought = Buy(*buyer, goods, protocol::Player);
+    ASSERT_EQ(bought.err(), protocol::EErrorNone);
+    EXPECT_EQ(bought.prop(), Knife);
+
+    // The seller, in play on the other shard, is paid there at once; the goods are gone there.
+    EXPECT_TRUE(Eventually([&] { return Buy(*seller, 99, protocol::System).gold() == sellerGold + 10; }));
+    EXPECT_TRUE(Eventually([&] { return Page(*seller, protocol::Player).datas_size() == 0; }));
+    EXPECT_EQ(Buy(*seller, goods, protocol::Player).err(), protocol::ErrorUnkonw) << "sold once";
+
+    // The seller's next save is made from the version the credit left: it is written.
+    seller.reset();
+    buyer.reset();
+    other->Stop();
+    StopServer();
+    EXPECT_FALSE(log.Contains("stale save"));
+    auto store = OpenStore();
+    ASSERT_TRUE(store);
+    EXPECT_TRUE(store->UnsoldGoods().empty());
+    bool found = false;
+    for (std::int64_t id = 1; id <= 2; ++id) {
+        const auto record = store->FindById(id);
+        if (record && record->Name == "卖家") {
+            found = true;
+            EXPECT_EQ(record->Gold, sellerGold + 10);
+            EXPECT_EQ(store->PendingMails(id).size(), 1u) << "the sale's mail waits for the next login";
+        }
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST(ClusterEventsTest, PayloadsOfThisServerArePassedOverAndMalformedOnesDropped) {
+    int published = 0;
+    std::vector<std::tuple<std::int64_t, std::int64_t, std::int32_t>> sold;
+    ClusterEvents::Handlers handlers;
+    handlers.Published = [&] { ++published; };
+    handlers.Sold = [&](std::int64_t goods, std::int64_t seller, std::int32_t earn) {
+        sold.emplace_back(goods, seller, earn);
+    };
+    auto events = ClusterEvents::Open(TestPostgres::Shared().NewDatabase(), "me", handlers);
+    ASSERT_TRUE(events);
+    events->Stop();  // only Deliver is looked at here
+    const struct {
+        const char* Payload;
+        bool Wellformed;
+    } cases[] = {
+        {"published other 7", true},
+        {"published me 8", true},            // its own: passed over
+        {"sold other 7 3 10", true},
+        {"sold me 7 3 10", true},            // its own
+        {"sold other 7 3 -10", false},       // no negative pay
+        {"sold other 7 3 99999999999", false},  // beyond int32
+        {"sold other x 3 10", false},
+        {"sold other 7 3", false},
+        {"published other", false},
+        {"bought other 7", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(events->Deliver(c.Payload), c.Wellformed) << c.Payload;
+    }
+    EXPECT_EQ(published, 1);
+    ASSERT_EQ(sold.size(), 1u);
+    EXPECT_EQ(sold[0], std::make_tuple(std::int64_t{7}, std::int64_t{3}, std::int32_t{10}));
+}
+
+}  // namespace
+}  // namespace sw::test
