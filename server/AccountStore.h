@@ -111,6 +111,21 @@ public:
     virtual bool BeginBatch() = 0;
     virtual bool CommitBatch() = 0;
 
+    // One live session per account across the servers of a database. A login takes the
+    // account's lease for this server; when another server held it, its name is returned and
+    // that server is told to save and close the account's session (ClusterEvents "takeover").
+    // A server alone on its database (SQLite) has no lease to take: nullopt.
+    virtual std::optional<std::string> TakeLease(std::int64_t playerId) {
+        (void)playerId;
+        return std::nullopt;
+    }
+    // Tells the servers that this one has saved and closed the account's session (ClusterEvents
+    // "released"), once the write holding it commits. False (logged) on failure.
+    virtual bool TellReleased(std::int64_t playerId) {
+        (void)playerId;
+        return true;
+    }
+
     static std::string NewCookie();
 
 protected:

@@ -63,8 +63,21 @@ bool ClusterEvents::Deliver(const std::string& payload) const {
     for (std::string word; in >> word && words.size() < 6;) {
         words.push_back(word);
     }
+    std::int64_t player = 0;
+    if (words.size() == 3 && words[0] == "takeover" && Number(words[2], player)) {
+        if (words[1] == origin && handlers.TakeOver) {
+            handlers.TakeOver(player);  // addressed to this server; the others pass it over
+        }
+        return true;
+    }
     if (words.size() >= 2 && words[1] == origin) {
         return true;  // this server's own
+    }
+    if (words.size() == 3 && words[0] == "released" && Number(words[2], player)) {
+        if (handlers.Released) {
+            handlers.Released(player);
+        }
+        return true;
     }
     std::int64_t goods = 0;
     std::int64_t seller = 0;

@@ -1,6 +1,8 @@
-// The market's news from the other servers of a cluster, by PostgreSQL's LISTEN/NOTIFY: the
-// account store notifies channel Channel when a publication or a purchase commits
-// ("published ORIGIN GOODS" or "sold ORIGIN GOODS SELLER EARN"), and every server listens on a
+// The news from the other servers of a cluster, by PostgreSQL's LISTEN/NOTIFY: the account store
+// notifies channel Channel when a publication or a purchase commits ("published ORIGIN GOODS" or
+// "sold ORIGIN GOODS SELLER EARN"), when a login takes an account's lease from another server
+// ("takeover HOLDER PLAYER", for the holder) and when a server has saved and closed a session it
+// was asked to ("released ORIGIN PLAYER"), and every server listens on a
 // connection and a thread of its own. Notifications of this server's own origin are passed over
 // (it changed its memory when its own write was done). After the connection was lost and made
 // again, notifications may have been missed, so Resync is called. Handlers run on the listening
@@ -25,6 +27,10 @@ public:
         std::function<void()> Published;  // goods were put on the market elsewhere
         std::function<void(std::int64_t goods, std::int64_t seller, std::int32_t earn)> Sold;
         std::function<void()> Resync;  // news may have been missed
+        // Another server took the lease of an account this one plays: save and close it.
+        std::function<void(std::int64_t player)> TakeOver;
+        // Another server saved and closed an account's session after a take-over.
+        std::function<void(std::int64_t player)> Released;
     };
 
     // Listens from now on; nullptr (logged) when the database cannot be reached.

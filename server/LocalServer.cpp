@@ -63,6 +63,8 @@ bool LocalServer::Start() {
         news.Sold = [this](std::int64_t goods, std::int64_t seller, std::int32_t earn) {
             game->Post([this, goods, seller, earn] { roomService->GetMarket().SoldElsewhere(goods, seller, earn); });
         };
+        news.TakeOver = [this](std::int64_t player) { game->Post([this, player] { gate->TakeOver(player); }); };
+        news.Released = [this](std::int64_t player) { game->Post([this, player] { gate->Released(player); }); };
         events = ClusterEvents::Open(settings.DatabaseUrl, origin, std::move(news));
         if (!events) {
             Stop();
@@ -180,6 +182,9 @@ std::string LocalServer::Metrics() const {
     out.Counter("shorewild_login_takeovers_total",
                 "Logins that closed an older connection of the same account on this server.",
                 game->LoginTakeOvers());
+    out.Counter("shorewild_lease_takeovers_total",
+                "Logins that took an account's lease from another server (which saved and closed its session).",
+                gate->LeaseTakeOvers());
     out.Gauge("shorewild_db_queue_depth", "Database work waiting or in the batch under way.",
               static_cast<double>(accounts->QueueDepth()));
     out.Histogram("shorewild_db_transaction_seconds", "Time of one database batch, from its begin to its commit.",

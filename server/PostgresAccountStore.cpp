@@ -70,6 +70,14 @@ CREATE TABLE shards (
 );
 CREATE INDEX shards_by_heartbeat ON shards(heartbeat);
 )sql",
+    // 3: which server holds each account's live session.
+    R"sql(
+CREATE TABLE leases (
+    player_id BIGINT      PRIMARY KEY REFERENCES players(id),
+    holder    TEXT        NOT NULL,
+    taken_at  TIMESTAMPTZ NOT NULL DEFAULT now()
+);
+)sql",
 };
 
 // Taken by every migration transaction: shards that start at once migrate one after the other,
@@ -114,6 +122,11 @@ const std::vector<Prepared>& Statements() {
         {"mark_sold",
          "UPDATE goods SET sold = true, buyer_id = $2::bigint "
          "WHERE id = $1::bigint AND NOT sold AND seller_id = $3::bigint"},
+        // The holder before this take, the row locked until the transaction ends; then the take.
+        {"lease_holder", "SELECT holder FROM leases WHERE player_id = $1::bigint FOR UPDATE"},
+        {"take_lease",
+         "INSERT INTO leases (player_id, holder) VALUES ($1::bigint, $2::text) "
+         "ON CONFLICT (player_id) DO UPDATE SET holder = EXCLUDED.holder, taken_at = now()"},
         // In bigint, so a raise beyond int32 is refused by the condition instead of an overflow.
         // Delivered to every listener when the transaction commits (ClusterEvents).
         {"notify_market", "SELECT pg_notify('shorewild_market', $1::text)"},
@@ -566,6 +579,48 @@ bool PostgresAccountStore::CompletePurchase(std::int64_t goodsId, const PlayerRe
         return true;
     } catch (const std::exception& error) {
         Failed("completing a purchase", error);
+        return false;
+    }
+}
+
+}  // namespace sw
+
+namespace sw {
+
+std::optional<std::string> PostgresAccountStore::TakeLease(std::int64_t playerId) {
+    if (!Connected()) {
+        return std::nullopt;
+    }
+    try {
+        pqxx::nontransaction sql(*db);
+        Write write(sql, inBatch);
+        const pqxx::result held = sql.exec_prepared("lease_holder", playerId);
+        sql.exec_prepared0("take_lease", playerId, origin);
+        std::optional<std::string> previous;
+        if (!held.empty() && held[0][0].as<std::string>() != origin) {
+            previous = held[0][0].as<std::string>();
+            sql.exec_prepared("notify_market", "takeover " + *previous + " " + std::to_string(playerId));
+        }
+        write.Commit();
+        return previous;
+    } catch (const std::exception& error) {
+        Failed("taking an account's lease", error);
+        return std::nullopt;
+    }
+}
+
+bool PostgresAccountStore::TellReleased(std::int64_t playerId) {
+    if (!Connected()) {
+        return false;
+    }
+    try {
+        pqxx::nontransaction sql(*db);
+        Write write(sql, inBatch);
+        sql.exec_prepared("notify_market", "released " + origin + " " + std::to_string(playerId));
+        write.Commit();
+        return true;
+    } catch (const std::exception& error) {
+        Failed("telling a session's release", error);
         return false;
     }
 }

@@ -42,6 +42,8 @@ public:
                           std::int32_t earn) override;
     bool BeginBatch() override;
     bool CommitBatch() override;
+    std::optional<std::string> TakeLease(std::int64_t playerId) override;
+    bool TellReleased(std::int64_t playerId) override;
 
     // The schema number this server writes (the count of its migrations).
     static int LatestSchema();

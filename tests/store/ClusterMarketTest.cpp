@@ -8,12 +8,17 @@
 #include "platform/core/Log.h"
 #include "server/ClusterEvents.h"
 #include "server/ServerTables.h"
+#include "server/room/PlayerBag.h"
 #include "server/room/WorldTables.h"
 
 #include "PbCfg.pb.h"
 
+#include <httplib.h>
+
 #include <chrono>
 #include <cstdlib>
+#include <map>
+#include <sstream>
 #include <functional>
 #include <thread>
 
@@ -50,6 +55,27 @@ protocol::MallBuyResp Buy(TestPeer& peer, std::int64_t id, protocol::EMallType t
     return Ask<protocol::MallBuyResp>(peer, protocol::MallBuy, request);
 }
 
+using Samples = std::map<std::string, double>;
+
+// The plain samples of a gate's /metrics page ("name value" lines).
+Samples ReadMetrics(std::uint16_t httpPort) {
+    httplib::Client client("127.0.0.1", httpPort);
+    client.set_read_timeout(5);
+    Samples samples;
+    const auto reply = client.Get("/metrics");
+    if (!reply) {
+        ADD_FAILURE() << "no metrics page";
+        return samples;
+    }
+    std::istringstream lines(reply->body);
+    for (std::string line; std::getline(lines, line);) {
+        const auto space = line.find(' ');
+        if (line.empty() || line[0] == '#' || space == std::string::npos) continue;
+        samples[line.substr(0, space)] = std::stod(line.substr(space + 1));
+    }
+    return samples;
+}
+
 // Asks until `ready` holds, for at most 10 s (the news comes on the servers' own threads).
 bool Eventually(const std::function<bool()>& ready) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -82,7 +108,8 @@ protected:
     }
 
     // A player registered, logged in and in `room` on the server of `tcpPort`.
-    std::unique_ptr<TestPeer> InRoom(std::uint16_t tcpPort, const std::string& name, int room) {
+    std::unique_ptr<TestPeer> InRoom(std::uint16_t tcpPort, const std::string& name, int room,
+                                     std::string* cookie = nullptr) {
         auto peer = std::make_unique<TestPeer>(tcpPort);
         gatemsg::RequestCheckVersion check;
         check.set_version(clientVersion);
@@ -90,6 +117,9 @@ protected:
         EXPECT_TRUE(peer->ReceiveCmd(protocol::CheckVersion));
         const auto registered = Register(*peer, name);
         EXPECT_TRUE(Login(*peer, registered.cookie()).state()) << name;
+        if (cookie) {
+            *cookie = registered.cookie();
+        }
         EXPECT_EQ(Enter(*peer, room, roommsg::Normal).errorcode(), roommsg::NonErr) << name;
         peer->SendEmpty(protocol::ReqGameData);
         EXPECT_TRUE(peer->ReceiveCmd(protocol::ReqGameData));
@@ -146,6 +176,40 @@ TEST_F(ClusterMarketTest, GoodsOfOneShardSellOnTheOtherAndTheSellerIsPaidAtOnce)
         }
     }
     EXPECT_TRUE(found);
+}
+
+// One live session per account across the shards: a login on one shard takes the lease from the
+// other, which saves and closes its session first; the login answers with what that session had.
+TEST_F(ClusterMarketTest, ALoginOnAnotherShardClosesTheFirstSessionAfterItsSave) {
+    LogCapture log;
+    std::string cookie;
+    auto first = InRoom(Server().TcpPort(), "旅人", 5, &cookie);
+    const auto knife = Buy(*first, KnifeOfTheSystem, protocol::System);
+    ASSERT_EQ(knife.err(), protocol::EErrorNone);
+
+    for (LocalServer* shard : {other.get(), &Server()}) {
+        auto next = std::make_unique<TestPeer>(shard->TcpPort());
+        gatemsg::RequestCheckVersion check;
+        check.set_version(clientVersion);
+        next->Send(protocol::CheckVersion, check);
+        ASSERT_TRUE(next->ReceiveCmd(protocol::CheckVersion));
+        const auto login = Login(*next, cookie);
+        ASSERT_TRUE(login.state());
+        EXPECT_TRUE(first->WaitClosed()) << "the session on the other shard was closed";
+        EXPECT_EQ(login.roleinfo().gold(), knife.gold()) << "what the closed session had";
+        PlayerBag bag;
+        ASSERT_TRUE(bag.Read(login.roleinfo().bagdata()));
+        EXPECT_EQ(bag.Count(Knife), 1);
+        first = std::move(next);  // and back again
+    }
+    const Samples metrics = ReadMetrics(other->HttpPort());
+    EXPECT_EQ(metrics.at("shorewild_lease_takeovers_total"), 1);
+    EXPECT_EQ(log.CountContaining("waiting for it to save and close that session"), 2u);
+    EXPECT_FALSE(log.Contains("did not answer in time"));
+    first.reset();
+    other->Stop();
+    StopServer();
+    EXPECT_FALSE(log.Contains("stale save"));
 }
 
 TEST(ClusterEventsTest, PayloadsOfThisServerArePassedOverAndMalformedOnesDropped) {
