@@ -22,6 +22,10 @@
 #include <functional>
 #include <thread>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace sw::test {
 namespace {
 
@@ -96,7 +100,7 @@ protected:
         settings.RoomClock = [] { return 0.0; };  // the rooms stand still: no creature comes by
         settings.DatabaseUrl = TestPostgres::Shared().NewDatabase();
         StartServer();
-        ServerSettings otherSettings = settings;
+        otherSettings = settings;
         otherSettings.Rooms = {{15, pbcomm::GTMelee, 0}};
         other = std::make_unique<LocalServer>(otherSettings);
         ASSERT_TRUE(other->Start());
@@ -126,6 +130,7 @@ protected:
         return peer;
     }
 
+    ServerSettings otherSettings;
     std::unique_ptr<LocalServer> other;
 };
 
@@ -210,6 +215,87 @@ TEST_F(ClusterMarketTest, ALoginOnAnotherShardClosesTheFirstSessionAfterItsSave)
     other->Stop();
     StopServer();
     EXPECT_FALSE(log.Contains("stale save"));
+}
+
+// A shard killed (SIGKILL) in the middle of a player's purchases: the player logs in on the
+// other shard with its cookie (the login waits for the dead shard's answer to the lease
+// take-over, then takes the stored record) and finds every acknowledged purchase, with gold and
+// props conserved.
+TEST_F(ClusterMarketTest, AShardKilledMidPurchasesLosesNoAcknowledgedChange) {
+    const ServerTables tables = ServerTables::Load(Assets());
+    const WorldTables world = WorldTables::Load(Assets());
+    const int price = world.MallItem(KnifeOfTheSystem)->data().price();
+    const int gold = tables.Global.initgold();
+    ASSERT_GT(price, 0);
+    const int affordable = gold / price;
+    ASSERT_GE(affordable, 3) << "the tables let a new player buy a few knives";
+    // This test's first shard runs in a process of its own, forked while this one runs no
+    // threads (a lock some thread held at the fork would stay held in the child).
+    StopServer();
+    other.reset();
+
+    int port[2];
+    ASSERT_EQ(pipe(port), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(port[0]);
+        LocalServer doomed(settings);
+        if (!doomed.Start()) {
+            _exit(2);
+        }
+        const std::uint16_t bound = doomed.TcpPort();
+        if (write(port[1], &bound, sizeof bound) != sizeof bound) {
+            _exit(3);
+        }
+        for (;;) {
+            pause();
+        }
+    }
+    close(port[1]);
+    std::uint16_t tcp = 0;
+    ASSERT_EQ(read(port[0], &tcp, sizeof tcp), static_cast<ssize_t>(sizeof tcp));
+    close(port[0]);
+    other = std::make_unique<LocalServer>(otherSettings);
+    ASSERT_TRUE(other->Start());
+
+    std::string cookie;
+    int acknowledged = 0;
+    {
+        auto player = InRoom(tcp, "旅人", 5, &cookie);
+        for (int i = 0; i < affordable; ++i) {
+            protocol::ReqMallBuy buy;
+            buy.set_id(KnifeOfTheSystem);
+            buy.set_type(protocol::System);
+            player->Send(protocol::MallBuy, buy);
+        }
+        while (acknowledged < affordable / 2) {
+            const auto reply = player->ReceiveCmd(protocol::MallBuy);
+            ASSERT_TRUE(reply);
+            ASSERT_EQ(reply->As<protocol::MallBuyResp>().err(), protocol::EErrorNone);
+            ++acknowledged;
+        }
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status));
+    }
+
+    LogCapture log;
+    auto peer = std::make_unique<TestPeer>(other->TcpPort());
+    gatemsg::RequestCheckVersion check;
+    check.set_version(clientVersion);
+    peer->Send(protocol::CheckVersion, check);
+    ASSERT_TRUE(peer->ReceiveCmd(protocol::CheckVersion));
+    const auto login = Login(*peer, cookie);
+    ASSERT_TRUE(login.state());
+    EXPECT_TRUE(log.Contains("did not answer in time")) << "the dead shard's lease was taken over";
+    PlayerBag bag;
+    ASSERT_TRUE(bag.Read(login.roleinfo().bagdata()));
+    const int knives = bag.Count(Knife);
+    EXPECT_GE(knives, acknowledged) << "every acknowledged purchase is stored";
+    EXPECT_LE(knives, affordable);
+    EXPECT_EQ(login.roleinfo().gold() + knives * price, gold) << "gold and knives conserved";
 }
 
 TEST(ClusterEventsTest, PayloadsOfThisServerArePassedOverAndMalformedOnesDropped) {
