@@ -91,7 +91,7 @@ int BotRunOptions::DefaultThreads() {
 }
 
 int BotRunOptions::NetworkThreads(int count) {
-    return std::clamp((count + 127) / 128, 1, 4);
+    return std::clamp((count + 63) / 64, 1, 8);
 }
 
 int BotRunner::Run() {

@@ -32,9 +32,10 @@ struct BotRunOptions {
     bool SpreadRooms = false;
     // One fewer than the cores, at most 4.
     static int DefaultThreads();
-    // The network threads for `count` bots: one for each 128 bots begun, at most 4. A crowd
+    // The network threads for `count` bots: one for each 64 bots begun, at most 8. A crowd
     // of 500 in one room receives over 400,000 frames a second, more than one thread can take
-    // off the sockets (the bots' round trips grew to a second).
+    // off the sockets (the bots' round trips grew to a second); with 8 threads instead of 4
+    // their round-trip p99 was about half (34 against 65 ms).
     static int NetworkThreads(int count);
     std::filesystem::path ProfileDir;
 };
