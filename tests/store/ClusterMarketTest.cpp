@@ -298,6 +298,107 @@ TEST_F(ClusterMarketTest, AShardKilledMidPurchasesLosesNoAcknowledgedChange) {
     EXPECT_EQ(login.roleinfo().gold() + knives * price, gold) << "gold and knives conserved";
 }
 
+// Two buyers on two shards race for each of 200 single offers: each offer is sold exactly once,
+// and gold and props are conserved.
+TEST_F(ClusterMarketTest, TwoBuyersOnTwoShardsRacingSellEachOfferOnce) {
+    constexpr int Offers = 200, Price = 3, Rich = 5000, Wood = 9;
+    std::string cookies[2];
+    std::int64_t sellerId = 0;
+    {
+        auto store = OpenStore();
+        ASSERT_TRUE(store);
+        PlayerRecord seller;
+        seller.Name = "卖家";
+        seller.BagData = PlayerBag().Write();
+        auto registered = store->Register(seller, {});
+        ASSERT_TRUE(registered.Ok);
+        sellerId = registered.Ok->Player.Id;
+        const char* names[2] = {"甲方", "乙方"};
+        for (int i = 0; i < 2; ++i) {
+            PlayerRecord buyer;
+            buyer.Name = names[i];
+            buyer.Gold = Rich;
+            buyer.CurBlood = buyer.Hunger = buyer.Thirst = 100;
+            buyer.BagData = PlayerBag().Write();
+            auto made = store->Register(buyer, {});
+            ASSERT_TRUE(made.Ok);
+            cookies[i] = made.Ok->Cookie;
+        }
+        // Published outside both shards: they hear of it (ClusterEvents) and read the goods.
+        PlayerRecord listing = registered.Ok->Player;
+        for (int i = 0; i < Offers; ++i) {
+            ASSERT_TRUE(store->PublishGoods(listing, Wood, 1, Price, ""));
+            ++listing.Version;
+        }
+    }
+    const std::uint16_t ports[2] = {Server().TcpPort(), other->TcpPort()};
+    const int rooms[2] = {5, 15};
+    std::unique_ptr<TestPeer> buyers[2];
+    for (int i = 0; i < 2; ++i) {
+        buyers[i] = std::make_unique<TestPeer>(ports[i]);
+        gatemsg::RequestCheckVersion check;
+        check.set_version(clientVersion);
+        buyers[i]->Send(protocol::CheckVersion, check);
+        ASSERT_TRUE(buyers[i]->ReceiveCmd(protocol::CheckVersion));
+        ASSERT_TRUE(Login(*buyers[i], cookies[i]).state());
+        ASSERT_EQ(Enter(*buyers[i], rooms[i], roommsg::Normal).errorcode(), roommsg::NonErr);
+        buyers[i]->SendEmpty(protocol::ReqGameData);
+        ASSERT_TRUE(buyers[i]->ReceiveCmd(protocol::ReqGameData));
+    }
+    std::int64_t first = 0;
+    for (auto& buyer : buyers) {
+        protocol::MallDataResp page;
+        ASSERT_TRUE(Eventually([&] {
+            page = Page(*buyer, protocol::Player);
+            const int perPage = std::max(1, page.datas_size());
+            return page.datas_size() > 0 && page.lastpage() == (Offers + perPage - 1) / perPage;
+        })) << "both shards list every offer";
+        first = page.datas(0).id();
+    }
+    for (int offer = 0; offer < Offers; ++offer) {
+        for (auto& buyer : buyers) {
+            protocol::ReqMallBuy buy;
+            buy.set_id(static_cast<std::int32_t>(first + offer));
+            buy.set_type(protocol::Player);
+            buyer->Send(protocol::MallBuy, buy);
+        }
+    }
+    int won[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        for (int reply = 0; reply < Offers; ++reply) {
+            const auto answer = buyers[i]->ReceiveCmd(protocol::MallBuy);
+            ASSERT_TRUE(answer) << "reply " << reply << " of buyer " << i;
+            won[i] += answer->As<protocol::MallBuyResp>().err() == protocol::EErrorNone ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(won[0] + won[1], Offers) << "each offer sold exactly once (" << won[0] << " and " << won[1] << ")";
+
+    for (auto& buyer : buyers) {
+        buyer.reset();
+    }
+    other->Stop();
+    StopServer();
+    auto store = OpenStore();
+    ASSERT_TRUE(store);
+    EXPECT_TRUE(store->UnsoldGoods().empty());
+    std::int64_t gold = store->FindById(sellerId)->Gold;
+    EXPECT_EQ(gold, std::int64_t{Offers} * Price);
+    EXPECT_EQ(store->PendingMails(sellerId).size(), static_cast<std::size_t>(Offers));
+    int props = 0;
+    for (int i = 0; i < 2; ++i) {
+        const auto buyer = store->FindByCookie(cookies[i]);
+        ASSERT_TRUE(buyer);
+        PlayerBag bag;
+        ASSERT_TRUE(bag.Read(buyer->BagData));
+        EXPECT_EQ(bag.Count(Wood), won[i]);
+        EXPECT_EQ(buyer->Gold, Rich - won[i] * Price);
+        gold += buyer->Gold;
+        props += bag.Count(Wood);
+    }
+    EXPECT_EQ(gold, 2 * Rich) << "gold conserved";
+    EXPECT_EQ(props, Offers) << "props conserved";
+}
+
 TEST(ClusterEventsTest, PayloadsOfThisServerArePassedOverAndMalformedOnesDropped) {
     int published = 0;
     std::vector<std::tuple<std::int64_t, std::int64_t, std::int32_t>> sold;
