@@ -18,7 +18,12 @@ if [ ! -x "$server" ]; then
   exit 2
 fi
 
-read -r pgdir uri < <(bash scripts/pg-temp.sh start)
+pgdir="" uri=""
+read -r pgdir uri < <(bash scripts/pg-temp.sh start) || true
+if [ -z "$uri" ]; then
+  echo "cluster: PostgreSQL did not start (see above)" >&2
+  exit 1
+fi
 logs=$(mktemp -d "${TMPDIR:-/tmp}/shorewild-cluster.XXXXXX")
 pids=()
 stop() {
