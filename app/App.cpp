@@ -143,6 +143,7 @@ int App::Run() {
             run.Count = options.Bots;
             run.Threads = options.BotThreads > 0 ? options.BotThreads : BotRunOptions::DefaultThreads();
             run.PlayTime = options.BotTime.value_or(BotRunOptions{}.PlayTime);
+            run.SpreadRooms = options.BotRooms == "spread";
             run.TimeLimit = options.TimeLimit;
             run.FrameDt = options.FrameDt;
             run.Paced = !options.Fast;

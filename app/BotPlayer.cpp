@@ -6,6 +6,7 @@
 #include "platform/ui/UiTree.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace sw {
 
@@ -16,8 +17,8 @@ constexpr double LookTime = 0.5;
 
 }  // namespace
 
-BotPlayer::BotPlayer(Engine& engineRef, std::string playerName, double seconds, bool restart)
-    : engine(engineRef), name(std::move(playerName)), playTime(seconds), restartAfterDeath(restart) {
+BotPlayer::BotPlayer(Engine& engineRef, std::string playerName, double seconds, bool restart, int firstRoom)
+    : engine(engineRef), name(std::move(playerName)), playTime(seconds), restartAfterDeath(restart), firstRoom(firstRoom) {
     system = engine.AddSystem(EFramePhase::EndOfFrame, "BotPlayer", [this] { Tick(); });
 }
 
@@ -93,12 +94,21 @@ void BotPlayer::Act(double now) {
         }
     } else if (scene == "Lobby" && entered && inScene >= LookTime) {
         Restart(now);
+    } else if (scene == "Lobby" && acted && !entered && now - pressedAt >= RefusalWait) {
+        ++refusals;  // still here: the room was full; the next press takes the next room
+        acted = false;
     } else if (scene == "Lobby" && !acted && inScene >= LookTime) {
+        std::vector<std::string> rooms;
         for (const auto& element : UiTree::Elements(world)) {
             if (element.Kind != "button" || !element.Interactable) continue;
             if (element.Path.find("/RoomList/Content/") == std::string::npos) continue;
-            if (UiTree::ClickPath(world, element.Path).Ok) acted = true;
-            return;
+            rooms.push_back(element.Path);
+        }
+        if (rooms.empty()) return;
+        const std::size_t pick = static_cast<std::size_t>(firstRoom + refusals) % rooms.size();
+        if (UiTree::ClickPath(world, rooms[pick]).Ok) {
+            acted = true;
+            pressedAt = now;
         }
     } else if (scene == "Island") {
         if (!island) {

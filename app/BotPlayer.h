@@ -1,7 +1,9 @@
 // One bot of a `--bots` run: a player on its own engine that goes through the flow by the UI
-// alone, as a person would (types a name and presses 注册, presses the first enabled room in
-// the lobby, plays in the room for its play time through the HUD, then presses 离开 and
-// confirms), and keeps the figures the run's summary adds up. It never sends messages itself.
+// alone, as a person would (types a name and presses 注册, presses a room in the lobby, plays in
+// the room for its play time through the HUD, then presses 离开 and confirms), and keeps the
+// figures the run's summary adds up. It never sends messages itself. A full room's refusal shows
+// nothing (the lobby stays as it was), so a bot still in the lobby RefusalWait after pressing a
+// room counts a refusal and presses the next one, round the list.
 #pragma once
 
 #include <memory>
@@ -17,10 +19,16 @@ namespace sw {
 
 class BotPlayer {
 public:
+    // Virtual seconds in the lobby after pressing a room that count as a refusal. Long beside a
+    // loaded server's answer (a second at worst in the load runs), so an entry still under way
+    // is not taken for one.
+    static constexpr double RefusalWait = 5.0;
+
     // `name`: the player name it registers with; `playTime`: virtual seconds from its first
     // entry to leaving. With `restartAfterDeath` a bot that died restarts in its room from the
     // lobby's restart panel while its play time lasts (a survival run); otherwise it is done.
-    BotPlayer(Engine& engine, std::string name, double playTime, bool restartAfterDeath = false);
+    // `firstRoom`: the place in the lobby's list of the room it presses first (round the list).
+    BotPlayer(Engine& engine, std::string name, double playTime, bool restartAfterDeath = false, int firstRoom = 0);
     ~BotPlayer();
     BotPlayer(const BotPlayer&) = delete;
     BotPlayer& operator=(const BotPlayer&) = delete;
@@ -33,6 +41,7 @@ public:
     int Died() const { return died; }
     // Its figures for a survival report (the causes of death are the runner's to fill in).
     BotLife Life() const;
+    int Refusals() const { return refusals; }
     // Why it stopped, when an error did (a failure box, a lost connection); empty otherwise.
     const std::string& Error() const { return error; }
     const std::string& Scene() const { return scene; }
@@ -58,6 +67,9 @@ private:
     double enteredAt = 0;
     bool done = false;
     int lobbyVisits = 0;
+    int firstRoom = 0;
+    int refusals = 0;
+    double pressedAt = 0;
     BotCounts counts;  // of the room on show
     BotCounts earlier;  // of the visits before it (a restart shows the room again)
     int died = 0;

@@ -61,7 +61,7 @@ std::string BotRunSummary::Line() const {
     line << std::fixed << std::setprecision(1);
     line << "bots: " << Entered << " of " << Bots << " entered, " << Left << " left, gathered " << Gathered << " ("
          << BotsGathered << " bots), crafted " << Crafted << " (" << BotsCrafted << " bots), died " << Died
-         << ", errors " << Errors << "; per bot "
+         << ", errors " << Errors << "; rooms refused " << Refusals << "; per bot "
          << MessagesInPerBot << " messages/s in, " << MessagesOutPerBot << " out, " << BytesInPerBot
          << " bytes/s in, " << BytesOutPerBot << " out; round trip";
     line << std::setprecision(3);
@@ -93,7 +93,7 @@ int BotRunOptions::DefaultThreads() {
 }
 
 int BotRunOptions::NetworkThreads(int count) {
-    return std::clamp((count + 127) / 128, 1, 4);
+    return std::clamp((count + 63) / 64, 1, 8);
 }
 
 int BotRunner::Run() {
@@ -135,7 +135,7 @@ int BotRunner::Run() {
         App::RegisterScenes(*bot.Game, own);
         bot.Player = std::make_unique<BotPlayer>(
             *bot.Game, "岛民" + std::to_string(1000 + (nameStart + static_cast<unsigned>(i)) % 9000),
-            options.PlayTime, options.Survival);
+            options.PlayTime, options.Survival, options.SpreadRooms ? static_cast<int>(i) : 0);
         bot.Game->GetScenes().LoadScene(App::StartScene);
     }
 
@@ -292,6 +292,7 @@ int BotRunner::Run() {
             if (auto causes = causesOf.find(life.Name); causes != causesOf.end()) life.Causes = causes->second;
             summary.Lives.push_back(std::move(life));
         }
+        summary.Refusals += player.Refusals();
         if (const Client* hub = Client::Instance(*bot.Game)) {
             const XNet::Traffic traffic = hub->GetTraffic();
             total.FramesIn += traffic.FramesIn;

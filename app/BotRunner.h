@@ -32,11 +32,14 @@ struct BotRunOptions {
     // for as long, which the rooms' travel allowance (2 s) shortens.
     static constexpr double MaxCatchUp = 1.0;
     int Threads = 1;    // threads the bots are dealt to (each bot always on the same one)
+    // False: every bot presses the first room first; true: bot K the K-th, round the list.
+    bool SpreadRooms = false;
     // One fewer than the cores, at most 4.
     static int DefaultThreads();
-    // The network threads for `count` bots: one for each 128 bots begun, at most 4. A crowd
+    // The network threads for `count` bots: one for each 64 bots begun, at most 8. A crowd
     // of 500 in one room receives over 400,000 frames a second, more than one thread can take
-    // off the sockets (the bots' round trips grew to a second).
+    // off the sockets (the bots' round trips grew to a second); with 8 threads instead of 4
+    // their round-trip p99 was about half (34 against 65 ms).
     static int NetworkThreads(int count);
     std::filesystem::path ProfileDir;
     // A survival run: a bot that died restarts in its room while its play time lasts, and the
@@ -54,6 +57,7 @@ struct BotRunOptions {
 // What a run adds up to; the summary line prints it.
 struct BotRunSummary {
     int Bots = 0, Registered = 0, Entered = 0, Left = 0, Gathered = 0, Crafted = 0, Died = 0, Errors = 0;
+    int Refusals = 0;  // room entries that left a bot in the lobby (a full room)
     int BotsGathered = 0, BotsCrafted = 0;  // bots that gathered (crafted) at least once
     double WallSeconds = 0, VirtualSeconds = 0;
     double MessagesInPerBot = 0, MessagesOutPerBot = 0;  // per wall second

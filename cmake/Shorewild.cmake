@@ -14,14 +14,15 @@ endfunction()
 # ThreadSanitizer build runs.
 set(SHOREWILD_TSAN_TESTS platform_tests net_tests server_tests driver_tests app_tests)
 
-# sw_test(NAME SOURCES... [LINK libs...]): a GoogleTest binary registered with CTest.
-# Tests run with the build's asset folder as their working directory's neighbour:
-# SHOREWILD_ASSETS points at it.
+# sw_test(NAME SOURCES... [LINK libs...] [ENV VAR=VALUE] [FIXTURE name]): a GoogleTest binary
+# registered with CTest. Tests run with the build's asset folder as their working directory's
+# neighbour: SHOREWILD_ASSETS points at it. ENV sets one more variable in the tests'
+# environment; FIXTURE makes each of its tests require a CTest fixture (set up before them).
 function(sw_test name)
   if(NOT SHOREWILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
+  cmake_parse_arguments(ARG "" "FIXTURE;ENV" "SOURCES;LINK" ${ARGN})
   set(labels "")
   if(SHOREWILD_TSAN)
     if(NOT name IN_LIST SHOREWILD_TSAN_TESTS)
@@ -31,6 +32,14 @@ function(sw_test name)
     endif()
     set(labels LABELS tsan)
   endif()
+  # Before ENVIRONMENT, whose list gtest_discover_tests spreads over the words after it.
+  if(ARG_FIXTURE)
+    list(APPEND labels FIXTURES_REQUIRED ${ARG_FIXTURE})
+  endif()
+  if(ARG_ENV)
+    string(REGEX REPLACE "^([^=]*)=" "\\1=set:" modification "${ARG_ENV}")
+    list(APPEND labels ENVIRONMENT_MODIFICATION "${modification}")
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock GTest::gtest_main sw_warnings)
@@ -38,8 +47,8 @@ function(sw_test name)
   # entry of ENVIRONMENT would be read as a property name. The desktop tests pick OpenAL's null
   # device themselves (tests/desktop/DesktopTestMain.cpp); scripts/tsan.sh exports TSAN_OPTIONS.
   gtest_discover_tests(${name}
-    PROPERTIES ENVIRONMENT "SHOREWILD_ASSETS=${SHOREWILD_ASSET_DIR}"
-               ${labels}
+    PROPERTIES ${labels}
+               ENVIRONMENT "SHOREWILD_ASSETS=${SHOREWILD_ASSET_DIR}"
     DISCOVERY_TIMEOUT 60)
 endfunction()
 

@@ -12,6 +12,7 @@ PACKAGES=(
   nlohmann-json3-dev
   libsodium-dev
   libsqlite3-dev sqlite3
+  postgresql libpqxx-dev
   libspdlog-dev
   libglm-dev
   libcli11-dev

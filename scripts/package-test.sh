@@ -83,7 +83,7 @@ for _ in $(seq 200); do
   sleep 0.1
 done
 [ -n "$port" ] || { cat "$work/server.log" >&2; fail "the installed server did not start"; }
-grep -q "database /var/lib/shorewild/accounts.db, content /usr/share/shorewild" "$work/server.log" ||
+grep -q "database sqlite:/var/lib/shorewild/accounts.db, content /usr/share/shorewild" "$work/server.log" ||
   { cat "$work/server.log" >&2; fail "the server does not use the packaged database and content"; }
 kill -HUP "$server_pid"
 for _ in $(seq 100); do

@@ -19,6 +19,7 @@ void AccountWorker::Submit(std::function<void(AccountStore&)> work, std::functio
         if (!stopping) {
             queue.push_back({std::move(work), std::move(done),
                              asio::prefer(results.get_executor(), asio::execution::outstanding_work.tracked)});
+            depth.fetch_add(1, std::memory_order_relaxed);
             wake.notify_one();
             return;
         }
@@ -75,6 +76,7 @@ void AccountWorker::Run() {
 void AccountWorker::RunBatch(std::vector<Job>& batch) {
     // Without a batch transaction (the file is busy beyond the time-out) every write commits on
     // its own, and each work reports its own failure.
+    const auto started = std::chrono::steady_clock::now();
     const bool batched = store.BeginBatch();
     for (Job& job : batch) {
         try {
@@ -84,7 +86,11 @@ void AccountWorker::RunBatch(std::vector<Job>& batch) {
         }
     }
     const bool durable = !batched || store.CommitBatch();
+    batchTimes.Observe(std::chrono::steady_clock::now() - started);
+    operations.fetch_add(batch.size(), std::memory_order_relaxed);
+    depth.fetch_sub(batch.size(), std::memory_order_relaxed);
     if (!durable) {
+        failedBatches.fetch_add(1, std::memory_order_relaxed);
         ServerLog::Error("a batch of " + std::to_string(batch.size()) + " account operation(s) did not commit");
     }
     for (Job& job : batch) {

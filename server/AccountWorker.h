@@ -6,6 +6,7 @@
 #pragma once
 
 #include "server/AccountStore.h"
+#include "server/LatencyHistogram.h"
 #include "server/Session.h"
 
 #include <asio.hpp>
@@ -71,6 +72,14 @@ public:
     // Runs what is queued, then ends the database thread. Later work is refused (logged).
     void Stop();
 
+    // For the metrics, any thread: work waiting or in the batch under way, the time each batch
+    // took from its begin to its commit, work run and batches that did not commit.
+    std::size_t QueueDepth() const { return depth.load(std::memory_order_relaxed); }
+    const LatencyHistogram& BatchTimes() const { return batchTimes; }
+    std::uint64_t Operations() const { return operations.load(std::memory_order_relaxed); }
+    std::uint64_t FailedBatches() const { return failedBatches.load(std::memory_order_relaxed); }
+    static constexpr double BatchBounds[] = {0.0005, 0.001, 0.002, 0.005, 0.01, 0.025, 0.05, 0.1, 0.25, 0.5, 1, 2.5};
+
 private:
     using TrackedExecutor =
         asio::prefer_result<asio::io_context::executor_type,
@@ -93,6 +102,10 @@ private:
     std::vector<Job> queue;
     bool busy = false;
     bool stopping = false;
+    std::atomic<std::size_t> depth{0};
+    std::atomic<std::uint64_t> operations{0};
+    std::atomic<std::uint64_t> failedBatches{0};
+    LatencyHistogram batchTimes{BatchBounds};
     std::thread worker;  // last: started when everything above exists
 };
 

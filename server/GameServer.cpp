@@ -210,11 +210,13 @@ void GameServer::Accept() {
         auto session = std::make_shared<Session>(
             id, std::move(socket),
             [this](Session& s, std::int16_t cmd, std::span<const std::uint8_t> payload) {
+                receivedFrames.fetch_add(1, std::memory_order_relaxed);
                 if (Admit(s)) {
                     Dispatch(s, cmd, payload);
                 }
             },
             [this](Session& s) { Forget(s); });
+        session->CountSentFrames(sentFrames);
         if (netSim) {
             NetSimSettings own = *netSim;
             own.Seed = NetSimSettings::StreamSeed(netSim->Seed, id);
@@ -287,10 +289,12 @@ void GameServer::BindAccount(Session& session, std::int64_t accountId) {
     if (previous != sessionOfAccount.end() && previous->second != session.Id()) {
         const auto older = sessions.find(previous->second);
         if (older != sessions.end()) {
+            loginTakeOvers.fetch_add(1, std::memory_order_relaxed);
             older->second->Close("account logged in on another connection");
         }
     }
     sessionOfAccount[accountId] = session.Id();
+    playersOnline.store(sessionOfAccount.size(), std::memory_order_relaxed);
 }
 
 void GameServer::Forget(Session& session) {
@@ -303,6 +307,7 @@ void GameServer::Forget(Session& session) {
             sessionOfAccount.erase(bound);
         }
     }
+    playersOnline.store(sessionOfAccount.size(), std::memory_order_relaxed);
     sessions.erase(session.Id());
 }
 

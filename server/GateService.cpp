@@ -15,6 +15,8 @@
 #include "GateMsg.pb.h"
 #include "Protocol.pb.h"
 
+#include <system_error>
+
 namespace sw {
 
 namespace {
@@ -147,10 +149,11 @@ void GateService::OnRegister(Session& session, const std::string& payload) {
         });
 }
 
-void GateService::OnLogin(Session& session, const std::string& cookie) {
+void GateService::OnLogin(Session& session, const std::string& cookie, bool resumed) {
     struct Found {
         std::optional<PlayerRecord> Player;
         std::vector<MailRecord> Mails;
+        std::optional<std::string> Holder;  // another server that held the account's lease
     };
     accounts.ForSession(
         session,
@@ -158,11 +161,16 @@ void GateService::OnLogin(Session& session, const std::string& cookie) {
             Found found;
             found.Player = cookie.empty() ? std::nullopt : store.FindByCookie(cookie);
             if (found.Player) {
+                found.Holder = store.TakeLease(found.Player->Id);
                 found.Mails = store.PendingMails(found.Player->Id);
             }
             return found;
         },
-        [this](Session& loggingIn, std::optional<Found> found) {
+        [this, cookie, resumed](Session& loggingIn, std::optional<Found> found) {
+            if (found && found->Player && found->Holder && !resumed && loggingIn.IsOpen()) {
+                AwaitRelease(loggingIn, cookie, found->Player->Id);
+                return;
+            }
             if (found && found->Player) {
                 OnLoginFound(loggingIn, std::move(*found->Player), std::move(found->Mails));
                 return;
@@ -172,6 +180,70 @@ void GateService::OnLogin(Session& session, const std::string& cookie) {
             response.set_state(false);
             loggingIn.Send(protocol::ReqLogin, response);
         });
+}
+
+void GateService::AwaitRelease(Session& session, const std::string& cookie, std::int64_t player) {
+    leaseTakeOvers.fetch_add(1, std::memory_order_relaxed);
+    ServerLog::Info("connection " + std::to_string(session.Id()) + ": player " + std::to_string(player) +
+                    " is in play on another server; waiting for it to save and close that session");
+    session.HoldInput();  // released by Resume, after the login has its own hold again
+    const std::uint64_t ticket = nextTicket++;
+    auto timer = std::make_shared<asio::steady_timer>(server.Io(), LeaseWait);
+    awaitingRelease.emplace(player, ReleaseWait{ticket, session.weak_from_this(), cookie, timer});
+    timer->async_wait([this, player, ticket](std::error_code error) {
+        if (!error) {
+            ServerLog::Info("player " + std::to_string(player) +
+                            ": the other server did not answer in time; the stored record is taken");
+            Resume(player, ticket);
+        }
+    });
+}
+
+void GateService::Released(std::int64_t player) {
+    std::vector<std::uint64_t> tickets;
+    const auto [first, last] = awaitingRelease.equal_range(player);
+    for (auto it = first; it != last; ++it) {
+        tickets.push_back(it->second.Ticket);
+    }
+    for (const std::uint64_t ticket : tickets) {
+        Resume(player, ticket);
+    }
+}
+
+void GateService::Resume(std::int64_t player, std::uint64_t ticket) {
+    const auto [first, last] = awaitingRelease.equal_range(player);
+    for (auto it = first; it != last; ++it) {
+        if (it->second.Ticket != ticket) {
+            continue;
+        }
+        ReleaseWait wait = std::move(it->second);
+        awaitingRelease.erase(it);
+        try {
+            wait.Timer->cancel();
+        } catch (const std::system_error&) {
+            // Its wait then ends on its own and finds no ticket to resume.
+        }
+        if (const auto session = wait.Waiting.lock()) {
+            if (session->IsOpen()) {
+                OnLogin(*session, wait.Cookie, true);  // reads the record the other server left
+            }
+            session->ReleaseInput();
+        }
+        return;
+    }
+}
+
+void GateService::TakeOver(std::int64_t player) {
+    if (Session* playing = server.FindAccountSession(player)) {
+        playing->Close("account logged in on another server");  // leaves its room: its last save is queued
+    }
+    // Behind the account's writes (its last save): the word goes out once they are durable.
+    records.Write(nullptr, {player}, [player]() -> std::optional<LiveRecords::Plan> {
+        LiveRecords::Plan plan;
+        plan.WritesRows = false;
+        plan.Work = [player](AccountStore& store) { return store.TellReleased(player); };
+        return plan;
+    });
 }
 
 void GateService::OnLoginFound(Session& session, PlayerRecord player, std::vector<MailRecord> mails) {

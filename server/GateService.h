@@ -5,12 +5,23 @@
 // when it is done (a registration only once it is durable). Registrations are limited per
 // connection and per address (FloodLimits); one beyond a limit is refused like any other. A
 // login takes over the account's live record (LiveRecords::Claim) and answers once it holds it.
+// Among the servers of one PostgreSQL database a login also takes the account's lease
+// (AccountStore::TakeLease); when another server held it, that server is told to save and close
+// the account's session, and the login waits for its word (or LeaseWait, for a server that died)
+// before it reads the record again, so nothing the other server was saving is lost or undone.
 #pragma once
 
 #include "server/AddressLimiter.h"
 #include "server/PlayerRecord.h"
 
+#include <asio.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace sw {
@@ -29,13 +40,29 @@ public:
     GateService(GameServer& server, AccountWorker& accounts, LiveRecords& records, Lobby& lobby,
                 const ServerTables& tables, const ServerSettings& settings);
 
+    // How long a login waits for the server that held the account's lease.
+    static constexpr std::chrono::seconds LeaseWait{3};
+
+    // Network thread. Another server took the lease of `player`: its session here, if any, is
+    // closed (it leaves its room, its last save is queued), and once the account's writes are
+    // done the other server is told (AccountStore::TellReleased).
+    void TakeOver(std::int64_t player);
+    // Network thread. Another server has released `player`: logins waiting for it go on.
+    void Released(std::int64_t player);
+    // Logins that took an account's lease from another server, since the start (any thread).
+    std::uint64_t LeaseTakeOvers() const { return leaseTakeOvers.load(std::memory_order_relaxed); }
+
 private:
     void OnCheckVersion(Session& session, const std::string& version);
     // Takes one registration out of the connection's and the address's limits; false (logged
     // within limits) when either is used up.
     bool MayRegister(Session& session);
     void OnRegister(Session& session, const std::string& payload);
-    void OnLogin(Session& session, const std::string& cookie);
+    // `resumed`: the login already waited for another server's release once; it does not wait
+    // again.
+    void OnLogin(Session& session, const std::string& cookie, bool resumed = false);
+    void AwaitRelease(Session& session, const std::string& cookie, std::int64_t player);
+    void Resume(std::int64_t player, std::uint64_t ticket);
     void OnLoginFound(Session& session, PlayerRecord player, std::vector<MailRecord> mails);
     // The session holds the account's live record: the reply, and the mails marked delivered.
     void LoggedIn(Session& session, const std::vector<MailRecord>& mails);
@@ -47,6 +74,16 @@ private:
     const ServerTables& tables;
     const ServerSettings& settings;
     AddressLimiter registrationsByAddress;
+
+    struct ReleaseWait {
+        std::uint64_t Ticket = 0;
+        std::weak_ptr<Session> Waiting;
+        std::string Cookie;  // the secret of the login, kept only while it waits
+        std::shared_ptr<asio::steady_timer> Timer;
+    };
+    std::unordered_multimap<std::int64_t, ReleaseWait> awaitingRelease;
+    std::uint64_t nextTicket = 1;
+    std::atomic<std::uint64_t> leaseTakeOvers{0};
 };
 
 }  // namespace sw

@@ -1,6 +1,7 @@
 #include "server/HttpGate.h"
 
 #include "server/GateListener.h"
+#include "server/MetricsText.h"
 #include "server/ServerLog.h"
 #include "server/ServerSettings.h"
 #include "server/VersionRule.h"
@@ -30,9 +31,12 @@ void ReplyNotHere(httplib::Response& response) {
 
 }  // namespace
 
-HttpGate::HttpGate(const ServerSettings& settings, std::uint16_t tcpPort)
+HttpGate::HttpGate(const ServerSettings& settings, std::uint16_t tcpPort, MetricsSource metrics,
+                   GameServerSource gameServer)
     : settings(settings),
       tcpPort(tcpPort),
+      metrics(std::move(metrics)),
+      gameServer(std::move(gameServer)),
       bugs(settings.BugLogPath, settings.Gate.BugLogMaxBytes),
       reports(settings.Gate.ErrorReports) {}
 
@@ -60,6 +64,10 @@ std::string HttpGate::VersionReply(const std::string& clientVersion) const {
         reply["maintain"] = settings.Maintain;
     } else if (!settings.NewVersionUrl.empty() && !VersionRule::AtLeast(clientVersion, settings.MinVersion)) {
         reply["newver"] = settings.NewVersionUrl;
+    } else if (gameServer) {
+        const GameServerAddress chosen = gameServer();
+        reply["server"] = chosen.Host;
+        reply["port"] = chosen.Port;
     } else {
         reply["server"] = settings.PublicHost;
         reply["port"] = tcpPort;
@@ -89,6 +97,11 @@ std::optional<std::uint16_t> HttpGate::Start(const std::string& bindAddress, std
         }
         ReplyBase64Json(response, VersionReply(request.get_param_value("ver")));
     });
+    if (metrics) {
+        http->Get(MetricsPath, [this](const httplib::Request&, httplib::Response& response) {
+            response.set_content(metrics(), MetricsText::ContentType);
+        });
+    }
     http->Post("/api/bugs.php", [this](const httplib::Request& request, httplib::Response& response) {
         const auto now = settings.Gate.Clock ? settings.Gate.Clock() : std::chrono::steady_clock::now();
         const auto verdict = reports.Take(request.remote_addr, now);

@@ -3,6 +3,7 @@
 //   GET  /gate?game=shorewild&ver=V             version query: {"server", "port"}, or
 //                                               {"maintain": notice}, or {"newver": url}
 //   POST /api/bugs.php (form: game, wlog)       error report, appended to the bug log
+//   GET  /metrics                               the server's metrics, Prometheus text format
 // Replies of the two queries are JSON objects sent as standard Base64 text. Another game name
 // is answered "404", which the client treats as "no answer here". Error reports beyond an
 // address's limit are answered 429. The connections themselves (deadlines, the queue, the
@@ -13,6 +14,7 @@
 #include "server/BugLog.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,9 +29,21 @@ class HttpGate {
 public:
     static constexpr const char* GameName = "shorewild";
     static constexpr const char* GatePath = "/gate";
+    static constexpr const char* MetricsPath = "/metrics";
+    // The metrics page, made on a gate worker for each request (any thread).
+    using MetricsSource = std::function<std::string()>;
+    // The game server a version query names (any thread): another shard's in a cluster.
+    struct GameServerAddress {
+        std::string Host;
+        std::uint16_t Port = 0;
+    };
+    using GameServerSource = std::function<GameServerAddress()>;
 
-    // `settings` must outlive the gate; `tcpPort` is the game server's bound port.
-    HttpGate(const ServerSettings& settings, std::uint16_t tcpPort);
+    // `settings` must outlive the gate; `tcpPort` is the game server's bound port; `metrics`
+    // empty: /metrics is not served (404); `gameServer` empty: the version query names this
+    // server's own game server (PublicHost, tcpPort).
+    HttpGate(const ServerSettings& settings, std::uint16_t tcpPort, MetricsSource metrics = {},
+             GameServerSource gameServer = {});
     ~HttpGate();
     HttpGate(const HttpGate&) = delete;
     HttpGate& operator=(const HttpGate&) = delete;
@@ -52,6 +66,8 @@ private:
     const ServerSettings& settings;
     std::uint16_t tcpPort;
     std::uint16_t httpPort = 0;
+    MetricsSource metrics;
+    GameServerSource gameServer;
     BugLog bugs;
     AddressLimiter reports;
     std::unique_ptr<GateListener> http;

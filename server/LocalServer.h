@@ -6,6 +6,7 @@
 
 #include "server/ServerSettings.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@ namespace sw {
 
 class AccountStore;
 class AccountWorker;
+class ClusterEvents;
 class GameServer;
 class GateService;
 class HttpGate;
@@ -21,6 +23,7 @@ class LiveRecords;
 class Lobby;
 class RoomService;
 class ServerTables;
+class ShardRegistry;
 
 class LocalServer {
 public:
@@ -53,6 +56,8 @@ public:
     bool ReopenBugLog();
     // Frames the game server dropped beyond their connections' budgets since Start.
     std::uint64_t DroppedFrames() const;
+    // The page /metrics serves (Prometheus text format); any thread while running.
+    std::string Metrics() const;
 
     // Runs one tick of every room with players on the network thread and waits for it; for a
     // caller that drives ServerSettings::RoomClock. Does nothing while not running.
@@ -63,6 +68,7 @@ private:
     bool running = false;
     std::uint16_t httpPort = 0;
     std::uint16_t tcpPort = 0;
+    std::size_t roomCount = 0;
     // Declared in the order they are built; destroyed the other way round.
     std::unique_ptr<ServerTables> tables;
     std::unique_ptr<AccountStore> store;
@@ -72,7 +78,12 @@ private:
     std::unique_ptr<Lobby> lobby;
     std::unique_ptr<RoomService> roomService;
     std::unique_ptr<GateService> gate;
+    std::unique_ptr<ClusterEvents> events;  // with PostgreSQL: posts to game, works on roomService
     std::unique_ptr<HttpGate> http;
+    // With a PostgreSQL database: this server as a shard of the cluster (after http: it needs
+    // the bound ports). The gate's workers read it through `joined`.
+    std::unique_ptr<ShardRegistry> shards;
+    std::atomic<ShardRegistry*> joined{nullptr};
 };
 
 }  // namespace sw

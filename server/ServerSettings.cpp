@@ -45,6 +45,24 @@ ServerSettings ServerSettings::Integrated(const std::filesystem::path& profileDi
     return settings;
 }
 
+bool ServerSettings::SetDatabase(const std::string& setting) {
+    constexpr std::string_view sqlite = "sqlite:";
+    if (setting.starts_with(sqlite) && setting.size() > sqlite.size()) {
+        DatabasePath = setting.substr(sqlite.size());
+        DatabaseUrl.clear();
+        return true;
+    }
+    if (setting.starts_with("postgresql://") || setting.starts_with("postgres://")) {
+        DatabaseUrl = setting;
+        return true;
+    }
+    return false;
+}
+
+std::string ServerSettings::DatabaseName() const {
+    return DatabaseUrl.empty() ? "sqlite:" + DatabasePath.string() : "postgresql";
+}
+
 std::optional<std::vector<RoomSetting>> ServerSettings::LoadRoomsFile(const std::filesystem::path& file) {
     std::ifstream in(file);
     if (!in) {
@@ -89,8 +107,12 @@ std::optional<std::vector<RoomSetting>> ServerSettings::LoadRoomsFile(const std:
 std::optional<std::vector<RoomSetting>> ServerSettings::ResolveRooms(const ServerTables& tables) const {
     std::vector<RoomSetting> rooms = Rooms;
     if (rooms.empty()) {
-        std::int32_t id = 1;
+        std::int32_t id = FirstRoomId;
         for (const auto& type : tables.RoomTypes.list()) {
+            if (id == INT32_MAX) {
+                ServerLog::Error("the first room id leaves no room for the default rooms");
+                return std::nullopt;
+            }
             rooms.push_back({id++, type.type(), 0});
         }
     }

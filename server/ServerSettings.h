@@ -10,6 +10,7 @@
 
 #include "pbcomm.pb.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -42,7 +43,11 @@ struct ServerSettings {
     std::uint16_t HttpPort = DefaultHttpPort;  // 0: any free port
     std::uint16_t TcpPort = DefaultTcpPort;    // 0: any free port
 
+    // The account database: SQLite in the file DatabasePath (the default), or, when
+    // DatabaseUrl is set, the PostgreSQL database it names (a libpq URI, "postgresql://...",
+    // which may hold a password: it is never logged).
     std::filesystem::path DatabasePath = "shorewild-server.db";
+    std::string DatabaseUrl;
     std::filesystem::path BugLogPath = "shorewild-bugs.log";
     // The built content pack; its Config/ folder holds the table assets.
     std::filesystem::path AssetsDir;
@@ -68,8 +73,14 @@ struct ServerSettings {
     // error-report limit and the size of the error-report log.
     GateLimits Gate;
 
-    // The lobby's rooms; empty: one room per room type of room_cfg, numbered from 1.
+    // The lobby's rooms; empty: one room per room type of room_cfg, numbered from FirstRoomId.
     std::vector<RoomSetting> Rooms;
+    // Shards of one cluster each serve rooms of their own: room ids are unique across it.
+    std::int32_t FirstRoomId = 1;
+    // With a PostgreSQL database the server registers as a shard and beats this often; discovery
+    // passes over shards whose heartbeat is older than Stale (ShardRegistry).
+    std::chrono::milliseconds ShardHeartbeat{2000};
+    std::chrono::milliseconds ShardStale{10000};
 
     // The time the rooms play by, in seconds (never going back), read on the network thread;
     // empty: the steady clock. A caller that drives it by hand runs ticks with TickRooms.
@@ -89,6 +100,12 @@ struct ServerSettings {
     // and bug log in `profileDir`/server, the tables of `assetsDir`.
     static ServerSettings Integrated(const std::filesystem::path& profileDir,
                                      const std::filesystem::path& assetsDir);
+
+    // Takes the --database setting: "sqlite:PATH" or "postgresql://..." (also "postgres://").
+    // False, with nothing changed, for anything else.
+    bool SetDatabase(const std::string& setting);
+    // What the logs call the database: "sqlite:PATH" or "postgresql" (never the URI).
+    std::string DatabaseName() const;
 
     // Reads a rooms file: {"rooms": [{"id": 1, "type": "GTMelee" or 1, "maxPlayers": 20}]}.
     // nullopt, with the reason logged, when the file cannot be read or a room is invalid.

@@ -280,6 +280,9 @@ void Session::WriteNext() {
             self->Close(error.message());
             return;
         }
+        if (self->sentFrames != nullptr) {
+            self->sentFrames->fetch_add(self->writingFrames, std::memory_order_relaxed);
+        }
         self->WriteNext();
     });
 }

@@ -11,6 +11,7 @@
 #include <asio.hpp>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -63,6 +64,9 @@ public:
     const std::string& Peer() const { return peer; }        // address:port
     const std::string& Address() const { return address; }  // address only
     bool IsOpen() const { return open; }
+    // Frames this connection wrote to its socket are added to `counter` (shared by the server's
+    // connections; it must outlive the session), once per write.
+    void CountSentFrames(std::atomic<std::uint64_t>& counter) { sentFrames = &counter; }
     // The next Send would find MaxQueuedFrames waiting and close the connection.
     bool QueueFull() const {
         return queuedFrames + writingFrames + (sim ? sim->HeldOutFrames() : 0) >= MaxQueuedFrames;
@@ -118,6 +122,7 @@ private:
     std::size_t frameBegin = 0;  // where the frame being built starts in `queued`
     std::unique_ptr<SessionNetSim> sim;
     bool simReadPaused = false;  // the simulator holds too much of this client's input
+    std::atomic<std::uint64_t>* sentFrames = nullptr;
 };
 
 }  // namespace sw

@@ -101,6 +101,11 @@ int Run(int argc, char** argv) {
         ->capture_default_str();
     app.add_option("--db", settings.DatabasePath, "SQLite account database (created if missing)")
         ->capture_default_str();
+    std::string database;
+    app.add_option("--database", database,
+                   "Account database: sqlite:PATH (the default, as --db) or a PostgreSQL URI "
+                   "postgresql://USER@HOST:PORT/DB, shared by several servers")
+        ->type_name("sqlite:PATH|postgresql://...");
     app.add_option("--bug-log", settings.BugLogPath,
                    "File that error reports from clients are appended to (JSON lines)")
         ->capture_default_str();
@@ -118,6 +123,17 @@ int Run(int argc, char** argv) {
                    "JSON rooms file {\"rooms\": [{\"id\": 1, \"type\": \"GTMelee\", "
                    "\"maxPlayers\": 20}]}; default: one room per room_cfg game type")
         ->check(CLI::ExistingFile);
+    app.add_option("--first-room", settings.FirstRoomId,
+                   "Id of the first default room (the others follow); shards of one cluster need rooms "
+                   "of their own")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 1'000'000'000));
+    double heartbeat = std::chrono::duration<double>(settings.ShardHeartbeat).count();
+    app.add_option("--heartbeat", heartbeat,
+                   "With a PostgreSQL database: seconds between this shard's heartbeats; discovery passes "
+                   "over a shard silent for five of them")
+        ->capture_default_str()
+        ->check(CLI::Range(0.05, 60.0));
     app.add_option("--initial-gems", settings.InitialGems, "Gems of a newly registered player")
         ->capture_default_str()
         ->check(CLI::NonNegativeNumber);
@@ -207,6 +223,11 @@ int Run(int argc, char** argv) {
             ->check(CLI::NonNegativeNumber)
             ->needs("--net-sim");
     CLI11_PARSE(app, argc, argv);
+    if (!database.empty() && !settings.SetDatabase(database)) {
+        // Not echoed: a mistyped URI may still hold a password.
+        std::fprintf(stderr, "shorewild-server: --database must be sqlite:PATH or postgresql://...\n");
+        return EXIT_FAILURE;
+    }
     if (printConfig) {
         std::fputs(ConfigText(app).c_str(), stdout);
         return EXIT_SUCCESS;
@@ -242,6 +263,8 @@ int Run(int argc, char** argv) {
         return std::chrono::milliseconds(static_cast<long long>(std::ceil(seconds * 1000.0)));
     };
     settings.Flood.DropWindow = toMs(floodWindow);
+    settings.ShardHeartbeat = toMs(heartbeat);
+    settings.ShardStale = 5 * settings.ShardHeartbeat;
     settings.Gate.RequestDeadline = toMs(httpDeadline);
 
     if (!roomsFile.empty()) {

@@ -64,6 +64,50 @@ Market::Market(AccountWorker& accounts, LiveRecords& records, const ServerTables
                           });
 }
 
+void Market::SyncListings() {
+    auto loaded = std::make_shared<std::vector<GoodsRecord>>();
+    // In the worker's order: the read holds every write queued before it, and the completions of
+    // those have run before this one; what is queued after it changes the listings after it.
+    accounts.Submit([loaded](AccountStore& store) { *loaded = store.UnsoldGoods(); },
+                    [this, loaded](bool durable) {
+                        if (!durable) {
+                            return;
+                        }
+                        std::map<std::int64_t, Listing> synced;
+                        for (auto& goods : *loaded) {
+                            const std::int64_t id = goods.Id;
+                            const auto known = listings.find(id);
+                            synced.emplace(id, known != listings.end() ? known->second : Listing{std::move(goods)});
+                        }
+                        listings = std::move(synced);
+                    });
+}
+
+void Market::SoldElsewhere(std::int64_t goods, std::int64_t seller, std::int32_t earn) {
+    // A purchase of the same goods under way here fails in its transaction; its completion
+    // finds the listing gone.
+    listings.erase(goods);
+    records.Write(nullptr, {seller}, [this, goods, seller, earn]() -> std::optional<LiveRecords::Plan> {
+        const std::shared_ptr<PlayerRecord> record = records.Find(seller);
+        LiveRecords::Plan plan;
+        // Nothing to write: the row holds the credit already. The write's turn orders the credit
+        // after the seller's writes under way (a save made before it fails as stale and is made
+        // again from this record), and a login that read the row before the credit waits for
+        // it and reads again.
+        plan.Work = [](AccountStore&) { return true; };
+        plan.WritesRows = record != nullptr;
+        plan.Done = [record, earn, goods](bool written) {
+            if (written && record) {
+                record->Gold = static_cast<std::int32_t>(
+                    std::min<std::int64_t>(std::int64_t{record->Gold} + earn, MaxInt));
+                ServerLog::Info(record->Name + " was paid " + std::to_string(earn) + " gold for goods " +
+                                std::to_string(goods) + " sold on another server");
+            }
+        };
+        return plan;
+    });
+}
+
 int Market::PageSize() const {
     const int size = tables.Global.mallitemcountinpage();
     return size > 0 ? size : 8;  // a table without a page size still pages

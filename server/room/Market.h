@@ -50,6 +50,15 @@ public:
     void Publish(Session& session, const protocol::PublishGoods& request);
     void Buy(Session& session, const protocol::ReqMallBuy& request);
 
+    // News from the other servers of a cluster (ClusterEvents), on the network thread.
+    // Reads the unsold goods again and makes the listings the same (keeping the purchases under
+    // way here): goods published elsewhere appear, goods sold elsewhere go.
+    void SyncListings();
+    // Goods sold on another server: they leave the listings, and a seller in play here gets the
+    // gold the purchase raised its stored row by (a write of its record, so the live record's
+    // version follows the row's and its next save is not refused as stale).
+    void SoldElsewhere(std::int64_t goods, std::int64_t seller, std::int32_t earn);
+
     std::size_t Listed() const { return listings.size(); }
 
 private:

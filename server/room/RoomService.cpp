@@ -48,8 +48,9 @@ RoomService::RoomService(GameServer& server, Lobby& lobby, AccountWorker& accoun
     lobby.AddLeaveListener([this](Room& room, Session& session) {
         LiveRoom& live = RoomOf(room.ID);
         live.World->Leave(session.Id(), clock());
-        if (live.World->IsEmpty()) {
+        if (live.World->IsEmpty() && live.Ticking) {
             live.Ticking = false;
+            activeRooms.fetch_sub(1, std::memory_order_relaxed);
             live.Timer.cancel();
         }
     });
@@ -213,6 +214,7 @@ void RoomService::StartTicking(LiveRoom& room) {
         return;
     }
     room.Ticking = true;
+    activeRooms.fetch_add(1, std::memory_order_relaxed);
     room.Timer.expires_after(TickPeriod);
     Arm(room);
 }
@@ -224,9 +226,10 @@ void RoomService::Arm(LiveRoom& room) {
         }
         const auto started = std::chrono::steady_clock::now();
         room.World->Tick(clock());
+        const auto took = std::chrono::steady_clock::now() - started;
+        tickTimes.Observe(took);
         if (room.TickMs.size() < MaxTickSamples) {
-            room.TickMs.push_back(
-                std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - started).count());
+            room.TickMs.push_back(std::chrono::duration<float, std::milli>(took).count());
         }
         // Fixed rate: the next tick is due one period after this one was, not after it ran.
         room.Timer.expires_at(room.Timer.expiry() + TickPeriod);

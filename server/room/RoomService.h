@@ -3,12 +3,14 @@
 // 20 Hz tick on the network thread; a room without players has no timer and sleeps.
 #pragma once
 
+#include "server/LatencyHistogram.h"
 #include "server/room/Market.h"
 #include "server/room/RoomWorld.h"
 #include "server/room/WorldTables.h"
 
 #include <asio.hpp>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -41,6 +43,14 @@ public:
 
     // One tick of every room with players, now. Network thread only.
     void TickAll();
+    // The market of every room. Network thread only.
+    Market& GetMarket() { return *market; }
+
+    // For the metrics, any thread: the rooms ticking now (those with players) and the wall time
+    // of every timer tick.
+    std::size_t ActiveRooms() const { return activeRooms.load(std::memory_order_relaxed); }
+    const LatencyHistogram& TickTimes() const { return tickTimes; }
+    static constexpr double TickBounds[] = {0.0005, 0.001, 0.002, 0.005, 0.01, 0.02, 0.035, 0.05, 0.1, 0.25};
 
     // The seed of room `roomId`'s random stream: derived from `seed` and the id (rooms of one
     // seed differ from each other), or drawn from std::random_device when there is no seed.
@@ -77,6 +87,8 @@ private:
     Clock clock;
     std::optional<std::uint64_t> seed;
     std::map<std::int32_t, LiveRoom> rooms;
+    std::atomic<std::size_t> activeRooms{0};
+    LatencyHistogram tickTimes{TickBounds};
     std::unique_ptr<Market> market;
 };
 

@@ -4,6 +4,7 @@
 #include "tests/e2e/DriverProcess.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -95,6 +96,16 @@ const StartCase StartCases[] = {
     {"ServerDatabaseUnderAFile", true, "", true,
      [](const fs::path& dir) { return ServerWithDatabase(dir, dir / "blocker" / "accounts.db"); },
      "server: cannot open account database"},
+    // A database a newer server wrote: its rows may follow rules this server does not know.
+    {"ServerDatabaseOfANewerFormat", true, "", false,
+     [](const fs::path& dir) {
+         sqlite3* db = nullptr;
+         sqlite3_open((dir / "accounts.db").c_str(), &db);
+         sqlite3_exec(db, "PRAGMA user_version = 99", nullptr, nullptr, nullptr);
+         sqlite3_close(db);
+         return ServerWithDatabase(dir, dir / "accounts.db");
+     },
+     "its format 99 is newer than this server's"},
     {"ClientWithoutThreads", false, NoThreads, false,
      [](const fs::path& dir) {
          return std::vector<std::string>{"--headless", "--profile", (dir / "profile").string()};

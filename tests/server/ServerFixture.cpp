@@ -101,7 +101,8 @@ roommsg::IntoRoomResponse ServerFixture::Enter(TestPeer& peer, int room, roommsg
 }
 
 std::unique_ptr<AccountStore> ServerFixture::OpenStore() {
-    auto store = AccountStore::Open(settings.DatabasePath);
+    auto store = settings.DatabaseUrl.empty() ? AccountStore::Open(settings.DatabasePath)
+                                              : AccountStore::OpenPostgres(settings.DatabaseUrl);
     EXPECT_TRUE(store);
     return store;
 }

@@ -1,0 +1,438 @@
+// The market across two shards on one PostgreSQL database: goods published on one appear on the
+// other without a restart, a purchase there takes them off both, and the seller, in play on the
+// first, is paid in its live record at once, so its next save is not refused as stale. And the
+// notifications' payloads: this server's own are passed over, malformed ones dropped.
+#include "tests/server/ServerFixture.h"
+#include "tests/store/TestPostgres.h"
+
+#include "platform/core/Log.h"
+#include "server/ClusterEvents.h"
+#include "server/ServerTables.h"
+#include "server/room/PlayerBag.h"
+#include "server/room/WorldTables.h"
+
+#include "PbCfg.pb.h"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <functional>
+#include <thread>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace sw::test {
+namespace {
+
+constexpr int Knife = 3;
+constexpr int KnifeOfTheSystem = 3;  // the system market's id of the knife
+
+std::filesystem::path Assets() {
+    const char* assets = std::getenv("SHOREWILD_ASSETS");
+    return assets ? assets : SHOREWILD_DEFAULT_ASSETS;
+}
+
+template <typename Reply, typename Request>
+Reply Ask(TestPeer& peer, protocol::EClientMsg cmd, const Request& request) {
+    peer.Send(cmd, request);
+    const auto reply = peer.ReceiveCmd(cmd);
+    EXPECT_TRUE(reply) << protocol::EClientMsg_Name(cmd);
+    return reply ? reply->As<Reply>() : Reply{};
+}
+
+protocol::MallDataResp Page(TestPeer& peer, protocol::EMallType type) {
+    protocol::ReqMallData request;
+    request.set_type(type);
+    request.set_page(1);
+    return Ask<protocol::MallDataResp>(peer, protocol::MallRequest, request);
+}
+
+protocol::MallBuyResp Buy(TestPeer& peer, std::int64_t id, protocol::EMallType type) {
+    protocol::ReqMallBuy request;
+    request.set_id(static_cast<std::int32_t>(id));
+    request.set_type(type);
+    return Ask<protocol::MallBuyResp>(peer, protocol::MallBuy, request);
+}
+
+using Samples = std::map<std::string, double>;
+
+// The plain samples of a gate's /metrics page ("name value" lines).
+Samples ReadMetrics(std::uint16_t httpPort) {
+    httplib::Client client("127.0.0.1", httpPort);
+    client.set_read_timeout(5);
+    Samples samples;
+    const auto reply = client.Get("/metrics");
+    if (!reply) {
+        ADD_FAILURE() << "no metrics page";
+        return samples;
+    }
+    std::istringstream lines(reply->body);
+    for (std::string line; std::getline(lines, line);) {
+        const auto space = line.find(' ');
+        if (line.empty() || line[0] == '#' || space == std::string::npos) continue;
+        samples[line.substr(0, space)] = std::stod(line.substr(space + 1));
+    }
+    return samples;
+}
+
+// Asks until `ready` holds, for at most 10 s (the news comes on the servers' own threads).
+bool Eventually(const std::function<bool()>& ready) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (ready()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+class ClusterMarketTest : public ServerFixture {
+protected:
+    void SetUp() override {
+        settings.AssetsDir = Assets();
+        settings.InitialGems = 1;
+        settings.RoomClock = [] { return 0.0; };  // the rooms stand still: no creature comes by
+        settings.DatabaseUrl = TestPostgres::Shared().NewDatabase();
+        StartServer();
+        otherSettings = settings;
+        otherSettings.Rooms = {{15, pbcomm::GTMelee, 0}};
+        other = std::make_unique<LocalServer>(otherSettings);
+        ASSERT_TRUE(other->Start());
+    }
+    void TearDown() override {
+        if (other) {
+            other->Stop();
+        }
+    }
+
+    // A player registered, logged in and in `room` on the server of `tcpPort`.
+    std::unique_ptr<TestPeer> InRoom(std::uint16_t tcpPort, const std::string& name, int room,
+                                     std::string* cookie = nullptr) {
+        auto peer = std::make_unique<TestPeer>(tcpPort);
+        gatemsg::RequestCheckVersion check;
+        check.set_version(clientVersion);
+        peer->Send(protocol::CheckVersion, check);
+        EXPECT_TRUE(peer->ReceiveCmd(protocol::CheckVersion));
+        const auto registered = Register(*peer, name);
+        EXPECT_TRUE(Login(*peer, registered.cookie()).state()) << name;
+        if (cookie) {
+            *cookie = registered.cookie();
+        }
+        EXPECT_EQ(Enter(*peer, room, roommsg::Normal).errorcode(), roommsg::NonErr) << name;
+        peer->SendEmpty(protocol::ReqGameData);
+        EXPECT_TRUE(peer->ReceiveCmd(protocol::ReqGameData));
+        return peer;
+    }
+
+    ServerSettings otherSettings;
+    std::unique_ptr<LocalServer> other;
+};
+
+TEST_F(ClusterMarketTest, GoodsOfOneShardSellOnTheOtherAndTheSellerIsPaidAtOnce) {
+    LogCapture log;
+    auto seller = InRoom(other->TcpPort(), "卖家", 15);
+    auto buyer = InRoom(Server().TcpPort(), "买家", 5);
+    ASSERT_EQ(Buy(*seller, KnifeOfTheSystem, protocol::System).err(), protocol::EErrorNone);
+    protocol::PublishGoods publish;
+    publish.set_prop(Knife);
+    publish.set_count(1);
+    publish.set_price(10);
+    ASSERT_EQ(Ask<protocol::PublishGoodsResp>(*seller, protocol::PostGoods, publish).err(), protocol::EErrorNone);
+    const std::int32_t sellerGold = Buy(*seller, 99, protocol::System).gold();  // a refusal tells the gold
+
+    // The buyer's shard learns of the goods without a restart.
+    protocol::MallDataResp page;
+    ASSERT_TRUE(Eventually([&] {
+        page = Page(*buyer, protocol::Player);
+        return page.datas_size() == 1;
+    }));
+    const std::int64_t goods = page.datas(0).id();
+    const auto bought = Buy(*buyer, goods, protocol::Player);
+    ASSERT_EQ(bought.err(), protocol::EErrorNone);
+    EXPECT_EQ(bought.prop(), Knife);
+
+    // The seller, in play on the other shard, is paid there at once; the goods are gone there.
+    EXPECT_TRUE(Eventually([&] { return Buy(*seller, 99, protocol::System).gold() == sellerGold + 10; }));
+    EXPECT_TRUE(Eventually([&] { return Page(*seller, protocol::Player).datas_size() == 0; }));
+    EXPECT_EQ(Buy(*seller, goods, protocol::Player).err(), protocol::ErrorUnkonw) << "sold once";
+
+    // The seller's next save is made from the version the credit left: it is written.
+    seller.reset();
+    buyer.reset();
+    other->Stop();
+    StopServer();
+    EXPECT_FALSE(log.Contains("stale save"));
+    auto store = OpenStore();
+    ASSERT_TRUE(store);
+    EXPECT_TRUE(store->UnsoldGoods().empty());
+    bool found = false;
+    for (std::int64_t id = 1; id <= 2; ++id) {
+        const auto record = store->FindById(id);
+        if (record && record->Name == "卖家") {
+            found = true;
+            EXPECT_EQ(record->Gold, sellerGold + 10);
+            EXPECT_EQ(store->PendingMails(id).size(), 1u) << "the sale's mail waits for the next login";
+        }
+    }
+    EXPECT_TRUE(found);
+}
+
+// One live session per account across the shards: a login on one shard takes the lease from the
+// other, which saves and closes its session first; the login answers with what that session had.
+TEST_F(ClusterMarketTest, ALoginOnAnotherShardClosesTheFirstSessionAfterItsSave) {
+    LogCapture log;
+    std::string cookie;
+    auto first = InRoom(Server().TcpPort(), "旅人", 5, &cookie);
+    const auto knife = Buy(*first, KnifeOfTheSystem, protocol::System);
+    ASSERT_EQ(knife.err(), protocol::EErrorNone);
+
+    for (LocalServer* shard : {other.get(), &Server()}) {
+        auto next = std::make_unique<TestPeer>(shard->TcpPort());
+        gatemsg::RequestCheckVersion check;
+        check.set_version(clientVersion);
+        next->Send(protocol::CheckVersion, check);
+        ASSERT_TRUE(next->ReceiveCmd(protocol::CheckVersion));
+        const auto login = Login(*next, cookie);
+        ASSERT_TRUE(login.state());
+        EXPECT_TRUE(first->WaitClosed()) << "the session on the other shard was closed";
+        EXPECT_EQ(login.roleinfo().gold(), knife.gold()) << "what the closed session had";
+        PlayerBag bag;
+        ASSERT_TRUE(bag.Read(login.roleinfo().bagdata()));
+        EXPECT_EQ(bag.Count(Knife), 1);
+        first = std::move(next);  // and back again
+    }
+    const Samples metrics = ReadMetrics(other->HttpPort());
+    EXPECT_EQ(metrics.at("shorewild_lease_takeovers_total"), 1);
+    EXPECT_EQ(log.CountContaining("waiting for it to save and close that session"), 2u);
+    EXPECT_FALSE(log.Contains("did not answer in time"));
+    first.reset();
+    other->Stop();
+    StopServer();
+    EXPECT_FALSE(log.Contains("stale save"));
+}
+
+// A shard killed (SIGKILL) in the middle of a player's purchases: the player logs in on the
+// other shard with its cookie (the login waits for the dead shard's answer to the lease
+// take-over, then takes the stored record) and finds every acknowledged purchase, with gold and
+// props conserved.
+TEST_F(ClusterMarketTest, AShardKilledMidPurchasesLosesNoAcknowledgedChange) {
+    const ServerTables tables = ServerTables::Load(Assets());
+    const WorldTables world = WorldTables::Load(Assets());
+    const int price = world.MallItem(KnifeOfTheSystem)->data().price();
+    const int gold = tables.Global.initgold();
+    ASSERT_GT(price, 0);
+    const int affordable = gold / price;
+    ASSERT_GE(affordable, 3) << "the tables let a new player buy a few knives";
+    // This test's first shard runs in a process of its own, forked while this one runs no
+    // threads (a lock some thread held at the fork would stay held in the child).
+    StopServer();
+    other.reset();
+
+    int port[2];
+    ASSERT_EQ(pipe(port), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(port[0]);
+        LocalServer doomed(settings);
+        if (!doomed.Start()) {
+            _exit(2);
+        }
+        const std::uint16_t bound = doomed.TcpPort();
+        if (write(port[1], &bound, sizeof bound) != sizeof bound) {
+            _exit(3);
+        }
+        for (;;) {
+            pause();
+        }
+    }
+    close(port[1]);
+    std::uint16_t tcp = 0;
+    ASSERT_EQ(read(port[0], &tcp, sizeof tcp), static_cast<ssize_t>(sizeof tcp));
+    close(port[0]);
+    other = std::make_unique<LocalServer>(otherSettings);
+    ASSERT_TRUE(other->Start());
+
+    std::string cookie;
+    int acknowledged = 0;
+    {
+        auto player = InRoom(tcp, "旅人", 5, &cookie);
+        for (int i = 0; i < affordable; ++i) {
+            protocol::ReqMallBuy buy;
+            buy.set_id(KnifeOfTheSystem);
+            buy.set_type(protocol::System);
+            player->Send(protocol::MallBuy, buy);
+        }
+        while (acknowledged < affordable / 2) {
+            const auto reply = player->ReceiveCmd(protocol::MallBuy);
+            ASSERT_TRUE(reply);
+            ASSERT_EQ(reply->As<protocol::MallBuyResp>().err(), protocol::EErrorNone);
+            ++acknowledged;
+        }
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status));
+    }
+
+    LogCapture log;
+    auto peer = std::make_unique<TestPeer>(other->TcpPort());
+    gatemsg::RequestCheckVersion check;
+    check.set_version(clientVersion);
+    peer->Send(protocol::CheckVersion, check);
+    ASSERT_TRUE(peer->ReceiveCmd(protocol::CheckVersion));
+    const auto login = Login(*peer, cookie);
+    ASSERT_TRUE(login.state());
+    EXPECT_TRUE(log.Contains("did not answer in time")) << "the dead shard's lease was taken over";
+    PlayerBag bag;
+    ASSERT_TRUE(bag.Read(login.roleinfo().bagdata()));
+    const int knives = bag.Count(Knife);
+    EXPECT_GE(knives, acknowledged) << "every acknowledged purchase is stored";
+    EXPECT_LE(knives, affordable);
+    EXPECT_EQ(login.roleinfo().gold() + knives * price, gold) << "gold and knives conserved";
+}
+
+// Two buyers on two shards race for each of 200 single offers: each offer is sold exactly once,
+// and gold and props are conserved.
+TEST_F(ClusterMarketTest, TwoBuyersOnTwoShardsRacingSellEachOfferOnce) {
+    constexpr int Offers = 200, Price = 3, Rich = 5000, Wood = 9;
+    std::string cookies[2];
+    std::int64_t sellerId = 0;
+    {
+        auto store = OpenStore();
+        ASSERT_TRUE(store);
+        PlayerRecord seller;
+        seller.Name = "卖家";
+        seller.BagData = PlayerBag().Write();
+        auto registered = store->Register(seller, {});
+        ASSERT_TRUE(registered.Ok);
+        sellerId = registered.Ok->Player.Id;
+        const char* names[2] = {"甲方", "乙方"};
+        for (int i = 0; i < 2; ++i) {
+            PlayerRecord buyer;
+            buyer.Name = names[i];
+            buyer.Gold = Rich;
+            buyer.CurBlood = buyer.Hunger = buyer.Thirst = 100;
+            buyer.BagData = PlayerBag().Write();
+            auto made = store->Register(buyer, {});
+            ASSERT_TRUE(made.Ok);
+            cookies[i] = made.Ok->Cookie;
+        }
+        // Published outside both shards: they hear of it (ClusterEvents) and read the goods.
+        PlayerRecord listing = registered.Ok->Player;
+        for (int i = 0; i < Offers; ++i) {
+            ASSERT_TRUE(store->PublishGoods(listing, Wood, 1, Price, ""));
+            ++listing.Version;
+        }
+    }
+    const std::uint16_t ports[2] = {Server().TcpPort(), other->TcpPort()};
+    const int rooms[2] = {5, 15};
+    std::unique_ptr<TestPeer> buyers[2];
+    for (int i = 0; i < 2; ++i) {
+        buyers[i] = std::make_unique<TestPeer>(ports[i]);
+        gatemsg::RequestCheckVersion check;
+        check.set_version(clientVersion);
+        buyers[i]->Send(protocol::CheckVersion, check);
+        ASSERT_TRUE(buyers[i]->ReceiveCmd(protocol::CheckVersion));
+        ASSERT_TRUE(Login(*buyers[i], cookies[i]).state());
+        ASSERT_EQ(Enter(*buyers[i], rooms[i], roommsg::Normal).errorcode(), roommsg::NonErr);
+        buyers[i]->SendEmpty(protocol::ReqGameData);
+        ASSERT_TRUE(buyers[i]->ReceiveCmd(protocol::ReqGameData));
+    }
+    std::int64_t first = 0;
+    for (auto& buyer : buyers) {
+        protocol::MallDataResp page;
+        ASSERT_TRUE(Eventually([&] {
+            page = Page(*buyer, protocol::Player);
+            const int perPage = std::max(1, page.datas_size());
+            return page.datas_size() > 0 && page.lastpage() == (Offers + perPage - 1) / perPage;
+        })) << "both shards list every offer";
+        first = page.datas(0).id();
+    }
+    for (int offer = 0; offer < Offers; ++offer) {
+        for (auto& buyer : buyers) {
+            protocol::ReqMallBuy buy;
+            buy.set_id(static_cast<std::int32_t>(first + offer));
+            buy.set_type(protocol::Player);
+            buyer->Send(protocol::MallBuy, buy);
+        }
+    }
+    int won[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        for (int reply = 0; reply < Offers; ++reply) {
+            const auto answer = buyers[i]->ReceiveCmd(protocol::MallBuy);
+            ASSERT_TRUE(answer) << "reply " << reply << " of buyer " << i;
+            won[i] += answer->As<protocol::MallBuyResp>().err() == protocol::EErrorNone ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(won[0] + won[1], Offers) << "each offer sold exactly once (" << won[0] << " and " << won[1] << ")";
+
+    for (auto& buyer : buyers) {
+        buyer.reset();
+    }
+    other->Stop();
+    StopServer();
+    auto store = OpenStore();
+    ASSERT_TRUE(store);
+    EXPECT_TRUE(store->UnsoldGoods().empty());
+    std::int64_t gold = store->FindById(sellerId)->Gold;
+    EXPECT_EQ(gold, std::int64_t{Offers} * Price);
+    EXPECT_EQ(store->PendingMails(sellerId).size(), static_cast<std::size_t>(Offers));
+    int props = 0;
+    for (int i = 0; i < 2; ++i) {
+        const auto buyer = store->FindByCookie(cookies[i]);
+        ASSERT_TRUE(buyer);
+        PlayerBag bag;
+        ASSERT_TRUE(bag.Read(buyer->BagData));
+        EXPECT_EQ(bag.Count(Wood), won[i]);
+        EXPECT_EQ(buyer->Gold, Rich - won[i] * Price);
+        gold += buyer->Gold;
+        props += bag.Count(Wood);
+    }
+    EXPECT_EQ(gold, 2 * Rich) << "gold conserved";
+    EXPECT_EQ(props, Offers) << "props conserved";
+}
+
+TEST(ClusterEventsTest, PayloadsOfThisServerArePassedOverAndMalformedOnesDropped) {
+    int published = 0;
+    std::vector<std::tuple<std::int64_t, std::int64_t, std::int32_t>> sold;
+    ClusterEvents::Handlers handlers;
+    handlers.Published = [&] { ++published; };
+    handlers.Sold = [&](std::int64_t goods, std::int64_t seller, std::int32_t earn) {
+        sold.emplace_back(goods, seller, earn);
+    };
+    auto events = ClusterEvents::Open(TestPostgres::Shared().NewDatabase(), "me", handlers);
+    ASSERT_TRUE(events);
+    events->Stop();  // only Deliver is looked at here
+    const struct {
+        const char* Payload;
+        bool Wellformed;
+    } cases[] = {
+        {"published other 7", true},
+        {"published me 8", true},            // its own: passed over
+        {"sold other 7 3 10", true},
+        {"sold me 7 3 10", true},            // its own
+        {"sold other 7 3 -10", false},       // no negative pay
+        {"sold other 7 3 99999999999", false},  // beyond int32
+        {"sold other x 3 10", false},
+        {"sold other 7 3", false},
+        {"published other", false},
+        {"bought other 7", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(events->Deliver(c.Payload), c.Wellformed) << c.Payload;
+    }
+    EXPECT_EQ(published, 1);
+    ASSERT_EQ(sold.size(), 1u);
+    EXPECT_EQ(sold[0], std::make_tuple(std::int64_t{7}, std::int64_t{3}, std::int32_t{10}));
+}
+
+}  // namespace
+}  // namespace sw::test

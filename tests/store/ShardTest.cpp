@@ -1,0 +1,175 @@
+// Shards on one PostgreSQL database: the registry's choice of the least-loaded fresh shard (a
+// burst spread by what this gate sent since the last beat), rooms unique across the cluster, a
+// clean stop that deregisters and a dead shard that ages out; and whole servers whose version
+// query names the other shard's game server.
+#include "tests/server/ServerFixture.h"
+#include "tests/store/TestPostgres.h"
+
+#include "platform/core/Log.h"
+#include "server/HttpGate.h"
+#include "server/ShardRegistry.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+#include <pqxx/pqxx>
+#include <sodium.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace sw::test {
+namespace {
+
+class ShardRegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override { uri = TestPostgres::Shared().NewDatabase(); }
+
+    // Migrates the new database as a server would (the shards table comes with the schema).
+    void Migrate() { ASSERT_TRUE(AccountStore::OpenPostgres(uri)); }
+
+    std::unique_ptr<ShardRegistry> Join(std::uint16_t port, std::vector<std::int32_t> rooms,
+                                        const std::atomic<std::size_t>& players) {
+        return ShardRegistry::Open(uri, {0, "127.0.0.1", static_cast<std::uint16_t>(port + 1), port, 0},
+                                   std::move(rooms), [&players] { return players.load(); });
+    }
+
+    std::int64_t Rows() {
+        pqxx::connection db(uri);
+        pqxx::nontransaction sql(db);
+        return sql.exec("SELECT count(*) FROM shards")[0][0].as<std::int64_t>();
+    }
+
+    std::string uri;
+};
+
+TEST_F(ShardRegistryTest, DiscoveryPicksTheLeastLoadedFreshShard) {
+    Migrate();
+    std::atomic<std::size_t> playersA{5};
+    std::atomic<std::size_t> playersB{1};
+    auto a = Join(1000, {1, 2, 3}, playersA);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->Choose().TcpPort, 1000) << "before any beat: itself";
+    ASSERT_TRUE(a->Beat());
+    EXPECT_EQ(a->Choose().TcpPort, 1000) << "alone: itself";
+
+    auto b = Join(2000, {11, 12}, playersB);
+    ASSERT_TRUE(b);
+    ASSERT_TRUE(b->Beat());
+    ASSERT_TRUE(a->Beat());
+    // B has 1 player, A 5: B takes new players until it has as many as A with those sent;
+    // then the tie goes to the lower id (A joined first).
+    for (int sent = 0; sent < 4; ++sent) {
+        const ShardAddress chosen = a->Choose();
+        EXPECT_EQ(chosen.TcpPort, 2000) << "player " << sent;
+        EXPECT_EQ(chosen.Host, "127.0.0.1");
+        EXPECT_EQ(chosen.HttpPort, 2001);
+    }
+    EXPECT_EQ(a->Choose().TcpPort, 1000);
+    EXPECT_EQ(b->Choose().TcpPort, 2000) << "B's gate keeps its own count";
+
+    {
+        LogCapture log;
+        std::atomic<std::size_t> none{0};
+        EXPECT_FALSE(Join(3000, {4, 3}, none)) << "room 3 is A's";
+        EXPECT_TRUE(log.Contains("already serves room(s) of 1,2,3"));
+    }
+    EXPECT_EQ(Rows(), 2);
+
+    b->Stop();
+    EXPECT_EQ(Rows(), 1) << "a clean stop deregisters";
+    ASSERT_TRUE(a->Beat());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(a->Choose().TcpPort, 1000) << "B is gone";
+    }
+}
+
+TEST_F(ShardRegistryTest, ADeadShardAgesOutAndJoinsAgainWhenItBeats) {
+    Migrate();
+    std::atomic<std::size_t> busy{50};
+    std::atomic<std::size_t> idle{0};
+    auto a = Join(1000, {1}, busy);
+    auto dead = Join(2000, {2}, idle);
+    ASSERT_TRUE(a && dead);
+    ASSERT_TRUE(a->Beat());
+    EXPECT_EQ(a->Choose().TcpPort, 2000) << "fresh and empty";
+    {
+        // Its heartbeat stopped an hour ago (a kill -9 leaves the row behind).
+        pqxx::connection db(uri);
+        pqxx::nontransaction sql(db);
+        sql.exec_params("UPDATE shards SET heartbeat = now() - interval '1 hour' WHERE id = $1", dead->Id());
+    }
+    ASSERT_TRUE(a->Beat());
+    EXPECT_EQ(a->Choose().TcpPort, 1000) << "a stale shard is passed over";
+    EXPECT_EQ(Rows(), 1) << "and forgotten";
+
+    const std::int64_t before = dead->Id();
+    ASSERT_TRUE(dead->Beat()) << "it was only slow: it joins again";
+    EXPECT_NE(dead->Id(), before);
+    ASSERT_TRUE(a->Beat());
+    EXPECT_EQ(a->Choose().TcpPort, 2000);
+}
+
+// Two whole servers on one database: the version query of the busier one names the other's
+// game server once the heartbeats have told it; when the other stops it names itself again.
+class ShardServerTest : public ServerFixture {
+protected:
+    void SetUp() override {
+        settings.DatabaseUrl = TestPostgres::Shared().NewDatabase();
+        settings.ShardHeartbeat = std::chrono::milliseconds(50);
+        settings.ShardStale = std::chrono::milliseconds(5000);
+    }
+
+    static std::uint16_t GatePort(std::uint16_t httpPort) {
+        httplib::Client client("127.0.0.1", httpPort);
+        client.set_connection_timeout(5);
+        client.set_read_timeout(5);
+        const auto reply = client.Get("/gate?game=shorewild&ver=1.0");
+        if (!reply || reply->status != 200) {
+            return 0;
+        }
+        std::vector<unsigned char> bytes(reply->body.size());
+        std::size_t size = 0;
+        if (sodium_base642bin(bytes.data(), bytes.size(), reply->body.data(), reply->body.size(), nullptr, &size,
+                              nullptr, sodium_base64_VARIANT_ORIGINAL) != 0) {
+            return 0;
+        }
+        return nlohmann::json::parse(std::string(bytes.begin(), bytes.begin() + size)).value("port", 0);
+    }
+
+    // Asks the gate until it names `port`, for at most 10 s (the heartbeats run on their own).
+    static bool GateNames(std::uint16_t httpPort, std::uint16_t port) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (GatePort(httpPort) == port) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+};
+
+TEST_F(ShardServerTest, TheGateNamesTheLessLoadedShardAndItselfWhenAlone) {
+    StartServer();
+    EXPECT_EQ(GatePort(Server().HttpPort()), Server().TcpPort()) << "alone";
+    ServerSettings otherSettings = settings;
+    otherSettings.Rooms = {{15, pbcomm::GTMelee, 0}};
+    {
+        LogCapture log;
+        ServerSettings clash = settings;
+        LocalServer sameRooms(clash);
+        EXPECT_FALSE(sameRooms.Start()) << "rooms 5, 2, 9 are served already";
+        EXPECT_TRUE(log.Contains("already serves room(s)"));
+    }
+    auto other = std::make_unique<LocalServer>(otherSettings);
+    ASSERT_TRUE(other->Start());
+    auto player = Player("忙碌");  // this shard now has a player, the other none
+    EXPECT_TRUE(GateNames(Server().HttpPort(), other->TcpPort()));
+    EXPECT_TRUE(GateNames(other->HttpPort(), other->TcpPort()));
+    other->Stop();
+    EXPECT_TRUE(GateNames(Server().HttpPort(), Server().TcpPort())) << "the other one left";
+}
+
+}  // namespace
+}  // namespace sw::test
