@@ -77,6 +77,7 @@ std::optional<int> AppOptions::Parse(int argc, char** argv, AppOptions& out) {
     cli.add_flag("--survival", out.Survival,
                  "Bots: a bot that died restarts in its room while its play time lasts, and the run ends with a "
                  "line per bot (time alive, deaths and their causes, first tool, purchases, tools) and the medians")
+        ->needs("--bots");
     cli.add_option("--bot-rooms", out.BotRooms,
                    "Bots: which room each presses first: the first of the lobby (first) or bot K the K-th, "
                    "round the list (spread); a bot that stays in the lobby is refused and presses the next")
