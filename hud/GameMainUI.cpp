@@ -114,7 +114,7 @@ void GameMainUI::Update() {
 }
 
 void GameMainUI::FitToScreen() {
-    const glm::vec2 screen = Screen::Size(GetEngine());
+    const glm::vec2 screen = Screen::Units(GetEngine());
     HudLayout::FitControls(GetGameObject(), screen);
     if (UIBagPanel* bag = BagPanel.Get()) BagLayout::Fit(*bag, screen, leftHanded);
 }

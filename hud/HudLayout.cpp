@@ -165,7 +165,7 @@ GameMainUI& HudLayout::Build(World& world, GameObject& layer) {
     // The bag panel lives with the HUD: it fills its grid, collects its slots and rises as the
     // room starts, so the shortcut bar and the number keys work before anything is pressed.
     UIBagPanel& bagPanel = BagLayout::BuildBagPanel(world);
-    FitControls(root, Screen::Size(world.GetEngine()));
+    FitControls(root, Screen::Units(world.GetEngine()));
     hud.BagPanel = Handle<UIBagPanel>(bagPanel);
     bagPanel.onSelectProp = [self](const pbcomm::PropItem* item) {
         if (GameMainUI* h = self.Get()) h->SelectNewProp(item);

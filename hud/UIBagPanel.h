@@ -81,7 +81,9 @@ private:
     // The empty hand, then every shown slot that holds something, in bar order.
     std::vector<UIBagItem*> BarSlots() const;
     void ShowBar(bool shown);
-    void Slide(float y, float duration);
+    void Slide(float y, float duration, std::function<void()> done = {});
+    // The tabs and pages, which only the raised panel shows.
+    void ShowRaisedParts(bool shown);
 
     Handle<UIBagItem> curSelectBagItem;
     bool up = false;

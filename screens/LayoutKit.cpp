@@ -55,7 +55,9 @@ Anchors Anchors::Row(float y, float height, float sideInset) {
 GameObject& LayoutKit::Layer(World& world, std::string name, int sortingOrder) {
     GameObject& root = world.CreateGameObject(std::move(name));
     Place(root, Anchors::Span({0, 0}, {1, 1}));
-    root.AddComponent<sw::Canvas>().SortingOrder = sortingOrder;
+    auto& canvas = root.AddComponent<sw::Canvas>();
+    canvas.SortingOrder = sortingOrder;
+    canvas.ScaleWithScreen = true;
     GameObject& events = world.CreateGameObject("EventSystem");
     events.AddComponent<EventSystem>();
     return root;

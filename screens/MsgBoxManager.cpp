@@ -65,6 +65,7 @@ void MsgBoxManager::Awake() {
     Canvas* layer = GetComponent<Canvas>();
     if (!layer) layer = &AddComponent<Canvas>();
     layer->SortingOrder = 10;
+    layer->ScaleWithScreen = true;
     state.Live = this;
     redMessageComp = std::make_unique<RedMessageComp>(GetGameObject());
     getPropMsgComp = std::make_shared<GetPropMsgComp>(GetGameObject());

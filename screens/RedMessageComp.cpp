@@ -7,7 +7,7 @@
 namespace sw {
 
 RedMessageComp::RedMessageComp(GameObject& root) : tranRoot(&root) {
-    partOfHeight = Screen::Height() / 11;
+    partOfHeight = Screen::Units().y / 11;  // in the notices' layer units
     top = {0, -5 * partOfHeight};
     bottom = {0, 5 * partOfHeight};
 }

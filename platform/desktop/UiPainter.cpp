@@ -162,7 +162,22 @@ void UiPainter::Text(ImDrawList* list, const PaintRect& rect, const std::vector<
                      const TextStyle& style) const {
     const ImFont* font = layer.Font();
     if (!font || style.Size <= 0) return;
-    const std::vector<Line> lines = Layout(runs, style, rect.W);
+    std::vector<Line> lines = Layout(runs, style, style.Ellipsis ? 0.0f : rect.W);
+    if (style.Ellipsis && !lines.empty()) {
+        // One line: the glyphs that fit with the ellipsis after them.
+        lines.resize(1);
+        Line& line = lines.front();
+        if (line.Width > rect.W + 0.5f) {
+            const float scale = style.Size / font->FontSize;
+            const float dots = font->GetCharAdvance(static_cast<ImWchar>(0x2026)) * scale;
+            const std::uint32_t color = line.Glyphs.empty() ? 0xFFFFFFFF : line.Glyphs.front().Color;
+            while (!line.Glyphs.empty() && line.Glyphs.back().X + dots > rect.W) line.Glyphs.pop_back();
+            const float x = line.Glyphs.empty() ? 0.0f : line.Glyphs.back().X +
+                                                         font->GetCharAdvance(static_cast<ImWchar>(line.Glyphs.back().Char)) * scale;
+            line.Glyphs.push_back({0x2026, x, line.Glyphs.empty() ? color : line.Glyphs.back().Color});
+            line.Width = x + dots;
+        }
+    }
     const float lineHeight = LineHeight(style.Size);
     const float total = lineHeight * static_cast<float>(lines.size());
     float y = rect.Y;

@@ -46,6 +46,7 @@ struct TextStyle {
     EPaintAlign Horizontal = EPaintAlign::Begin;
     EPaintAlign Vertical = EPaintAlign::Center;
     bool Wrap = true;  // break lines at the rectangle's width (at a space when there is one)
+    bool Ellipsis = false;  // one line; what does not fit is cut and ends with "…"
 };
 
 class UiPainter {

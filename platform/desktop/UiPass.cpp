@@ -21,6 +21,7 @@
 #include "platform/ui/InputField.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/TextMetrics.h"
 #include "platform/ui/UiTree.h"
 
 namespace sw {
@@ -194,15 +195,16 @@ void UiPass::Render(const FrameView& view) {
             Color color = field.TextColor;
             if (field.ShowsPlaceholder()) color.A *= kPlaceholderAlpha;
             if (!field.Interactable) color = Times(color, kDisabledTint);
-            const PaintRect inner{rect.X + kFieldPadding, rect.Y, std::max(rect.W - 2 * kFieldPadding, 0.0f),
-                                  rect.H};
+            const float padding = kFieldPadding * e.Scale;
+            const PaintRect inner{rect.X + padding, rect.Y, std::max(rect.W - 2 * padding, 0.0f), rect.H};
             const std::vector<PaintRun> runs = {{field.Shown(), Packed(color)}};
-            TextStyle style{field.FontSize, EPaintAlign::Begin, EPaintAlign::Center, false};
+            const float size = e.TextPixelSize();
+            TextStyle style{size, EPaintAlign::Begin, EPaintAlign::Center, false};
             painter.Text(list, inner, runs, style);
             // The caret after the typed text, blinking twice a second, while the field has the keyboard.
             if (&field == focused && std::fmod(view.Time, 1.0) < 0.5) {
                 const float x = field.ShowsPlaceholder() ? 0.0f : painter.Layout(runs, style, 0)[0].Width;
-                const float h = painter.LineHeight(field.FontSize);
+                const float h = painter.LineHeight(size);
                 const float top = rect.Y + (rect.H - h) / 2;
                 list->AddLine(ImVec2(inner.X + x + 1, top), ImVec2(inner.X + x + 1, top + h),
                               Packed(field.TextColor), 2.0f);
@@ -215,7 +217,9 @@ void UiPass::Render(const FrameView& view) {
             if (const Button* owner = object ? object->GetComponentInParent<Button>() : nullptr) {
                 if (!owner->Interactable) textTint = kDisabledTint;
             }
-            painter.Text(list, rect, RunsOf(text.Runs(), textTint), StyleOf(text.Alignment, text.FontSize));
+            TextStyle style = StyleOf(text.Alignment, e.TextPixelSize());
+            style.Ellipsis = text.Overflow == ETextOverflow::Ellipsis;
+            painter.Text(list, rect, RunsOf(text.Runs(), textTint), style);
         }
     }
     closeViews(nullptr);

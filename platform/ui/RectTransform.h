@@ -61,6 +61,12 @@ float Height();
 void SetSize(glm::vec2 size);
 glm::vec2 Size(Engine& engine);
 void SetSize(Engine& engine, glm::vec2 size);
+// What a layer that scales with the screen (Canvas::ScaleWithScreen) sees: its pixels per unit
+// and the screen's size in its units. Layouts that choose a shape (side by side or stacked)
+// decide on the units.
+float UiScale(Engine& engine);
+glm::vec2 Units(Engine& engine);
+glm::vec2 Units();
 }  // namespace Screen
 
 }  // namespace sw

@@ -259,7 +259,7 @@ TEST_F(MallTest, SellingChecksTheFieldsSendsTheGoodsAndTakesThemOnSuccess) {
     EXPECT_FALSE(Visible(Sell));
     EXPECT_FALSE(Visible(MallPath("SellMask")));
     EXPECT_EQ(Count(9), 0);
-    EXPECT_EQ(Player().Gold(), 70);
+    EXPECT_EQ(Player().Gold(), 100) << "a listing costs nothing on the server";
     EXPECT_FALSE(Visible(MallBag + "/Prop9"));
 }
 

@@ -246,7 +246,9 @@ TEST_F(MsgBoxFixture, ASecondManagerStaysInert) {
 }
 
 TEST_F(MsgBoxFixture, RedNoticesStackAndFade) {
-    const float part = Screen::Height() / 11;
+    // A part is an eleventh of the screen's height: in the notices' layer units for places,
+    // in pixels on the screen.
+    const float part = Screen::Units().y / 11;
     manager->ShowRedMsg("金币不足");
     manager->ShowRedMsg("所需材料不足");
     manager->ShowRedMsg("third");
@@ -257,7 +259,7 @@ TEST_F(MsgBoxFixture, RedNoticesStackAndFade) {
     EXPECT_NEAR(y(1), 3 * part, 1e-3);
     EXPECT_NEAR(y(0), 4 * part, 1e-3);
     Rect band = lines[2]->GetComponent<RectTransform>()->ScreenRect();
-    EXPECT_NEAR(band.H, part, 1e-3);
+    EXPECT_NEAR(band.H, Screen::Height() / 11, 1e-3);
     EXPECT_FLOAT_EQ(band.W, Screen::Width());
     EXPECT_EQ(lines[0]->contentTxt->Value, "金币不足");
 
