@@ -23,6 +23,7 @@
 #include "platform/ui/Text.h"
 #include "screens/LayoutKit.h"
 #include "screens/Skin.h"
+#include "screens/UiLayers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,6 +47,7 @@ constexpr float FormulaColumn = 80;
 constexpr float RightOfColumn = 100;
 constexpr float RightOfIcon = 174;
 constexpr float NeedCell = 64;
+constexpr float AutherWidth = 130;  // "岛上的工匠台" at the small size
 
 // Anchored at a corner of the parent: `corner` is both the anchor and the pivot.
 Anchors Corner(glm::vec2 corner, glm::vec2 size, glm::vec2 offset) {
@@ -288,7 +290,7 @@ void BagLayout::FitMall(UIMall& mall, glm::vec2 screen) {
 }
 
 UIBagPanel& BagLayout::BuildBagPanel(World& world) {
-    GameObject& layer = Layer(world, "BagCanvas", 5);
+    GameObject& layer = Layer(world, "BagCanvas", UiLayers::BagPanel);
     constexpr glm::vec2 size{PanelMaxWidth, PanelHeight};
     constexpr float bar = BarHeight;
     // Anchored at the bottom; it starts lowered so only the shortcut bar shows. Fit sets its
@@ -332,6 +334,12 @@ UIBagPanel& BagLayout::BuildBagPanel(World& world) {
     });
     Button& makeTab = LayoutKit::TextButton(world, "MakeTab", panelObject, Corner({0, 1}, {140, 44}, {160, -104}), "制作", 24);
     OnClick(makeTab, panel, &UIBagPanel::OnClickMakeTab);
+    // Right of the tabs: the selected prop's name and what it does (Fit sets the width).
+    Text& caption = LayoutKit::Label(world, "Caption", panelObject, Corner({0, 1}, {500, 44}, {310, -104}), "",
+                                     Skin::Small, Skin::Palette::Caption);
+    caption.Alignment = ETextAlign::MiddleLeft;
+    caption.Overflow = ETextOverflow::Ellipsis;
+    panel.caption = Handle<Text>(caption);
 
     // The bag tab: the grid.
     GameObject& bagPage = LayoutKit::Rect(world, "BagPage", panelObject, Band(PageTop, 8, 10));
@@ -361,9 +369,15 @@ UIBagPanel& BagLayout::BuildBagPanel(World& world) {
     make.propName = &LayoutKit::Label(world, "PropName", makePage, Corner({0, 1}, {400, 34}, {RightOfIcon, -2}), "", 26,
                                       Color::White());
     make.propName->Alignment = ETextAlign::MiddleLeft;
-    make.propAuther = &LayoutKit::Label(world, "PropAuther", makePage, Corner({0, 1}, {400, 26}, {RightOfIcon, -38}),
+    make.propAuther = &LayoutKit::Label(world, "PropAuther", makePage, Corner({0, 1}, {AutherWidth, 26}, {RightOfIcon, -38}),
                                         "岛上的工匠台", 20, Color::White());
     make.propAuther->Alignment = ETextAlign::MiddleLeft;
+    // Beside the workbench's name: the chosen formula's target and materials, have/need.
+    make.formulaTxt = &LayoutKit::Label(world, "Formula", makePage,
+                                        Corner({0, 1}, {400, 26}, {RightOfIcon + AutherWidth, -38}), "", Skin::Small,
+                                        Skin::Palette::Caption);
+    make.formulaTxt->Alignment = ETextAlign::MiddleLeft;
+    make.formulaTxt->Overflow = ETextOverflow::Ellipsis;
     make.propInfo = &LayoutKit::Label(world, "PropInfo", makePage, Corner({0, 1}, {600, 26}, {RightOfColumn, -70}),
                                       "所需材料(缺少的带红色遮罩)", 20, Color::White());
     make.propInfo->Alignment = ETextAlign::MiddleLeft;
@@ -417,6 +431,8 @@ void BagLayout::Fit(UIBagPanel& panel, glm::vec2 screen, bool leftHanded) {
         }
     }
     if (UIBag* grid = panel.uiBag.Get(); grid && grid->HasStarted()) grid->FitCells();
+    if (Text* caption = panel.caption.Get())
+        if (auto* r = caption->GetComponent<RectTransform>()) r->Layout.SizeDelta.x = width - 320;
     if (UIMakePanel* make = panel.makePanel.Get()) {
         // The materials and texts right of the formula column and of the made prop's icon,
         // wrapped or cut to the page.
@@ -426,7 +442,8 @@ void BagLayout::Fit(UIBagPanel& panel, glm::vec2 screen, bool leftHanded) {
                 if (auto* r = t->GetComponent<RectTransform>()) r->Layout.SizeDelta.x = w;
         };
         widthOf(make->propName, std::min(400.0f, page - RightOfIcon - 10));
-        widthOf(make->propAuther, std::min(400.0f, page - RightOfIcon - 10));
+        widthOf(make->propAuther, AutherWidth);
+        widthOf(make->formulaTxt, page - RightOfIcon - AutherWidth - 10);
         widthOf(make->propInfo, std::min(600.0f, page - RightOfColumn - 10));
         // The materials stop short of the make button in the page's lower right corner.
         const float needs = std::min(700.0f, page - RightOfColumn - 200);
@@ -438,7 +455,7 @@ void BagLayout::Fit(UIBagPanel& panel, glm::vec2 screen, bool leftHanded) {
 }
 
 UIMall& BagLayout::BuildMall(World& world) {
-    GameObject& layer = Layer(world, "MallCanvas", 6);
+    GameObject& layer = Layer(world, "MallCanvas", UiLayers::Market);
     // The market covers the room: a dim cover over the whole screen takes the taps meant for
     // the HUD below it.
     Image& shade = LayoutKit::Panel(world, "Cover", layer, Anchors::Span({0, 0}, {1, 1}), Color{0, 0, 0, 0.45f});

@@ -231,6 +231,7 @@ void GameMainUI::SetLeftHand(bool left) {
     if (left == leftHanded) return;
     leftHanded = left;
     HudLayout::MirrorControls(GetGameObject());
+    HudLayout::PlaceNetGraph(GetGameObject(), leftHanded);
     FitToScreen();
     if (DirectionButton* stick = drtButton.Get(); stick && stick->HasStarted()) stick->ResetOrigin();
 }

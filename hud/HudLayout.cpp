@@ -152,8 +152,9 @@ GameMainUI& HudLayout::Build(World& world, GameObject& layer) {
     hud.bagBtn = Handle<Button>(bag);
 
     NetGraph& graph = NetGraph::Create(world, root);
-    graph.panel->GetComponent<RectTransform>()->Layout.AnchoredPosition = {10, -170};
+    graph.panel->GetTransform().SetLocalScale({NetGraphScale, NetGraphScale, 1});
     hud.netGraph = Handle<NetGraph>(graph);
+    PlaceNetGraph(root, false);
 
     // Last, so it is drawn above everything of the HUD.
     UISettingsPanel& settings = UISettingsPanel::Create(world, root);
@@ -182,6 +183,18 @@ void HudLayout::FitControls(GameObject& hudRoot, glm::vec2 screen) {
     if (!rect) return;
     const float lift = screen.x < BagLayout::SideBySideWidth ? BagLayout::PanelHeight - ControlsBottom + 10 : 0;
     rect->SetOffsetMin({rect->OffsetMin().x, lift});
+}
+
+void HudLayout::PlaceNetGraph(GameObject& hudRoot, bool leftHanded) {
+    // On the joystick's side, under the top corner's panel and above the joystick: the one
+    // stretch of the edges no control uses, in either hand and either orientation.
+    GameObject* graph = hudRoot.Find("NetGraph");
+    auto* rect = graph ? graph->GetComponent<RectTransform>() : nullptr;
+    if (!rect) return;
+    const float side = leftHanded ? 1.0f : 0.0f;
+    rect->Layout.AnchorMin = rect->Layout.AnchorMax = {side, 1};
+    rect->Layout.Pivot = {side, 1};
+    rect->Layout.AnchoredPosition = {leftHanded ? -10.0f : 10.0f, -170};
 }
 
 void HudLayout::MirrorControls(GameObject& hudRoot) {

@@ -8,8 +8,10 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "platform/tween/TweenSystem.h"
+#include "hud/PropCaption.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
 #include "player/RoleInfoData.h"
 #include "screens/UISound.h"
 
@@ -117,7 +119,7 @@ void UIBagPanel::OnClickMakeTab() {
 }
 
 void UIBagPanel::ShowRaisedParts(bool shown) {
-    for (const char* name : {"BagTab", "MakeTab"})
+    for (const char* name : {"BagTab", "MakeTab", "Caption"})
         if (GameObject* tab = GetGameObject().Find(name)) tab->SetActive(shown);
     if (shown) return;
     if (GameObject* page = bagPanel.Get()) page->SetActive(false);
@@ -168,6 +170,7 @@ void UIBagPanel::OnClickSetCurItem(UIBagItem& item) {
         if (UIBagItem* previous = curSelectBagItem.Get(); previous && previous != &slot) previous->UnSelected();
         curSelectBagItem = Handle<UIBagItem>(slot);
         slot.Selected();
+        if (Text* line = caption.Get()) line->Value = slot.Data ? PropCaption::Describe(slot.Data->type()) : "空手";
     };
     for (const Handle<UIBagItem>& handle : shortCutItems) {
         UIBagItem* slot = handle.Get();

@@ -18,6 +18,7 @@ namespace sw {
 class Button;
 class GameObject;
 class RectTransform;
+class Text;
 class UIBag;
 class UIBagItem;
 class UIMakePanel;
@@ -70,6 +71,7 @@ public:
     Handle<UIMakePanel> makePanel;
     Handle<GameObject> bagPanelMask;
     Handle<Button> moveDownBtn;
+    Handle<Text> caption;  // the selected prop's name and what it does
     float srcY = 0;
     float endY = 0;
 

@@ -12,6 +12,7 @@
 #include "screens/GetPropMsgBox.h"
 #include "screens/MsgBox.h"
 #include "screens/MsgOkCancelBox.h"
+#include "screens/UiLayers.h"
 #include "screens/Waitting.h"
 
 namespace sw {
@@ -64,7 +65,7 @@ void MsgBoxManager::Awake() {
                             {EMsgBoxType::OKCancel, okCancelBoxPrefab}};
     Canvas* layer = GetComponent<Canvas>();
     if (!layer) layer = &AddComponent<Canvas>();
-    layer->SortingOrder = 10;
+    layer->SortingOrder = UiLayers::Boxes;
     layer->ScaleWithScreen = true;
     state.Live = this;
     redMessageComp = std::make_unique<RedMessageComp>(GetGameObject());
