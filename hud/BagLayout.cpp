@@ -21,6 +21,7 @@
 #include "platform/ui/InputField.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "screens/EscapeCloses.h"
 #include "screens/LayoutKit.h"
 #include "screens/Skin.h"
 #include "screens/UiLayers.h"
@@ -296,7 +297,7 @@ UIBagPanel& BagLayout::BuildBagPanel(World& world) {
     // Anchored at the bottom; it starts lowered so only the shortcut bar shows. Fit sets its
     // width and place across.
     Anchors place = Corner({0.5f, 0}, size, {0, -(size.y - bar)});
-    Image& back = LayoutKit::Panel(world, "BagPanel", layer, place, PanelColor);
+    Image& back = LayoutKit::Card(LayoutKit::Panel(world, "BagPanel", layer, place, PanelColor));
     GameObject& panelObject = back.GetGameObject();
     panelObject.SetActive(false);  // wakes once every part is wired
     UIBagPanel& panel = panelObject.AddComponent<UIBagPanel>();
@@ -459,7 +460,7 @@ UIMall& BagLayout::BuildMall(World& world) {
     // The market covers the room: a dim cover over the whole screen takes the taps meant for
     // the HUD below it.
     Image& shade = LayoutKit::Panel(world, "Cover", layer, Anchors::Span({0, 0}, {1, 1}), Color{0, 0, 0, 0.45f});
-    Image& back = LayoutKit::Panel(world, "Mall", layer, Anchors::Span({0, 0}, {1, 1}, 30), PanelColor);
+    Image& back = LayoutKit::Card(LayoutKit::Panel(world, "Mall", layer, Anchors::Span({0, 0}, {1, 1}, 30), PanelColor));
     GameObject& root = back.GetGameObject();
     root.SetActive(false);  // wakes once every part is wired
     UIMall& mall = root.AddComponent<UIMall>();
@@ -480,6 +481,7 @@ UIMall& BagLayout::BuildMall(World& world) {
     OnClick(mine, mall, &UIMall::OnClickMyGoodsTag);
     Button& close = LayoutKit::TextButton(world, "CloseBtn", root, Corner({1, 1}, {120, 56}, {-20, -10}), "关闭", 26);
     OnClick(close, mall, &UIMall::OnClickClose);
+    EscapeCloses::Add(root, close);
 
     // The list: the left 60 % between the tabs and the page buttons.
     Anchors listPlace = Band(140, 90, 0);
@@ -520,7 +522,7 @@ UIMall& BagLayout::BuildMall(World& world) {
     // The sell dialog over a cover of the whole market.
     Image& cover = LayoutKit::Panel(world, "SellMask", root, Anchors::Span({0, 0}, {1, 1}, -30), Color{0, 0, 0, 0.5f});
     cover.GetGameObject().SetActive(false);
-    Image& dialogBack = LayoutKit::Panel(world, "Sell", root, Anchors::At({0.5f, 0.5f}, {560, 440}), PanelColor);
+    Image& dialogBack = LayoutKit::Card(LayoutKit::Panel(world, "Sell", root, Anchors::At({0.5f, 0.5f}, {560, 440}), PanelColor));
     GameObject& dialog = dialogBack.GetGameObject();
     dialog.SetActive(false);
     UISell& sellPanel = dialog.AddComponent<UISell>();
@@ -540,6 +542,13 @@ UIMall& BagLayout::BuildMall(World& world) {
     OnClick(*sellPanel.btn, sellPanel, &UISell::OnClickSubmit);
     Button& cancel = LayoutKit::TextButton(world, "CloseBtn", dialog, Corner({1, 0}, {200, 64}, {-60, 30}), "取消", 28);
     OnClick(cancel, sellPanel, &UISell::Close);
+    EscapeCloses::Add(dialog, cancel);
+    // Enter in any of the dialog's fields submits it, as its button would.
+    for (const Handle<InputField>& field : {sellPanel.content, sellPanel.count, sellPanel.price})
+        if (InputField* f = field.Get())
+            f->OnSubmit.AddListener([button = sellPanel.btn](const std::string&) {
+                if (Button* b = button.Get(); b && b->CanPress()) b->Press();
+            });
 
     FitMall(mall, Screen::Units(world.GetEngine()));
     root.SetActive(true);

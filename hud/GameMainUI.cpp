@@ -124,8 +124,12 @@ void GameMainUI::RegisterMoveCallBack(RoleMoveCallBack move, std::function<void(
 }
 
 void GameMainUI::ShowIcons(const std::string& attackSprite, const std::string& operateSprite) {
-    if (Image* image = atkBtnImage.Get()) image->Sprite = attackSprite;
-    if (Image* image = opBtnImage.Get()) image->Sprite = operateSprite;
+    // A held prop's picture stands in for the button's own icon.
+    for (auto [handle, sprite] : {std::pair{&atkBtnImage, &attackSprite}, {&opBtnImage, &operateSprite}})
+        if (Image* image = handle->Get()) {
+            image->Sprite = *sprite;
+            if (GameObject* icon = image->GetGameObject().Find("Icon")) icon->SetActive(sprite->empty());
+        }
 }
 
 void GameMainUI::SelectNewProp(const pbcomm::PropItem* item) {

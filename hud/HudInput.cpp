@@ -6,6 +6,7 @@
 #include "platform/input/Gamepad.h"
 #include "platform/input/Keyboard.h"
 #include "platform/ui/Button.h"
+#include "screens/EscapeCloses.h"
 #include "screens/MsgBoxManager.h"
 
 #include <array>
@@ -101,7 +102,9 @@ void HudInput::Update() {
     if (keys.GetKeyDown("E") || pad.GetButtonDown("b")) Press(h->opBtn);
     if (keys.GetKeyDown("B")) Press(h->bagBtn);
     if (keys.GetKeyDown("M")) Press(h->mallBtn);
-    if (keys.GetKeyDown("Escape") || pad.GetButtonDown("start")) Press(h->exitBtn);
+    // Escape closes the topmost closable panel first (EscapeCloses); only then the exit box.
+    if ((keys.GetKeyDown("Escape") && !EscapeCloses::Handled(GetEngine())) || pad.GetButtonDown("start"))
+        Press(h->exitBtn);
     if (keys.GetKeyDown("F3")) h->ToggleNetGraph();
     for (int slot = 1; slot <= 9; ++slot)
         if (keys.GetKeyDown(std::to_string(slot)) && h->SelectShortcut) h->SelectShortcut(slot);

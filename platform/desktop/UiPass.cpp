@@ -29,7 +29,7 @@ namespace sw {
 namespace {
 
 // Tints of a button's picture (multiplied into its colour), the usual UI kit's defaults.
-constexpr Color kHoverTint{0.96f, 0.96f, 0.96f, 1.0f};
+constexpr Color kHoverTint{1.1f, 1.1f, 1.06f, 1.0f};  // lighter under the mouse (clamped when packed)
 constexpr Color kPressedTint{0.78f, 0.78f, 0.78f, 1.0f};
 constexpr Color kDisabledTint{0.78f, 0.78f, 0.78f, 0.5f};
 // Input fields: room between the frame and the text, and the placeholder's fade.
@@ -182,7 +182,12 @@ void UiPass::Render(const FrameView& view) {
                     texture.Id = reinterpret_cast<void*>(static_cast<std::uintptr_t>(id));
                 }
             }
-            painter.Fill(list, rect, Packed(Times(image.Color, tint)), fill, texture);
+            if (!image.Filled && !texture.Id && (image.Rounding > 0 || image.Shadow || image.Border.A > 0)) {
+                painter.Card(list, rect, Packed(Times(image.Color, tint)), image.Rounding * e.Scale,
+                             Packed(Times(image.Border, tint)), image.BorderWidth * e.Scale, image.Shadow);
+            } else {
+                painter.Fill(list, rect, Packed(Times(image.Color, tint)), fill, texture);
+            }
         }
         if (e.BarPart) {
             const Bar& bar = *e.BarPart;

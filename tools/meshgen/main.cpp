@@ -133,6 +133,16 @@ int Run(int argc, char** argv) {
             return 1;
         }
     }
+    for (const char* name : UiIconNames) {
+        const std::filesystem::path file = out / "UI" / "Icons" / (std::string(name) + ".bmp");
+        std::error_code ec;
+        std::filesystem::create_directories(file.parent_path(), ec);
+        const MeshBuilder icon = UiIcon(name);
+        if (icon.TriangleCount() == 0 || !WriteIcon(icon, file.string())) {
+            std::fprintf(stderr, "meshgen: cannot write %s\n", file.c_str());
+            return 1;
+        }
+    }
     if (!stamp.empty()) std::ofstream(stamp) << entries.size() << " models\n";
     return 0;
 }
