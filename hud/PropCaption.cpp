@@ -50,8 +50,10 @@ std::string Describe(int prop) {
     std::vector<std::string> parts;
     if (cfg->edible()) parts.emplace_back("可食用");
     if (cfg->istool()) {
+        // Food is held to be eaten; only a prop that gathers, or nothing else, reads as a tool.
         const std::string gathers = Gathers(prop);
-        parts.push_back(gathers.empty() ? "工具" : "工具: 采集" + gathers);
+        if (!gathers.empty()) parts.push_back("工具: 采集" + gathers);
+        else if (!cfg->edible()) parts.emplace_back("工具");
     }
     if (cfg->isweapon()) parts.emplace_back("武器");
     for (const pbcomm::PropertyItem& item : cfg->propertylist())

@@ -112,7 +112,10 @@ void RectTransform::SetScreenPosition(glm::vec2 screen) {
 }
 
 Rect RectTransform::ScreenRect() const {
-    Placement p = Place();
+    return ScreenRectOf(Place());
+}
+
+Rect RectTransform::ScreenRectOf(const Placement& p) const {
     glm::vec2 size = p.Size * glm::abs(p.Scale);
     glm::vec2 min = p.PivotOnScreen - size * p.Pivot;
     return RectMath::ToScreen(Rect{min.x, min.y, size.x, size.y}, Screen::Size(GetEngine()).y);

@@ -45,6 +45,8 @@ public:
         glm::vec2 Pivot{0.5f, 0.5f};
     };
     Placement Place() const;
+    // The painted rectangle of a placement (ScreenRect() is ScreenRectOf(Place())).
+    Rect ScreenRectOf(const Placement& p) const;
 
 private:
     float localZ = 0;

@@ -202,8 +202,9 @@ UiElement Describe(GameObject& o, int layer, std::string path, const std::option
     else if (parts.Grid) e.Kind = "grid";
     else e.Kind = "rect";
     if (parts.RectPart) {
-        e.ScreenRect = parts.RectPart->ScreenRect();
-        e.Scale = std::abs(parts.RectPart->Place().Scale.y);
+        const RectTransform::Placement placed = parts.RectPart->Place();
+        e.ScreenRect = parts.RectPart->ScreenRectOf(placed);
+        e.Scale = std::abs(placed.Scale.y);
     }
     else if (parts.CanvasPart)
         e.ScreenRect = Rect{0, 0, Screen::Size(o.GetEngine()).x, Screen::Size(o.GetEngine()).y};
