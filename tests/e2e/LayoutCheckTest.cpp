@@ -230,6 +230,10 @@ TEST(LayoutCheck, EveryScreenFitsEveryWindowSize) {
     tour.Click(mall + "SystemTab");
     tour.WaitFor({{"text", "卖家"}}, 10);
     tour.Check("market-system");
+    // A purchase, so the market's bag holds something to sell.
+    tour.Click(mall + "List/Content/Item/BuyBtn");
+    tour.WaitFor({{"text", "获得"}}, 10);
+    tour.Step(10);
     tour.Click(mall + "PlayerTab");
     tour.Step(30);
     tour.Check("market-player");
@@ -237,12 +241,11 @@ TEST(LayoutCheck, EveryScreenFitsEveryWindowSize) {
     tour.Step(30);
     tour.Check("market-mine");
     const std::vector<Json> cells = tour.Elements("button", "/MallCanvas/Mall/Bag/Content/");
-    if (!cells.empty()) {
-        tour.Click(cells.front()["path"].get<std::string>());
-        tour.Click(mall + "SellBtn");
-        tour.Check("sell");
-        tour.Click(mall + "Sell/CloseBtn");
-    }
+    ASSERT_FALSE(cells.empty()) << "the bought prop is in the market's bag";
+    tour.Click(cells.front()["path"].get<std::string>());
+    tour.Click(mall + "SellBtn");
+    tour.Check("sell");
+    tour.Click(mall + "Sell/CloseBtn");
     tour.Click(mall + "CloseBtn");
 
     tour.Click(hud + "SettingsBtn");
