@@ -13,6 +13,7 @@
 #include "platform/ui/Bar.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/OverlayAnchor.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "screens/LayoutKit.h"
@@ -90,6 +91,7 @@ GameMainUI& HudLayout::Build(World& world, GameObject& layer) {
                                          Anchors::At({0, 1}, {360, 150}, {10, -10}).WithPivot({0, 1}), {0, 0, 0, 0.45f});
     detailBack.Rounding = Skin::Rounding;
     GameObject& detail = detailBack.GetGameObject();
+    detail.AddComponent<OverlayAnchor>();  // the developer overlay (F4) goes over it
     UIPlayerDetail& player = detail.AddComponent<UIPlayerDetail>();
     Text& gold = LayoutKit::Label(world, "Gold", detail, Anchors::At({0, 1}, {160, 34}, {12, -8}).WithPivot({0, 1}), "0", 26,
                                   {1, 0.85f, 0.3f, 1});
@@ -228,8 +230,8 @@ void HudLayout::FitControls(GameObject& hudRoot, glm::vec2 screen) {
 }
 
 void HudLayout::PlaceNetGraph(GameObject& hudRoot, bool leftHanded) {
-    // On the joystick's side, under the top corner's panel and above the joystick: the one
-    // stretch of the edges no control uses, in either hand and either orientation.
+    // On the joystick's side, under the player detail and above the joystick: the one stretch
+    // of the edges no control uses, in either hand and either orientation.
     GameObject* graph = hudRoot.Find("NetGraph");
     auto* rect = graph ? graph->GetComponent<RectTransform>() : nullptr;
     if (!rect) return;
@@ -240,18 +242,22 @@ void HudLayout::PlaceNetGraph(GameObject& hudRoot, bool leftHanded) {
 }
 
 void HudLayout::MirrorControls(GameObject& hudRoot) {
-    GameObject* controls = hudRoot.Find("Controls");
-    if (!controls) return;
-    for (GameObject* child : controls->GetChildren()) {
-        auto* rect = child->GetComponent<RectTransform>();
-        if (!rect) continue;
+    const auto mirror = [](GameObject& object) {
+        auto* rect = object.GetComponent<RectTransform>();
+        if (!rect) return;
         RectLayout& l = rect->Layout;
         const float minX = l.AnchorMin.x;
         l.AnchorMin.x = 1.0f - l.AnchorMax.x;
         l.AnchorMax.x = 1.0f - minX;
         l.Pivot.x = 1.0f - l.Pivot.x;
         l.AnchoredPosition.x = -l.AnchoredPosition.x;
-    }
+    };
+    if (GameObject* controls = hudRoot.Find("Controls"))
+        for (GameObject* child : controls->GetChildren()) mirror(*child);
+    // The top row follows, so the player detail stays over the joystick's column and the top
+    // buttons over the action buttons' (the action column reaches up to the buttons' row).
+    for (const char* name : {"PlayerDetail", "PingTime", "Fps", "ExitBtn", "MallBtn", "SettingsBtn"})
+        if (GameObject* part = hudRoot.Find(name)) mirror(*part);
 }
 
 }  // namespace sw

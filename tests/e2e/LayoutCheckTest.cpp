@@ -50,6 +50,12 @@ bool Inside(const Box& r, const Size& screen) {
            r.Y + r.H <= static_cast<float>(screen.Height) + 0.5f;
 }
 
+// Overlays that must keep off every control: the net graph.
+bool IsOverlay(const std::string& path) {
+    constexpr std::string_view tail = "/NetGraph";
+    return path.size() >= tail.size() && path.compare(path.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 bool Within(const std::string& path, const std::string& ancestor) {
     return path.size() > ancestor.size() && path.compare(0, ancestor.size(), ancestor) == 0 &&
            path[ancestor.size()] == '/';
@@ -76,6 +82,10 @@ std::vector<std::string> LayoutFaults(const Json& ui, const Size& screen) {
         if (e.value("overflow", false))
             faults.push_back("text does not fit: " + name(e) + " \"" + e.value("text", std::string()) + "\" " +
                              e["measured"].dump() + " in " + e["rect"].dump());
+        if (IsOverlay(name(e)) && i >= firstReachable)
+            for (std::size_t k = firstReachable; k < shown.size(); ++k)
+                if (shown[k].value("interactable", false) && Overlap(r, ShownRect(shown[k])))
+                    faults.push_back("overlay covers a control: " + name(e) + " over " + name(shown[k]));
         if (!control || i < firstReachable) continue;
         for (std::size_t k = std::max(i + 1, firstReachable); k < shown.size(); ++k) {
             const Json& other = shown[k];
@@ -167,7 +177,11 @@ TEST(LayoutCheck, FindsOverlapsEscapesAndOverflowsInAnAnswer) {
     tooLong["measured"] = {80, 30};
     Json clippedIn = element("S/List/Content/Row", true, {100, 650, 100, 200});
     clippedIn["clip"] = {100, 650, 100, 70};
+    Json graph = element("S/NetGraph", false, {0, 0, 100, 100});
+    graph["kind"] = "image";
     const Case cases[] = {
+        {"overlay on a control", Json::array({graph, element("S/B", true, {50, 50, 100, 50})}), 1},
+        {"overlay apart", Json::array({graph, element("S/B", true, {150, 50, 100, 50})}), 0},
         {"apart", Json::array({element("S/A", true, {0, 0, 100, 50}), element("S/B", true, {100, 0, 100, 50})}), 0},
         {"overlapping", Json::array({element("S/A", true, {0, 0, 100, 50}), element("S/B", true, {90, 0, 100, 50})}), 1},
         {"behind a modal", Json::array({element("S/A", true, {0, 0, 100, 50}), modal, element("S/B", true, {0, 0, 100, 50})}), 0},
@@ -250,8 +264,17 @@ TEST(LayoutCheck, EveryScreenFitsEveryWindowSize) {
 
     tour.Click(hud + "SettingsBtn");
     tour.Check("island-settings");
+    // The net graph in the right hand, then in the left: off every control either way.
+    tour.Ask({{"op", "click"}, {"text", "网络信息"}});
     tour.Ask({{"op", "key"}, {"key", "Escape"}});
     tour.Step(3);
+    ASSERT_FALSE(tour.Elements("text", "SettingsPanel/").size() > 0) << "Escape closed the settings";
+    tour.Check("island-net-graph");
+    tour.Click(hud + "SettingsBtn");
+    tour.Ask({{"op", "click"}, {"text", "左手操作"}});
+    tour.Ask({{"op", "key"}, {"key", "Escape"}});
+    tour.Step(3);
+    tour.Check("island-left-hand");
     tour.Click(hud + "ExitBtn");
     ASSERT_TRUE(tour.WaitFor({{"box", "确认离开游戏"}}, 5));
     tour.Step(30);  // the box's pop
