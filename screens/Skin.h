@@ -15,7 +15,7 @@ inline constexpr float Body = 24;
 inline constexpr float Small = 20;
 
 namespace Palette {
-inline constexpr Color Panel{0.12f, 0.24f, 0.28f, 0.97f};
+inline constexpr Color Panel{0.12f, 0.24f, 0.28f, 1};
 inline constexpr Color PanelBorder{0.55f, 0.75f, 0.78f, 1};
 inline constexpr Color Ink{0.1f, 0.1f, 0.1f, 1};
 inline constexpr Color SubtleInk{0.3f, 0.3f, 0.3f, 1};

@@ -17,7 +17,7 @@ namespace sw {
 
 namespace {
 
-constexpr Color PanelColor{0.12f, 0.16f, 0.2f, 0.94f};
+constexpr Color PanelColor{0.12f, 0.16f, 0.2f, 1};  // opaque: nothing behind shows through
 constexpr Color LabelColor{0.95f, 0.95f, 0.9f, 1};
 
 // One volume row at height fraction `y`: caption, "-" button, bar with its figure, "+" button.
