@@ -190,10 +190,12 @@ void UiPainter::Text(ImDrawList* list, const PaintRect& rect, const std::vector<
         if (line.Width > rect.W + 0.5f) {
             const float scale = style.Size / font->FontSize;
             const float dots = font->GetCharAdvance(static_cast<ImWchar>(0x2026)) * scale;
+            const auto end = [&](const Glyph& g) {
+                return g.X + font->GetCharAdvance(static_cast<ImWchar>(g.Char)) * scale;
+            };
             const std::uint32_t color = line.Glyphs.empty() ? 0xFFFFFFFF : line.Glyphs.front().Color;
-            while (!line.Glyphs.empty() && line.Glyphs.back().X + dots > rect.W) line.Glyphs.pop_back();
-            const float x = line.Glyphs.empty() ? 0.0f : line.Glyphs.back().X +
-                                                         font->GetCharAdvance(static_cast<ImWchar>(line.Glyphs.back().Char)) * scale;
+            while (!line.Glyphs.empty() && end(line.Glyphs.back()) + dots > rect.W) line.Glyphs.pop_back();
+            const float x = line.Glyphs.empty() ? 0.0f : end(line.Glyphs.back());
             line.Glyphs.push_back({0x2026, x, line.Glyphs.empty() ? color : line.Glyphs.back().Color});
             line.Width = x + dots;
         }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 namespace sw::TextMetrics {
@@ -19,6 +20,8 @@ constexpr std::array<std::uint16_t, 95> kAsciiAdvance = {
 // CJK ideographs, full-width forms and punctuation, "…": one em, 0.853 of the pixel height.
 constexpr float kWideAdvance = 0.853f;
 constexpr char32_t kEllipsis = 0x2026;
+// The desktop bakes its font atlas at 32 pixels (ImGuiLayer) and keeps whole-pixel advances.
+constexpr float kBakeSize = 32;
 
 }  // namespace
 
@@ -27,9 +30,11 @@ float PixelSize(float fontSize, float scale) {
 }
 
 float Advance(char32_t c, float size) {
-    if (c >= 0x20 && c < 0x7F) return static_cast<float>(kAsciiAdvance[c - 0x20]) / 1000.0f * size;
-    if (c == 0xD7) return 0.47f * size;  // "×"
-    return kWideAdvance * size;
+    float em = kWideAdvance;
+    if (c >= 0x20 && c < 0x7F) em = static_cast<float>(kAsciiAdvance[c - 0x20]) / 1000.0f;
+    if (c == 0xD7) em = 0.47f;  // "×"
+    // The atlas is baked at kBakeSize pixels with whole-pixel advances, then scaled to `size`.
+    return std::round(em * kBakeSize) / kBakeSize * size;
 }
 
 std::vector<char32_t> Decode(std::string_view text) {

@@ -84,14 +84,15 @@ TEST_F(ScaledLayer, TextsAreMeasuredAtTheirPaintedSizeAndNeverBelowTheMinimum) {
     GameObject& layer = Layer(true);
     RectTransform& fits = Element(layer, "Fits", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 40}});
     Text& text = fits.GetGameObject().AddComponent<Text>();
-    text.Value = "采集";  // two CJK characters at 24 units = 36 px: 61.4 px wide
+    text.Value = "采集";  // two CJK characters at 24 units = 36 px
     text.FontSize = 24;
     auto element = UiTree::Find(engine.GetWorld(), "Scene/Layer/Fits");
     ASSERT_TRUE(element);
     EXPECT_FLOAT_EQ(element->TextPixelSize(), 36);
     auto fit = element->MeasureText();
     ASSERT_TRUE(fit);
-    EXPECT_NEAR(fit->Width, 2 * 0.853f * 36, 0.01f);
+    EXPECT_NEAR(fit->Width, 2 * TextMetrics::Advance(U'采', 36), 0.01f);
+    EXPECT_NEAR(fit->Width, 2 * 27.0f / 32 * 36, 0.01f) << "one em, baked at 32 px with whole-pixel advances";
     EXPECT_FALSE(fit->Overflow);
 
     // Too long for one line in a rect one line tall: it wraps, so it overflows downward.
