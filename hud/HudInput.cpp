@@ -92,12 +92,8 @@ void HudInput::Update() {
     if (!h) return;
     const Keyboard& keys = Keyboard::Of(GetEngine());
     const Gamepad& pad = Gamepad::Of(GetEngine());
-    if (BoxShown()) {
-        // Escape answers a box the way a tap on its mask would; nothing reaches the HUD.
-        if (keys.GetKeyDown("Escape"))
-            if (MsgBoxManager* boxes = MsgBoxManager::Instance()) boxes->OnClickCloseCurMsgBox();
-        return;
-    }
+    // While a box is up nothing reaches the HUD; the box manager answers Escape itself.
+    if (BoxShown()) return;
     if (keys.GetKeyDown("Space") || pad.GetButtonDown("a")) Press(h->atkBtn);
     if (keys.GetKeyDown("E") || pad.GetButtonDown("b")) Press(h->opBtn);
     if (keys.GetKeyDown("B")) Press(h->bagBtn);

@@ -29,9 +29,13 @@ EscapeCloses& EscapeCloses::Add(GameObject& panel, Button& closeButton) {
     return closes;
 }
 
-bool EscapeCloses::Handled(Engine& engine) {
+bool EscapeCloses::Handled(Engine& engine, bool thisFrameOnly) {
     const Shown& shown = engine.Services().Get<Shown>();
-    return !shown.Panels.empty() || shown.ClosedOnFrame == engine.GetTime().FrameCount();
+    return (!thisFrameOnly && !shown.Panels.empty()) || shown.ClosedOnFrame == engine.GetTime().FrameCount();
+}
+
+void EscapeCloses::MarkHandled(Engine& engine) {
+    engine.Services().Get<Shown>().ClosedOnFrame = engine.GetTime().FrameCount();
 }
 
 void EscapeCloses::OnEnable() {

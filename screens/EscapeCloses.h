@@ -21,8 +21,11 @@ public:
     // On `panel`, Escape presses `closeButton` (as a tap would: its sound and its action).
     static EscapeCloses& Add(GameObject& panel, Button& closeButton);
 
-    // True while a closable panel is shown, or when Escape closed one in this frame.
-    static bool Handled(Engine& engine);
+    // True while a closable panel is shown, or when Escape closed one (or answered a box) in
+    // this frame; only the latter with `thisFrameOnly`.
+    static bool Handled(Engine& engine, bool thisFrameOnly = false);
+    // Escape was used up in this frame (the message boxes answer it themselves).
+    static void MarkHandled(Engine& engine);
 
 protected:
     void OnEnable() override;

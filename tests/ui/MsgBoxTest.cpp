@@ -8,6 +8,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Transform.h"
 #include "platform/headless/HeadlessRunner.h"
+#include "platform/input/Keyboard.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/UiTree.h"
@@ -131,6 +132,23 @@ TEST_F(MsgBoxFixture, MaskTapClosesOnlyWhenAllowed) {
     runner.Step(1);
     EXPECT_TRUE(Boxes().empty());
     EXPECT_FALSE(MaskShown());
+    EXPECT_EQ(manager->CurrentMsgBox(), nullptr);
+}
+
+TEST_F(MsgBoxFixture, EscapeAnswersABoxAsItsMaskWouldInAnyScene) {
+    manager->ShowMsgBox(EMsgBoxType::Info, MsgParam("消  息", "stay", nullptr), false);
+    runner.Step(30);
+    Keyboard::Of(engine).Tap("Escape");
+    runner.Step(2);
+    EXPECT_EQ(Boxes().size(), 1u) << "a box that does not close on its mask stays";
+
+    manager->CloseCurrentMsgBox();
+    runner.Step(2);
+    manager->ShowMsgBox(EMsgBoxType::Info, MsgParam("提  示", "确认离开游戏", [] {}), true);
+    runner.Step(30);
+    Keyboard::Of(engine).Tap("Escape");
+    runner.Step(2);
+    EXPECT_TRUE(Boxes().empty());
     EXPECT_EQ(manager->CurrentMsgBox(), nullptr);
 }
 
