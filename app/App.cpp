@@ -398,6 +398,15 @@ int App::RunWindowDriver(DesktopRunner& runner) {
                             {"time", engine->GetTime().TimeSinceStart()},
                             {"scene", engine->GetScenes().GetActiveScene().Name}};
     });
+    // The window itself changes size; the size event lays the UI out again a frame later.
+    driver.SetOperation("resize", [&driver, &runner](const Driver::Json& request) {
+        const glm::ivec2 size = Driver::RequestedSize(request);
+        runner.GetWindow().SetSize(size);
+        runner.StepUntil([&runner, size] { return runner.GetWindow().Size() == size; }, 2.0);
+        runner.Step(2);
+        if (runner.GetWindow().Size() != size) throw DriverError("the window did not take the size");
+        return driver.ScreenJson();
+    });
     return driver.Run(std::cin, std::cout);
 }
 #endif

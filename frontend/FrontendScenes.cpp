@@ -85,7 +85,7 @@ void FrontendScenes::BuildInit(Engine& engine, const BuildSettings& settings) {
     MsgBoxManager::Instance(engine);
     if (Client::Instance() == nullptr) Client::Create(world, settings, HubScreensFor(engine));
     GameObject& back = ScreenBackground(world);
-    Image& logo = LayoutKit::Panel(world, "Logo", back, Anchors::At({0.5f, 0.55f}, {480, 240}), PanelColor);
+    Image& logo = LayoutKit::Card(LayoutKit::Panel(world, "Logo", back, Anchors::At({0.5f, 0.55f}, {480, 240}), PanelColor));
     LayoutKit::Label(world, "Title", logo.GetGameObject(), Anchors::Span({0, 0}, {1, 1}), "Shorewild", 64);
 
     InitScene& init = world.CreateGameObject("InitScene").AddComponent<InitScene>();
@@ -108,7 +108,8 @@ void FrontendScenes::BuildRegister(Engine& engine) {
     GameObject& back = ScreenBackground(world);
     // 640 wide: fits the 720-pixel width of a phone held upright.
     GameObject& panel =
-        LayoutKit::Panel(world, "Panel", back, Anchors::At({0.5f, 0.5f}, {640, 420}), PanelColor).GetGameObject();
+        LayoutKit::Card(LayoutKit::Panel(world, "Panel", back, Anchors::At({0.5f, 0.5f}, {640, 420}), PanelColor))
+            .GetGameObject();
     LayoutKit::Label(world, "Title", panel, Anchors::Row(1, 80, 20).WithPosition({0, -60}), "注册角色", 40);
     GameObject& field = LayoutKit::Panel(world, "NameInput", panel, Anchors::Row(0.62f, 72, 60), Color::White())
                             .GetGameObject();
@@ -116,6 +117,10 @@ void FrontendScenes::BuildRegister(Engine& engine) {
     input.Placeholder = "输入名字(2-8个字)";
     Text& prompt = LayoutKit::Label(world, "PromptText", panel, Anchors::Row(0.42f, 48, 40), "", 26, PromptColor);
     Button& button = LayoutKit::TextButton(world, "RegisterBtn", panel, Anchors::At({0.5f, 0.18f}, {260, 80}), "注册");
+    // Enter in the name field registers, as the button would.
+    input.OnSubmit.AddListener([registerBtn = Handle<Button>(button)](const std::string&) {
+        if (Button* b = registerBtn.Get(); b && b->CanPress()) b->Press();
+    });
 
     GameObject& controller = world.CreateGameObject("Register");
     Register& reg = controller.AddComponent<Register>();

@@ -11,6 +11,7 @@
 #include "platform/ui/GridLayout.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "screens/EscapeCloses.h"
 #include "screens/GameSettings.h"
 #include "screens/LayoutKit.h"
 #include "screens/UISettingsPanel.h"
@@ -104,13 +105,15 @@ void LobbyLayout::BuildLobby(Engine& engine) {
 
     // Restart panel: shown when a dead player picks a room.
     GameObject& relive =
-        LayoutKit::Panel(world, "RelivePanel", back, Anchors::At({0.5f, 0.5f}, {600, 340}), PanelColor).GetGameObject();
+        LayoutKit::Card(LayoutKit::Panel(world, "RelivePanel", back, Anchors::At({0.5f, 0.5f}, {600, 340}), PanelColor))
+            .GetGameObject();
     LayoutKit::Label(world, "Title", relive, Anchors::Row(0.8f, 60), "你已死亡", 36);
     LayoutKit::Label(world, "Tip", relive, Anchors::Row(0.6f, 50), "是否在该区域重新开始?", 28);
     // What the restart costs, written when the panel shows.
     Text& cost = LayoutKit::Label(world, "Cost", relive, Anchors::Row(0.43f, 40), "", 24, {1, 0.85f, 0.3f, 1});
     Button& restart = LayoutKit::TextButton(world, "RestartBtn", relive, Anchors::At({0.28f, 0.22f}, {220, 80}), "重新开始");
     Button& closeRelive = LayoutKit::TextButton(world, "CloseBtn", relive, Anchors::At({0.72f, 0.22f}, {220, 80}), "关闭");
+    EscapeCloses::Add(relive, closeRelive);
     UIRelivePanel& relivePanel = relive.AddComponent<UIRelivePanel>();
     relivePanel.lobby = &lobby;
     relivePanel.costText = Handle<Text>(cost);
@@ -141,6 +144,7 @@ void LobbyLayout::BuildLobby(Engine& engine) {
     closeMail.OnClick.AddListener([panel = Handle<UIMailPanel>(&mailPanel)] {
         if (panel) panel->OnClickClose();
     });
+    EscapeCloses::Add(mail, closeMail);
     mail.SetActive(false);
     lobby.mailPanel = &mail;
 

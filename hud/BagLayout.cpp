@@ -7,6 +7,7 @@
 #include "hud/UIMall.h"
 #include "hud/UIMallItem.h"
 #include "hud/UIMallListPanel.h"
+#include "hud/UIPlayerDetail.h"
 #include "hud/UIPropFormulaItem.h"
 #include "hud/UIPropMakeResItem.h"
 #include "hud/UISell.h"
@@ -20,7 +21,10 @@
 #include "platform/ui/InputField.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "screens/EscapeCloses.h"
 #include "screens/LayoutKit.h"
+#include "screens/Skin.h"
+#include "screens/UiLayers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,6 +48,7 @@ constexpr float FormulaColumn = 80;
 constexpr float RightOfColumn = 100;
 constexpr float RightOfIcon = 174;
 constexpr float NeedCell = 64;
+constexpr float AutherWidth = 130;  // "岛上的工匠台" at the small size
 
 // Anchored at a corner of the parent: `corner` is both the anchor and the pivot.
 Anchors Corner(glm::vec2 corner, glm::vec2 size, glm::vec2 offset) {
@@ -66,7 +71,9 @@ GameObject& Layer(World& world, std::string name, int order) {
     rect.Layout.AnchorMin = {0, 0};
     rect.Layout.AnchorMax = {1, 1};
     rect.Layout.SizeDelta = {0, 0};
-    root.AddComponent<Canvas>().SortingOrder = order;
+    auto& canvas = root.AddComponent<Canvas>();
+    canvas.SortingOrder = order;
+    canvas.ScaleWithScreen = true;
     if (world.FindObjectOfType<EventSystem>(true) == nullptr)
         world.CreateGameObject("EventSystem").AddComponent<EventSystem>();
     return root;
@@ -86,6 +93,18 @@ GameObject& Cell(World& world, GameObject& content, std::string name, Handle<Ima
     iconImg.RaycastTarget = false;
     icon = &iconImg;
     return cell;
+}
+
+// An amount with its currency's icon before it, `x` units from the parent's left edge.
+Text& Money(World& world, GameObject& parent, const char* name, float x, const char* icon, Color color) {
+    GameObject& holder = LayoutKit::Rect(world, name, parent, Corner({0, 0.5f}, {125, 40}, {x, 0}));
+    Image& picture = LayoutKit::Panel(world, "Icon", holder, Corner({0, 0.5f}, {32, 32}, {0, 0}), Color::White());
+    picture.Sprite = icon;
+    picture.RaycastTarget = false;
+    Text& amount = LayoutKit::Label(world, "Value", holder, Anchors::Span({0, 0}, {1, 1}), "0", Skin::Body, color);
+    amount.Alignment = ETextAlign::MiddleLeft;
+    amount.GetComponent<RectTransform>()->SetOffsetMin({38, 0});
+    return amount;
 }
 
 Text& CountText(World& world, GameObject& cell) {
@@ -159,38 +178,126 @@ UIPropMakeResItem& BagLayout::MakeNeedCell(GameObject& content) {
 
 UIMallItem& BagLayout::MakeMallRow(GameObject& content) {
     World& world = content.GetWorld();
-    Image& back = LayoutKit::Panel(world, "Item", content, Anchors::At({0.5f, 0.5f}, {600, 100}), RowColor);
+    Image& back = LayoutKit::Panel(world, "Item", content, Anchors::At({0.5f, 0.5f}, {600, MallRowHeight}), RowColor);
     GameObject& row = back.GetGameObject();
     UIMallItem& item = row.AddComponent<UIMallItem>();
-    Image& icon = LayoutKit::Panel(world, "Icon", row, Anchors::Span({0, 0}, {0, 1}, 8), Color::White());
-    icon.GetGameObject().GetComponent<RectTransform>()->Layout.SizeDelta = {0, -16};
-    // A square as tall as the row, at its left edge.
-    icon.GetGameObject().GetComponent<RectTransform>()->Layout.AnchorMax = {0.16f, 1};
+    Image& icon = LayoutKit::Panel(world, "Icon", row, Anchors{}, Color::White());
     icon.RaycastTarget = false;
     item.icon = &icon;
-    Anchors title = Anchors::Span({0.18f, 0.5f}, {0.8f, 1});
-    title.Size = {0, 0};
-    item.titleTxt = &LayoutKit::Label(world, "Title", row, title, "", 24);
+    item.titleTxt = &LayoutKit::Label(world, "Title", row, Anchors{}, "", Skin::Body);
     item.titleTxt->Alignment = ETextAlign::MiddleLeft;
-    Anchors text = Anchors::Span({0.18f, 0}, {0.8f, 0.5f});
-    text.Size = {0, 0};
-    item.contentTxt = &LayoutKit::Label(world, "Content", row, text, "", 20, Color{0.3f, 0.3f, 0.3f, 1});
+    item.contentTxt = &LayoutKit::Label(world, "Content", row, Anchors{}, "", Skin::Small, Skin::Palette::SubtleInk);
     item.contentTxt->Alignment = ETextAlign::MiddleLeft;
-    Anchors buy = Anchors::Span({0.82f, 0.2f}, {0.98f, 0.8f});
-    buy.Size = {0, 0};
-    item.buyBtn = &LayoutKit::TextButton(world, "BuyBtn", row, buy, "购买", 24);
+    // The price with its currency's icon, above the buy button.
+    GameObject& cost = LayoutKit::Rect(world, "Cost", row, Anchors{});
+    Image& coin = LayoutKit::Panel(world, "Currency", cost, Corner({0, 0.5f}, {24, 24}, {0, 0}), Color::White());
+    coin.RaycastTarget = false;
+    item.costIcon = &coin;
+    item.costTxt = &LayoutKit::Label(world, "Price", cost, Anchors::Span({0, 0}, {1, 1}), "", Skin::Small);
+    item.costTxt->Alignment = ETextAlign::MiddleLeft;
+    item.costTxt->GetComponent<RectTransform>()->SetOffsetMin({30, 0});
+    item.buyBtn = &LayoutKit::TextButton(world, "BuyBtn", row, Anchors{}, "购买", Skin::Body);
     OnClick(*item.buyBtn, item, &UIMallItem::OnClickBuy);
+    LayMallRow(row);
     return item;
 }
 
+void BagLayout::LayMallRow(GameObject& row) {
+    // From the row's height in its grid: a tall row gives the title two lines.
+    float height = MallRowHeight;
+    if (GameObject* content = row.GetParent())
+        if (auto* grid = content->GetComponent<GridLayout>()) height = grid->CellSize.y;
+    const bool tall = height >= MallTallRowHeight;
+    const float iconSide = std::min(height - 16, 84.0f);
+    const float right = 140;  // the price and the buy button
+    const auto place = [&row](const char* name, glm::vec2 min, glm::vec2 max, glm::vec2 offsetMin, glm::vec2 offsetMax) {
+        GameObject* part = row.Find(name);
+        auto* rect = part ? part->GetComponent<RectTransform>() : nullptr;
+        if (!rect) return;
+        rect->Layout.AnchorMin = min;
+        rect->Layout.AnchorMax = max;
+        rect->Layout.Pivot = {0.5f, 0.5f};
+        rect->SetOffsetMin(offsetMin);
+        rect->SetOffsetMax(offsetMax);
+    };
+    place("Icon", {0, 0.5f}, {0, 0.5f}, {8, -iconSide / 2}, {8 + iconSide, iconSide / 2});
+    const float left = 16 + iconSide;
+    const float split = tall ? 0.4f : 0.5f;
+    place("Title", {0, split}, {1, 1}, {left, 0}, {-right, -4});
+    place("Content", {0, 0}, {1, split}, {left, 4}, {-right, 0});
+    place("Cost", {1, 1}, {1, 1}, {-right + 6, -38}, {-8, -6});
+    place("BuyBtn", {1, 0}, {1, 0}, {-right + 6, 8}, {-8, std::min(height - 44, 60.0f)});
+}
+
+void BagLayout::FitMall(UIMall& mall, glm::vec2 screen) {
+    GameObject& root = mall.GetGameObject();
+    // The market fills the screen less 30 units around it.
+    const glm::vec2 inner = screen - glm::vec2(60, 60);
+    const bool upright = screen.x < screen.y;
+    const auto rectOf = [&root](const char* name) -> RectTransform* {
+        GameObject* part = root.Find(name);
+        return part ? part->GetComponent<RectTransform>() : nullptr;
+    };
+    const auto band = [](RectTransform* rect, float minX, float maxX, float top, float bottom) {
+        if (!rect) return;
+        rect->Layout.AnchorMin = {minX, 0};
+        rect->Layout.AnchorMax = {maxX, 1};
+        rect->Layout.Pivot = {0.5f, 0.5f};
+        rect->SetOffsetMin({20, bottom});
+        rect->SetOffsetMax({-20, -top});
+    };
+    const auto corner = [](RectTransform* rect, glm::vec2 at, glm::vec2 offset) {
+        if (!rect) return;
+        rect->Layout.AnchorMin = rect->Layout.AnchorMax = rect->Layout.Pivot = at;
+        rect->Layout.AnchoredPosition = offset;
+    };
+    RectTransform* list = rectOf("List");
+    float listWidth = 0;
+    if (upright) {
+        // One column: the list over the page buttons over the bag; selling along the bottom.
+        const float listBottom = std::floor(inner.y * 0.5f);
+        band(list, 0, 1, 140, listBottom);
+        band(rectOf("Bag"), 0, 1, inner.y - listBottom + 80, 90);
+        const float pageY = listBottom - 70;
+        corner(rectOf("PrePage"), {0, 0}, {20, pageY});
+        corner(rectOf("Page"), {0, 0}, {180, pageY});
+        corner(rectOf("NextPage"), {0, 0}, {350, pageY});
+        listWidth = inner.x - 40;
+    } else {
+        // The list on the left 60 % over the page buttons; the bag on the right over selling.
+        band(list, 0, 0.6f, 140, 90);
+        band(rectOf("Bag"), 0.6f, 1, 140, 90);
+        corner(rectOf("PrePage"), {0, 0}, {40, 20});
+        corner(rectOf("Page"), {0, 0}, {200, 20});
+        corner(rectOf("NextPage"), {0, 0}, {370, 20});
+        listWidth = inner.x * 0.6f - 40;
+    }
+    corner(rectOf("SellBtn"), {1, 0}, {-200, 20});
+    corner(rectOf("DropBtn"), {1, 0}, {-30, 20});
+    // Rows as wide as the list less its scrollbar; taller rows where the list is narrow.
+    if (UIMallListPanel* rows = mall.listPanel.Get())
+        if (GridLayout* grid = rows->itemRoot.Get()) {
+            const bool tall = listWidth < 700;
+            grid->CellSize = {std::max(listWidth - 12, 200.0f), tall ? MallTallRowHeight : MallRowHeight};
+            for (GameObject* row : grid->GetGameObject().GetChildren()) LayMallRow(*row);
+        }
+    // The bag's cells fill its width.
+    if (UIBag* bag = mall.uiBag.Get()) {
+        const float bagWidth = upright ? inner.x - 40 : inner.x * 0.4f - 40;
+        bag->cellXCount = std::clamp(static_cast<int>((bagWidth - 12 + 8) / (96 + 8)), 2, 8);
+        if (GridLayout* grid = bag->content.Get()) grid->CellsPerRow = bag->cellXCount;
+        if (bag->HasStarted()) bag->FitCells();
+    }
+}
+
 UIBagPanel& BagLayout::BuildBagPanel(World& world) {
-    GameObject& layer = Layer(world, "BagCanvas", 5);
+    GameObject& layer = Layer(world, "BagCanvas", UiLayers::BagPanel);
     constexpr glm::vec2 size{PanelMaxWidth, PanelHeight};
     constexpr float bar = BarHeight;
     // Anchored at the bottom; it starts lowered so only the shortcut bar shows. Fit sets its
     // width and place across.
     Anchors place = Corner({0.5f, 0}, size, {0, -(size.y - bar)});
-    Image& back = LayoutKit::Panel(world, "BagPanel", layer, place, PanelColor);
+    Image& back = LayoutKit::Card(LayoutKit::Panel(world, "BagPanel", layer, place, PanelColor));
     GameObject& panelObject = back.GetGameObject();
     panelObject.SetActive(false);  // wakes once every part is wired
     UIBagPanel& panel = panelObject.AddComponent<UIBagPanel>();
@@ -228,6 +335,12 @@ UIBagPanel& BagLayout::BuildBagPanel(World& world) {
     });
     Button& makeTab = LayoutKit::TextButton(world, "MakeTab", panelObject, Corner({0, 1}, {140, 44}, {160, -104}), "制作", 24);
     OnClick(makeTab, panel, &UIBagPanel::OnClickMakeTab);
+    // Right of the tabs: the selected prop's name and what it does (Fit sets the width).
+    Text& caption = LayoutKit::Label(world, "Caption", panelObject, Corner({0, 1}, {500, 44}, {310, -104}), "",
+                                     Skin::Small, Skin::Palette::Caption);
+    caption.Alignment = ETextAlign::MiddleLeft;
+    caption.Overflow = ETextOverflow::Ellipsis;
+    panel.caption = Handle<Text>(caption);
 
     // The bag tab: the grid.
     GameObject& bagPage = LayoutKit::Rect(world, "BagPage", panelObject, Band(PageTop, 8, 10));
@@ -257,9 +370,15 @@ UIBagPanel& BagLayout::BuildBagPanel(World& world) {
     make.propName = &LayoutKit::Label(world, "PropName", makePage, Corner({0, 1}, {400, 34}, {RightOfIcon, -2}), "", 26,
                                       Color::White());
     make.propName->Alignment = ETextAlign::MiddleLeft;
-    make.propAuther = &LayoutKit::Label(world, "PropAuther", makePage, Corner({0, 1}, {400, 26}, {RightOfIcon, -38}),
+    make.propAuther = &LayoutKit::Label(world, "PropAuther", makePage, Corner({0, 1}, {AutherWidth, 26}, {RightOfIcon, -38}),
                                         "岛上的工匠台", 20, Color::White());
     make.propAuther->Alignment = ETextAlign::MiddleLeft;
+    // Beside the workbench's name: the chosen formula's target and materials, have/need.
+    make.formulaTxt = &LayoutKit::Label(world, "Formula", makePage,
+                                        Corner({0, 1}, {400, 26}, {RightOfIcon + AutherWidth, -38}), "", Skin::Small,
+                                        Skin::Palette::Caption);
+    make.formulaTxt->Alignment = ETextAlign::MiddleLeft;
+    make.formulaTxt->Overflow = ETextOverflow::Ellipsis;
     make.propInfo = &LayoutKit::Label(world, "PropInfo", makePage, Corner({0, 1}, {600, 26}, {RightOfColumn, -70}),
                                       "所需材料(缺少的带红色遮罩)", 20, Color::White());
     make.propInfo->Alignment = ETextAlign::MiddleLeft;
@@ -274,7 +393,7 @@ UIBagPanel& BagLayout::BuildBagPanel(World& world) {
     OnClick(*make.makeBtn, make, &UIMakePanel::OnClickMake);
     panel.makePanel = &make;
 
-    Fit(panel, Screen::Size(world.GetEngine()), false);
+    Fit(panel, Screen::Units(world.GetEngine()), false);
     panelObject.SetActive(true);
     return panel;
 }
@@ -313,6 +432,8 @@ void BagLayout::Fit(UIBagPanel& panel, glm::vec2 screen, bool leftHanded) {
         }
     }
     if (UIBag* grid = panel.uiBag.Get(); grid && grid->HasStarted()) grid->FitCells();
+    if (Text* caption = panel.caption.Get())
+        if (auto* r = caption->GetComponent<RectTransform>()) r->Layout.SizeDelta.x = width - 320;
     if (UIMakePanel* make = panel.makePanel.Get()) {
         // The materials and texts right of the formula column and of the made prop's icon,
         // wrapped or cut to the page.
@@ -322,7 +443,8 @@ void BagLayout::Fit(UIBagPanel& panel, glm::vec2 screen, bool leftHanded) {
                 if (auto* r = t->GetComponent<RectTransform>()) r->Layout.SizeDelta.x = w;
         };
         widthOf(make->propName, std::min(400.0f, page - RightOfIcon - 10));
-        widthOf(make->propAuther, std::min(400.0f, page - RightOfIcon - 10));
+        widthOf(make->propAuther, AutherWidth);
+        widthOf(make->formulaTxt, page - RightOfIcon - AutherWidth - 10);
         widthOf(make->propInfo, std::min(600.0f, page - RightOfColumn - 10));
         // The materials stop short of the make button in the page's lower right corner.
         const float needs = std::min(700.0f, page - RightOfColumn - 200);
@@ -334,13 +456,23 @@ void BagLayout::Fit(UIBagPanel& panel, glm::vec2 screen, bool leftHanded) {
 }
 
 UIMall& BagLayout::BuildMall(World& world) {
-    GameObject& layer = Layer(world, "MallCanvas", 6);
-    Image& back = LayoutKit::Panel(world, "Mall", layer, Anchors::Span({0, 0}, {1, 1}, 30), PanelColor);
+    GameObject& layer = Layer(world, "MallCanvas", UiLayers::Market);
+    // The market covers the room: a dim cover over the whole screen takes the taps meant for
+    // the HUD below it.
+    Image& shade = LayoutKit::Panel(world, "Cover", layer, Anchors::Span({0, 0}, {1, 1}), Color{0, 0, 0, 0.45f});
+    Image& back = LayoutKit::Card(LayoutKit::Panel(world, "Mall", layer, Anchors::Span({0, 0}, {1, 1}, 30), PanelColor));
     GameObject& root = back.GetGameObject();
     root.SetActive(false);  // wakes once every part is wired
     UIMall& mall = root.AddComponent<UIMall>();
+    mall.cover = Handle<GameObject>(&shade.GetGameObject());
 
-    LayoutKit::Label(world, "Title", root, Corner({0.5f, 1}, {300, 50}, {0, -10}), "市场", 36, Color::White());
+    LayoutKit::Label(world, "Title", root, Corner({0.5f, 1}, {200, 50}, {0, -10}), "市场", Skin::Title, Color::White());
+    // The player's gold and gems, top left.
+    GameObject& wallet = LayoutKit::Rect(world, "Wallet", root, Corner({0, 1}, {260, 50}, {20, -10}));
+    UIPlayerDetail& balances = wallet.AddComponent<UIPlayerDetail>();
+    balances.goldTxt = Handle<Text>(Money(world, wallet, "Gold", 0, Skin::GoldIcon, Skin::Palette::Gold));
+    balances.gemTxt = Handle<Text>(Money(world, wallet, "Gem", 130, Skin::GemIcon, Skin::Palette::Gem));
+    mall.wallet = Handle<UIPlayerDetail>(balances);
     Button& system = LayoutKit::TextButton(world, "SystemTab", root, Corner({0, 1}, {170, 56}, {20, -70}), "系统商城", 26);
     OnClick(system, mall, &UIMall::OnClickSystemMallTag);
     Button& players = LayoutKit::TextButton(world, "PlayerTab", root, Corner({0, 1}, {170, 56}, {200, -70}), "玩家市场", 26);
@@ -349,13 +481,14 @@ UIMall& BagLayout::BuildMall(World& world) {
     OnClick(mine, mall, &UIMall::OnClickMyGoodsTag);
     Button& close = LayoutKit::TextButton(world, "CloseBtn", root, Corner({1, 1}, {120, 56}, {-20, -10}), "关闭", 26);
     OnClick(close, mall, &UIMall::OnClickClose);
+    EscapeCloses::Add(root, close);
 
     // The list: the left 60 % between the tabs and the page buttons.
     Anchors listPlace = Band(140, 90, 0);
     listPlace.Min = {0, 0};
     listPlace.Max = {0.6f, 1};
     listPlace.Size.x = -40;
-    GridLayout& rows = LayoutKit::ScrollGrid(world, "List", root, listPlace, {600, 100}, {0, 10}, 1);
+    GridLayout& rows = LayoutKit::ScrollGrid(world, "List", root, listPlace, {600, MallRowHeight}, {0, 10}, 1);
     UIMallListPanel& list = rows.GetGameObject().GetParent()->AddComponent<UIMallListPanel>();
     list.itemRoot = &rows;
     list.itemPrefab = [](GameObject& content) -> UIMallItem& {
@@ -389,7 +522,7 @@ UIMall& BagLayout::BuildMall(World& world) {
     // The sell dialog over a cover of the whole market.
     Image& cover = LayoutKit::Panel(world, "SellMask", root, Anchors::Span({0, 0}, {1, 1}, -30), Color{0, 0, 0, 0.5f});
     cover.GetGameObject().SetActive(false);
-    Image& dialogBack = LayoutKit::Panel(world, "Sell", root, Anchors::At({0.5f, 0.5f}, {560, 440}), PanelColor);
+    Image& dialogBack = LayoutKit::Card(LayoutKit::Panel(world, "Sell", root, Anchors::At({0.5f, 0.5f}, {560, 440}), PanelColor));
     GameObject& dialog = dialogBack.GetGameObject();
     dialog.SetActive(false);
     UISell& sellPanel = dialog.AddComponent<UISell>();
@@ -409,7 +542,15 @@ UIMall& BagLayout::BuildMall(World& world) {
     OnClick(*sellPanel.btn, sellPanel, &UISell::OnClickSubmit);
     Button& cancel = LayoutKit::TextButton(world, "CloseBtn", dialog, Corner({1, 0}, {200, 64}, {-60, 30}), "取消", 28);
     OnClick(cancel, sellPanel, &UISell::Close);
+    EscapeCloses::Add(dialog, cancel);
+    // Enter in any of the dialog's fields submits it, as its button would.
+    for (const Handle<InputField>& field : {sellPanel.content, sellPanel.count, sellPanel.price})
+        if (InputField* f = field.Get())
+            f->OnSubmit.AddListener([button = sellPanel.btn](const std::string&) {
+                if (Button* b = button.Get(); b && b->CanPress()) b->Press();
+            });
 
+    FitMall(mall, Screen::Units(world.GetEngine()));
     root.SetActive(true);
     return mall;
 }

@@ -33,6 +33,10 @@ public:
     static constexpr float StickColumn = 300;
     static constexpr float ActionColumn = 240;
     static constexpr float SideBySideWidth = 1240;
+    // Market rows: one line of title over one of description; a narrow list's rows give the
+    // title two lines.
+    static constexpr float MallRowHeight = 100;
+    static constexpr float MallTallRowHeight = 130;
 
     // Layer "BagCanvas" with "BagPanel"; the panel starts (and slides up) on the next frame.
     static UIBagPanel& BuildBagPanel(World& world);
@@ -41,6 +45,11 @@ public:
     static void Fit(UIBagPanel& panel, glm::vec2 screen, bool leftHanded);
     // Layer "MallCanvas" with "Mall", shown.
     static UIMall& BuildMall(World& world);
+    // Fits the market to a screen of `screen` units: side by side on a landscape screen, one
+    // column (list, pages, bag) on an upright one; rows as wide as the list.
+    static void FitMall(UIMall& mall, glm::vec2 screen);
+    // Places a market row's parts for its height in the list.
+    static void LayMallRow(GameObject& row);
 
     // Cells, named after what they show once filled: "Prop<type>", "Formula<target>",
     // "Need<type>"; market rows are "Item", "Item[1]", …

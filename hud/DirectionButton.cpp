@@ -4,6 +4,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 
+#include <cmath>
 #include <glm/geometric.hpp>
 
 namespace sw {
@@ -32,6 +33,12 @@ glm::vec2 DirectionButton::GetDirection(glm::vec2 point) const {
     return length > 0.0f ? d / length : glm::vec2{0, 0};
 }
 
+float DirectionButton::RimPixels() const {
+    // moveMaxRadius is in the layout's units; pointers report pixels.
+    auto* rect = GetComponent<RectTransform>();
+    return moveMaxRadius * (rect ? std::abs(rect->Place().Scale.x) : 1.0f);
+}
+
 void DirectionButton::PlaceKnob(glm::vec2 at) {
     if (RectTransform* knob = followerTran.Get()) knob->SetScreenPosition(at);
 }
@@ -50,7 +57,8 @@ void DirectionButton::OnDrag(const PointerEventData& e) {
     if (touch.Since != takes) return;  // a later source steers; the finger waits its turn
     currentDirection = touch.Direction;
     const float distance = glm::length(e.Position - originCenternPoint);
-    PlaceKnob(distance > moveMaxRadius ? originCenternPoint + currentDirection * moveMaxRadius : e.Position);
+    const float rim = RimPixels();
+    PlaceKnob(distance > rim ? originCenternPoint + currentDirection * rim : e.Position);
 }
 
 void DirectionButton::OnPointerUp(const PointerEventData&) { Let(EInputSource::Touch); }
@@ -115,7 +123,7 @@ void DirectionButton::Refresh() {
     currentDirection = sources[Index(source)].Direction;
     // Keys and pads show the knob on the rim along their direction; a finger keeps its own
     // place (set by its down and drags).
-    if (source != EInputSource::Touch) PlaceKnob(originCenternPoint + currentDirection * moveMaxRadius);
+    if (source != EInputSource::Touch) PlaceKnob(originCenternPoint + currentDirection * RimPixels());
 }
 
 void DirectionButton::FixedUpdate() {

@@ -74,6 +74,7 @@ private:
     // The direction of the steering source, the knob placed to show it.
     void Refresh();
     void PlaceKnob(glm::vec2 at);
+    float RimPixels() const;
 
     std::array<Held, 3> sources{};
     std::uint64_t takes = 0;

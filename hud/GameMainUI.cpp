@@ -114,7 +114,7 @@ void GameMainUI::Update() {
 }
 
 void GameMainUI::FitToScreen() {
-    const glm::vec2 screen = Screen::Size(GetEngine());
+    const glm::vec2 screen = Screen::Units(GetEngine());
     HudLayout::FitControls(GetGameObject(), screen);
     if (UIBagPanel* bag = BagPanel.Get()) BagLayout::Fit(*bag, screen, leftHanded);
 }
@@ -124,8 +124,12 @@ void GameMainUI::RegisterMoveCallBack(RoleMoveCallBack move, std::function<void(
 }
 
 void GameMainUI::ShowIcons(const std::string& attackSprite, const std::string& operateSprite) {
-    if (Image* image = atkBtnImage.Get()) image->Sprite = attackSprite;
-    if (Image* image = opBtnImage.Get()) image->Sprite = operateSprite;
+    // A held prop's picture stands in for the button's own icon.
+    for (auto [handle, sprite] : {std::pair{&atkBtnImage, &attackSprite}, {&opBtnImage, &operateSprite}})
+        if (Image* image = handle->Get()) {
+            image->Sprite = *sprite;
+            if (GameObject* icon = image->GetGameObject().Find("Icon")) icon->SetActive(sprite->empty());
+        }
 }
 
 void GameMainUI::SelectNewProp(const pbcomm::PropItem* item) {
@@ -231,6 +235,7 @@ void GameMainUI::SetLeftHand(bool left) {
     if (left == leftHanded) return;
     leftHanded = left;
     HudLayout::MirrorControls(GetGameObject());
+    HudLayout::PlaceNetGraph(GetGameObject(), leftHanded);
     FitToScreen();
     if (DirectionButton* stick = drtButton.Get(); stick && stick->HasStarted()) stick->ResetOrigin();
 }

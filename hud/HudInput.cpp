@@ -6,6 +6,7 @@
 #include "platform/input/Gamepad.h"
 #include "platform/input/Keyboard.h"
 #include "platform/ui/Button.h"
+#include "screens/EscapeCloses.h"
 #include "screens/MsgBoxManager.h"
 
 #include <array>
@@ -91,17 +92,15 @@ void HudInput::Update() {
     if (!h) return;
     const Keyboard& keys = Keyboard::Of(GetEngine());
     const Gamepad& pad = Gamepad::Of(GetEngine());
-    if (BoxShown()) {
-        // Escape answers a box the way a tap on its mask would; nothing reaches the HUD.
-        if (keys.GetKeyDown("Escape"))
-            if (MsgBoxManager* boxes = MsgBoxManager::Instance()) boxes->OnClickCloseCurMsgBox();
-        return;
-    }
+    // While a box is up nothing reaches the HUD; the box manager answers Escape itself.
+    if (BoxShown()) return;
     if (keys.GetKeyDown("Space") || pad.GetButtonDown("a")) Press(h->atkBtn);
     if (keys.GetKeyDown("E") || pad.GetButtonDown("b")) Press(h->opBtn);
     if (keys.GetKeyDown("B")) Press(h->bagBtn);
     if (keys.GetKeyDown("M")) Press(h->mallBtn);
-    if (keys.GetKeyDown("Escape") || pad.GetButtonDown("start")) Press(h->exitBtn);
+    // Escape closes the topmost closable panel first (EscapeCloses); only then the exit box.
+    if ((keys.GetKeyDown("Escape") && !EscapeCloses::Handled(GetEngine())) || pad.GetButtonDown("start"))
+        Press(h->exitBtn);
     if (keys.GetKeyDown("F3")) h->ToggleNetGraph();
     for (int slot = 1; slot <= 9; ++slot)
         if (keys.GetKeyDown(std::to_string(slot)) && h->SelectShortcut) h->SelectShortcut(slot);

@@ -14,9 +14,11 @@
 #include "platform/ui/Bar.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/OverlayAnchor.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "screens/LayoutKit.h"
+#include "screens/Skin.h"
 #include "screens/UISettingsPanel.h"
 
 namespace sw {
@@ -30,10 +32,17 @@ constexpr Color OverlayColor{0, 0, 0, 0.6f};
 // An action button: its picture (the default one is a plain disc colour, a prop icon replaces
 // it), a caption, and its cooldown overlay laid over the whole button.
 Button& ActionButton(World& world, const char* name, GameObject& parent, const Anchors& anchors, const char* caption,
-                     Handle<Image>* picture, Handle<CDComponent>* cd) {
+                     const char* iconSprite, Handle<Image>* picture, Handle<CDComponent>* cd) {
     Image& image = LayoutKit::Panel(world, name, parent, anchors, ActionColor);
+    image.Rounding = Skin::Rounding * 2;
+    image.Border = {0.55f, 0.45f, 0.25f, 1};
+    image.Shadow = true;
     GameObject& object = image.GetGameObject();
     Button& button = object.AddComponent<Button>();
+    // The action's own icon above the caption (put away while the button shows a held prop).
+    Image& icon = LayoutKit::Panel(world, "Icon", object, Anchors::Span({0.25f, 0.32f}, {0.75f, 0.82f}), Color::White());
+    icon.Sprite = iconSprite;
+    icon.RaycastTarget = false;
     Text& label = LayoutKit::Label(world, "Label", object, Anchors::Row(0.16f, 40), caption, 28, Color::Black());
     label.Alignment = ETextAlign::MiddleCenter;
     if (picture) *picture = Handle<Image>(image);
@@ -49,7 +58,8 @@ Button& ActionButton(World& world, const char* name, GameObject& parent, const A
     return button;
 }
 
-Bar& DetailBar(World& world, const char* name, GameObject& parent, float y, const char* caption, Color fill) {
+Bar& DetailBar(World& world, const char* name, GameObject& parent, float y, const char* caption, Color fill,
+               Handle<Text>* valueText) {
     GameObject& row = LayoutKit::Rect(world, name, parent, Anchors::Row(y, 30));
     LayoutKit::Label(world, "Caption", row, Anchors::At({0, 0.5f}, {70, 30}).WithPivot({0, 0.5f}), caption, 22, TextColor);
     GameObject& barObject = LayoutKit::Rect(world, "Bar", row, Anchors::Span({0, 0}, {1, 1}));
@@ -59,6 +69,9 @@ Bar& DetailBar(World& world, const char* name, GameObject& parent, float y, cons
     Bar& bar = barObject.AddComponent<Bar>();
     bar.FillColor = fill;
     bar.SetValue(1.0f);
+    Text& value = LayoutKit::Label(world, "Value", barObject, Anchors::Span({0, 0}, {1, 1}), "", 16, TextColor);
+    value.Alignment = ETextAlign::MiddleCenter;
+    if (valueText) *valueText = Handle<Text>(value);
     return bar;
 }
 
@@ -77,19 +90,38 @@ GameMainUI& HudLayout::Build(World& world, GameObject& layer) {
     // Top-left: the player detail.
     Image& detailBack = LayoutKit::Panel(world, "PlayerDetail", root,
                                          Anchors::At({0, 1}, {360, 150}, {10, -10}).WithPivot({0, 1}), {0, 0, 0, 0.45f});
+    detailBack.Rounding = Skin::Rounding;
     GameObject& detail = detailBack.GetGameObject();
+    detail.AddComponent<OverlayAnchor>();  // the developer overlay (F4) goes over it
     UIPlayerDetail& player = detail.AddComponent<UIPlayerDetail>();
     Text& gold = LayoutKit::Label(world, "Gold", detail, Anchors::At({0, 1}, {160, 34}, {12, -8}).WithPivot({0, 1}), "0", 26,
                                   {1, 0.85f, 0.3f, 1});
     Text& gem = LayoutKit::Label(world, "Gem", detail, Anchors::At({1, 1}, {160, 34}, {-12, -8}).WithPivot({1, 1}), "0", 26,
                                  {0.5f, 0.85f, 1, 1});
     gold.Alignment = ETextAlign::MiddleLeft;
-    gem.Alignment = ETextAlign::MiddleRight;
+    gem.Alignment = ETextAlign::MiddleLeft;
+    // Each balance after its currency's icon: gold in the left half, gems in the right.
+    RectLayout& goldPlace = gold.GetComponent<RectTransform>()->Layout;
+    goldPlace.AnchoredPosition.x = 48;
+    goldPlace.SizeDelta.x = 130;
+    RectLayout& gemPlace = gem.GetComponent<RectTransform>()->Layout;
+    gemPlace.AnchorMin = gemPlace.AnchorMax = {0.5f, 1};
+    gemPlace.Pivot = {0, 1};
+    gemPlace.AnchoredPosition = {46, -8};
+    gemPlace.SizeDelta.x = 130;
+    const auto currency = [&](const char* name, float x, const char* sprite) {
+        Image& icon = LayoutKit::Panel(world, name, detail, Anchors::At({x, 1}, {30, 30}, {x == 0 ? 12.0f : 10.0f, -10}).WithPivot({0, 1}),
+                                       Color::White());
+        icon.Sprite = sprite;
+        icon.RaycastTarget = false;
+    };
+    currency("GoldIcon", 0, Skin::GoldIcon);
+    currency("GemIcon", 0.5f, Skin::GemIcon);
     player.goldTxt = Handle<Text>(gold);
     player.gemTxt = Handle<Text>(gem);
-    player.health = Handle<Bar>(DetailBar(world, "Health", detail, 0.56f, "生命", {0.85f, 0.2f, 0.2f, 1}));
-    player.hunger = Handle<Bar>(DetailBar(world, "Hunger", detail, 0.34f, "饥饿", {0.9f, 0.6f, 0.2f, 1}));
-    player.thirst = Handle<Bar>(DetailBar(world, "Thirst", detail, 0.12f, "口渴", {0.25f, 0.55f, 0.95f, 1}));
+    player.health = Handle<Bar>(DetailBar(world, "Health", detail, 0.56f, "生命", {0.85f, 0.2f, 0.2f, 1}, &player.healthValue));
+    player.hunger = Handle<Bar>(DetailBar(world, "Hunger", detail, 0.34f, "饥饿", {0.9f, 0.6f, 0.2f, 1}, &player.hungerValue));
+    player.thirst = Handle<Bar>(DetailBar(world, "Thirst", detail, 0.12f, "口渴", {0.25f, 0.55f, 0.95f, 1}, &player.thirstValue));
     hud.playerDetail = Handle<UIPlayerDetail>(player);
 
     // Under the top-right buttons: the ping and the frame rate (clear of the detail on a narrow screen).
@@ -113,6 +145,16 @@ GameMainUI& HudLayout::Build(World& world, GameObject& layer) {
     settingsBtn.OnClick.AddListener([self] {
         if (GameMainUI* h = self.Get()) h->OnClickSettingsBtn();
     });
+    // An icon before each top button's caption.
+    for (auto [button, sprite] : {std::pair{&exit, Skin::LeaveIcon}, {&mall, Skin::MarketIcon}, {&settingsBtn, Skin::SettingsIcon}}) {
+        GameObject& object = button->GetGameObject();
+        Image& icon = LayoutKit::Panel(world, "Icon", object, Anchors::At({0, 0.5f}, {30, 30}, {8, 0}).WithPivot({0, 0.5f}),
+                                       Color::White());
+        icon.Sprite = sprite;
+        icon.RaycastTarget = false;
+        if (GameObject* label = object.Find("Label"))
+            if (auto* rect = label->GetComponent<RectTransform>()) rect->SetOffsetMin({30, 0});
+    }
     hud.exitBtn = Handle<Button>(exit);
     hud.mallBtn = Handle<Button>(mall);
     hud.settingsBtn = Handle<Button>(settingsBtn);
@@ -128,23 +170,25 @@ GameMainUI& HudLayout::Build(World& world, GameObject& layer) {
     Image& knob = LayoutKit::Panel(world, "Knob", pad.GetGameObject(), Anchors::At({0.5f, 0.5f}, {110, 110}),
                                    {1, 1, 1, 0.55f});
     knob.RaycastTarget = false;
+    pad.Rounding = 120;  // discs: the pad and its knob
+    knob.Rounding = 55;
     stick.followerTran = Handle<RectTransform>(knob.GetGameObject().GetComponent<RectTransform>());
     stick.background = Handle<Image>(pad);
     stick.joystickSprite = Handle<Image>(knob);
     hud.drtButton = Handle<DirectionButton>(stick);
 
     Button& attack = ActionButton(world, "AttackBtn", controls, Anchors::At({1, 0}, {180, 180}, {-140, 220}), "攻击",
-                                  &hud.atkBtnImage, &hud.atkCDComp);
+                                  Skin::AttackIcon, &hud.atkBtnImage, &hud.atkCDComp);
     attack.OnClick.AddListener([self] {
         if (GameMainUI* h = self.Get()) h->OnClickAttackBtn();
     });
     Button& operate = ActionButton(world, "OperateBtn", controls, Anchors::At({1, 0}, {140, 140}, {-140, 400}), "采集",
-                                   &hud.opBtnImage, &hud.opCDComp);
+                                   Skin::OperateIcon, &hud.opBtnImage, &hud.opCDComp);
     operate.OnClick.AddListener([self] {
         if (GameMainUI* h = self.Get()) h->OnClickOpBtn();
     });
-    Button& bag = ActionButton(world, "BagBtn", controls, Anchors::At({1, 0}, {110, 110}, {-140, 545}), "背包", nullptr,
-                               nullptr);
+    Button& bag = ActionButton(world, "BagBtn", controls, Anchors::At({1, 0}, {110, 110}, {-140, 545}), "背包",
+                               Skin::BagIcon, nullptr, nullptr);
     bag.OnClick.AddListener([self] {
         if (GameMainUI* h = self.Get()) h->OnClickBagBtn();
     });
@@ -153,8 +197,9 @@ GameMainUI& HudLayout::Build(World& world, GameObject& layer) {
     hud.bagBtn = Handle<Button>(bag);
 
     NetGraph& graph = NetGraph::Create(world, root);
-    graph.panel->GetComponent<RectTransform>()->Layout.AnchoredPosition = {10, -170};
+    graph.panel->GetTransform().SetLocalScale({NetGraphScale, NetGraphScale, 1});
     hud.netGraph = Handle<NetGraph>(graph);
+    PlaceNetGraph(root, false);
 
     // Last, so it is drawn above everything of the HUD.
     UISettingsPanel& settings = UISettingsPanel::Create(world, root);
@@ -166,7 +211,7 @@ GameMainUI& HudLayout::Build(World& world, GameObject& layer) {
     // The bag panel lives with the HUD: it fills its grid, collects its slots and rises as the
     // room starts, so the shortcut bar and the number keys work before anything is pressed.
     UIBagPanel& bagPanel = BagLayout::BuildBagPanel(world);
-    FitControls(root, Screen::Size(world.GetEngine()));
+    FitControls(root, Screen::Units(world.GetEngine()));
     hud.BagPanel = Handle<UIBagPanel>(bagPanel);
     bagPanel.onSelectProp = [self](const pbcomm::PropItem* item) {
         if (GameMainUI* h = self.Get()) h->SelectNewProp(item);
@@ -188,19 +233,35 @@ void HudLayout::FitControls(GameObject& hudRoot, glm::vec2 screen) {
     rect->SetOffsetMin({rect->OffsetMin().x, lift});
 }
 
+void HudLayout::PlaceNetGraph(GameObject& hudRoot, bool leftHanded) {
+    // On the joystick's side, under the player detail and above the joystick: the one stretch
+    // of the edges no control uses, in either hand and either orientation.
+    GameObject* graph = hudRoot.Find("NetGraph");
+    auto* rect = graph ? graph->GetComponent<RectTransform>() : nullptr;
+    if (!rect) return;
+    const float side = leftHanded ? 1.0f : 0.0f;
+    rect->Layout.AnchorMin = rect->Layout.AnchorMax = {side, 1};
+    rect->Layout.Pivot = {side, 1};
+    rect->Layout.AnchoredPosition = {leftHanded ? -10.0f : 10.0f, -170};
+}
+
 void HudLayout::MirrorControls(GameObject& hudRoot) {
-    GameObject* controls = hudRoot.Find("Controls");
-    if (!controls) return;
-    for (GameObject* child : controls->GetChildren()) {
-        auto* rect = child->GetComponent<RectTransform>();
-        if (!rect) continue;
+    const auto mirror = [](GameObject& object) {
+        auto* rect = object.GetComponent<RectTransform>();
+        if (!rect) return;
         RectLayout& l = rect->Layout;
         const float minX = l.AnchorMin.x;
         l.AnchorMin.x = 1.0f - l.AnchorMax.x;
         l.AnchorMax.x = 1.0f - minX;
         l.Pivot.x = 1.0f - l.Pivot.x;
         l.AnchoredPosition.x = -l.AnchoredPosition.x;
-    }
+    };
+    if (GameObject* controls = hudRoot.Find("Controls"))
+        for (GameObject* child : controls->GetChildren()) mirror(*child);
+    // The top row follows, so the player detail stays over the joystick's column and the top
+    // buttons over the action buttons' (the action column reaches up to the buttons' row).
+    for (const char* name : {"PlayerDetail", "PingTime", "Fps", "ExitBtn", "MallBtn", "SettingsBtn"})
+        if (GameObject* part = hudRoot.Find(name)) mirror(*part);
 }
 
 }  // namespace sw

@@ -29,6 +29,9 @@ public:
     static void FitControls(GameObject& hudRoot, glm::vec2 screen);
     // Flips every control under "Controls" to the other side of the screen (twice restores).
     static void MirrorControls(GameObject& hudRoot);
+    // The net graph on the joystick's side, between the top corner and the joystick.
+    static void PlaceNetGraph(GameObject& hudRoot, bool leftHanded);
+    static constexpr float NetGraphScale = 0.7f;
 };
 
 }  // namespace sw

@@ -8,8 +8,10 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "platform/tween/TweenSystem.h"
+#include "hud/PropCaption.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
 #include "player/RoleInfoData.h"
 #include "screens/UISound.h"
 
@@ -116,8 +118,17 @@ void UIBagPanel::OnClickMakeTab() {
     ShowBar(false);
 }
 
+void UIBagPanel::ShowRaisedParts(bool shown) {
+    for (const char* name : {"BagTab", "MakeTab", "Caption"})
+        if (GameObject* tab = GetGameObject().Find(name)) tab->SetActive(shown);
+    if (shown) return;
+    if (GameObject* page = bagPanel.Get()) page->SetActive(false);
+    if (UIMakePanel* page = makePanel.Get()) page->GetGameObject().SetActive(false);
+}
+
 void UIBagPanel::OnClickMoveUp() {
     Slide(endY, 1.0f);
+    ShowRaisedParts(true);
     OnClickBagTab(true);
     if (GameObject* mask = bagPanelMask.Get()) mask->SetActive(false);
     if (moveDownBtn) moveDownBtn->GetGameObject().SetActive(true);
@@ -126,7 +137,12 @@ void UIBagPanel::OnClickMoveUp() {
 
 void UIBagPanel::OnClickMoveDown() {
     UISound::Play(ESound::Click);
-    Slide(srcY, 0.5f);
+    // Once down, the tabs and pages below the screen's edge are put away, so nothing off the
+    // screen counts as shown or can be pressed.
+    Handle<UIBagPanel> self(this);
+    Slide(srcY, 0.5f, [self] {
+        if (UIBagPanel* panel = self.Get(); panel && !panel->up) panel->ShowRaisedParts(false);
+    });
     // Lowered, only the bar shows: lowering from the crafting tab (which hides the bar) would
     // otherwise leave an empty strip while the number keys pick slots nobody sees.
     ShowBar(true);
@@ -135,10 +151,11 @@ void UIBagPanel::OnClickMoveDown() {
     up = false;
 }
 
-void UIBagPanel::Slide(float y, float duration) {
+void UIBagPanel::Slide(float y, float duration, std::function<void()> done) {
     // A slide started before this one would otherwise keep pulling the panel its own way.
     if (slide != 0) Tween::Kill(GetEngine(), slide);
-    if (auto* rect = GetComponent<RectTransform>()) slide = Tween::AnchorMoveY(*rect, y, duration);
+    if (auto* rect = GetComponent<RectTransform>())
+        slide = Tween::AnchorMoveY(*rect, y, duration, EEase::OutQuad, std::move(done));
 }
 
 void UIBagPanel::OnClickSetCurItem(UIBagItem& item) {
@@ -153,6 +170,7 @@ void UIBagPanel::OnClickSetCurItem(UIBagItem& item) {
         if (UIBagItem* previous = curSelectBagItem.Get(); previous && previous != &slot) previous->UnSelected();
         curSelectBagItem = Handle<UIBagItem>(slot);
         slot.Selected();
+        if (Text* line = caption.Get()) line->Value = slot.Data ? PropCaption::Describe(slot.Data->type()) : "空手";
     };
     for (const Handle<UIBagItem>& handle : shortCutItems) {
         UIBagItem* slot = handle.Get();

@@ -18,6 +18,7 @@ namespace sw {
 class Button;
 class GameObject;
 class RectTransform;
+class Text;
 class UIBag;
 class UIBagItem;
 class UIMakePanel;
@@ -70,6 +71,7 @@ public:
     Handle<UIMakePanel> makePanel;
     Handle<GameObject> bagPanelMask;
     Handle<Button> moveDownBtn;
+    Handle<Text> caption;  // the selected prop's name and what it does
     float srcY = 0;
     float endY = 0;
 
@@ -81,7 +83,9 @@ private:
     // The empty hand, then every shown slot that holds something, in bar order.
     std::vector<UIBagItem*> BarSlots() const;
     void ShowBar(bool shown);
-    void Slide(float y, float duration);
+    void Slide(float y, float duration, std::function<void()> done = {});
+    // The tabs and pages, which only the raised panel shows.
+    void ShowRaisedParts(bool shown);
 
     Handle<UIBagItem> curSelectBagItem;
     bool up = false;

@@ -1,6 +1,7 @@
 #include "hud/UIMakePanel.h"
 
 #include "config/Global.h"
+#include "hud/PropCaption.h"
 #include "hud/UIBagItem.h"
 #include "hud/UIPropFormulaItem.h"
 #include "hud/UIPropMakeResItem.h"
@@ -69,11 +70,16 @@ void UIMakePanel::RefreshNeedPropList(const pbcfg::PropFormula& formula) {
         cell->SetParent(nullptr, false);
         GetWorld().Destroy(cell);
     }
+    ShowFormula(&formula);
     for (const pbcomm::PropItem& need : formula.needprops()) {
         UIPropMakeResItem& cell = formulaResItemPerfab(root);
         cell.Init(need);
         cell.GetGameObject().SetName("Need" + std::to_string(need.type()));
     }
+}
+
+void UIMakePanel::ShowFormula(const pbcfg::PropFormula* formula) {
+    if (Text* line = formulaTxt.Get()) line->Value = formula ? PropCaption::Formula(*formula, HubLink::Player()) : "";
 }
 
 void UIMakePanel::SetCurFormula(UIPropFormulaItem* item) { curSelectFormula = Handle<UIPropFormulaItem>(item); }
@@ -145,6 +151,7 @@ void UIMakePanel::OnMakeProp(const protocol::PropMakeResp& resp) {
         targetPropIcon->GetGameObject().SetActive(true);
     }
     if (propName) propName->Value = name;
+    if (const UIPropFormulaItem* selected = curSelectFormula.Get()) ShowFormula(selected->CfgData());
     if (MsgBoxManager* boxes = MsgBoxManager::Instance()) boxes->ShowGetPropMsg(name, 1);
 }
 

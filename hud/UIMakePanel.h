@@ -49,6 +49,9 @@ public:
     Handle<Text> propName;
     Handle<Text> propAuther;
     Handle<Text> propInfo;
+    Handle<Text> formulaTxt;  // the chosen formula's target and materials, have/need
+    // Writes the formula line again (the bag's counts changed).
+    void ShowFormula(const pbcfg::PropFormula* formula);
 
 protected:
     void OnEnable() override;

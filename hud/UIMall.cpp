@@ -6,12 +6,14 @@
 #include "hud/UIBagItem.h"
 #include "hud/UIBagPanel.h"
 #include "hud/UIMallListPanel.h"
+#include "hud/UIPlayerDetail.h"
 #include "hud/UISell.h"
 #include "net/Client.h"
 #include "net/HubLink.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "player/RoleInfoData.h"
 #include "screens/MsgBoxManager.h"
@@ -47,6 +49,7 @@ void UIMall::Start() {
 }
 
 void UIMall::OnEnable() {
+    if (GameObject* shade = cover.Get()) shade->SetActive(true);
     curPage = 1;
     lastPage = 1;
     ShowPage();
@@ -60,10 +63,19 @@ void UIMall::OnEnable() {
 }
 
 void UIMall::OnDisable() {
+    if (GameObject* shade = cover.Get()) shade->SetActive(false);
     if (listening)
         for (protocol::EClientMsg cmd : Handled) HubLink::Unlisten(cmd);
     listening = false;
     if (UIBagPanel* bag = UIBagPanel::Find(GetWorld())) bag->RefreshBag();
+}
+
+void UIMall::Update() {
+    // Re-fitted when the window changes shape (a phone turned, a window resized).
+    const glm::vec2 units = Screen::Units(GetEngine());
+    if (units == laidOutFor) return;
+    laidOutFor = units;
+    BagLayout::FitMall(*this, units);
 }
 
 void UIMall::ShowPage() {
@@ -166,6 +178,7 @@ void UIMall::OnMallBuy(const Package& pkg) {
         return;
     }
     player->UpdateGoldGem(resp.gold(), resp.gem());
+    if (UIPlayerDetail* balances = wallet.Get()) balances->UpdateData();
     // The bag mirrors what the server sold, a prop the tables do not know included (logged; its
     // cell shows the fallback picture).
     if (Global::Instance().PropConfig.GetCfg(resp.prop()) == nullptr) Log::Error("错误的道具id " + std::to_string(resp.prop()));

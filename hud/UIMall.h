@@ -8,13 +8,16 @@
 #include "platform/core/Component.h"
 #include "platform/core/Handle.h"
 
+#include <glm/vec2.hpp>
 #include <string_view>
 
 namespace sw {
 
+class GameObject;
 class Text;
 class UIBag;
 class UIMallListPanel;
+class UIPlayerDetail;
 class UISell;
 class World;
 
@@ -55,11 +58,14 @@ public:
     Handle<UIBag> uiBag;
     Handle<UIMallListPanel> listPanel;
     Handle<Text> pageTxt;
+    Handle<UIPlayerDetail> wallet;  // the player's gold and gems
+    Handle<GameObject> cover;       // over the room behind the market, shown with it
 
 protected:
     void Start() override;
     void OnEnable() override;
     void OnDisable() override;
+    void Update() override;
 
 private:
     void OnClickTag(protocol::EMallType type);
@@ -70,6 +76,7 @@ private:
     int lastPage = 1;
     bool started = false;
     bool listening = false;
+    glm::vec2 laidOutFor{0, 0};  // the screen's units the layout was fitted to
 };
 
 }  // namespace sw

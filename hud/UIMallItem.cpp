@@ -11,6 +11,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "screens/Skin.h"
 #include "screens/UISound.h"
 
 namespace sw {
@@ -47,6 +48,10 @@ bool UIMallItem::Init(int dataID, const pbcomm::MallDataItem& item) {
     if (contentTxt) contentTxt->Value = item.content();
     if (icon) icon->Sprite = UIBagItem::IconOf(item.prop(), GetEngine().GetResources());
     price = item.price();
+    seller = item.seller();
+    const bool gems = item.pricetype() == pbcomm::PriceGem;
+    if (costIcon) costIcon->Sprite = gems ? Skin::GemIcon : Skin::GoldIcon;
+    if (costTxt) costTxt->Value = std::to_string(item.price()) + (gems ? " 钻石" : " 金币");
     return true;
 }
 

@@ -28,16 +28,21 @@ public:
     void Remove();
     int ID() const { return itemID; }
     int Price() const { return price; }
+    const std::string& Seller() const { return seller; }
 
     Handle<Text> titleTxt;
     Handle<Text> contentTxt;
     Handle<Image> icon;
     Handle<Button> buyBtn;
+    // The price again, as a number beside its currency's icon.
+    Handle<Image> costIcon;
+    Handle<Text> costTxt;
     Handle<UIMall> uiMall;
 
 private:
     int itemID = 0;
     int price = 0;
+    std::string seller;
 };
 
 }  // namespace sw

@@ -32,7 +32,10 @@ protected:
     void Start() override;
 
 private:
+    void ClearSoldMarks();
+
     std::vector<Handle<UIMallItem>> listData;
+    std::vector<Handle<GameObject>> soldMarks;  // where bought rows stood on this page
     bool started = false;
 };
 

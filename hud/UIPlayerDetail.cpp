@@ -5,6 +5,7 @@
 #include "platform/ui/Text.h"
 #include "player/RoleInfoData.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -27,6 +28,15 @@ void UIPlayerDetail::UpdateData() {
     if (Bar* bar = health.Get()) bar->SetValue(ratio(player->HealthPrecent()));
     if (Bar* bar = thirst.Get()) bar->SetValue(ratio(player->ThirstPrecent()));
     if (Bar* bar = hunger.Get()) bar->SetValue(ratio(player->HungerPrecent()));
+    if (Text* text = healthValue.Get()) text->Value = ValueText(player->Health(), player->MaxHealth());
+    if (Text* text = hungerValue.Get()) text->Value = ValueText(player->Hunger(), player->MaxHunger());
+    if (Text* text = thirstValue.Get()) text->Value = ValueText(player->Thirst(), player->MaxThirst());
+}
+
+std::string UIPlayerDetail::ValueText(float value, float max) {
+    // Whole numbers, as the bars are read at a glance; a broken table's maximum shows as 0.
+    const auto whole = [](float v) { return std::isfinite(v) ? static_cast<long>(std::lround(std::max(v, 0.0f))) : 0L; };
+    return std::to_string(whole(value)) + " / " + std::to_string(whole(max));
 }
 
 }  // namespace sw

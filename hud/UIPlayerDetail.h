@@ -5,6 +5,8 @@
 #include "platform/core/Component.h"
 #include "platform/core/Handle.h"
 
+#include <string>
+
 namespace sw {
 
 class Bar;
@@ -19,6 +21,12 @@ public:
     Handle<Bar> health;
     Handle<Bar> hunger;
     Handle<Bar> thirst;
+    // "72 / 100" on each bar.
+    Handle<Text> healthValue;
+    Handle<Text> hungerValue;
+    Handle<Text> thirstValue;
+
+    static std::string ValueText(float value, float max);
 
     void UpdateData();
 

@@ -73,8 +73,8 @@ void UISell::SellDone() {
         const pbcomm::PropItem* held = player->GetBagItem(req.prop());
         const int taken = std::min(req.count(), held ? held->count() : 0);
         if (taken > 0) player->AddBagItem(req.prop(), -taken);
-        const std::int64_t gold = static_cast<std::int64_t>(player->Gold()) - req.price();
-        player->SetGold(static_cast<int>(std::max<std::int64_t>(gold, std::numeric_limits<int>::min())));
+        // Gold stays: the server charges nothing for a listing (server/room/Market.cpp), so
+        // taking the price here would show less gold than the player has.
     }
     Close();
 }

@@ -88,6 +88,18 @@ float RoleInfoData::HealthPrecent() const {
     return Health() / cfg->maxblood();
 }
 
+float RoleInfoData::MaxHunger() const {
+    return cfg->maxhunger();
+}
+
+float RoleInfoData::MaxThirst() const {
+    return cfg->maxthirst();
+}
+
+float RoleInfoData::MaxHealth() const {
+    return IsZombie() && zombieCfg != nullptr ? zombieCfg->maxblood() : cfg->maxblood();
+}
+
 float RoleInfoData::AttackCD() const {
     const auto& roleCfg = global.RoleLevelConfig.Cfg();
     return (IsZombie() ? roleCfg.zombieattackcd() : roleCfg.humanattackcd()) + 0.5f;

@@ -46,6 +46,10 @@ public:
     float HungerPrecent() const;
     float ThirstPrecent() const;
     float HealthPrecent() const;
+    // The maxima the ratios above divide by (the zombie's health for a zombie).
+    float MaxHunger() const;
+    float MaxThirst() const;
+    float MaxHealth() const;
     // Cooldowns of the current form in seconds, with a fixed margin of 0.5 s.
     float AttackCD() const;
     float OperateCD() const;

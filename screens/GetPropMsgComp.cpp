@@ -16,6 +16,8 @@ void GetPropMsgComp::Update() {
     if (SoundManager* sound = SoundManager::Instance()) sound->UIPlay(ESound::GetProp);
     GameObject* copy = parent->GetWorld().Instantiate(getPropMsgBoxPrefab, parent);
     if (!copy) return;
+    // Under the box mask and the boxes of its layer (UiLayers).
+    if (GameObject* mask = parent->Find("Mask")) copy->SetSiblingIndex(mask->GetSiblingIndex());
     if (auto* rect = copy->GetComponent<RectTransform>()) rect->SetLocalPosition({0, 0, 0});
     auto* box = copy->GetComponent<GetPropMsgBox>();
     if (!box) return;

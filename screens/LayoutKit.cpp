@@ -9,12 +9,14 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Text.h"
+#include "screens/Skin.h"
 
 namespace sw {
 
 namespace {
 
 constexpr Color ButtonColor{0.85f, 0.78f, 0.55f, 1};
+constexpr Color ButtonBorder{0.55f, 0.45f, 0.25f, 1};
 
 void Place(GameObject& object, const Anchors& anchors) {
     RectTransform* rect = object.GetComponent<RectTransform>();
@@ -55,7 +57,9 @@ Anchors Anchors::Row(float y, float height, float sideInset) {
 GameObject& LayoutKit::Layer(World& world, std::string name, int sortingOrder) {
     GameObject& root = world.CreateGameObject(std::move(name));
     Place(root, Anchors::Span({0, 0}, {1, 1}));
-    root.AddComponent<sw::Canvas>().SortingOrder = sortingOrder;
+    auto& canvas = root.AddComponent<sw::Canvas>();
+    canvas.SortingOrder = sortingOrder;
+    canvas.ScaleWithScreen = true;
     GameObject& events = world.CreateGameObject("EventSystem");
     events.AddComponent<EventSystem>();
     return root;
@@ -107,10 +111,19 @@ GridLayout& LayoutKit::ScrollGrid(World& world, std::string name, GameObject& pa
 Button& LayoutKit::TextButton(World& world, std::string name, GameObject& parent, const Anchors& anchors,
                               std::string_view label, float fontSize) {
     Image& background = Panel(world, std::move(name), parent, anchors, ButtonColor);
+    background.Rounding = Skin::Rounding * 0.8f;
+    background.Border = ButtonBorder;
     GameObject& object = background.GetGameObject();
     Button& button = object.AddComponent<Button>();
     Label(world, "Label", object, Anchors::Span({0, 0}, {1, 1}), label, fontSize);
     return button;
+}
+
+Image& LayoutKit::Card(Image& panel) {
+    panel.Rounding = Skin::Rounding;
+    panel.Border = Skin::Palette::PanelBorder;
+    panel.Shadow = true;
+    return panel;
 }
 
 }  // namespace sw

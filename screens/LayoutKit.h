@@ -63,6 +63,8 @@ public:
     // A button with a background and a text child "Label".
     static Button& TextButton(World& world, std::string name, GameObject& parent, const Anchors& anchors,
                               std::string_view label, float fontSize = 28);
+    // The skin's panel look on an image: rounded corners, a light border and a soft shadow.
+    static Image& Card(Image& panel);
 };
 
 }  // namespace sw

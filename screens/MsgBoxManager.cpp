@@ -9,9 +9,12 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/UiRegistry.h"
+#include "platform/input/Keyboard.h"
+#include "screens/EscapeCloses.h"
 #include "screens/GetPropMsgBox.h"
 #include "screens/MsgBox.h"
 #include "screens/MsgOkCancelBox.h"
+#include "screens/UiLayers.h"
 #include "screens/Waitting.h"
 
 namespace sw {
@@ -64,7 +67,8 @@ void MsgBoxManager::Awake() {
                             {EMsgBoxType::OKCancel, okCancelBoxPrefab}};
     Canvas* layer = GetComponent<Canvas>();
     if (!layer) layer = &AddComponent<Canvas>();
-    layer->SortingOrder = 10;
+    layer->SortingOrder = UiLayers::Boxes;
+    layer->ScaleWithScreen = true;
     state.Live = this;
     redMessageComp = std::make_unique<RedMessageComp>(GetGameObject());
     getPropMsgComp = std::make_shared<GetPropMsgComp>(GetGameObject());
@@ -85,6 +89,13 @@ void MsgBoxManager::Awake() {
 
 void MsgBoxManager::Update() {
     if (getPropMsgComp) getPropMsgComp->Update();
+    // Escape answers the box shown, in every scene, as a tap on its mask would (a box that
+    // does not close on its mask stays), once per press.
+    if (!inert && CurrentMsgBox() && Keyboard::Of(GetEngine()).GetKeyDown("Escape") &&
+        !EscapeCloses::Handled(GetEngine(), true)) {
+        EscapeCloses::MarkHandled(GetEngine());
+        OnClickCloseCurMsgBox();
+    }
 }
 
 void MsgBoxManager::RedNotice(std::string_view content) {

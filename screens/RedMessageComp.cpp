@@ -7,7 +7,7 @@
 namespace sw {
 
 RedMessageComp::RedMessageComp(GameObject& root) : tranRoot(&root) {
-    partOfHeight = Screen::Height() / 11;
+    partOfHeight = Screen::Units().y / 11;  // in the notices' layer units
     top = {0, -5 * partOfHeight};
     bottom = {0, 5 * partOfHeight};
 }
@@ -32,6 +32,8 @@ void RedMessageComp::Show(const std::string& content) {
     MoveAllUp();
     GameObject* copy = root->GetWorld().Instantiate(TextPrefab, root);
     if (!copy) return;
+    // Notices go under the box mask and the boxes of their layer (UiLayers).
+    if (GameObject* mask = root->Find("Mask")) copy->SetSiblingIndex(mask->GetSiblingIndex());
     if (auto* rect = copy->GetComponent<RectTransform>()) {
         rect->SetOffsetMax(top);
         rect->SetOffsetMin(bottom);

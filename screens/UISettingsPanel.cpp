@@ -8,6 +8,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "screens/EscapeCloses.h"
 #include "screens/LayoutKit.h"
 
 #include <algorithm>
@@ -16,7 +17,7 @@ namespace sw {
 
 namespace {
 
-constexpr Color PanelColor{0.12f, 0.16f, 0.2f, 0.94f};
+constexpr Color PanelColor{0.12f, 0.16f, 0.2f, 1};  // opaque: nothing behind shows through
 constexpr Color LabelColor{0.95f, 0.95f, 0.9f, 1};
 
 // One volume row at height fraction `y`: caption, "-" button, bar with its figure, "+" button.
@@ -53,7 +54,7 @@ UISettingsPanel& UISettingsPanel::Create(World& world, GameObject& parent) {
     Image& mask = LayoutKit::Panel(world, "SettingsPanel", parent, Anchors::Span({0, 0}, {1, 1}), {0, 0, 0, 0.45f});
     GameObject& root = mask.GetGameObject();
     UISettingsPanel& panel = root.AddComponent<UISettingsPanel>();
-    Image& box = LayoutKit::Panel(world, "Box", root, Anchors::At({0.5f, 0.5f}, {640, 520}), PanelColor);
+    Image& box = LayoutKit::Card(LayoutKit::Panel(world, "Box", root, Anchors::At({0.5f, 0.5f}, {640, 520}), PanelColor));
     GameObject& body = box.GetGameObject();
     LayoutKit::Label(world, "Title", body, Anchors::Row(0.9f, 60), "设  置", 34, LabelColor);
     VolumeRow(world, body, "Music", "音乐音量", 0.74f, panel, true);
@@ -73,6 +74,7 @@ UISettingsPanel& UISettingsPanel::Create(World& world, GameObject& parent) {
     close.OnClick.AddListener([self] {
         if (UISettingsPanel* p = self.Get()) p->Hide();
     });
+    EscapeCloses::Add(root, close);
     root.SetActive(false);
     return panel;
 }

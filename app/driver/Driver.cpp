@@ -10,6 +10,7 @@
 #include "platform/ui/Bar.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/UiTree.h"
 #include "screens/MsgBoxManager.h"
@@ -79,6 +80,12 @@ Json ElementJson(const UiElement& element) {
     if (element.ImagePart) out["fill"] = element.ImagePart->FillAmount;
     if (element.BarPart) out["value"] = element.BarPart->Value();
     if (element.ScrollPart) out["scroll"] = ScrollJson(*element.ScrollPart);
+    if (const auto fit = element.MeasureText()) {
+        out["fontPx"] = element.TextPixelSize();
+        out["measured"] = Json{fit->Width, fit->Height};
+        out["overflow"] = fit->Overflow;
+    }
+    if (element.Modal) out["modal"] = true;
     return out;
 }
 
@@ -106,6 +113,7 @@ Driver::Driver(Engine& engineRef, DriverFrames framesRef) : engine(engineRef), f
         {"logs", [this](const Json& r) { return Logs(r); }},
         {"sounds", [this](const Json& r) { return Sounds(r); }},
         {"quit", [this](const Json& r) { return Quit(r); }},
+        {"resize", [this](const Json& r) { return Resize(r); }},
         // Before a room exists there is no player state and no world: empty structures.
         {"player", [](const Json&) { return Json{{"player", nullptr}}; }},
         {"world", [](const Json&) { return WorldJson(nullptr); }},
@@ -141,6 +149,28 @@ Driver::Driver(Engine& engineRef, DriverFrames framesRef) : engine(engineRef), f
              return false;  // no room: no entity is registered
          }},
     };
+}
+
+glm::ivec2 Driver::RequestedSize(const Json& request) {
+    const double width = RequireNumber(request, "width");
+    const double height = RequireNumber(request, "height");
+    if (width < MinScreenSide || height < MinScreenSide || width > MaxScreenSide || height > MaxScreenSide)
+        throw DriverError("\"width\" and \"height\" must be " + std::to_string(MinScreenSide) + " to " +
+                          std::to_string(MaxScreenSide));
+    return {static_cast<int>(width), static_cast<int>(height)};
+}
+
+Json Driver::ScreenJson() const {
+    const glm::vec2 size = Screen::Size(engine);
+    const glm::vec2 units = Screen::Units(engine);
+    return Json{{"width", size.x}, {"height", size.y}, {"scale", Screen::UiScale(engine)},
+                {"units", {units.x, units.y}}};
+}
+
+Json Driver::Resize(const Json& request) {
+    const glm::ivec2 size = RequestedSize(request);
+    Screen::SetSize(engine, glm::vec2(size));
+    return ScreenJson();
 }
 
 void Driver::SetQuery(const std::string& op, std::function<Json()> query) {

@@ -9,6 +9,7 @@
 
 #include "platform/core/Log.h"
 
+#include <glm/vec2.hpp>
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -58,6 +59,13 @@ public:
 
     bool QuitRequested() const { return quit; }
 
+    // "resize": the screen's size the UI lays out on, 200 to 8192 pixels a side.
+    static constexpr int MinScreenSide = 200;
+    static constexpr int MaxScreenSide = 8192;
+    static glm::ivec2 RequestedSize(const Json& request);
+    // The screen's size, the UI's scale and the screen in layout units.
+    Json ScreenJson() const;
+
 private:
     Json Step(const Json& request);
     Json Wait(const Json& request);
@@ -72,6 +80,7 @@ private:
     Json Logs(const Json& request);
     Json Sounds(const Json& request);
     Json Quit(const Json& request);
+    Json Resize(const Json& request);
 
     Json FrameInfo() const;
     Condition MakeCondition(const Json& until, std::size_t logStart);

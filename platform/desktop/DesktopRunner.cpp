@@ -19,6 +19,7 @@
 #include "platform/desktop/UiPass.h"
 #include "platform/desktop/WorldPass.h"
 #include "platform/input/Keyboard.h"
+#include "platform/ui/OverlayAnchor.h"
 #include "platform/ui/RectTransform.h"
 
 namespace sw {
@@ -185,7 +186,15 @@ void DesktopRunner::Impl::SetOverlay(bool shown) {
 void DesktopRunner::Impl::PaintOverlay() const {
     const WorldStats stats = worldPass ? worldPass->Stats() : WorldStats{};
     const auto ms = [](double s) { return s * 1000.0; };
-    ImGui::SetNextWindowPos({8, 8});
+    // Over the layout's information panel when it marks one (it moves with the left hand),
+    // else in the top-left corner.
+    ImVec2 at{8, 8};
+    if (const auto* anchor = engine.GetWorld().FindObjectOfType<OverlayAnchor>(); anchor && anchor->IsActiveAndEnabled())
+        if (const auto* rect = anchor->GetComponent<RectTransform>()) {
+            const Rect r = rect->ScreenRect();
+            at = {r.X, r.Y};
+        }
+    ImGui::SetNextWindowPos(at);
     ImGui::SetNextWindowBgAlpha(0.6f);
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
                                    ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoSavedSettings |

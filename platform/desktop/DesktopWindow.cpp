@@ -95,6 +95,10 @@ glm::ivec2 DesktopWindow::Size() const {
     return size;
 }
 
+void DesktopWindow::SetSize(glm::ivec2 points) {
+    SDL_SetWindowSize(window, points.x, points.y);
+}
+
 glm::ivec2 DesktopWindow::DrawableSize() const {
     glm::ivec2 size;
     SDL_GL_GetDrawableSize(window, &size.x, &size.y);

@@ -40,6 +40,7 @@ public:
     void PollEvents(const std::function<void(const SDL_Event&)>& onEvent);
 
     glm::ivec2 Size() const;          // points
+    void SetSize(glm::ivec2 points);  // the window manager may refuse; a size event follows
     glm::ivec2 DrawableSize() const;  // framebuffer pixels
     float PixelScale() const;         // framebuffer pixels per point (1 without high DPI)
 

@@ -100,6 +100,26 @@ void UiPainter::Frame(ImDrawList* list, const PaintRect& rect, std::uint32_t col
                   thickness);
 }
 
+void UiPainter::Card(ImDrawList* list, const PaintRect& rect, std::uint32_t color, float rounding, std::uint32_t border,
+                     float borderWidth, bool shadow) const {
+    if (rect.W <= 0 || rect.H <= 0) return;
+    const ImVec2 a(rect.X, rect.Y);
+    const ImVec2 b(rect.X + rect.W, rect.Y + rect.H);
+    const float radius = std::min(rounding, std::min(rect.W, rect.H) / 2);
+    if (shadow) {
+        // Four widening layers of faint black, a few points down: soft enough on any backdrop.
+        const float drop = std::max(2.0f, rounding * 0.35f);
+        for (int k = 4; k >= 1; --k) {
+            const float grow = static_cast<float>(k) * drop * 0.5f;
+            list->AddRectFilled(ImVec2(a.x - grow, a.y - grow + drop), ImVec2(b.x + grow, b.y + grow + drop),
+                                IM_COL32(0, 0, 0, 18), radius + grow);
+        }
+    }
+    list->AddRectFilled(a, b, color, radius);
+    if ((border >> IM_COL32_A_SHIFT) != 0 && borderWidth > 0)
+        list->AddRect(a, b, border, radius, 0, borderWidth);
+}
+
 void UiPainter::RequestGlyphs(const std::vector<PaintRun>& runs) const {
     for (const PaintRun& run : runs) layer.RequestGlyphs(run.Text);
 }
@@ -162,7 +182,24 @@ void UiPainter::Text(ImDrawList* list, const PaintRect& rect, const std::vector<
                      const TextStyle& style) const {
     const ImFont* font = layer.Font();
     if (!font || style.Size <= 0) return;
-    const std::vector<Line> lines = Layout(runs, style, rect.W);
+    std::vector<Line> lines = Layout(runs, style, style.Ellipsis ? 0.0f : rect.W);
+    if (style.Ellipsis && !lines.empty()) {
+        // One line: the glyphs that fit with the ellipsis after them.
+        lines.resize(1);
+        Line& line = lines.front();
+        if (line.Width > rect.W + 0.5f) {
+            const float scale = style.Size / font->FontSize;
+            const float dots = font->GetCharAdvance(static_cast<ImWchar>(0x2026)) * scale;
+            const auto end = [&](const Glyph& g) {
+                return g.X + font->GetCharAdvance(static_cast<ImWchar>(g.Char)) * scale;
+            };
+            const std::uint32_t color = line.Glyphs.empty() ? 0xFFFFFFFF : line.Glyphs.front().Color;
+            while (!line.Glyphs.empty() && end(line.Glyphs.back()) + dots > rect.W) line.Glyphs.pop_back();
+            const float x = line.Glyphs.empty() ? 0.0f : end(line.Glyphs.back());
+            line.Glyphs.push_back({0x2026, x, line.Glyphs.empty() ? color : line.Glyphs.back().Color});
+            line.Width = x + dots;
+        }
+    }
     const float lineHeight = LineHeight(style.Size);
     const float total = lineHeight * static_cast<float>(lines.size());
     float y = rect.Y;

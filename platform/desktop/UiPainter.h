@@ -46,6 +46,7 @@ struct TextStyle {
     EPaintAlign Horizontal = EPaintAlign::Begin;
     EPaintAlign Vertical = EPaintAlign::Center;
     bool Wrap = true;  // break lines at the rectangle's width (at a space when there is one)
+    bool Ellipsis = false;  // one line; what does not fit is cut and ends with "…"
 };
 
 class UiPainter {
@@ -56,6 +57,10 @@ public:
     void Fill(ImDrawList* list, const PaintRect& rect, std::uint32_t color, const FillStyle& fill = {},
               const PaintTexture& texture = {}) const;
     void Frame(ImDrawList* list, const PaintRect& rect, std::uint32_t color, float thickness = 1.0f) const;
+    // A rounded rect in `color` with a border (none when `border` is clear) and, when `shadow`,
+    // a soft shadow a little below it; sizes in points.
+    void Card(ImDrawList* list, const PaintRect& rect, std::uint32_t color, float rounding, std::uint32_t border,
+              float borderWidth, bool shadow) const;
 
     // Asks the font atlas for the runs' characters (before the frame that paints them).
     void RequestGlyphs(const std::vector<PaintRun>& runs) const;

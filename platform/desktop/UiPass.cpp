@@ -21,6 +21,7 @@
 #include "platform/ui/InputField.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/TextMetrics.h"
 #include "platform/ui/UiTree.h"
 
 namespace sw {
@@ -28,7 +29,7 @@ namespace sw {
 namespace {
 
 // Tints of a button's picture (multiplied into its colour), the usual UI kit's defaults.
-constexpr Color kHoverTint{0.96f, 0.96f, 0.96f, 1.0f};
+constexpr Color kHoverTint{1.1f, 1.1f, 1.06f, 1.0f};  // lighter under the mouse (clamped when packed)
 constexpr Color kPressedTint{0.78f, 0.78f, 0.78f, 1.0f};
 constexpr Color kDisabledTint{0.78f, 0.78f, 0.78f, 0.5f};
 // Input fields: room between the frame and the text, and the placeholder's fade.
@@ -181,7 +182,12 @@ void UiPass::Render(const FrameView& view) {
                     texture.Id = reinterpret_cast<void*>(static_cast<std::uintptr_t>(id));
                 }
             }
-            painter.Fill(list, rect, Packed(Times(image.Color, tint)), fill, texture);
+            if (!image.Filled && !texture.Id && (image.Rounding > 0 || image.Shadow || image.Border.A > 0)) {
+                painter.Card(list, rect, Packed(Times(image.Color, tint)), image.Rounding * e.Scale,
+                             Packed(Times(image.Border, tint)), image.BorderWidth * e.Scale, image.Shadow);
+            } else {
+                painter.Fill(list, rect, Packed(Times(image.Color, tint)), fill, texture);
+            }
         }
         if (e.BarPart) {
             const Bar& bar = *e.BarPart;
@@ -194,15 +200,16 @@ void UiPass::Render(const FrameView& view) {
             Color color = field.TextColor;
             if (field.ShowsPlaceholder()) color.A *= kPlaceholderAlpha;
             if (!field.Interactable) color = Times(color, kDisabledTint);
-            const PaintRect inner{rect.X + kFieldPadding, rect.Y, std::max(rect.W - 2 * kFieldPadding, 0.0f),
-                                  rect.H};
+            const float padding = kFieldPadding * e.Scale;
+            const PaintRect inner{rect.X + padding, rect.Y, std::max(rect.W - 2 * padding, 0.0f), rect.H};
             const std::vector<PaintRun> runs = {{field.Shown(), Packed(color)}};
-            TextStyle style{field.FontSize, EPaintAlign::Begin, EPaintAlign::Center, false};
+            const float size = e.TextPixelSize();
+            TextStyle style{size, EPaintAlign::Begin, EPaintAlign::Center, false};
             painter.Text(list, inner, runs, style);
             // The caret after the typed text, blinking twice a second, while the field has the keyboard.
             if (&field == focused && std::fmod(view.Time, 1.0) < 0.5) {
                 const float x = field.ShowsPlaceholder() ? 0.0f : painter.Layout(runs, style, 0)[0].Width;
-                const float h = painter.LineHeight(field.FontSize);
+                const float h = painter.LineHeight(size);
                 const float top = rect.Y + (rect.H - h) / 2;
                 list->AddLine(ImVec2(inner.X + x + 1, top), ImVec2(inner.X + x + 1, top + h),
                               Packed(field.TextColor), 2.0f);
@@ -215,7 +222,9 @@ void UiPass::Render(const FrameView& view) {
             if (const Button* owner = object ? object->GetComponentInParent<Button>() : nullptr) {
                 if (!owner->Interactable) textTint = kDisabledTint;
             }
-            painter.Text(list, rect, RunsOf(text.Runs(), textTint), StyleOf(text.Alignment, text.FontSize));
+            TextStyle style = StyleOf(text.Alignment, e.TextPixelSize());
+            style.Ellipsis = text.Overflow == ETextOverflow::Ellipsis;
+            painter.Text(list, rect, RunsOf(text.Runs(), textTint), style);
         }
     }
     closeViews(nullptr);

@@ -153,6 +153,7 @@ void EventSystem::Submit() {
     if (auto* field = Focused()) {
         focused.Reset();
         field->EndEdit();
+        field->OnSubmit.Invoke(field->Text());
     }
 }
 

@@ -26,6 +26,10 @@ void Image::Configure(const nlohmann::json& settings) {
     float amount = FillAmount;
     if (UiJson::Read(settings, "fillAmount", amount)) SetFillAmount(amount);
     UiJson::Read(settings, "raycastTarget", RaycastTarget);
+    UiJson::Read(settings, "rounding", Rounding);
+    UiJson::Read(settings, "border", Border);
+    UiJson::Read(settings, "borderWidth", BorderWidth);
+    UiJson::Read(settings, "shadow", Shadow);
 }
 
 void Image::SetFillAmount(float amount) {

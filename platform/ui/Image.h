@@ -21,9 +21,15 @@ public:
     EFillMethod FillMethod = EFillMethod::Horizontal;
     float FillAmount = 1.0f;  // 0..1, clamped when set through SetFillAmount
     bool RaycastTarget = true;
+    // The look of a plain (sprite-less, unfilled) rect: corner radius in layout units, a border
+    // of `BorderWidth` units in `Border` (none when clear), a soft shadow under it.
+    float Rounding = 0;
+    sw::Color Border{0, 0, 0, 0};
+    float BorderWidth = 1.5f;
+    bool Shadow = false;
 
     // Settings: "sprite", "color", "filled", "fillMethod" ("Horizontal", "Vertical", "Radial360"),
-    // "fillAmount", "raycastTarget".
+    // "fillAmount", "raycastTarget", "rounding", "border", "borderWidth", "shadow".
     void Configure(const nlohmann::json& settings);
 
     void SetFillAmount(float amount);

@@ -25,6 +25,8 @@ public:
     float FontSize = 24;
     UiEvent<const std::string&> OnValueChanged;
     UiEvent<const std::string&> OnEndEdit;
+    // Enter pressed in the field (after OnEndEdit): a form submits on it.
+    UiEvent<const std::string&> OnSubmit;
 
     // Settings: "text", "placeholder", "content" ("Standard", "Integer", "Password"),
     // "characterLimit", "interactable", "textColor", "fontSize".

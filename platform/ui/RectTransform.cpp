@@ -39,6 +39,15 @@ glm::vec2 Size(Engine& engine) {
 void SetSize(Engine& engine, glm::vec2 size) {
     Store(engine.Services(), size);
 }
+float UiScale(Engine& engine) {
+    return Canvas::ScaleFor(Size(engine));
+}
+glm::vec2 Units(Engine& engine) {
+    return Canvas::Units(Size(engine));
+}
+glm::vec2 Units() {
+    return Canvas::Units(Size());
+}
 }  // namespace Screen
 
 void RectTransform::Configure(const nlohmann::json& settings) {
@@ -61,9 +70,11 @@ RectTransform::Placement RectTransform::ParentPlacement() const {
 }
 
 RectTransform::Placement RectTransform::Place() const {
-    if (GetComponent<Canvas>()) {
+    if (const auto* canvas = GetComponent<Canvas>()) {
+        // The whole screen, in the layer's units (pixels unless it scales with the screen).
         const glm::vec2 size = Screen::Size(GetEngine());
-        return Placement{size * 0.5f, {1, 1}, size, {0.5f, 0.5f}};
+        const float scale = canvas->ScaleFactor();
+        return Placement{size * 0.5f, {scale, scale}, size / scale, {0.5f, 0.5f}};
     }
     Placement parent = ParentPlacement();
     glm::vec2 local = RectMath::PivotInParent(Layout, parent.Size, parent.Pivot);
@@ -73,7 +84,7 @@ RectTransform::Placement RectTransform::Place() const {
 }
 
 glm::vec2 RectTransform::Size() const {
-    if (GetComponent<Canvas>()) return Screen::Size(GetEngine());
+    if (const auto* canvas = GetComponent<Canvas>()) return Screen::Size(GetEngine()) / canvas->ScaleFactor();
     return RectMath::Size(Layout, ParentPlacement().Size);
 }
 
@@ -101,7 +112,10 @@ void RectTransform::SetScreenPosition(glm::vec2 screen) {
 }
 
 Rect RectTransform::ScreenRect() const {
-    Placement p = Place();
+    return ScreenRectOf(Place());
+}
+
+Rect RectTransform::ScreenRectOf(const Placement& p) const {
     glm::vec2 size = p.Size * glm::abs(p.Scale);
     glm::vec2 min = p.PivotOnScreen - size * p.Pivot;
     return RectMath::ToScreen(Rect{min.x, min.y, size.x, size.y}, Screen::Size(GetEngine()).y);

@@ -45,6 +45,8 @@ public:
         glm::vec2 Pivot{0.5f, 0.5f};
     };
     Placement Place() const;
+    // The painted rectangle of a placement (ScreenRect() is ScreenRectOf(Place())).
+    Rect ScreenRectOf(const Placement& p) const;
 
 private:
     float localZ = 0;
@@ -61,6 +63,12 @@ float Height();
 void SetSize(glm::vec2 size);
 glm::vec2 Size(Engine& engine);
 void SetSize(Engine& engine, glm::vec2 size);
+// What a layer that scales with the screen (Canvas::ScaleWithScreen) sees: its pixels per unit
+// and the screen's size in its units. Layouts that choose a shape (side by side or stacked)
+// decide on the units.
+float UiScale(Engine& engine);
+glm::vec2 Units(Engine& engine);
+glm::vec2 Units();
 }  // namespace Screen
 
 }  // namespace sw

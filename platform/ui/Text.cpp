@@ -18,6 +18,11 @@ constexpr std::array<std::pair<std::string_view, ETextAlign>, 9> kAlignNames = {
     {"LowerRight", ETextAlign::LowerRight},
 }};
 
+constexpr std::array<std::pair<std::string_view, ETextOverflow>, 2> kOverflowNames = {{
+    {"Wrap", ETextOverflow::Wrap},
+    {"Ellipsis", ETextOverflow::Ellipsis},
+}};
+
 }  // namespace
 
 void Text::Configure(const nlohmann::json& settings) {
@@ -27,6 +32,7 @@ void Text::Configure(const nlohmann::json& settings) {
     UiJson::ReadEnum(settings, "alignment", kAlignNames, Alignment);
     UiJson::Read(settings, "richText", RichText);
     UiJson::Read(settings, "raycastTarget", RaycastTarget);
+    UiJson::ReadEnum(settings, "overflow", kOverflowNames, Overflow);
 }
 
 std::vector<TextRun> Text::Runs() const {

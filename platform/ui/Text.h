@@ -24,6 +24,10 @@ enum class ETextAlign {
     LowerRight
 };
 
+// What a text does when it is wider than its rect: break into lines at the rect's width, or stay
+// on one line cut short with "…" (names over heads).
+enum class ETextOverflow { Wrap, Ellipsis };
+
 class Text : public Component {
 public:
     std::string Value;  // as set, markup included
@@ -32,8 +36,10 @@ public:
     ETextAlign Alignment = ETextAlign::MiddleCenter;
     bool RichText = true;
     bool RaycastTarget = false;  // texts do not catch taps unless asked to
+    ETextOverflow Overflow = ETextOverflow::Wrap;
 
-    // Settings: "text", "color", "fontSize", "alignment" (e.g. "MiddleCenter"), "richText", "raycastTarget".
+    // Settings: "text", "color", "fontSize", "alignment" (e.g. "MiddleCenter"), "richText",
+    // "raycastTarget", "overflow" ("Wrap", "Ellipsis").
     void Configure(const nlohmann::json& settings);
 
     // Runs of one colour each, ready to paint; without RichText the whole value is one run.

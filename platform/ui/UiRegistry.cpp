@@ -10,6 +10,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/PointerHandler.h"
+#include "platform/ui/RectMask.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Text.h"
@@ -29,6 +30,7 @@ void RegisterUi(Engine& engine) {
     engine.RegisterComponentType<EventSystem>("EventSystem");
     engine.RegisterComponentType<PointerEvents>("PointerEvents");
     engine.RegisterComponentType<ScrollView>("UIScrollView");
+    engine.RegisterComponentType<RectMask>("UIRectMask");
 }
 
 }  // namespace sw

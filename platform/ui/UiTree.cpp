@@ -2,6 +2,7 @@
 #include "platform/ui/UiTree.h"
 
 #include <algorithm>
+#include <cmath>
 #include <typeinfo>
 #include <utility>
 #include <string_view>
@@ -15,9 +16,11 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/PointerHandler.h"
+#include "platform/ui/RectMask.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/TextMetrics.h"
 
 namespace sw::UiTree {
 namespace {
@@ -59,6 +62,7 @@ struct Parts {
     RectTransform* RectPart = nullptr;
     ScrollView* ScrollPart = nullptr;
     bool Grid = false;
+    RectMask* MaskPart = nullptr;
 };
 
 enum : unsigned {
@@ -71,6 +75,7 @@ enum : unsigned {
     RectBit = 1u << 6,
     GridBit = 1u << 7,
     ScrollBit = 1u << 8,
+    MaskBit = 1u << 9,
 };
 
 unsigned PartBits(Component& c) {
@@ -88,6 +93,7 @@ unsigned PartBits(Component& c) {
     if (dynamic_cast<RectTransform*>(&c)) bits |= RectBit;
     if (dynamic_cast<GridLayout*>(&c)) bits |= GridBit;
     if (dynamic_cast<ScrollView*>(&c)) bits |= ScrollBit;
+    if (dynamic_cast<RectMask*>(&c)) bits |= MaskBit;
     known.emplace_back(type, bits);
     return bits;
 }
@@ -109,6 +115,7 @@ Parts PartsOf(const GameObject& o) {
         if ((bits & RectBit) && !p.RectPart) p.RectPart = dynamic_cast<RectTransform*>(&c);
         if ((bits & ScrollBit) && !p.ScrollPart) p.ScrollPart = dynamic_cast<ScrollView*>(&c);
         if (bits & GridBit) p.Grid = true;
+        if ((bits & MaskBit) && !p.MaskPart && c.IsEnabled()) p.MaskPart = dynamic_cast<RectMask*>(&c);
     }
     return p;
 }
@@ -160,7 +167,13 @@ Rect ScreenRectOf(const GameObject& o) {
 }
 
 // The clip a scroll view adds for what lies below it.
-std::optional<Rect> ClipBelow(const ScrollView* view, const Rect& screenRect, const std::optional<Rect>& clip) {
+std::optional<Rect> ClipBelow(const ScrollView* view, const RectMask* mask, const Rect& rect, float scale,
+                              const std::optional<Rect>& clip) {
+    if (mask) {
+        const Rect inside = mask->ClipOf(rect, scale);
+        return clip ? RectMath::Intersect(*clip, inside) : inside;
+    }
+    const Rect& screenRect = rect;
     if (!view || !view->IsEnabled()) return clip;
     return clip ? RectMath::Intersect(*clip, screenRect) : screenRect;
 }
@@ -178,6 +191,7 @@ UiElement Describe(GameObject& o, int layer, std::string path, const std::option
     e.BarPart = parts.BarPart;
     e.InputPart = parts.InputPart;
     e.ScrollPart = parts.ScrollPart;
+    e.MaskPart = parts.MaskPart;
     if (parts.CanvasPart) e.Kind = "canvas";
     else if (e.InputPart) e.Kind = "input";
     else if (e.ButtonPart) e.Kind = "button";
@@ -187,8 +201,11 @@ UiElement Describe(GameObject& o, int layer, std::string path, const std::option
     else if (e.ImagePart) e.Kind = "image";
     else if (parts.Grid) e.Kind = "grid";
     else e.Kind = "rect";
-    if (parts.RectPart)
-        e.ScreenRect = parts.RectPart->ScreenRect();
+    if (parts.RectPart) {
+        const RectTransform::Placement placed = parts.RectPart->Place();
+        e.ScreenRect = parts.RectPart->ScreenRectOf(placed);
+        e.Scale = std::abs(placed.Scale.y);
+    }
     else if (parts.CanvasPart)
         e.ScreenRect = Rect{0, 0, Screen::Size(o.GetEngine()).x, Screen::Size(o.GetEngine()).y};
     e.ClipRect = clip;
@@ -220,7 +237,8 @@ void Walk(GameObject& o, int layer, bool includeHidden, const std::string& path,
           std::vector<UiElement>& out) {
     if (!o.IsAlive() || (!includeHidden && !o.ActiveInHierarchy())) return;
     out.push_back(Describe(o, layer, path, clip));
-    const std::optional<Rect> inner = ClipBelow(out.back().ScrollPart, out.back().ScreenRect, clip);
+    const std::optional<Rect> inner = ClipBelow(out.back().ScrollPart, out.back().MaskPart, out.back().ScreenRect,
+                                                out.back().Scale, clip);
     const auto& children = o.GetChildren();
     std::unordered_map<std::string_view, int> seen;
     for (GameObject* child : children) {
@@ -268,6 +286,14 @@ std::vector<UiElement> Elements(const World& world, bool includeHidden) {
     std::vector<UiElement> out;
     for (GameObject* layer : layers)
         Walk(*layer, layer->GetComponent<Canvas>()->SortingOrder, includeHidden, PathOf(*layer), std::nullopt, out);
+    if (!layers.empty()) {
+        const glm::vec2 screen = Screen::Size(layers.front()->GetEngine());
+        for (UiElement& e : out) {
+            const Rect& r = e.VisibleRect;
+            e.Modal = e.Visible && e.Kind != "canvas" && r.X <= 0.5f && r.Y <= 0.5f && r.X + r.W >= screen.x - 0.5f &&
+                      r.Y + r.H >= screen.y - 0.5f && e.Object && CatchesTaps(*e.Object);
+        }
+    }
     return out;
 }
 
@@ -276,8 +302,14 @@ std::optional<Rect> VisibleRect(const GameObject& object) {
     Rect visible = ScreenRectOf(object);
     for (const GameObject* node = object.GetParent(); node; node = node->GetParent()) {
         auto* view = node->GetComponent<ScrollView>();
-        if (!view || !view->IsEnabled()) continue;
-        auto part = RectMath::VisiblePart(visible, ScreenRectOf(*node));
+        auto* mask = node->GetComponent<RectMask>();
+        if ((!view || !view->IsEnabled()) && (!mask || !mask->IsEnabled())) continue;
+        Rect clip = ScreenRectOf(*node);
+        if (mask && mask->IsEnabled()) {
+            const auto* rect = node->GetComponent<RectTransform>();
+            clip = mask->ClipOf(clip, rect ? std::abs(rect->Place().Scale.y) : 1.0f);
+        }
+        auto part = RectMath::VisiblePart(visible, clip);
         if (!part) return std::nullopt;
         visible = *part;
     }
@@ -341,3 +373,34 @@ GameObject* HitTest(const World& world, glm::vec2 screenPoint) {
 }
 
 }  // namespace sw::UiTree
+
+namespace sw {
+
+float UiElement::TextPixelSize() const {
+    if (TextPart) return TextMetrics::PixelSize(TextPart->FontSize, Scale);
+    if (InputPart) return TextMetrics::PixelSize(InputPart->FontSize, Scale);
+    return 0;
+}
+
+std::optional<UiElement::TextFit> UiElement::MeasureText() const {
+    if (!TextPart) return std::nullopt;
+    const float size = TextPixelSize();
+    const std::string shown = TextPart->Shown();
+    TextFit fit;
+    if (TextPart->Overflow == ETextOverflow::Ellipsis) {
+        bool cut = false;
+        const std::string_view kept = TextMetrics::FitWithEllipsis(shown, size, ScreenRect.W, cut);
+        const TextMetrics::Measured m = TextMetrics::Measure(kept, size, 0, false);
+        fit.Width = m.Width + (cut ? TextMetrics::Advance(0x2026, size) : 0);
+        fit.Height = size * TextMetrics::LineFactor;
+    } else {
+        const TextMetrics::Measured m = TextMetrics::Measure(shown, size, ScreenRect.W, true);
+        fit.Width = m.Width;
+        fit.Height = m.Height;
+    }
+    // Half a pixel of slack: rects and advances are fractional.
+    fit.Overflow = !shown.empty() && (fit.Width > ScreenRect.W + 0.5f || fit.Height > ScreenRect.H + 0.5f);
+    return fit;
+}
+
+}  // namespace sw

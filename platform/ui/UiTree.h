@@ -32,6 +32,7 @@ class Button;
 class GameObject;
 class Image;
 class InputField;
+class RectMask;
 class ScrollView;
 class Text;
 class World;
@@ -42,6 +43,7 @@ struct UiElement {
     std::string Kind;
     Handle<GameObject> Object;
     Rect ScreenRect;            // pixels, top-left origin, y down, scales applied
+    float Scale = 1;            // pixels per unit of its own layout (layer scale times object scales)
     int Layer = 0;              // SortingOrder of its canvas
     bool Active = false;        // active in the hierarchy
     bool ClippedOut = false;    // active, but wholly outside a scroll view above it
@@ -60,10 +62,24 @@ struct UiElement {
     const Bar* BarPart = nullptr;
     const InputField* InputPart = nullptr;
     const ScrollView* ScrollPart = nullptr;
+    const RectMask* MaskPart = nullptr;  // clips what lies below it
+    // Blocks the screen behind it: a visible element over the whole screen that catches taps
+    // (a message box's mask). Set by Elements for the elements it lists.
+    bool Modal = false;
 
     // What the element says: a text's shown string, an input's text; a button's label is the
     // first text inside it. Empty for the rest.
     std::string Label;
+
+    // The pixel size its text or input is painted at (0 for neither).
+    float TextPixelSize() const;
+    // How much room its text takes as painted inside its rect, and whether that is more than the
+    // rect holds (a one-line text ending in "…" always fits).
+    struct TextFit {
+        float Width = 0, Height = 0;
+        bool Overflow = false;
+    };
+    std::optional<TextFit> MeasureText() const;
 };
 
 struct UiResult {

@@ -48,6 +48,28 @@ protected:
     }
 };
 
+TEST_F(MakePanelTest, TheChosenFormulaNamesItsTargetAndEachMaterialWithHaveAndNeed) {
+    SetBag({{9, 1}, {10, 5}});
+    OpenCrafting();
+    ChoosePick();
+    // The stone pick needs 2 wood (1 held) and 2 stone (5 held).
+    EXPECT_EQ(TextAt("Island/BagCanvas/BagPanel/MakePage/Formula"), "石镐 · 木头 1/2 · 石头 5/2");
+    EXPECT_EQ(TextAt("Island/BagCanvas/BagPanel/MakePage/PropAuther"), "岛上的工匠台");
+}
+
+TEST_F(MakePanelTest, TheSelectedBagCellIsNamedWithWhatItDoes) {
+    SetBag({{1, 1}, {6, 2}, {9, 3}});
+    OpenBag();
+    const std::string caption = std::string(Panel) + "/Caption";
+    ASSERT_TRUE(Click(Cell(1)));
+    EXPECT_EQ(TextAt(caption).rfind("石斧 · 工具: 采集木头", 0), 0u) << TextAt(caption);
+    ASSERT_TRUE(Click(Cell(6)));
+    EXPECT_NE(TextAt(caption).find("可食用"), std::string::npos) << TextAt(caption);
+    EXPECT_NE(TextAt(caption).find("饥饿 +"), std::string::npos) << TextAt(caption);
+    ASSERT_TRUE(Click(Cell(9)));
+    EXPECT_EQ(TextAt(caption), "木头");
+}
+
 TEST_F(MakePanelTest, ListsEveryFormulaAndMarksTheMaterialsThePlayerLacks) {
     SetBag({{9, 5}, {10, 1}});
     UIMakePanel& make = OpenCrafting();

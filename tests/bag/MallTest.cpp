@@ -159,6 +159,85 @@ TEST_F(MallTest, ABuySendsTheRowAndAppliesTheReply) {
     EXPECT_TRUE(Visible(Row(2)));
 }
 
+TEST_F(MallTest, PricesNameTheirCurrencyAndTheMarketShowsTheBalances) {
+    Player().UpdateGoldGem(500, 7);
+    OpenMall();
+    EXPECT_EQ(TextAt(MallPath("Wallet/Gold/Value")), "500");
+    EXPECT_EQ(TextAt(MallPath("Wallet/Gem/Value")), "7");
+    ASSERT_TRUE(Click(MallPath("SystemTab")));
+    protocol::MallDataResp page = Page(2, 1);
+    pbcomm::MallDataItem gems;
+    ASSERT_TRUE(gems.ParseFromString(page.datas(1).data()));
+    gems.set_pricetype(pbcomm::PriceGem);
+    page.mutable_datas(1)->set_data(gems.SerializeAsString());
+    AnswerPage(protocol::System, 1, page);
+    EXPECT_EQ(TextAt(Row(0) + "/Cost/Price"), "10 金币");
+    EXPECT_EQ(TextAt(Row(1) + "/Cost/Price"), "20 钻石");
+    const auto sprite = [this](const std::string& path) {
+        auto e = UiTree::Find(GetWorld(), path);
+        return e && e->ImagePart ? e->ImagePart->Sprite : std::string();
+    };
+    EXPECT_EQ(sprite(Row(0) + "/Cost/Currency"), "UI/Icons/gold");
+    EXPECT_EQ(sprite(Row(1) + "/Cost/Currency"), "UI/Icons/gem");
+    // The spec's title is kept as it is beside the badge.
+    EXPECT_EQ(TextAt(Row(1) + "/Title"), "木头 × 2 | 价格 20 | 卖家 阿岛");
+
+    // A purchase shows the new balance at once.
+    protocol::MallBuyResp resp;
+    resp.set_err(protocol::EErrorNone);
+    resp.set_prop(9);
+    resp.set_count(1);
+    resp.set_gold(490);
+    resp.set_gem(7);
+    resp.set_itemid(100);
+    Answer(protocol::MallBuy, resp);
+    EXPECT_EQ(TextAt(MallPath("Wallet/Gold/Value")), "490");
+}
+
+TEST_F(MallTest, ABoughtRowLeavesTheRowsBelowWhereTheyWere) {
+    Player().UpdateGoldGem(500, 7);
+    OpenMall();
+    ASSERT_TRUE(Click(MallPath("SystemTab")));
+    AnswerPage(protocol::System, 1, Page(3, 1));
+    Step(1);
+    const auto rectOf = [this](const std::string& path) {
+        auto e = UiTree::Find(GetWorld(), path);
+        return e ? e->ScreenRect : Rect{};
+    };
+    const Rect below = rectOf(Row(2));
+    protocol::MallBuyResp resp;
+    resp.set_err(protocol::EErrorNone);
+    resp.set_prop(9);
+    resp.set_count(2);
+    resp.set_gold(480);
+    resp.set_itemid(101);
+    Answer(protocol::MallBuy, resp);
+    Step(1);
+    EXPECT_FALSE(Visible(Row(1)));
+    EXPECT_EQ(rectOf(Row(2)), below) << "the next row stays under the pointer";
+    EXPECT_EQ(Shown("已售出"), 1);
+    // The next page has no marks.
+    ASSERT_TRUE(Click(MallPath("SystemTab")));
+    AnswerPage(protocol::System, 1, Page(3, 1));
+    Step(1);
+    EXPECT_EQ(Shown("已售出"), 0);
+    EXPECT_TRUE(Visible(Row(1)));
+}
+
+TEST_F(MallTest, ThePlayersOwnGoodsOfferNoPurchase) {
+    Player().Infos.set_playername("阿岛");  // the seller of the rows of Page()
+    OpenMall();
+    ASSERT_TRUE(Click(MallPath("PlayerTab")));
+    protocol::MallDataResp page = Page(2, 1);
+    pbcomm::MallDataItem other;
+    ASSERT_TRUE(other.ParseFromString(page.datas(1).data()));
+    other.set_seller("海风");
+    page.mutable_datas(1)->set_data(other.SerializeAsString());
+    AnswerPage(protocol::Player, 1, page);
+    EXPECT_FALSE(Visible(Row(0) + "/BuyBtn"));
+    EXPECT_TRUE(Visible(Row(1) + "/BuyBtn"));
+}
+
 struct BuyFailure {
     const char* name;
     protocol::EError err;
@@ -259,7 +338,7 @@ TEST_F(MallTest, SellingChecksTheFieldsSendsTheGoodsAndTakesThemOnSuccess) {
     EXPECT_FALSE(Visible(Sell));
     EXPECT_FALSE(Visible(MallPath("SellMask")));
     EXPECT_EQ(Count(9), 0);
-    EXPECT_EQ(Player().Gold(), 70);
+    EXPECT_EQ(Player().Gold(), 100) << "a listing costs nothing on the server";
     EXPECT_FALSE(Visible(MallBag + "/Prop9"));
 }
 

@@ -9,6 +9,8 @@
 #include "platform/terrain/Heightmap.h"
 #include "platform/world/AnimatorController.h"
 #include "platform/world/ParticleSystem.h"
+#include "screens/Skin.h"
+#include "screens/UiLayers.h"
 
 #include <gtest/gtest.h>
 #include <stb_image.h>
@@ -16,6 +18,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 
 namespace sw {
@@ -231,6 +235,41 @@ TEST_F(ContentTemplatesTest, TheProgramsIconComesAtTheThemesSizes) {
         EXPECT_EQ(alpha(size / 2, size / 2), 255);
         EXPECT_EQ(alpha(size / 2, size / 8), 255) << "the disc reaches near the edge";
     }
+}
+
+TEST_F(ContentTemplatesTest, EveryInterfaceIconIsAPictureOnAClearSquare) {
+    for (const char* path : {Skin::GoldIcon, Skin::GemIcon, Skin::AttackIcon, Skin::OperateIcon, Skin::BagIcon,
+                             Skin::MarketIcon, Skin::SettingsIcon, Skin::LeaveIcon}) {
+        SCOPED_TRACE(path);
+        auto bytes = Res().LoadBytes(path);
+        ASSERT_NE(bytes, nullptr) << "meshgen draws it";
+        ASSERT_GT(bytes->size(), 122u);
+        EXPECT_EQ((*bytes)[0], 'B');
+        EXPECT_EQ((*bytes)[1], 'M');
+        std::size_t opaque = 0, clear = 0;
+        const std::size_t offset = static_cast<std::size_t>((*bytes)[10] | (*bytes)[11] << 8);
+        for (std::size_t i = offset + 3; i < bytes->size(); i += 4) {
+            opaque += (*bytes)[i] == 255;
+            clear += (*bytes)[i] == 0;
+        }
+        EXPECT_GT(opaque, 64u);
+        EXPECT_GT(clear, 64u);
+    }
+}
+
+// The two layers made from templates sit where the list of layers puts them: the labels under
+// the HUD, the boxes above everything.
+TEST_F(ContentTemplatesTest, TemplateLayersKeepTheirPlaceInTheListOfLayers) {
+    const auto orderOf = [this](const std::string& path) {
+        auto bytes = Res().LoadBytes(path);
+        if (!bytes) return std::optional<int>();
+        const auto tree = nlohmann::json::parse(bytes->begin(), bytes->end());
+        for (const auto& component : tree["components"])
+            if (component.value("type", "") == "Canvas") return std::optional<int>(component.value("sortingOrder", 0));
+        return std::optional<int>();
+    };
+    EXPECT_EQ(orderOf("UI/UITop.json"), UiLayers::WorldLabels);
+    EXPECT_EQ(orderOf("UI/MsgBoxManager.json"), UiLayers::Boxes);
 }
 
 TEST_F(ContentTemplatesTest, EffectsCarryAParticleSystem) {

@@ -4,6 +4,7 @@
 #include <imgui_internal.h>
 
 #include "platform/desktop/UiPainter.h"
+#include "platform/ui/TextMetrics.h"
 #include "tests/desktop/DesktopFixture.h"
 #include "tests/desktop/PixelStats.h"
 
@@ -136,6 +137,32 @@ TEST_F(UiPainterTest, LinesBreakAtTheWidthAtSpacesOrBetweenCjkCharacters) {
     EXPECT_EQ(lines("hello world again", twoWords - 1)[0], "hello");
     // A word longer than the width breaks between letters.
     EXPECT_EQ(lines("abcdefgh", twoWords * 0.5f).size(), 2u);
+}
+
+// The driver tells whether a text fits from TextMetrics, without a font: its widths must be the
+// ones the painter lays out with the real font, and a text ending in "…" must keep to its rect.
+TEST_F(UiPainterTest, MeasuredWidthsAreThePaintedOnesAndAnEllipsisKeepsToTheRect) {
+    UiPainter painter(*layer);
+    const char* samples[] = {"石斧 × 1 | 价格 30 | 卖家 系统", "FPS:59.74346", "看布局的人", "100 / 100", "Shorewild…"};
+    for (const char* text : samples) layer->RequestGlyphs(text);
+    RenderFrames([] {}, 1);
+    for (const char* text : samples) {
+        const float painted = painter.Layout({{text, kWhite}}, {24.0f}, 0)[0].Width;
+        EXPECT_NEAR(TextMetrics::Measure(text, 24, 0, false).Width, painted, 0.5f) << text;
+    }
+
+    const std::vector<PaintRun> runs = {{"海风吹过了岛屿的每一个角落", kWhite}};
+    painter.RequestGlyphs(runs);
+    const PaintRect rect{100, 100, 150, 40};
+    TextStyle style{24.0f, EPaintAlign::Center, EPaintAlign::Center};
+    style.Ellipsis = true;
+    Screenshot shot = RenderFrames([&] { painter.Text(ImGui::GetForegroundDrawList(), rect, runs, style); });
+    test::KeepShot(shot, "text-ellipsis");
+    const test::InkBox ink = test::FindInk(shot, test::kBackground);
+    EXPECT_GE(ink.X, rect.X - 1);
+    EXPECT_LE(ink.X + ink.W, rect.X + rect.W + 1);
+    EXPECT_LE(ink.H, 30) << "one line";
+    EXPECT_GT(ink.W, 100) << "as much of the name as fits, then the dots";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Transform.h"
 #include "platform/headless/HeadlessRunner.h"
+#include "platform/input/Keyboard.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/UiTree.h"
@@ -134,6 +135,23 @@ TEST_F(MsgBoxFixture, MaskTapClosesOnlyWhenAllowed) {
     EXPECT_EQ(manager->CurrentMsgBox(), nullptr);
 }
 
+TEST_F(MsgBoxFixture, EscapeAnswersABoxAsItsMaskWouldInAnyScene) {
+    manager->ShowMsgBox(EMsgBoxType::Info, MsgParam("消  息", "stay", nullptr), false);
+    runner.Step(30);
+    Keyboard::Of(engine).Tap("Escape");
+    runner.Step(2);
+    EXPECT_EQ(Boxes().size(), 1u) << "a box that does not close on its mask stays";
+
+    manager->CloseCurrentMsgBox();
+    runner.Step(2);
+    manager->ShowMsgBox(EMsgBoxType::Info, MsgParam("提  示", "确认离开游戏", [] {}), true);
+    runner.Step(30);
+    Keyboard::Of(engine).Tap("Escape");
+    runner.Step(2);
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(manager->CurrentMsgBox(), nullptr);
+}
+
 TEST_F(MsgBoxFixture, InputDispatcherMadeOncePerSceneThatLacksOne) {
     auto dispatchers = [&] { return engine.GetWorld().FindObjectsOfType<EventSystem>().size(); };
     EXPECT_EQ(dispatchers(), 0u);
@@ -246,7 +264,9 @@ TEST_F(MsgBoxFixture, ASecondManagerStaysInert) {
 }
 
 TEST_F(MsgBoxFixture, RedNoticesStackAndFade) {
-    const float part = Screen::Height() / 11;
+    // A part is an eleventh of the screen's height: in the notices' layer units for places,
+    // in pixels on the screen.
+    const float part = Screen::Units().y / 11;
     manager->ShowRedMsg("金币不足");
     manager->ShowRedMsg("所需材料不足");
     manager->ShowRedMsg("third");
@@ -257,7 +277,7 @@ TEST_F(MsgBoxFixture, RedNoticesStackAndFade) {
     EXPECT_NEAR(y(1), 3 * part, 1e-3);
     EXPECT_NEAR(y(0), 4 * part, 1e-3);
     Rect band = lines[2]->GetComponent<RectTransform>()->ScreenRect();
-    EXPECT_NEAR(band.H, part, 1e-3);
+    EXPECT_NEAR(band.H, Screen::Height() / 11, 1e-3);
     EXPECT_FLOAT_EQ(band.W, Screen::Width());
     EXPECT_EQ(lines[0]->contentTxt->Value, "金币不足");
 

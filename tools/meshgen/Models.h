@@ -32,6 +32,10 @@ inline constexpr const char* UnknownProp = "unknown_prop";
 // An empty builder for a name without a model.
 MeshBuilder Prop(const std::string& resName);
 
+// The interface's icons ("UI/Icons/<name>"), by name; the names are UiIconNames.
+inline constexpr const char* UiIconNames[] = {"gold", "gem", "attack", "operate", "bag", "market", "settings", "leave"};
+MeshBuilder UiIcon(const std::string& name);
+
 // Effect meshes: the stump left by an emptied tree, a spear broken in the ground.
 MeshBuilder TreeStump();
 MeshBuilder SpearBreak();

@@ -136,6 +136,16 @@ int Run(int argc, char** argv) {
             return 1;
         }
     }
+    for (const char* name : UiIconNames) {
+        const std::filesystem::path file = out / "UI" / "Icons" / (std::string(name) + ".bmp");
+        std::error_code ec;
+        std::filesystem::create_directories(file.parent_path(), ec);
+        const MeshBuilder icon = UiIcon(name);
+        if (icon.TriangleCount() == 0 || !WriteIcon(icon, file.string())) {
+            std::fprintf(stderr, "meshgen: cannot write %s\n", file.c_str());
+            return 1;
+        }
+    }
     // The program's icon: the stone axe, the first tool a player makes.
     if (!appIcon.empty()) {
         std::error_code ec;
