@@ -102,6 +102,11 @@ std::optional<int> AppOptions::Parse(int argc, char** argv, AppOptions& out) {
                 return "expected WIDTHxHEIGHT, each 64 to 8192, e.g. 720x1280";
             return {};
         });
+    std::string graphics;
+    cli.add_option("--graphics", graphics,
+                   "Window: the graphics quality, low, medium or high (kept as the settings panel keeps it)")
+        ->type_name("LEVEL")
+        ->check(CLI::IsMember({"low", "medium", "high"}));
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -112,6 +117,7 @@ std::optional<int> AppOptions::Parse(int argc, char** argv, AppOptions& out) {
     if (roomSeedOption->count() > 0) out.RoomSeed = roomSeed;
     if (replyOption->count() > 0) out.ReplyTimeout = replyTimeout;
     out.Screenshot = screenshot;
+    if (!graphics.empty()) out.Graphics = GraphicsOptions::Parse(graphics);
     if (!windowSize.empty()) {
         char x = 0;
         std::sscanf(windowSize.c_str(), "%d%c%d", &out.WindowWidth, &x, &out.WindowHeight);

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/world/GraphicsQuality.h"
+
 namespace sw {
 
 struct AppOptions {
@@ -29,6 +31,7 @@ struct AppOptions {
     std::string FontPath;              // window: the CJK font; empty: found on the system
     int WindowWidth = 1280;            // window: its size in points
     int WindowHeight = 720;
+    std::optional<EGraphicsQuality> Graphics;  // window: the graphics quality, stored as the setting
 
     // Parses the command line. On --help or an error, returns the exit code to end with
     // (after printing help or the error); otherwise none and `out` is filled.
