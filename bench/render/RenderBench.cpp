@@ -9,9 +9,11 @@
 // and more, particles) medium at least 60 with 2 cores (LP_NUM_THREADS=2, pinned to two cores
 // with taskset) and high at least 60 with all cores. Printed after the run.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -29,9 +31,19 @@
 
 namespace {
 
+// CPU time of the whole process so far (all threads), seconds: on a shared machine this says
+// what a frame costs even when the wall clock waits for other people's work.
+double ProcessCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 struct Result {
     std::string Name;
     double Fps = 0, Logic = 0, World = 0, Ui = 0;
+    double Cpu = 0;  // ms of CPU per frame, every thread of the process (llvmpipe's included)
     long long Triangles = 0;
     int DrawCalls = 0;
 };
@@ -68,8 +80,10 @@ void IslandFrame(benchmark::State& state) {
     runner.GetRenderer().SetTimed(true);
     for (int i = 0; i < 30; ++i) runner.Frame(1.0 / 60);  // models uploaded, averages settled
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = ProcessCpuSeconds();
     for (auto _ : state) runner.Frame(1.0 / 60);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double cpuPerFrame = (ProcessCpuSeconds() - cpuStart) / static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
     const sw::FrameTimes& t = runner.AverageFrameTimes();
     const sw::WorldStats& stats = runner.GetWorldPass().Stats();
     // Whole frames, the swap included.
@@ -78,13 +92,14 @@ void IslandFrame(benchmark::State& state) {
                              " meshes drawn";
     // The benchmark library runs a case more than once to choose its iterations: the last run counts.
     const Result measured{name, static_cast<double>(state.iterations()) / seconds, t.Logic * 1e3, t.World * 1e3,
-                          t.Ui * 1e3, stats.Triangles, stats.DrawCalls};
+                          t.Ui * 1e3, cpuPerFrame * 1e3, stats.Triangles, stats.DrawCalls};
     auto same = std::find_if(results.begin(), results.end(), [&](const Result& r) { return r.Name == name; });
     const Result& last = same != results.end() ? (*same = measured) : results.emplace_back(measured);
     state.counters["fps"] = last.Fps;
     state.counters["logic_ms"] = last.Logic;
     state.counters["world_ms"] = last.World;
     state.counters["ui_ms"] = last.Ui;
+    state.counters["cpu_ms"] = last.Cpu;
     state.counters["triangles"] = static_cast<double>(last.Triangles);
     state.counters["draw_calls"] = last.DrawCalls;
 }
@@ -106,8 +121,9 @@ int main(int argc, char** argv) {
     const char* threads = std::getenv("LP_NUM_THREADS");  // NOLINT(concurrency-mt-unsafe): one thread here
     std::printf("\nisland at 1280x720 (LP_NUM_THREADS=%s):\n", threads ? threads : "all cores");
     for (const Result& r : results)
-        std::printf("  %s: %.1f fps (logic %.2f ms, world %.2f ms, UI %.2f ms), %lld triangles, %d draw calls\n",
-                    r.Name.c_str(), r.Fps, r.Logic, r.World, r.Ui, r.Triangles, r.DrawCalls);
+        std::printf("  %s: %.1f fps (logic %.2f ms, world %.2f ms, UI %.2f ms; CPU %.1f ms a frame), %lld triangles, "
+                    "%d draw calls\n",
+                    r.Name.c_str(), r.Fps, r.Logic, r.World, r.Ui, r.Cpu, r.Triangles, r.DrawCalls);
     std::printf("goals: low >= 60 fps with 15 cores, >= 30 with 2; medium >= 60 with 2 cores, high >= 60 with all; "
                 "<= 60000 triangles, <= 120 draw calls\n");
     return 0;

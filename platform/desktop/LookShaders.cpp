@@ -41,6 +41,21 @@ vec4 Pose(out vec3 normal) {
 }
 )";
 
+// A value noise, for detail that tiles without a texture.
+const char* kNoise = R"(
+// A hash without sine (a few multiply-adds: sine is dear on a software rasteriser).
+float Hash(vec2 p) {
+    vec3 q = fract(vec3(p.xyx) * 0.1031);
+    q += dot(q, q.yzx + 33.33);
+    return fract((q.x + q.y) * q.z);
+}
+float Noise(vec2 p) {
+    vec2 i = floor(p), f = fract(p);
+    f = f * f * (3.0 - 2.0 * f);
+    return mix(mix(Hash(i), Hash(i + vec2(1.0, 0.0)), f.x), mix(Hash(i + vec2(0.0, 1.0)), Hash(i + vec2(1.0, 1.0)), f.x), f.y);
+}
+)";
+
 // Light, sky and fog shared by every lit program's fragment shader.
 const char* kLight = R"(
 uniform vec3 uSunDir;
@@ -51,17 +66,13 @@ uniform vec3 uGroundAmbient;
 uniform vec3 uCameraPos;
 uniform vec2 uFog;
 uniform float uTime;
-float Hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
-float Noise(vec2 p) {
-    vec2 i = floor(p), f = fract(p);
-    f = f * f * (3.0 - 2.0 * f);
-    return mix(mix(Hash(i), Hash(i + vec2(1.0, 0.0)), f.x), mix(Hash(i + vec2(0.0, 1.0)), Hash(i + vec2(1.0, 1.0)), f.x), f.y);
+// The sky's colour along a direction: horizon to zenith, and (Sky) a glow around the sun.
+vec3 SkyGradient(vec3 dir) {
+    return mix(uSkyHorizon, uSkyZenith, smoothstep(0.0, 0.55, dir.y));
 }
-// The sky's colour along a direction: horizon to zenith, and a glow around the sun.
 vec3 Sky(vec3 dir) {
-    vec3 c = mix(uSkyHorizon, uSkyZenith, smoothstep(0.0, 0.55, dir.y));
     float sun = max(dot(dir, -uSunDir), 0.0);
-    return c + uSunColor * (0.25 * pow(sun, 24.0) + 0.6 * pow(sun, 600.0));
+    return SkyGradient(dir) + uSunColor * (0.25 * pow(sun, 24.0) + 0.6 * pow(sun, 600.0));
 }
 // Sun (with a wrap term, so the light falls off softly past the terminator) times the shadow,
 // plus ambient from the sky above and the ground below.
@@ -77,21 +88,36 @@ vec3 Fogged(vec3 c, vec3 world) {
 }
 )";
 
-// The shadow map's look-up: `taps` 2 x 2-filtered samples (1 or 4), a slope-scaled bias.
+// The shadow map's look-up: the map's depths fetched texel by texel (the cheapest read a
+// software rasteriser has) and compared here, 2 x 2 texels weighted bilinearly (percentage-
+// closer filtering), for a soft edge; a slope-scaled bias against acne. SHADOW_TAPS (0 or 1) is fixed when the program is
+// built: a software rasteriser runs both sides of a branch, so a program without shadows must
+// not contain the look-up at all.
 const char* kShadow = R"(
-uniform sampler2DShadow uShadowMap;
+uniform sampler2D uShadowMap;
 uniform int uShadowTaps;
 uniform vec2 uShadowTexel;
 uniform float uShadowBias;
 float ShadowAt(vec4 coord, float cosine) {
-    if (uShadowTaps == 0) return 1.0;
+#if SHADOW_TAPS == 0
+    return 1.0;
+#else
     vec3 s = coord.xyz / coord.w;
-    if (s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
-    s.z -= uShadowBias * (1.0 + 3.0 * (1.0 - clamp(cosine, 0.0, 1.0)));
-    if (uShadowTaps == 1) return texture(uShadowMap, s);
-    vec2 d = uShadowTexel * 0.9;
-    return 0.25 * (texture(uShadowMap, s + vec3(-d.x, -d.y * 0.4, 0.0)) + texture(uShadowMap, s + vec3(d.x, d.y * 0.4, 0.0)) +
-                   texture(uShadowMap, s + vec3(-d.x * 0.4, d.y, 0.0)) + texture(uShadowMap, s + vec3(d.x * 0.4, -d.y, 0.0)));
+    float ref = s.z - uShadowBias * (1.0 + 3.0 * (1.0 - clamp(cosine, 0.0, 1.0)));
+    ivec2 size = textureSize(uShadowMap, 0);
+    vec2 t = s.xy * vec2(size) - 0.5;
+    ivec2 base = ivec2(floor(t));
+    vec2 f = t - vec2(base);
+    ivec2 top = size - 1;
+    float a = step(ref, texelFetch(uShadowMap, clamp(base, ivec2(0), top), 0).r);
+    float b = step(ref, texelFetch(uShadowMap, clamp(base + ivec2(1, 0), ivec2(0), top), 0).r);
+    float c = step(ref, texelFetch(uShadowMap, clamp(base + ivec2(0, 1), ivec2(0), top), 0).r);
+    float d = step(ref, texelFetch(uShadowMap, clamp(base + ivec2(1, 1), ivec2(0), top), 0).r);
+    float lit = mix(mix(a, b, f.x), mix(c, d, f.x), f.y);
+    // Outside the map, or while it holds nothing: lit.
+    bool inside = uShadowTaps != 0 && s.x > 0.0 && s.x < 1.0 && s.y > 0.0 && s.y < 1.0 && s.z < 1.0;
+    return inside ? lit : 1.0;
+#endif
 }
 )";
 
@@ -112,8 +138,8 @@ vec4 WaterColour(vec3 world, float depth, float shadow) {
     float fresnel = 0.05 + 0.6 * pow(1.0 - max(dot(-view, n), 0.0), 4.0);
     vec3 body = mix(vec3(0.20, 0.62, 0.62), vec3(0.04, 0.22, 0.40), smoothstep(0.0, 3.5, depth));
     vec3 c = body * (0.55 + 0.45 * shadow) * (0.75 + 0.35 * max(dot(n, -uSunDir), 0.0));
-    c = mix(c, Sky(vec3(r.x, abs(r.y), r.z)), fresnel);
-    c += uSunColor * pow(max(dot(r, -uSunDir), 0.0), 90.0) * 0.9 * shadow;
+    c = mix(c, SkyGradient(vec3(r.x, abs(r.y), r.z)), fresnel);
+    c += uSunColor * pow(max(dot(r, -uSunDir), 0.0), 240.0) * 0.35 * shadow;
     float band = 0.35 + 0.12 * sin(uTime * 1.3 + world.x * 0.05 + world.z * 0.04);
     float edge = 1.0 - smoothstep(0.0, band, depth);
     float grain = Noise(world.xz * 1.7 + vec2(uTime * 0.35, -uTime * 0.2)) * 0.6 + Noise(world.xz * 4.3 - uTime * 0.5) * 0.4;
@@ -124,44 +150,28 @@ vec4 WaterColour(vec3 world, float depth, float shadow) {
 }
 )";
 
+// The terrain's colour is worked out per vertex (a vertex a unit apart, so the material's
+// bands stay smooth) and the fog too; the light, the shadow and a fine grain are per pixel.
 const char* kSurfaceVertexMain = R"(
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
+uniform vec3 uCameraPos;
+uniform vec2 uFog;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
 out vec4 vShadow;
+out float vFog;
+#if defined(POND)
 out vec2 vPondCentre;
 out float vPondRadius;
-void main() {
-    vec3 normal;
-    vec4 world = Pose(normal);
-    vWorld = world.xyz;
-    vNormal = normal;
-    vColor = aColor;
-    vShadow = uLightViewProj * world;
-    vPondCentre = uModel[3].xz;
-    vPondRadius = 5.0 * length(uModel[0].xyz);
-    gl_Position = uViewProj * world;
-}
-)";
-
-const char* kSurfaceFragmentMain = R"(
-in vec3 vWorld;
-in vec3 vNormal;
-in vec4 vColor;
-in vec4 vShadow;
-in vec2 vPondCentre;
-in float vPondRadius;
-uniform int uTerrain;
-uniform float uFlash;
-uniform float uAlpha;
-out vec4 fragColor;
+#endif
+#if defined(TERRAIN)
 // Ground colour from the one heightmap: sea floor, wet sand, dry sand, grass (patchy, darker
-// in hollows and higher up), rock where it is steep; a two-octave noise for detail.
+// in hollows and higher up), rock where it is steep.
 vec3 TerrainColour(vec3 p, vec3 n, float occlusion) {
     float h = p.y, slope = 1.0 - n.y;
-    float detail = Noise(p.xz * 0.9) * 0.6 + Noise(p.xz * 3.7) * 0.4;
+    float detail = Noise(p.xz * 0.45);
     float patches = Noise(p.xz * 0.07 + 3.0);
     vec3 grass = mix(vec3(0.30, 0.52, 0.19), vec3(0.45, 0.62, 0.24), patches);
     vec3 dark = vec3(0.19, 0.36, 0.15);
@@ -172,24 +182,63 @@ vec3 TerrainColour(vec3 p, vec3 n, float occlusion) {
     c = mix(c, dark, smoothstep(5.0, 16.0, h) * 0.5);
     c = mix(c, dark, clamp((1.0 - occlusion) * 2.2, 0.0, 0.8) * smoothstep(1.0, 1.6, h));
     c = mix(c, rock, smoothstep(0.20, 0.40, slope + (detail - 0.5) * 0.1));
-    return c * (0.86 + 0.28 * detail);
+    return c * (0.9 + 0.2 * detail);
 }
+#endif
+void main() {
+    vec3 normal;
+    vec4 world = Pose(normal);
+    vWorld = world.xyz;
+    vNormal = normal;
+    vColor = aColor;
+#if defined(TERRAIN)
+    vColor.rgb = TerrainColour(world.xyz, normal, aColor.a);
+#endif
+    vShadow = uLightViewProj * world;
+    float f = clamp((distance(world.xyz, uCameraPos) - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
+    vFog = f * (2.0 - f);
+#if defined(POND)
+    vPondCentre = uModel[3].xz;
+    vPondRadius = 5.0 * length(uModel[0].xyz);
+#endif
+    gl_Position = uViewProj * world;
+}
+)";
+
+const char* kSurfaceFragmentMain = R"(
+in vec3 vWorld;
+in vec3 vNormal;
+in vec4 vColor;
+in vec4 vShadow;
+in float vFog;
+#if defined(POND)
+in vec2 vPondCentre;
+in float vPondRadius;
+#endif
+uniform float uFlash;
+uniform float uAlpha;
+out vec4 fragColor;
 void main() {
     vec3 n = normalize(vNormal);
     float shadow = ShadowAt(vShadow, dot(n, -uSunDir));
+    // One kind of surface per program (TERRAIN, POND or a plain mesh), as branches cost both sides.
     vec4 c;
-    if (uTerrain == 0 && vColor.a < 0.95) {
+#if defined(TERRAIN)
+    float occlusion = vColor.a;
+    float grain = 0.95 + 0.1 * Noise(vWorld.xz * 2.3);
+    c = vec4(vColor.rgb * grain * Lighting(n, shadow, occlusion), 1.0);
+#elif defined(POND)
+    c = vec4(vColor.rgb * Lighting(n, shadow, 1.0), 1.0);
+    if (vColor.a < 0.95) {
         // A pond's water: deepest at its middle.
         float depth = (1.0 - clamp(distance(vWorld.xz, vPondCentre) / max(vPondRadius, 0.01), 0.0, 1.0)) * 2.5;
         c = WaterColour(vWorld, depth, shadow);
-    } else if (uTerrain != 0) {
-        float occlusion = vColor.a;
-        c = vec4(TerrainColour(vWorld, n, occlusion) * Lighting(n, shadow, occlusion), 1.0);
-    } else {
-        c = vec4(vColor.rgb * Lighting(n, shadow, 1.0), 1.0);
     }
+#else
+    c = vec4(vColor.rgb * Lighting(n, shadow, 1.0), 1.0);
+#endif
     c.rgb += uFlash * vec3(0.85, 0.75, 0.65);
-    fragColor = vec4(Fogged(c.rgb, vWorld), c.a * uAlpha);
+    fragColor = vec4(mix(c.rgb, uSkyHorizon, vFog), c.a * uAlpha);
 }
 )";
 
@@ -341,11 +390,25 @@ void main() {
 }
 )";
 
-std::string Vertex(const char* main) {
-    return std::string("#version 330 core\n") + kPose + main;
+std::string Vertex(const char* main, const std::string& defines = "") {
+    return std::string("#version 330 core\n") + defines + kNoise + kPose + main;
 }
-std::string Fragment(const char* main, bool shadow = false, bool water = false) {
-    return std::string("#version 330 core\n") + kLight + (shadow ? kShadow : "") + (water ? kWater : "") + main;
+std::string Fragment(const char* main, bool shadow = false, bool water = false, const std::string& defines = "") {
+    return std::string("#version 330 core\n") + defines + kNoise + kLight + (shadow ? kShadow : "") + (water ? kWater : "") + main;
+}
+std::string SurfaceDefines(LookShaders::ESurface kind, int shadows) {
+    std::string d = "#define SHADOW_TAPS " + std::to_string(shadows) + "\n";
+    if (kind == LookShaders::ESurface::Terrain) d += "#define TERRAIN 1\n";
+    if (kind == LookShaders::ESurface::Pond) d += "#define POND 1\n";
+    return d;
+}
+const char* SurfaceName(LookShaders::ESurface kind) {
+    switch (kind) {
+        case LookShaders::ESurface::Terrain: return "world terrain";
+        case LookShaders::ESurface::Mesh: return "world mesh";
+        case LookShaders::ESurface::Pond: return "world pond";
+    }
+    return "world mesh";
 }
 
 }  // namespace
@@ -361,15 +424,14 @@ void LookShaders::Light::Find(const ShaderProgram& program) {
     Time = program.Uniform("uTime");
 }
 
-LookShaders::SurfaceProgram::SurfaceProgram()
-    : Program("world surface", Vertex(kSurfaceVertexMain).c_str(),
-              Fragment(kSurfaceFragmentMain, true, true).c_str()),
+LookShaders::SurfaceProgram::SurfaceProgram(ESurface kind, int shadows)
+    : Program(SurfaceName(kind), Vertex(kSurfaceVertexMain, SurfaceDefines(kind, shadows)).c_str(),
+              Fragment(kSurfaceFragmentMain, true, kind == ESurface::Pond, SurfaceDefines(kind, shadows)).c_str()),
       ViewProj(Program.Uniform("uViewProj")),
       Model(Program.Uniform("uModel")),
       Skinned(Program.Uniform("uSkinned")),
       Joints(Program.Uniform("uJoints")),
       Sway(Program.Uniform("uSway")),
-      Terrain(Program.Uniform("uTerrain")),
       Flash(Program.Uniform("uFlash")),
       Alpha(Program.Uniform("uAlpha")),
       LightViewProj(Program.Uniform("uLightViewProj")),
@@ -395,7 +457,7 @@ LookShaders::SkyProgram::SkyProgram()
 }
 
 LookShaders::WaterProgram::WaterProgram()
-    : Program("world water", kWaterVertex, Fragment(kWaterFragmentMain, true, true).c_str()),
+    : Program("world water", kWaterVertex, Fragment(kWaterFragmentMain, true, true, "#define SHADOW_TAPS 0\n").c_str()),
       ViewProj(Program.Uniform("uViewProj")),
       Heights(Program.Uniform("uHeights")),
       HeightOrigin(Program.Uniform("uHeightOrigin")),

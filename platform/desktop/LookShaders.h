@@ -1,7 +1,7 @@
 // The world pass's programs for the medium and high quality levels (GLSL 330 core, in
 // LookShaders.cpp), with their uniform locations looked up once when they are linked:
-//   Surface  terrain and meshes lit per pixel: the sun with a wrap term, ambient from the sky
-//            gradient, the sun's shadow map (2 x 2 filtered taps), fog; the terrain's colour
+//   Surface  terrain, meshes and ponds (three programs, each for two shadow filters) lit per pixel: the sun with a wrap term, ambient from the sky
+//            gradient, the sun's shadow map (high: 3 x 3 filtered), fog; the terrain's colour
 //            from height, slope, baked occlusion and a small tiling noise; a pond's water
 //            (vertices with alpha below 0.95) shaded as water; hit flash, fade, plant sway;
 //   Depth    the casters into the shadow map (posed and swayed as Surface does);
@@ -24,12 +24,14 @@ struct LookShaders {
         int CameraPos = -1, Fog = -1, Time = -1;
         void Find(const ShaderProgram& program);
     };
+    // What a surface program draws; each is built without shadows (medium) and with (high).
+    enum class ESurface { Terrain, Mesh, Pond };
     // Vertex attributes as the lit program's: 0 position, 1 normal, 2 colour, 3 joints, 4 weights.
     struct SurfaceProgram {
-        SurfaceProgram();
+        SurfaceProgram(ESurface kind, int shadows);  // shadows 0: none, 1: from the map
         ShaderProgram Program;
         Light Sun;
-        int ViewProj, Model, Skinned, Joints, Sway, Terrain, Flash, Alpha;
+        int ViewProj, Model, Skinned, Joints, Sway, Flash, Alpha;
         int LightViewProj, ShadowMap, ShadowTaps, ShadowTexel, ShadowBias;
     };
     struct DepthProgram {
@@ -65,7 +67,10 @@ struct LookShaders {
         int ViewProj, Time;
     };
 
-    SurfaceProgram Surface;
+    // [0] for medium (no shadow map), [1] for high (the map, 3 x 3 filtered).
+    SurfaceProgram Terrain[2] = {SurfaceProgram(ESurface::Terrain, 0), SurfaceProgram(ESurface::Terrain, 1)};
+    SurfaceProgram Meshes[2] = {SurfaceProgram(ESurface::Mesh, 0), SurfaceProgram(ESurface::Mesh, 1)};
+    SurfaceProgram Ponds[2] = {SurfaceProgram(ESurface::Pond, 0), SurfaceProgram(ESurface::Pond, 1)};
     DepthProgram Depth;
     SkyProgram Sky;
     WaterProgram Water;

@@ -46,8 +46,10 @@ constexpr glm::vec3 kGroundAmbient{0.46f, 0.42f, 0.33f};
 constexpr float kRichFogStart = 45.0f;
 constexpr float kRichFogEnd = 190.0f;
 
-// Per quality level: the shadow map's size and filter taps (0: blob shadows), and the grass's
-// reach from the view's centre and its density.
+// Per quality level: the shadow map's size and whether it is used (else blob shadows), and the
+// grass's reach from the view's centre and its density. Medium keeps the blob shadows: on two
+// software-rasterised cores the map's pass and its look-ups cost about as much as the whole
+// low frame (docs/performance.md).
 struct LookLevel {
     int ShadowSize;
     int ShadowTaps;
@@ -57,8 +59,8 @@ struct LookLevel {
 LookLevel LevelOf(EGraphicsQuality quality) {
     switch (quality) {
         case EGraphicsQuality::Low: return {0, 0, 0, 0};
-        case EGraphicsQuality::Medium: return {1024, 1, 30.0f, 0.35f};
-        case EGraphicsQuality::High: return {2048, 4, 46.0f, 1.0f};
+        case EGraphicsQuality::Medium: return {0, 0, 30.0f, 0.35f};
+        case EGraphicsQuality::High: return {2048, 1, 46.0f, 1.0f};
     }
     return {0, 0, 0, 0};
 }
@@ -192,8 +194,8 @@ void WorldPass::Render(const FrameView& view) {
 
     // The stages. Each sets the GL state it draws with; the order is what blending needs.
     Gather(sight);                 // every mesh renderer's draw: culled, flashing, swaying, fading
-    if (sight.Rich()) {
-        DrawShadowMap(sight);      // medium, high: the casters into the sun's depth map
+    if (sight.Level.ShadowTaps > 0) {
+        DrawShadowMap(sight);      // high: the casters into the sun's depth map
         glViewport(0, 0, view.DrawableSize.x, view.DrawableSize.y);
     }
     BeginDrawing(sight);           // clear to the sky; depth on, blending off; light and fog for the frame
@@ -201,7 +203,7 @@ void WorldPass::Render(const FrameView& view) {
     DrawRings(sight);              // target rings on the ground, under everything standing on it
     DrawMeshes(sight, false);      // MeshRenderer: one draw each (what hides the focus waits)
     DrawMeshes(sight, true);       // SkinnedMeshRenderer, posed on the GPU; low notes their blob shadows
-    if (!sight.Rich()) DrawShadows(sight);  // low: discs blended over the ground, writing no depth
+    if (sight.Level.ShadowTaps == 0) DrawShadows(sight);  // low, medium: discs blended over the ground
     if (sight.Rich()) DrawSky(sight);       // where nothing was drawn: the sky's gradient
     if (sight.Rich()) DrawGrass(sight);     // tufts, flowers and pebbles near the view's centre
     DrawSea(sight);                // blended over the sea floor, writing depth so what lies under it hides
@@ -238,7 +240,7 @@ void WorldPass::Gather(const Sight& sight) {
                            std::to_string(WorldShaders::MaxJoints) + ": drawn in its bind pose");
             }
             if (!skin.empty() && skin.size() <= maxJoints) item.Skin = &skin;
-            if (item.InView && !sight.Rich()) {
+            if (item.InView && sight.Level.ShadowTaps == 0) {
                 // Its blob shadow: on the ground below its feet (or at its feet without a terrain).
                 const glm::vec3 foot = glm::vec3(item.Model[3]);
                 const float groundY = sight.Terrain ? sight.Terrain->SampleHeight(foot.x, foot.z) : foot.y;
@@ -247,6 +249,7 @@ void WorldPass::Gather(const Sight& sight) {
             }
         } else {
             if (sight.Rich() && Sways(asset->Path())) item.Sway = kSway;
+            item.Pond = asset->Path().find("pond") != std::string::npos;
             if (item.InView && sight.Focus)
                 item.Faded = Hides(sight.CameraPos, *sight.Focus + glm::vec3(0, 1.2f, 0), item.Model, *asset);
         }
@@ -296,9 +299,23 @@ void WorldPass::SetLight(const LookShaders::Light& light, const Sight& sight) co
     glUniform1f(light.Time, sight.Time);
 }
 
-WorldPass::MeshUniforms WorldPass::Uniforms(const Sight& sight) const {
+const LookShaders::SurfaceProgram& WorldPass::Surface(const Sight& sight, LookShaders::ESurface kind) const {
+    const int level = sight.Quality == EGraphicsQuality::High ? 1 : 0;
+    switch (kind) {
+        case LookShaders::ESurface::Terrain: return look.Terrain[level];
+        case LookShaders::ESurface::Pond: return look.Ponds[level];
+        case LookShaders::ESurface::Mesh: break;
+    }
+    return look.Meshes[level];
+}
+
+const ShaderProgram& WorldPass::MeshProgram(const Sight& sight, LookShaders::ESurface kind) const {
+    return sight.Rich() ? Surface(sight, kind).Program : shaders.Lit.Program;
+}
+
+WorldPass::MeshUniforms WorldPass::Uniforms(const Sight& sight, LookShaders::ESurface kind) const {
     if (sight.Rich()) {
-        const LookShaders::SurfaceProgram& s = look.Surface;
+        const LookShaders::SurfaceProgram& s = Surface(sight, kind);
         return {s.Model, s.Skinned, s.Joints, s.Flash, s.Alpha, s.Sway};
     }
     const WorldShaders::LitProgram& l = shaders.Lit;
@@ -319,24 +336,26 @@ void WorldPass::BeginDrawing(const Sight& sight) {
     glDisable(GL_CULL_FACE);
 
     if (sight.Rich()) {
-        // The surface program's frame: light, fog, the shadow map on its unit.
-        const LookShaders::SurfaceProgram& s = look.Surface;
-        s.Program.Use();
-        SetLight(s.Sun, sight);
-        SetMatrix(s.ViewProj, sight.ViewProj);
-        // Clip space to the map's texture space (0..1 and depth 0..1).
-        const glm::mat4 toTexture = glm::mat4(0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.5f, 0, 0.5f, 0.5f, 0.5f, 1.0f);
-        SetMatrix(s.LightViewProj, toTexture * lightViewProj);
-        glUniform1i(s.ShadowMap, kShadowUnit);
-        glUniform1i(s.ShadowTaps, shadowsReady ? sight.Level.ShadowTaps : 0);
-        const float texel = 1.0f / static_cast<float>(std::max(shadowMap.Size(), 1));
-        glUniform2f(s.ShadowTexel, texel, texel);
-        glUniform1f(s.ShadowBias, 0.0008f);
-        glUniform1i(s.Skinned, 0);
-        glUniform1i(s.Terrain, 0);
-        glUniform1f(s.Flash, 0.0f);
-        glUniform1f(s.Alpha, 1.0f);
-        glUniform1f(s.Sway, 0.0f);
+        // The surface programs' frame: light, fog, the shadow map on its unit.
+        for (const LookShaders::ESurface kind :
+             {LookShaders::ESurface::Terrain, LookShaders::ESurface::Mesh, LookShaders::ESurface::Pond}) {
+            const LookShaders::SurfaceProgram& s = Surface(sight, kind);
+            s.Program.Use();
+            SetLight(s.Sun, sight);
+            SetMatrix(s.ViewProj, sight.ViewProj);
+            // Clip space to the map's texture space (0..1 and depth 0..1).
+            const glm::mat4 toTexture = glm::mat4(0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.5f, 0, 0.5f, 0.5f, 0.5f, 1.0f);
+            SetMatrix(s.LightViewProj, toTexture * lightViewProj);
+            glUniform1i(s.ShadowMap, kShadowUnit);
+            glUniform1i(s.ShadowTaps, shadowsReady ? sight.Level.ShadowTaps : 0);
+            const float texel = 1.0f / static_cast<float>(std::max(shadowMap.Size(), 1));
+            glUniform2f(s.ShadowTexel, texel, texel);
+            glUniform1f(s.ShadowBias, 0.0008f);
+            glUniform1i(s.Skinned, 0);
+            glUniform1f(s.Flash, 0.0f);
+            glUniform1f(s.Alpha, 1.0f);
+            glUniform1f(s.Sway, 0.0f);
+        }
         if (shadowsReady) shadowMap.Bind(kShadowUnit);
         return;
     }
@@ -361,10 +380,9 @@ void WorldPass::BeginDrawing(const Sight& sight) {
 void WorldPass::DrawTerrain(const Sight& sight) {
     if (!sight.Terrain) return;
     terrain.Follow(sight.Terrain->GetHeightmap(), sight.Terrain->GetTransform().Position());
-    const int model = sight.Rich() ? look.Surface.Model : shaders.Lit.Model;
-    (sight.Rich() ? look.Surface.Program : shaders.Lit.Program).Use();
+    const int model = sight.Rich() ? Surface(sight, LookShaders::ESurface::Terrain).Model : shaders.Lit.Model;
+    MeshProgram(sight, LookShaders::ESurface::Terrain).Use();
     SetMatrix(model, glm::mat4(1.0f));  // the vertices are in world space
-    if (sight.Rich()) glUniform1i(look.Surface.Terrain, 1);
     for (const TerrainMesh::Chunk& chunk : terrain.Chunks()) {
         if (!sight.ViewVolume.BoxVisible(chunk.Lo, chunk.Hi)) continue;
         terrain.Draw(chunk);
@@ -372,7 +390,6 @@ void WorldPass::DrawTerrain(const Sight& sight) {
         ++stats.TerrainChunks;
         stats.Triangles += chunk.Count / 3;
     }
-    if (sight.Rich()) glUniform1i(look.Surface.Terrain, 0);
 }
 
 void WorldPass::DrawRings(const Sight& sight) {
@@ -416,18 +433,23 @@ void WorldPass::DrawItem(const Item& item, const MeshUniforms& at, float alpha) 
 }
 
 void WorldPass::DrawMeshes(const Sight& sight, bool skinned) {
-    (sight.Rich() ? look.Surface.Program : shaders.Lit.Program).Use();
-    const MeshUniforms at = Uniforms(sight);
-    for (const Item& item : items) {
-        if (item.Skinned != skinned || !item.InView || item.Faded) continue;
-        DrawItem(item, at, 1.0f);
-        ++stats.DrawCalls;
-        ++(skinned ? stats.SkinnedMeshes : stats.Meshes);
-        stats.Triangles += item.Mesh->Indices / 3;
+    // Plain meshes, then (medium, high) the ponds with their water program.
+    for (const bool ponds : {false, true}) {
+        if (ponds && !sight.Rich()) break;
+        const LookShaders::ESurface kind = ponds ? LookShaders::ESurface::Pond : LookShaders::ESurface::Mesh;
+        MeshProgram(sight, kind).Use();
+        const MeshUniforms at = Uniforms(sight, kind);
+        for (const Item& item : items) {
+            if (item.Skinned != skinned || !item.InView || item.Faded || (sight.Rich() && item.Pond != ponds)) continue;
+            DrawItem(item, at, 1.0f);
+            ++stats.DrawCalls;
+            ++(skinned ? stats.SkinnedMeshes : stats.Meshes);
+            stats.Triangles += item.Mesh->Indices / 3;
+        }
+        glUniform1i(at.Skinned, 0);
+        glUniform1f(at.Flash, 0.0f);
+        if (at.Sway >= 0) glUniform1f(at.Sway, 0.0f);
     }
-    glUniform1i(at.Skinned, 0);
-    glUniform1f(at.Flash, 0.0f);
-    if (at.Sway >= 0) glUniform1f(at.Sway, 0.0f);
 }
 
 void WorldPass::DrawShadows(const Sight& sight) {
@@ -445,13 +467,24 @@ void WorldPass::DrawShadows(const Sight& sight) {
 }
 
 void WorldPass::DrawSky(const Sight& sight) {
+    // The island's camera looks down steeply: when the screen's top corners see the sea's plane
+    // within the sea's reach, no sky shows and its full-screen triangle is skipped.
+    const glm::mat4 inverse = glm::inverse(sight.ViewProj);
+    bool skyShows = false;
+    for (const float x : {-1.0f, 1.0f}) {
+        const glm::vec4 far = inverse * glm::vec4(x, 1.0f, 1.0f, 1.0f);
+        const glm::vec3 ray = glm::vec3(far) / far.w - sight.CameraPos;
+        if (ray.y >= -1e-3f || glm::length(glm::vec2(ray.x, ray.z)) * (sight.CameraPos.y / -ray.y) > SeaMesh::HalfSize * 0.5f)
+            skyShows = true;
+    }
+    if (!skyShows) return;
     // At the far plane, depth-tested: only where nothing was drawn.
     glDisable(GL_BLEND);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     look.Sky.Program.Use();
     SetLight(look.Sky.Sun, sight);
-    SetMatrix(look.Sky.InvViewProj, glm::inverse(sight.ViewProj));
+    SetMatrix(look.Sky.InvViewProj, inverse);
     glBindVertexArray(skyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats.DrawCalls;
@@ -488,7 +521,7 @@ void WorldPass::DrawSea(const Sight& sight) {
         const glm::mat4 toTexture = glm::mat4(0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.5f, 0, 0.5f, 0.5f, 0.5f, 1.0f);
         SetMatrix(w.LightViewProj, toTexture * lightViewProj);
         glUniform1i(w.ShadowMap, kShadowUnit);
-        glUniform1i(w.ShadowTaps, shadowsReady ? 1 : 0);
+        glUniform1i(w.ShadowTaps, 0);
         const float texel = 1.0f / static_cast<float>(std::max(shadowMap.Size(), 1));
         glUniform2f(w.ShadowTexel, texel, texel);
         glActiveTexture(GL_TEXTURE0 + kHeightUnit);
@@ -527,8 +560,8 @@ void WorldPass::DrawSea(const Sight& sight) {
 void WorldPass::DrawFaded(const Sight& sight) {
     const bool any = std::any_of(items.begin(), items.end(), [](const Item& item) { return item.Faded; });
     if (!any) return;
-    (sight.Rich() ? look.Surface.Program : shaders.Lit.Program).Use();
-    const MeshUniforms at = Uniforms(sight);
+    MeshProgram(sight, LookShaders::ESurface::Mesh).Use();
+    const MeshUniforms at = Uniforms(sight, LookShaders::ESurface::Mesh);
     // Depth first, then colour over it: a faded model shows its near surface once, not every
     // layer of itself.
     glDisable(GL_BLEND);

@@ -74,6 +74,7 @@ private:
         bool Skinned = false;  // from a SkinnedMeshRenderer
         bool InView = false;
         bool Faded = false;
+        bool Pond = false;     // has water to shade (the pond program)
     };
     // Where a draw's per-mesh uniforms sit in the program of the frame's quality.
     struct MeshUniforms {
@@ -96,7 +97,9 @@ private:
 
     void DrawItem(const Item& item, const MeshUniforms& at, float alpha);
     void SetLight(const LookShaders::Light& light, const Sight& sight) const;
-    MeshUniforms Uniforms(const Sight& sight) const;
+    MeshUniforms Uniforms(const Sight& sight, LookShaders::ESurface kind) const;
+    const LookShaders::SurfaceProgram& Surface(const Sight& sight, LookShaders::ESurface kind) const;
+    const ShaderProgram& MeshProgram(const Sight& sight, LookShaders::ESurface kind) const;
 
     Engine& engine;
     WorldShaders shaders;

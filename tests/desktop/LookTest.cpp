@@ -1,5 +1,5 @@
-// The island's look at the medium and high quality levels, checked where a program can check
-// it: a tree's shadow falls on the ground on the side away from the sun, the sea is drawn
+// The island's look at the quality levels, checked where a program can check it: a tree's
+// shadow from the sun's map (high) falls on the ground on the side away from the sun, the sea is drawn
 // around the island's edge on every side, a ground ring shows under the resource it marks, a
 // hit mesh flashes, and what stands between the camera and the role fades. Each level's
 // picture of the populated scene goes to the gallery folder (SHOREWILD_GALLERY_DIR, else the
@@ -99,8 +99,9 @@ protected:
 
 class LookLevels : public LookTest, public ::testing::WithParamInterface<EGraphicsQuality> {};
 
-TEST_P(LookLevels, ATreesShadowFallsOnTheGroundAwayFromTheSun) {
-    Open(GetParam());
+// The sun's shadow map is the high level's (medium keeps the blob shadows under what moves).
+TEST_F(LookTest, ATreesShadowFallsOnTheGroundAwayFromTheSun) {
+    Open(EGraphicsQuality::High);
     ASSERT_TRUE(scene.Tree) << "the layout has a tree";
     // The tree alone in view: the camera over it, the roles, creatures and effects put away.
     for (GameObject* other : {scene.LocalRole, scene.OtherRole, scene.Spear, scene.Stump})
@@ -111,7 +112,7 @@ TEST_P(LookLevels, ATreesShadowFallsOnTheGroundAwayFromTheSun) {
     scene.Camera->GetComponent<Camera>()->Focus.reset();
     Frames(2);
     const Screenshot with = runner->CaptureFrame();
-    KeepInGallery(with, std::string("tree-shadow-") + GraphicsOptions::Name(GetParam()));
+    KeepInGallery(with, "tree-shadow-high");
     scene.Tree->SetActive(false);
     Frames(2);
     const Screenshot without = runner->CaptureFrame();
@@ -161,6 +162,7 @@ TEST_P(LookLevels, TheSeaIsDrawnAroundTheIslandsEdge) {
         scene.PlaceCamera(Ground(mid.x, mid.y));
         Frames(2);
         const Screenshot shot = runner->CaptureFrame();
+        KeepInGallery(shot, std::string("shore-") + side.Side + "-" + GraphicsOptions::Name(GetParam()));
         const glm::vec2 wet = glm::vec2(128) + side.Way * sea, dry = glm::vec2(128) + side.Way * (land - 2);
         const Rgb water = Patch(shot, {wet.x, 0.0f, wet.y});
         const Rgb ground = Patch(shot, Ground(dry.x, dry.y));
@@ -169,13 +171,14 @@ TEST_P(LookLevels, TheSeaIsDrawnAroundTheIslandsEdge) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rich, LookLevels, ::testing::Values(EGraphicsQuality::Medium, EGraphicsQuality::High),
+INSTANTIATE_TEST_SUITE_P(Levels, LookLevels,
+                         ::testing::Values(EGraphicsQuality::Low, EGraphicsQuality::Medium, EGraphicsQuality::High),
                          [](const ::testing::TestParamInfo<EGraphicsQuality>& info) {
                              return std::string(GraphicsOptions::Name(info.param));
                          });
 
 // The populated scene at each level, kept for the gallery; each level draws within budget and
-// the rich ones have their sun shadows and no blob discs.
+// only high draws the sun's shadow map.
 TEST_F(LookTest, EachLevelDrawsThePopulatedSceneWithinItsBudgets) {
     Open(EGraphicsQuality::Low);
     for (const EGraphicsQuality q : {EGraphicsQuality::Low, EGraphicsQuality::Medium, EGraphicsQuality::High}) {
@@ -186,7 +189,7 @@ TEST_F(LookTest, EachLevelDrawsThePopulatedSceneWithinItsBudgets) {
         KeepInGallery(shot, std::string("island-") + GraphicsOptions::Name(q));
         const WorldStats& stats = Pass().Stats();
         EXPECT_EQ(stats.Quality, q);
-        EXPECT_EQ(stats.ShadowCasters > 0, q != EGraphicsQuality::Low);
+        EXPECT_EQ(stats.ShadowCasters > 0, q == EGraphicsQuality::High);
         EXPECT_LE(stats.DrawCalls, 120);
         EXPECT_LE(stats.Triangles, 80000);
     }
