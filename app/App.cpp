@@ -103,6 +103,7 @@ int App::Run() {
             settings.Save();
         }
         settings.ApplyGraphics(*engine);
+        Log::Info(std::string("graphics quality: ") + GraphicsOptions::Name(settings.Graphics));
     }
 
     std::signal(SIGINT, OnStopSignal);

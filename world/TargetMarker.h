@@ -27,6 +27,9 @@ public:
 
     // The resource marked in the last frame (0: none).
     int MarkedResID() const { return markedId; }
+    // The ring's object (inactive while nothing is marked) and the name's text.
+    GameObject* RingObject() const { return ringObject.Get(); }
+    Text* NameText() const { return label.Get(); }
 
 protected:
     void Awake() override;
