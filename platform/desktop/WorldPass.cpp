@@ -60,7 +60,7 @@ LookLevel LevelOf(EGraphicsQuality quality) {
     switch (quality) {
         case EGraphicsQuality::Low: return {0, 0, 0, 0};
         case EGraphicsQuality::Medium: return {0, 0, 30.0f, 0.35f};
-        case EGraphicsQuality::High: return {2048, 1, 46.0f, 1.0f};
+        case EGraphicsQuality::High: return {1024, 1, 46.0f, 1.0f};
     }
     return {0, 0, 0, 0};
 }
