@@ -56,16 +56,13 @@ float Noise(vec2 p) {
 }
 )";
 
-// Light, sky and fog shared by every lit program's fragment shader.
+// The sun and the sky: their uniforms and the light they give (vertex or fragment stage).
 const char* kLight = R"(
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
 uniform vec3 uSkyZenith;
 uniform vec3 uSkyHorizon;
 uniform vec3 uGroundAmbient;
-uniform vec3 uCameraPos;
-uniform vec2 uFog;
-uniform float uTime;
 // The sky's colour along a direction: horizon to zenith, and (Sky) a glow around the sun.
 vec3 SkyGradient(vec3 dir) {
     return mix(uSkyHorizon, uSkyZenith, smoothstep(0.0, 0.55, dir.y));
@@ -82,6 +79,14 @@ vec3 Lighting(vec3 n, float shadow, float occlusion) {
     vec3 ambient = mix(uGroundAmbient, mix(uSkyHorizon, uSkyZenith, 0.5), n.y * 0.5 + 0.5);
     return ambient * occlusion * 0.62 + uSunColor * diffuse * shadow;
 }
+)";
+
+// The camera, the fog and the clock, as fragment shaders see them (the vertex shaders that
+// need them declare their own).
+const char* kView = R"(
+uniform vec3 uCameraPos;
+uniform vec2 uFog;
+uniform float uTime;
 vec3 Fogged(vec3 c, vec3 world) {
     float f = clamp((distance(world, uCameraPos) - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
     return mix(c, uSkyHorizon, f * (2.0 - f));
@@ -193,6 +198,11 @@ void main() {
     vColor = aColor;
 #if defined(TERRAIN)
     vColor.rgb = TerrainColour(world.xyz, normal, aColor.a);
+#if SHADOW_TAPS == 0
+    // Medium: the terrain lit per vertex too (its normals are smooth and its vertices a unit
+    // apart, so this matches per-pixel diffuse), which keeps its pixels as cheap as low's.
+    vColor.rgb *= Lighting(normal, 1.0, aColor.a);
+#endif
 #endif
     vShadow = uLightViewProj * world;
     float f = clamp((distance(world.xyz, uCameraPos) - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
@@ -223,7 +233,10 @@ void main() {
     float shadow = ShadowAt(vShadow, dot(n, -uSunDir));
     // One kind of surface per program (TERRAIN, POND or a plain mesh), as branches cost both sides.
     vec4 c;
-#if defined(TERRAIN)
+#if defined(TERRAIN) && SHADOW_TAPS == 0
+    c = vec4(vColor.rgb, 1.0);  // lit in the vertex shader
+#elif defined(TERRAIN)
+    // High: lit per pixel, in the sun's shadow, with a fine grain.
     float occlusion = vColor.a;
     float grain = 0.95 + 0.1 * Noise(vWorld.xz * 2.3);
     c = vec4(vColor.rgb * grain * Lighting(n, shadow, occlusion), 1.0);
@@ -391,10 +404,10 @@ void main() {
 )";
 
 std::string Vertex(const char* main, const std::string& defines = "") {
-    return std::string("#version 330 core\n") + defines + kNoise + kPose + main;
+    return std::string("#version 330 core\n") + defines + kNoise + kPose + kLight + main;
 }
 std::string Fragment(const char* main, bool shadow = false, bool water = false, const std::string& defines = "") {
-    return std::string("#version 330 core\n") + defines + kNoise + kLight + (shadow ? kShadow : "") + (water ? kWater : "") + main;
+    return std::string("#version 330 core\n") + defines + kNoise + kLight + kView + (shadow ? kShadow : "") + (water ? kWater : "") + main;
 }
 std::string SurfaceDefines(LookShaders::ESurface kind, int shadows) {
     std::string d = "#define SHADOW_TAPS " + std::to_string(shadows) + "\n";
