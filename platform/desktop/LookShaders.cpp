@@ -73,11 +73,15 @@ vec3 Sky(vec3 dir) {
 }
 // Sun (with a wrap term, so the light falls off softly past the terminator) times the shadow,
 // plus ambient from the sky above and the ground below.
-vec3 Lighting(vec3 n, float shadow, float occlusion) {
+vec3 Ambient(vec3 n, float occlusion) {
+    return mix(uGroundAmbient, mix(uSkyHorizon, uSkyZenith, 0.5), n.y * 0.5 + 0.5) * occlusion * 0.62;
+}
+vec3 SunLight(vec3 n) {
     const float wrap = 0.35;
-    float diffuse = max((dot(n, -uSunDir) + wrap) / (1.0 + wrap), 0.0);
-    vec3 ambient = mix(uGroundAmbient, mix(uSkyHorizon, uSkyZenith, 0.5), n.y * 0.5 + 0.5);
-    return ambient * occlusion * 0.62 + uSunColor * diffuse * shadow;
+    return uSunColor * max((dot(n, -uSunDir) + wrap) / (1.0 + wrap), 0.0);
+}
+vec3 Lighting(vec3 n, float shadow, float occlusion) {
+    return Ambient(n, occlusion) + SunLight(n) * shadow;
 }
 )";
 
@@ -155,8 +159,9 @@ vec4 WaterColour(vec3 world, float depth, float shadow) {
 }
 )";
 
-// The terrain's colour is worked out per vertex (a vertex a unit apart, so the material's
-// bands stay smooth) and the fog too; the light, the shadow and a fine grain are per pixel.
+// The terrain's colour, the light and the fog are worked out per vertex (the terrain's
+// vertices a unit apart with smooth normals, the models flat-shaded: per pixel would look the
+// same and cost several times as much on a software rasteriser); the sun's shadow is per pixel.
 const char* kSurfaceVertexMain = R"(
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
@@ -166,6 +171,7 @@ out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
 out vec4 vShadow;
+out vec3 vSun;
 out float vFog;
 #if defined(POND)
 out vec2 vPondCentre;
@@ -198,12 +204,16 @@ void main() {
     vColor = aColor;
 #if defined(TERRAIN)
     vColor.rgb = TerrainColour(world.xyz, normal, aColor.a);
-#if SHADOW_TAPS == 0
-    // Medium: the terrain lit per vertex too (its normals are smooth and its vertices a unit
-    // apart, so this matches per-pixel diffuse), which keeps its pixels as cheap as low's.
-    vColor.rgb *= Lighting(normal, 1.0, aColor.a);
 #endif
+    // Lit per vertex, which here matches per-pixel diffuse (the terrain's normals are smooth
+    // and its vertices a unit apart; the models are flat-shaded): the ambient part in vColor,
+    // the sun's in vSun, which the fragment scales by the shadow map (high).
+    float occlusion = 1.0;
+#if defined(TERRAIN)
+    occlusion = aColor.a;
 #endif
+    vSun = vColor.rgb * SunLight(normal);
+    vColor.rgb *= Ambient(normal, occlusion);
     vShadow = uLightViewProj * world;
     float f = clamp((distance(world.xyz, uCameraPos) - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
     vFog = f * (2.0 - f);
@@ -220,6 +230,7 @@ in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColor;
 in vec4 vShadow;
+in vec3 vSun;
 in float vFog;
 #if defined(POND)
 in vec2 vPondCentre;
@@ -229,26 +240,21 @@ uniform float uFlash;
 uniform float uAlpha;
 out vec4 fragColor;
 void main() {
-    vec3 n = normalize(vNormal);
-    float shadow = ShadowAt(vShadow, dot(n, -uSunDir));
-    // One kind of surface per program (TERRAIN, POND or a plain mesh), as branches cost both sides.
+    // One kind of surface per program (TERRAIN, POND or a plain mesh) and one shadow setting,
+    // as branches cost both sides.
     vec4 c;
-#if defined(TERRAIN) && SHADOW_TAPS == 0
-    c = vec4(vColor.rgb, 1.0);  // lit in the vertex shader
-#elif defined(TERRAIN)
-    // High: lit per pixel, in the sun's shadow, with a fine grain.
-    float occlusion = vColor.a;
-    float grain = 0.95 + 0.1 * Noise(vWorld.xz * 2.3);
-    c = vec4(vColor.rgb * grain * Lighting(n, shadow, occlusion), 1.0);
-#elif defined(POND)
-    c = vec4(vColor.rgb * Lighting(n, shadow, 1.0), 1.0);
+#if SHADOW_TAPS == 0
+    float shadow = 1.0;
+#else
+    float shadow = ShadowAt(vShadow, dot(normalize(vNormal), -uSunDir));
+#endif
+    c = vec4(vColor.rgb + vSun * shadow, 1.0);
+#if defined(POND)
     if (vColor.a < 0.95) {
         // A pond's water: deepest at its middle.
         float depth = (1.0 - clamp(distance(vWorld.xz, vPondCentre) / max(vPondRadius, 0.01), 0.0, 1.0)) * 2.5;
         c = WaterColour(vWorld, depth, shadow);
     }
-#else
-    c = vec4(vColor.rgb * Lighting(n, shadow, 1.0), 1.0);
 #endif
     c.rgb += uFlash * vec3(0.85, 0.75, 0.65);
     fragColor = vec4(mix(c.rgb, uSkyHorizon, vFog), c.a * uAlpha);
