@@ -159,9 +159,10 @@ vec4 WaterColour(vec3 world, float depth, float shadow) {
 }
 )";
 
-// The terrain's colour, the light and the fog are worked out per vertex (the terrain's
-// vertices a unit apart with smooth normals, the models flat-shaded: per pixel would look the
-// same and cost several times as much on a software rasteriser); the sun's shadow is per pixel.
+// The terrain's colour and the fog are worked out per vertex, and at medium the light too
+// (the terrain's vertices a unit apart with smooth normals, the models flat-shaded: per pixel
+// looks nearly the same and costs several times as much on a software rasteriser); high
+// lights per pixel, in the sun's shadow.
 const char* kSurfaceVertexMain = R"(
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
@@ -205,15 +206,19 @@ void main() {
 #if defined(TERRAIN)
     vColor.rgb = TerrainColour(world.xyz, normal, aColor.a);
 #endif
-    // Lit per vertex, which here matches per-pixel diffuse (the terrain's normals are smooth
-    // and its vertices a unit apart; the models are flat-shaded): the ambient part in vColor,
-    // the sun's in vSun, which the fragment scales by the shadow map (high).
+#if SHADOW_TAPS == 0
+    // Medium: lit per vertex, which here matches per-pixel diffuse closely (the terrain's
+    // normals are smooth and its vertices a unit apart; the models are flat-shaded) at low's
+    // cost a pixel: the ambient part in vColor, the sun's in vSun. High lights per pixel.
     float occlusion = 1.0;
 #if defined(TERRAIN)
     occlusion = aColor.a;
 #endif
     vSun = vColor.rgb * SunLight(normal);
     vColor.rgb *= Ambient(normal, occlusion);
+#else
+    vSun = vec3(0.0);
+#endif
     vShadow = uLightViewProj * world;
     float f = clamp((distance(world.xyz, uCameraPos) - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
     vFog = f * (2.0 - f);
@@ -245,10 +250,17 @@ void main() {
     vec4 c;
 #if SHADOW_TAPS == 0
     float shadow = 1.0;
+    c = vec4(vColor.rgb + vSun, 1.0);  // lit in the vertex shader
 #else
-    float shadow = ShadowAt(vShadow, dot(normalize(vNormal), -uSunDir));
+    // High: per-pixel diffuse with the wrap term, the sun's part in the shadow map's shade.
+    vec3 n = normalize(vNormal);
+    float shadow = ShadowAt(vShadow, dot(n, -uSunDir));
+#if defined(TERRAIN)
+    c = vec4(vColor.rgb * Lighting(n, shadow, vColor.a), 1.0);
+#else
+    c = vec4(vColor.rgb * Lighting(n, shadow, 1.0), 1.0);
 #endif
-    c = vec4(vColor.rgb + vSun * shadow, 1.0);
+#endif
 #if defined(POND)
     if (vColor.a < 0.95) {
         // A pond's water: deepest at its middle.
