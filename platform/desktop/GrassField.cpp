@@ -77,7 +77,7 @@ struct GrassField::Shape {
         const auto stride = static_cast<GLsizei>(kFloatsPerInstance * sizeof(float));
         for (GLuint a = 1; a <= 2; ++a) {
             glEnableVertexAttribArray(a);
-            glVertexAttribPointer(a, 4, GL_FLOAT, GL_FALSE, stride, BufferOffset((a - 1) * 4 * sizeof(float)));
+            glVertexAttribPointer(a, 4, GL_FLOAT, GL_FALSE, stride, BufferOffset(static_cast<std::size_t>(a - 1) * 4 * sizeof(float)));
             glVertexAttribDivisor(a, 1);
         }
         glBindVertexArray(0);
@@ -171,7 +171,8 @@ void GrassField::Follow(const std::shared_ptr<const Heightmap>& map, glm::vec3 o
     for (std::size_t c = 0; c < chunks.size(); ++c) {
         Chunk& chunk = chunks[c];
         const float cx = static_cast<float>(c % static_cast<std::size_t>(across)) * ChunkSize;
-        const float cz = static_cast<float>(c / static_cast<std::size_t>(across)) * ChunkSize;
+        const std::size_t row = c / static_cast<std::size_t>(across);  // whole rows of chunks above
+        const float cz = static_cast<float>(row) * ChunkSize;
         float lo = 1e30f, hi = -1e30f;
         for (auto* list : {&plants[c], &pebbles[c]}) {
             std::sort(list->begin(), list->end(), byRank);

@@ -97,6 +97,11 @@ protected:
     std::unique_ptr<DesktopRunner> runner;
 };
 
+// The test's name for a level ("low", "medium", "high").
+std::string LevelName(const ::testing::TestParamInfo<EGraphicsQuality>& level) {
+    return GraphicsOptions::Name(level.param);
+}
+
 class LookLevels : public LookTest, public ::testing::WithParamInterface<EGraphicsQuality> {};
 
 // The sun's shadow map is the high level's (medium keeps the blob shadows under what moves).
@@ -173,9 +178,7 @@ TEST_P(LookLevels, TheSeaIsDrawnAroundTheIslandsEdge) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, LookLevels,
                          ::testing::Values(EGraphicsQuality::Low, EGraphicsQuality::Medium, EGraphicsQuality::High),
-                         [](const ::testing::TestParamInfo<EGraphicsQuality>& info) {
-                             return std::string(GraphicsOptions::Name(info.param));
-                         });
+                         LevelName);
 
 // The populated scene at each level, kept for the gallery; each level draws within budget and
 // only high draws the sun's shadow map.
@@ -266,9 +269,7 @@ TEST_P(EveryLevel, WhatStandsBetweenTheCameraAndTheRoleFades) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, EveryLevel,
                          ::testing::Values(EGraphicsQuality::Low, EGraphicsQuality::Medium, EGraphicsQuality::High),
-                         [](const ::testing::TestParamInfo<EGraphicsQuality>& info) {
-                             return std::string(GraphicsOptions::Name(info.param));
-                         });
+                         LevelName);
 
 }  // namespace
 }  // namespace sw
