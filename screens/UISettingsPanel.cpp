@@ -53,23 +53,23 @@ UISettingsPanel& UISettingsPanel::Create(World& world, GameObject& parent) {
     Image& mask = LayoutKit::Panel(world, "SettingsPanel", parent, Anchors::Span({0, 0}, {1, 1}), {0, 0, 0, 0.45f});
     GameObject& root = mask.GetGameObject();
     UISettingsPanel& panel = root.AddComponent<UISettingsPanel>();
-    Image& box = LayoutKit::Panel(world, "Box", root, Anchors::At({0.5f, 0.5f}, {640, 600}), PanelColor);
+    Image& box = LayoutKit::Panel(world, "Box", root, Anchors::At({0.5f, 0.5f}, {640, 520}), PanelColor);
     GameObject& body = box.GetGameObject();
     LayoutKit::Label(world, "Title", body, Anchors::Row(0.9f, 60), "设  置", 34, LabelColor);
     VolumeRow(world, body, "Music", "音乐音量", 0.77f, panel, true);
-    VolumeRow(world, body, "Effects", "音效音量", 0.64f, panel, false);
+    VolumeRow(world, body, "Effects", "音效音量", 0.63f, panel, false);
     Handle<UISettingsPanel> self(panel);
-    Button& left = LayoutKit::TextButton(world, "LeftHandBtn", body, Anchors::At({0.5f, 0.50f}, {400, 64}), "左手操作: 关");
+    Button& left = LayoutKit::TextButton(world, "LeftHandBtn", body, Anchors::At({0.5f, 0.49f}, {400, 64}), "左手操作: 关");
     left.OnClick.AddListener([self] {
         if (UISettingsPanel* p = self.Get()) p->ToggleLeftHand();
     });
     panel.leftHandTxt = Handle<Text>(left.GetGameObject().GetComponentInChildren<Text>());
-    Button& graph = LayoutKit::TextButton(world, "NetGraphBtn", body, Anchors::At({0.5f, 0.37f}, {400, 64}), "网络信息: 关");
+    Button& graph = LayoutKit::TextButton(world, "NetGraphBtn", body, Anchors::At({0.5f, 0.36f}, {400, 64}), "网络信息: 关");
     graph.OnClick.AddListener([self] {
         if (UISettingsPanel* p = self.Get()) p->ToggleNetGraph();
     });
     panel.netGraphTxt = Handle<Text>(graph.GetGameObject().GetComponentInChildren<Text>());
-    Button& graphics = LayoutKit::TextButton(world, "GraphicsBtn", body, Anchors::At({0.5f, 0.24f}, {400, 64}), "画面: 中");
+    Button& graphics = LayoutKit::TextButton(world, "GraphicsBtn", body, Anchors::At({0.5f, 0.23f}, {400, 64}), "画面: 中");
     graphics.OnClick.AddListener([self] {
         if (UISettingsPanel* p = self.Get()) p->NextGraphics();
     });

@@ -198,6 +198,28 @@ TEST_F(LookTest, EachLevelDrawsThePopulatedSceneWithinItsBudgets) {
     }
 }
 
+// A pond is drawn as water (blue at its middle, not the model's flat disc colour) at medium and
+// high, and as the model at low; each kept for the gallery.
+TEST_F(LookTest, APondIsWaterAtTheRichLevels) {
+    Open(EGraphicsQuality::Low);
+    const MeshRenderer* pond = nullptr;
+    for (const MeshRenderer* mesh : engine.GetWorld().FindObjectsOfType<MeshRenderer>())
+        if (mesh->GetMesh() && mesh->GetMesh()->Path() == "Models/pond") pond = mesh;
+    ASSERT_NE(pond, nullptr) << "the layout has a pond";
+    const glm::vec3 at = pond->GetTransform().Position();
+    scene.PlaceCamera(at);
+    scene.Camera->GetComponent<Camera>()->Focus.reset();
+    for (const EGraphicsQuality q : {EGraphicsQuality::Low, EGraphicsQuality::Medium, EGraphicsQuality::High}) {
+        SCOPED_TRACE(GraphicsOptions::Name(q));
+        engine.Services().Get<GraphicsOptions>().Quality = q;
+        Frames(2);
+        const Screenshot shot = runner->CaptureFrame();
+        KeepInGallery(shot, std::string("pond-") + GraphicsOptions::Name(q));
+        const Rgb middle = Patch(shot, at + glm::vec3(0, 0.1f, 0));
+        EXPECT_GT(middle.B, middle.R + 40) << "blue water at its middle";
+    }
+}
+
 class EveryLevel : public LookTest, public ::testing::WithParamInterface<EGraphicsQuality> {};
 
 // The target ring is laid on the ground around its object, in its colour, and only there.

@@ -182,6 +182,13 @@ TEST(WindowDriver, TakesRequestsInTheWindowAndWritesScreenshots) {
     ASSERT_GT(ringPixels, 40) << "the ring shows around the resource at " << foot.x << "," << foot.y;
     const glm::vec2 middle = sum / static_cast<float>(ringPixels);
     EXPECT_LT(glm::distance(middle, foot), 60.0f) << "the ring is centred under the resource named as current";
+
+    // The settings panel offers the graphics quality, medium by default.
+    ASSERT_TRUE(client.Request({{"op", "click"}, {"text", "设置"}})["ok"].get<bool>());
+    EXPECT_TRUE(client.Request({{"op", "wait"}, {"until", {{"text", "画面: 中"}}}, {"timeout_s", 10}})["held"].get<bool>());
+    const fs::path panel = dir / "settings.png";
+    ASSERT_TRUE(client.Request({{"op", "screenshot"}, {"path", panel.string()}})["ok"].get<bool>());
+    test::KeepShot(panel, "island-settings");
     EXPECT_EQ(client.Quit(), 0);
     fs::remove_all(dir);
 }
