@@ -5,12 +5,16 @@
 #include "app/ContentPack.h"
 #include "app/IntegratedServer.h"
 #include "app/IslandScene.h"
+#include "app/ReplayPlayer.h"
 #include "app/driver/Driver.h"
 #include "app/driver/GameQueries.h"
 #include "app/driver/IslandWorldView.h"
 #include "audio/SoundTypes.h"
+#include "config/Global.h"
 #include "frontend/FrontendScenes.h"
 #include "net/BuildSettings.h"
+#include "net/SessionRecord.h"
+#include "net/SessionRecorder.h"
 #include "platform/core/Log.h"
 #include "platform/device/Device.h"
 #include "platform/headless/HeadlessRunner.h"
@@ -28,6 +32,7 @@
 #include <filesystem>
 #include <iostream>
 #include <system_error>
+#include <variant>
 
 namespace sw {
 
@@ -117,9 +122,25 @@ int App::Run() {
     }
 
     RegisterFacilities(*engine);
+    int exitCode = 0;
+    if (!options.Replay.empty()) {
+        // A replay needs no server: the recording holds what the server said.
+        if (auto failed = PrepareReplay()) return *failed;
+        buildSettings = BuildSettings::Load({}, std::nullopt, options.ProfileDir);
+        RegisterScenes(*engine, buildSettings);
+        replayPlayer->Install(*engine);
+        engine->GetScenes().LoadScene(ReplayPlayer::StartScene);
+        exitCode = options.Headless ? RunHeadless() : RunDesktop();
+        engine.reset();
+        return exitCode;
+    }
     // The server first: the scenes are registered with the settings that point at it.
     const bool serverReady = UseServer();
-    int exitCode = 0;
+    if (auto failed = StartRecording()) {
+        engine.reset();
+        if (integratedServer) integratedServer->Stop();
+        return *failed;
+    }
     if (options.Bots > 0) {
         // The bots bring engines of their own; this one is never stepped.
         if (!serverReady) {
@@ -134,6 +155,13 @@ int App::Run() {
             run.FrameDt = options.FrameDt;
             run.Paced = !options.Fast;
             run.ProfileDir = options.ProfileDir;
+            run.Survival = options.Survival;
+            if (botClock) {
+                run.AfterRound = [this](double virtualTime) {
+                    botClock->store(virtualTime);
+                    integratedServer->TickRooms();
+                };
+            }
             exitCode = BotRunner(buildSettings, run, std::cout).Run();
         }
         engine.reset();
@@ -153,12 +181,22 @@ int App::Run() {
 bool App::UseServer() {
     BuildSettingsOverrides overrides;
     overrides.ReplyTimeout = options.ReplyTimeout;
+    // Frames back to back run the frame clock far ahead of the network's answers.
+    overrides.WallClockTimeouts = options.Fast;
     if (!options.WebBase.empty()) {
         overrides.WebServiceBase = options.WebBase;
     } else {
         integratedServer = std::make_unique<IntegratedServer>();
-        if (auto failure =
-                integratedServer->Start(options.ProfileDir, engine->GetResources().Root(), options.RoomSeed)) {
+        // Bots run back to back play many virtual seconds in one of the wall's: the rooms then
+        // play by the bots' clock (ticked after each round), so a creature's step, a need's
+        // decline and a rate limit see the time the bots see.
+        std::function<double()> clock;
+        if (options.Bots > 0 && options.Fast) {
+            botClock = std::make_shared<std::atomic<double>>(0.0);
+            clock = [time = botClock] { return time->load(); };
+        }
+        if (auto failure = integratedServer->Start(options.ProfileDir, engine->GetResources().Root(),
+                                                   options.RoomSeed, std::move(clock))) {
             integratedServer.reset();
             return false;
         }
@@ -169,7 +207,85 @@ bool App::UseServer() {
     std::optional<std::filesystem::path> settingsFile;
     if (!options.SettingsFile.empty()) settingsFile = options.SettingsFile;
     buildSettings = BuildSettings::Load(overrides, settingsFile, options.ProfileDir);
+    buildSettings.NetSim = options.NetSim;
+    // The run's seed, so a run without --net-sim-seed can be repeated (bots draw from it).
+    if (options.NetSim) Log::Info("net-sim for this run: " + options.NetSim->Describe());
     return true;
+}
+
+std::optional<int> App::PrepareReplay() {
+    const std::string path = options.Replay.string();
+    auto loaded = SessionRecord::Load(path);
+    if (auto* error = std::get_if<SessionRecordError>(&loaded)) {
+        Log::Error("shorewild: cannot replay " + path + ": " + error->Text());
+        return BadSetUpExit;
+    }
+    std::string problem;
+    auto prepared = ReplayPlayer::Prepare(std::move(std::get<SessionRecording>(loaded)),
+                                          Global::Instance().ContentHash(), problem);
+    if (!prepared) {
+        Log::Error("shorewild: cannot replay " + path + ": " + problem);
+        return BadSetUpExit;
+    }
+    replayPlayer = std::make_unique<ReplayPlayer>(std::move(*prepared));
+    return std::nullopt;
+}
+
+std::optional<int> App::StartRecording() {
+    if (options.Record.empty()) return std::nullopt;
+    std::string error;
+    std::unique_ptr<SessionRecorder> recorder = SessionRecorder::Open(options.Record, buildSettings.VersionVal, error);
+    if (!recorder) {
+        Log::Error("shorewild: cannot record: " + error);
+        return BadSetUpExit;
+    }
+    engine->Services().Get<SessionRecorder::EngineState>().Live = std::move(recorder);
+    return std::nullopt;
+}
+
+void App::AddReplayOperation(Driver& driver, const std::function<void()>& catchUp) {
+    driver.SetOperation("replay", [this, catchUp](const Driver::Json& request) {
+        ReplayPlayer& player = *replayPlayer;
+        // Checked whole before anything changes, so a refused request changes nothing.
+        const auto pause = request.find("pause");
+        const auto speed = request.find("speed");
+        const auto seek = request.find("seek");
+        if (pause != request.end() && !pause->is_boolean()) throw DriverError("\"pause\" must be true or false");
+        if (speed != request.end() &&
+            (!speed->is_number() || speed->get<double>() < ReplayPlayer::MinSpeed ||
+             speed->get<double>() > ReplayPlayer::MaxSpeed))
+            throw DriverError("\"speed\" must be a number from 0.25 to 8");
+        if (seek != request.end() && (!seek->is_number() || !(seek->get<double>() >= 0.0)))
+            throw DriverError("\"seek\" must be seconds from the session's start, 0 or more");
+        if (pause != request.end()) player.SetPaused(pause->get<bool>());
+        if (speed != request.end()) player.SetSpeed(speed->get<double>());
+        if (seek != request.end()) {
+            player.Seek(seek->get<double>());
+            catchUp();
+        }
+        return Driver::Json{{"position", player.Position()},
+                            {"duration", player.Duration()},
+                            {"paused", player.Paused()},
+                            {"speed", player.Speed()},
+                            {"seeking", player.Seeking()},
+                            {"ended", player.Ended()},
+                            {"fed", player.Fed()},
+                            {"frame", engine->GetTime().FrameCount()},
+                            {"time", engine->GetTime().TimeSinceStart()},
+                            {"scene", engine->GetScenes().GetActiveScene().Name}};
+    });
+}
+
+// Without the driver a headless replay plays the session to its end and stops.
+int App::RunReplayHeadless(HeadlessRunner& runner) {
+    std::int64_t frames = 0;
+    while (!engine->IsQuitRequested() && !replayPlayer->Ended() && (!options.Frames || frames < *options.Frames)) {
+        runner.Step(1);
+        ++frames;
+    }
+    std::cout << "replay: " << replayPlayer->Fed() << " frames fed over " << replayPlayer->Position() << " s of "
+              << replayPlayer->Duration() << " s in " << frames << " frames" << std::endl;
+    return 0;
 }
 
 int App::RunHeadless() {
@@ -178,14 +294,25 @@ int App::RunHeadless() {
         Driver driver(*engine, runner);
         IslandWorldView island(engine->GetWorld());
         AddGameQueries(driver, [&island] { return island.Current(); });
+        if (replayPlayer) {
+            // Catching up runs frames back to back, each one as recorded.
+            AddReplayOperation(driver, [this, &runner] {
+                const bool paced = runner.IsPaced();
+                runner.SetPaced(false);
+                runner.StepUntil([this] { return !replayPlayer->Seeking(); }, replayPlayer->Duration() + 60.0);
+                runner.SetPaced(paced);
+            });
+        }
         return driver.Run(std::cin, std::cout);
     }
+    if (replayPlayer) return RunReplayHeadless(runner);
     // Without the driver nothing reads what the screen would show.
     engine->SetPresented(false);
     if (options.Autoplay) {
         // A bounded tour: a failure box or the time limit ends it with an error instead of running
         // forever.
         Autoplay player(*engine, std::cout, options.TimeLimit, options.BotTime.value_or(Autoplay::DefaultPlayTime));
+        player.SetLimitOnWallClockOnly(options.Fast);
         runner.Run(options.Frames);
         if (!player.Finished() && player.FailureSummary().empty()) Log::Error("Autoplay did not finish the tour");
         return player.ExitCode();
@@ -233,6 +360,8 @@ int App::RunDesktop() {
         Log::Error("No window (" + error + "): playing headless and printing what happens");
         return RunHeadlessFallback();
     }
+    // The window's frames take real time: a seek catches up half a second of recording a frame.
+    if (replayPlayer) replayPlayer->SetSeekStep(0.5);
     if (options.Driver) return RunWindowDriver(runner);
     // A player's window opens the download page in the browser; tests and headless runs only
     // record the request.
@@ -254,6 +383,11 @@ int App::RunWindowDriver(DesktopRunner& runner) {
                                         }});
     IslandWorldView island(engine->GetWorld());
     AddGameQueries(driver, [&island] { return island.Current(); });
+    if (replayPlayer) {
+        AddReplayOperation(driver, [this, &runner] {
+            runner.StepUntil([this] { return !replayPlayer->Seeking(); }, replayPlayer->Duration() + 60.0);
+        });
+    }
     driver.SetOperation("screenshot", [this, &runner](const Driver::Json& request) {
         const auto path = request.find("path");
         if (path == request.end() || !path->is_string() || path->get<std::string>().empty())

@@ -10,13 +10,19 @@
 #include "net/BuildSettings.h"
 #include "platform/core/Engine.h"
 
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/IntegratedServer.h"
 
 namespace sw {
 
 class DesktopRunner;
+class Driver;
+class HeadlessRunner;
+class ReplayPlayer;
 
 class App {
 public:
@@ -49,10 +55,19 @@ private:
     int RunDesktop();
     int RunHeadlessFallback();
     int RunWindowDriver(DesktopRunner& runner);  // builds with the desktop only
+    // --replay: reads the recording and readies its player; the exit code when it cannot be.
+    std::optional<int> PrepareReplay();
+    // --record: opens the recording the hubs write into; the exit code when it cannot be.
+    std::optional<int> StartRecording();
+    // The driver's "replay" op; `catchUp` runs frames until a seek is done.
+    void AddReplayOperation(Driver& driver, const std::function<void()>& catchUp);
+    int RunReplayHeadless(HeadlessRunner& runner);
 
     AppOptions options;
     BuildSettings buildSettings;
     std::unique_ptr<IntegratedServer> integratedServer;  // outlives the engine (see Run)
+    std::unique_ptr<ReplayPlayer> replayPlayer;          // outlives the engine's frames
+    std::shared_ptr<std::atomic<double>> botClock;  // a fast bots run's virtual time: the rooms' clock
     std::unique_ptr<Engine> engine;
 };
 

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 
 namespace sw {
 
@@ -40,7 +41,9 @@ std::optional<int> AppOptions::Parse(int argc, char** argv, AppOptions& out) {
         ->check(CLI::Range(1e-6, 1.0))
         ->type_name("S")
         ->capture_default_str();
-    cli.add_flag("--fast", out.Fast, "Headless: run frames back to back instead of pacing them to the wall clock");
+    cli.add_flag("--fast", out.Fast,
+                 "Headless: run frames back to back instead of pacing them to the wall clock (the network's "
+                 "time-outs then run on the wall clock)");
     cli.add_flag("--driver", out.Driver,
                  "Take JSON-line requests on stdin and answer on stdout (see docs/driver.md); with the "
                  "window unless --headless");
@@ -68,6 +71,10 @@ std::optional<int> AppOptions::Parse(int argc, char** argv, AppOptions& out) {
         ->check(CLI::Range(1, 64))
         ->type_name("N")
         ->needs("--bots");
+    cli.add_flag("--survival", out.Survival,
+                 "Bots: a bot that died restarts in its room while its play time lasts, and the run ends with a "
+                 "line per bot (time alive, deaths and their causes, first tool, purchases, tools) and the medians")
+        ->needs("--bots");
     cli.add_option("--bot-time", out.BotTime,
                    "Autoplay and bots: seconds of virtual time of play in the room before leaving (default: "
                    "autoplay 150, bots 60)")
@@ -83,6 +90,21 @@ std::optional<int> AppOptions::Parse(int argc, char** argv, AppOptions& out) {
     CLI::Option* framesOption = cli.add_option("--frames", frames, "Run this many frames, then exit (default: until quit)")
         ->check(CLI::NonNegativeNumber)
         ->type_name("N");
+    std::string record, replay;
+    cli.add_option("--record", record,
+                   "Write every frame received from the game server, with its time, and each room session's "
+                   "start to FILE (see --replay)")
+        ->type_name("FILE")
+        ->excludes("--bots");
+    cli.add_option("--replay", replay,
+                   "Play a recording made with --record: straight into its room, without a server (keys in the "
+                   "window: P pause, - and = speed, , and . seek 10 s, R from the start)")
+        ->type_name("FILE")
+        ->excludes("--record")
+        ->excludes("--web-base")
+        ->excludes("--room-seed")
+        ->excludes("--bots")
+        ->excludes("--autoplay");
     std::string screenshot;
     cli.add_option("--screenshot", screenshot, "Window: write a PNG of the window after the last of --frames frames")
         ->type_name("FILE")
@@ -107,6 +129,26 @@ std::optional<int> AppOptions::Parse(int argc, char** argv, AppOptions& out) {
                    "Window: the graphics quality, low, medium or high (kept as the settings panel keeps it)")
         ->type_name("LEVEL")
         ->check(CLI::IsMember({"low", "medium", "high"}));
+    std::string netSim;
+    cli.add_option("--net-sim", netSim,
+                   "Play over a bad network on purpose: each frame each way is held for the delay plus or minus "
+                   "the jitter (ms), the share `loss` of frames meets a retransmission stall (200 ms plus the "
+                   "delay) with the frames behind it held in order, and the bandwidth is kbps each way; e.g. "
+                   "delay=80,jitter=30,loss=0.02,kbps=256 (see docs/net.md)")
+        ->type_name("SPEC")
+        ->excludes("--replay")  // a replay has no connection
+        ->check([](const std::string& value) -> std::string {
+            const auto parsed = NetSimSettings::Parse(value);
+            return parsed.Settings ? std::string() : parsed.Error;
+        });
+    std::uint64_t netSimSeed = 0;
+    CLI::Option* netSimSeedOption =
+        cli.add_option("--net-sim-seed", netSimSeed,
+                       "Net-sim: the seed of its random draws, so a run meets the same jitter and stalls again "
+                       "(default: a random seed, logged)")
+            ->type_name("N")
+            ->check(CLI::NonNegativeNumber)
+            ->needs("--net-sim");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -116,8 +158,14 @@ std::optional<int> AppOptions::Parse(int argc, char** argv, AppOptions& out) {
     if (frames >= 0) out.Frames = frames;
     if (roomSeedOption->count() > 0) out.RoomSeed = roomSeed;
     if (replyOption->count() > 0) out.ReplyTimeout = replyTimeout;
+    if (!netSim.empty()) {
+        out.NetSim = NetSimSettings::Parse(netSim).Settings;
+        out.NetSim->Seed = netSimSeedOption->count() > 0 ? netSimSeed : std::random_device{}();
+    }
     out.Screenshot = screenshot;
     if (!graphics.empty()) out.Graphics = GraphicsOptions::Parse(graphics);
+    out.Record = record;
+    out.Replay = replay;
     if (!windowSize.empty()) {
         char x = 0;
         std::sscanf(windowSize.c_str(), "%d%c%d", &out.WindowWidth, &x, &out.WindowHeight);

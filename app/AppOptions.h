@@ -2,6 +2,8 @@
 // a facility that adds an option adds its field here and its line in AppOptions.cpp.
 #pragma once
 
+#include "platform/tcp/NetSimSettings.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -27,11 +29,17 @@ struct AppOptions {
     int Bots = 0;                      // headless clients run in this process (0: one, the usual client)
     int BotThreads = 0;                // bots: threads they are dealt to (0: one fewer than the cores, at most 4)
     std::optional<double> BotTime;     // autoplay and bots: seconds of play in the room (default: 150, bots 60)
+    std::filesystem::path Record;      // write the session's frames to this file (docs/app.md, "Record and replay")
+    std::filesystem::path Replay;      // play this recording back instead of connecting
+    bool Survival = false;             // bots: restart after a death, report each bot's life at the end
     std::filesystem::path Screenshot;  // window: a PNG of the last of --frames frames
     std::string FontPath;              // window: the CJK font; empty: found on the system
     int WindowWidth = 1280;            // window: its size in points
     int WindowHeight = 720;
     std::optional<EGraphicsQuality> Graphics;  // window: the graphics quality, stored as the setting
+    // The client's (each bot's) connection crosses the network simulator; its seed is
+    // --net-sim-seed, or a random one.
+    std::optional<NetSimSettings> NetSim;
 
     // Parses the command line. On --help or an error, returns the exit code to end with
     // (after printing help or the error); otherwise none and `out` is filled.

@@ -72,7 +72,7 @@ void Autoplay::Tick() {
     if (finished || !summary.empty()) return;
     const double now = engine.GetTime().TimeSinceStart();
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    if (now >= timeLimit || wall >= timeLimit) {
+    if ((now >= timeLimit && !wallClockOnly) || wall >= timeLimit) {
         std::ostringstream why;
         why << "the time limit of " << timeLimit
             << " s passed (last step: " << (lastStep.empty() ? std::string("none") : lastStep) << ")";

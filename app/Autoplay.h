@@ -36,6 +36,9 @@ public:
     Autoplay(const Autoplay&) = delete;
     Autoplay& operator=(const Autoplay&) = delete;
 
+    // Frames that run back to back (--fast) carry the frame clock far ahead of the network:
+    // the time limit is then measured on the wall clock alone.
+    void SetLimitOnWallClockOnly(bool value) { wallClockOnly = value; }
     // The whole tour was made.
     bool Finished() const { return finished; }
     // Exit code for the run: ExitTourDone when the tour was made.
@@ -69,6 +72,7 @@ private:
     double boxSince = 0;
     bool finished = false;
     double timeLimit;
+    bool wallClockOnly = false;
     double playTime;
     BotRules rules;
     std::unique_ptr<IslandBot> island;

@@ -97,7 +97,21 @@ BotRules BotRules::FromTables(const Global& tables) {
     }
     tools = std::move(ordered);
     rules.WantedTools = tools;
+    // A resource whose tool turns into its yield (an empty container P filled to P * 100 + 1)
+    // does not use the tool up.
+    for (const auto& [type, kind] : rules.Resources)
+        for (int gives : kind.Gives)
+            if (kind.Tool > 0 && gives == kind.Tool * 100 + 1) rules.FilledForm[kind.Tool] = gives;
     return rules;
+}
+
+bool BotRules::Holds(const std::map<int, int>& bag, int tool) const {
+    const auto count = [&](int prop) {
+        const auto it = bag.find(prop);
+        return it == bag.end() ? 0 : it->second;
+    };
+    const auto filled = FilledForm.find(tool);
+    return count(tool) > 0 || (filled != FilledForm.end() && count(filled->second) > 0);
 }
 
 std::string BotRules::PropName(int prop) const {
@@ -321,7 +335,7 @@ private:
     std::optional<BotDecision> Tools() const {
         int stuck = 0;
         for (int tool : rules.WantedTools) {
-            if (CountOf(view, tool) > 0) continue;
+            if (rules.Holds(view.Bag, tool)) continue;
             const BotRules::Recipe& recipe = rules.Recipes.at(tool);
             std::vector<int> lacking;
             for (const auto& [need, count] : recipe.Needs)

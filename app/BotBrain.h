@@ -61,10 +61,15 @@ struct BotRules {
     std::map<int, PropKind> Props;
     // The tools a player keeps one of, in the order they are worth making.
     std::vector<int> WantedTools;
+    // A container tool and what it turns into where it is used (the empty bottle, filled at a
+    // pond, is still the bottle): holding either counts as holding the tool.
+    std::map<int, int> FilledForm;
     // The ground itself yields this resource type wherever no resource stands.
     std::string GroundType = "Loess";
 
     static BotRules FromTables(const Global& tables);
+    // Whether the bag holds `tool`, or its filled form.
+    bool Holds(const std::map<int, int>& bag, int tool) const;
     // A prop's name, or its number when it has no record.
     std::string PropName(int prop) const;
 };

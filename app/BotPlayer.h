@@ -5,9 +5,11 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 
 #include "app/BotBrain.h"
+#include "app/BotLife.h"
 #include "app/IslandBot.h"
 #include "platform/core/Engine.h"
 
@@ -15,8 +17,10 @@ namespace sw {
 
 class BotPlayer {
 public:
-    // `name`: the player name it registers with; `playTime`: virtual seconds in the room.
-    BotPlayer(Engine& engine, std::string name, double playTime);
+    // `name`: the player name it registers with; `playTime`: virtual seconds from its first
+    // entry to leaving. With `restartAfterDeath` a bot that died restarts in its room from the
+    // lobby's restart panel while its play time lasts (a survival run); otherwise it is done.
+    BotPlayer(Engine& engine, std::string name, double playTime, bool restartAfterDeath = false);
     ~BotPlayer();
     BotPlayer(const BotPlayer&) = delete;
     BotPlayer& operator=(const BotPlayer&) = delete;
@@ -24,9 +28,11 @@ public:
     bool Registered() const { return registered; }  // reached the lobby
     bool Entered() const { return entered; }        // in a room with its own role shown
     bool Done() const { return done; }              // back in the lobby after playing, or stopped by an error
-    int Gathered() const { return counts.Gathered; }
-    int Crafted() const { return counts.Crafted; }
+    int Gathered() const { return Totals().Gathered; }
+    int Crafted() const { return Totals().Crafted; }
     int Died() const { return died; }
+    // Its figures for a survival report (the causes of death are the runner's to fill in).
+    BotLife Life() const;
     // Why it stopped, when an error did (a failure box, a lost connection); empty otherwise.
     const std::string& Error() const { return error; }
     const std::string& Scene() const { return scene; }
@@ -35,11 +41,15 @@ private:
     void Tick();
     void Act(double now);
     void Stop(const std::string& why);
+    void Restart(double now);
+    void Record(double now);
+    BotCounts Totals() const;
 
     Engine& engine;
     SystemId system;
     std::string name;
     double playTime;
+    bool restartAfterDeath;
     std::string scene;
     double sceneSince = 0;
     bool acted = false;
@@ -49,7 +59,16 @@ private:
     bool done = false;
     int lobbyVisits = 0;
     BotCounts counts;  // of the room on show
+    BotCounts earlier;  // of the visits before it (a restart shows the room again)
     int died = 0;
+    bool diedThisVisit = false;
+    bool inRoomThisVisit = false;
+    int restartTries = 0;
+    double lastFrameAt = 0;
+    double aliveSeconds = 0;
+    double firstToolAt = -1;
+    double firstDeathAt = -1;
+    std::set<int> toolsHeld;
     BotRules rules;
     std::unique_ptr<IslandBot> island;
     std::string lastBox;

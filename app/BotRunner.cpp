@@ -18,7 +18,9 @@
 #include <cmath>
 #include <ctime>
 #include <iomanip>
+#include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <sstream>
@@ -127,10 +129,13 @@ int BotRunner::Run() {
         Profile::Select(dir);
         Device::SetUniqueIdentifier(baseDevice + "-bot-" + std::to_string(bot.Index));
         App::RegisterFacilities(*bot.Game);
-        App::RegisterScenes(*bot.Game, settings);
+        BuildSettings own = settings;
+        // Each bot's connection draws from its own stream of the run's seed.
+        if (own.NetSim) own.NetSim->Seed = NetSimSettings::StreamSeed(settings.NetSim->Seed, static_cast<std::uint64_t>(bot.Index));
+        App::RegisterScenes(*bot.Game, own);
         bot.Player = std::make_unique<BotPlayer>(
             *bot.Game, "岛民" + std::to_string(1000 + (nameStart + static_cast<unsigned>(i)) % 9000),
-            options.PlayTime);
+            options.PlayTime, options.Survival);
         bot.Game->GetScenes().LoadScene(App::StartScene);
     }
 
@@ -170,6 +175,19 @@ int BotRunner::Run() {
             }
         });
 
+    // The server's death lines name the player and the cause; a survival report counts them.
+    std::optional<LogCapture> serverLines;
+    std::size_t linesRead = 0;
+    std::map<std::string, std::vector<std::string>> causesOf;
+    if (options.Survival) serverLines.emplace();
+    const auto readDeaths = [&] {
+        if (!serverLines) return;
+        const LogSlice slice = serverLines->Since(linesRead);
+        linesRead = slice.Next;
+        for (const LogLine& line : slice.Lines)
+            if (auto death = ParseDeathLine(line.Text)) causesOf[death->first].push_back(death->second);
+    };
+
     const auto wallStart = std::chrono::steady_clock::now();
     const double cpuStart = ProcessCpuSeconds();
     std::vector<double> roundTrips;
@@ -183,6 +201,12 @@ int BotRunner::Run() {
         roundStarts.arrive_and_wait();
         playShare(0);
         roundEnds.arrive_and_wait();
+        if (options.OnRound) {
+            std::vector<Engine*> engines;
+            engines.reserve(bots.size());
+            for (Bot& bot : bots) engines.push_back(bot.Game.get());
+            options.OnRound(engines);
+        }
         int registered = 0, entered = 0, finished = 0;
         for (Bot& bot : bots) {
             registered += bot.Player->Registered() ? 1 : 0;
@@ -195,7 +219,9 @@ int BotRunner::Run() {
             }
         }
         virtualTime += options.FrameDt;
+        if (options.AfterRound) options.AfterRound(virtualTime);
         if (virtualTime + 1e-9 >= nextSample) {
+            readDeaths();
             // One round-trip sample per bot and second: the last ping's, as the hub measured it.
             nextSample += 1.0;
             for (Bot& bot : bots) {
@@ -216,11 +242,17 @@ int BotRunner::Run() {
             summary.Interrupted = true;
             break;
         }
-        if (virtualTime >= options.TimeLimit || wall >= options.TimeLimit) {
+        // Unpaced rounds run the virtual clock far ahead of the network: then the wall clock alone.
+        if ((virtualTime >= options.TimeLimit && options.Paced) || wall >= options.TimeLimit) {
             summary.TimedOut = true;
             break;
         }
-        if (options.Paced) {
+        // Until every bot is in its room (or stopped), even a fast run is paced: connecting and
+        // registering take wall time, which unpaced frames would turn into the client's
+        // connection time-outs. In the room the rounds may run back to back.
+        int waiting = 0;
+        for (Bot& bot : bots) waiting += !bot.Player->Entered() && !bot.Player->Done() ? 1 : 0;
+        if (options.Paced || waiting > 0) {
             roundStart += frameLength;
             const auto behind = std::chrono::steady_clock::now() - roundStart;
             if (behind > std::chrono::duration<double>(BotRunOptions::MaxCatchUp)) {
@@ -233,6 +265,7 @@ int BotRunner::Run() {
 
     playing.store(false);
     roundStarts.arrive_and_wait();
+    readDeaths();
     for (std::thread& helper : helpers) helper.join();
     std::uint64_t botFrames = 0;
     for (std::uint64_t frames : framesOf) botFrames += frames;
@@ -253,6 +286,12 @@ int BotRunner::Run() {
         summary.BotsCrafted += player.Crafted() > 0 ? 1 : 0;
         summary.Died += player.Died();
         summary.Errors += player.Error().empty() ? 0 : 1;
+        if (options.Survival) {
+            BotLife life = player.Life();
+            life.Index = bot.Index;
+            if (auto causes = causesOf.find(life.Name); causes != causesOf.end()) life.Causes = causes->second;
+            summary.Lives.push_back(std::move(life));
+        }
         if (const Client* hub = Client::Instance(*bot.Game)) {
             const XNet::Traffic traffic = hub->GetTraffic();
             total.FramesIn += traffic.FramesIn;
@@ -279,6 +318,8 @@ int BotRunner::Run() {
         }
         bot.Game.reset();  // current while it goes: its hub closes its own connection
     }
+    for (const BotLife& life : summary.Lives) out << life.Line() << std::endl;
+    if (options.Survival) out << Summarise(summary.Lives, options.PlayTime).Line() << std::endl;
     out << summary.Line() << std::endl;
     return summary.ExitCode();
 }

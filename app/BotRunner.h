@@ -6,15 +6,19 @@
 // summary at the end.
 #pragma once
 
+#include "app/BotLife.h"
 #include "net/BuildSettings.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
 
 namespace sw {
+
+class Engine;
 
 struct BotRunOptions {
     int Count = 1;
@@ -35,6 +39,16 @@ struct BotRunOptions {
     // off the sockets (the bots' round trips grew to a second).
     static int NetworkThreads(int count);
     std::filesystem::path ProfileDir;
+    // A survival run: a bot that died restarts in its room while its play time lasts, and the
+    // run ends with a line per bot (time alive, deaths and the causes the server logged, the
+    // first crafted tool, purchases, tools) and the run's medians.
+    bool Survival = false;
+    // Called on the main thread after every round with the virtual time played so far: a run
+    // whose rooms play by the bots' clock advances and ticks them here.
+    std::function<void(double)> AfterRound;
+    // Called on the main thread after every round, with every bot's engine (none of them
+    // current): a bench compares what the bots' clients show. Set: none.
+    std::function<void(const std::vector<Engine*>&)> OnRound;
 };
 
 // What a run adds up to; the summary line prints it.
@@ -49,6 +63,7 @@ struct BotRunSummary {
     double CpuMsPerBotFrame = 0;  // process CPU time over the bot-frames run
     bool TimedOut = false;
     bool Interrupted = false;  // a stop signal (Ctrl-C, SIGTERM) ended the run
+    std::vector<BotLife> Lives;  // a survival run's, one per bot
 
     std::string Line() const;
     // 0: every bot entered and left without an error; 3: a bot stopped on an error; 1: the

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,11 +22,16 @@ public:
     IntegratedServer& operator=(const IntegratedServer&) = delete;
 
     // Starts the server; on failure the reason (also logged) and nothing left running. With a
-    // room seed the rooms roll the same for the same play (ServerSettings::RoomSeed).
+    // room seed the rooms roll the same for the same play (ServerSettings::RoomSeed). With a
+    // clock (seconds, never going back) the rooms and the connections' idle and flood limits
+    // play by it instead of the steady clock, and the caller ticks the rooms (TickRooms).
     std::optional<std::string> Start(const std::filesystem::path& profileDir,
                                      const std::filesystem::path& assetsDir,
-                                     std::optional<std::uint64_t> roomSeed = std::nullopt);
+                                     std::optional<std::uint64_t> roomSeed = std::nullopt,
+                                     std::function<double()> clock = {});
     void Stop();
+    // One tick of every room with players, waited for (a caller that gave Start a clock).
+    void TickRooms();
 
     // "http://127.0.0.1:port": where discovery and error reports go. Empty while stopped.
     std::string WebServiceBase() const;

@@ -171,9 +171,12 @@ void IslandBot::Notice() {
     };
     std::string gained;
     int gainedCount = 0;
+    // Drinking a filled container (P * 100 + 1) gives the empty one (P) back: not a gathering.
+    const bool drinkGone = consumePending > 100 && countIn(view.Bag, consumePending) < countIn(lastBag, consumePending);
+    const int returnedContainer = drinkGone ? consumePending / 100 : 0;
     for (const auto& [prop, count] : view.Bag) {
         const int before = countIn(lastBag, prop);
-        if (count <= before) continue;
+        if (count <= before || prop == returnedContainer) continue;
         if (prop == buyPending) {
             buyPending = 0;
             ++counts.Bought;
@@ -185,6 +188,7 @@ void IslandBot::Notice() {
         if (prop == craftPending) {
             craftPending = 0;
             ++counts.Crafted;
+            counts.CraftedProps.push_back(prop);
             if (onEvent) onEvent(EBotEvent::Crafted, "crafted " + rules.PropName(prop));
             continue;
         }

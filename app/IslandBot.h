@@ -28,9 +28,22 @@ enum class EBotEvent { Gathered, Crafted, Bought, Ate, Drank, Attacked, Fled, Le
 struct BotCounts {
     int Gathered = 0;  // operations that brought props into the bag
     int Crafted = 0;
+    std::vector<int> CraftedProps;  // what was crafted, in order
     int Bought = 0;
     int Ate = 0, Drank = 0;
     int Attacks = 0;
+
+    // Adds the counts of another stay (a restart shows the room again).
+    BotCounts& operator+=(const BotCounts& other) {
+        Gathered += other.Gathered;
+        Crafted += other.Crafted;
+        CraftedProps.insert(CraftedProps.end(), other.CraftedProps.begin(), other.CraftedProps.end());
+        Bought += other.Bought;
+        Ate += other.Ate;
+        Drank += other.Drank;
+        Attacks += other.Attacks;
+        return *this;
+    }
 };
 
 class IslandBot {

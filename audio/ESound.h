@@ -26,6 +26,7 @@ enum class ESound {
     FormToZombie = 16,
     FormToHuman = 17,
     Tmp = 18,
+    VitalsLow = 19,  // a bar of the player detail fell below a quarter
 };
 
 struct SoundKindInfo {
@@ -34,7 +35,7 @@ struct SoundKindInfo {
     std::string_view File;  // under "Sounds/"
 };
 
-inline constexpr std::array<SoundKindInfo, 18> kSoundKinds = {{
+inline constexpr std::array<SoundKindInfo, 19> kSoundKinds = {{
     {ESound::Click, "Click", "btn_click"},
     {ESound::RoleWalk, "RoleWalk", "role_walk"},
     {ESound::DigLoess, "DigLoess", "dig_loess"},
@@ -53,6 +54,7 @@ inline constexpr std::array<SoundKindInfo, 18> kSoundKinds = {{
     {ESound::FormToZombie, "FormToZombie", "to_zombie"},
     {ESound::FormToHuman, "FormToHuman", "to_human"},
     {ESound::Tmp, "Tmp", "bg"},
+    {ESound::VitalsLow, "VitalsLow", "vitals_low"},
 }};
 
 // The kind's name, or its number for a value outside the table (as an enum prints).

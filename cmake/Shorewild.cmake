@@ -34,8 +34,11 @@ function(sw_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock GTest::gtest_main sw_warnings)
+  # One variable only: the discovered tests' properties are a flat name-value list, so a second
+  # entry of ENVIRONMENT would be read as a property name. The desktop tests pick OpenAL's null
+  # device themselves (tests/desktop/DesktopTestMain.cpp); scripts/tsan.sh exports TSAN_OPTIONS.
   gtest_discover_tests(${name}
-    PROPERTIES ENVIRONMENT "SHOREWILD_ASSETS=${SHOREWILD_ASSET_DIR};ALSOFT_DRIVERS=null;TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1"
+    PROPERTIES ENVIRONMENT "SHOREWILD_ASSETS=${SHOREWILD_ASSET_DIR}"
                ${labels}
     DISCOVERY_TIMEOUT 60)
 endfunction()

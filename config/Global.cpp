@@ -1,5 +1,7 @@
 #include "config/Global.h"
 
+#include <algorithm>
+
 #include <type_traits>
 #include <utility>
 
@@ -87,6 +89,25 @@ bool Global::LoadAllCfg(const IConfigSource& source) {
 const std::string* Global::GetCfgBytes(const std::string& name) const {
     auto it = cfgDict.find(name);
     return it == cfgDict.end() ? nullptr : &it->second;
+}
+
+std::uint64_t Global::ContentHash() const {
+    std::vector<const std::pair<const std::string, std::string>*> assets;
+    assets.reserve(cfgDict.size());
+    for (const auto& entry : cfgDict) assets.push_back(&entry);
+    std::sort(assets.begin(), assets.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+    std::uint64_t hash = 14695981039346656037ull;
+    auto mix = [&hash](std::string_view bytes) {
+        // The length first, so "ab" + "c" is not "a" + "bc".
+        for (std::size_t n = bytes.size(), i = 0; i < sizeof(n); ++i, n >>= 8)
+            hash = (hash ^ (n & 0xffu)) * 1099511628211ull;
+        for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
+    };
+    for (const auto* asset : assets) {
+        mix(asset->first);
+        mix(asset->second);
+    }
+    return hash;
 }
 
 bool Global::InitAllCfg(const IConfigSource& source) {

@@ -3,6 +3,7 @@
 // entered last is each engine's own (CurGameType).
 #pragma once
 
+#include <cstdint>
 #include <glm/vec4.hpp>
 #include <memory>
 #include <string>
@@ -59,6 +60,9 @@ public:
 
     // The bytes of a loaded asset of "Config/", or null.
     const std::string* GetCfgBytes(const std::string& name) const;
+    // A digest (64-bit FNV-1a) of every loaded asset of "Config/", names and bytes, in name
+    // order: two runs with equal hashes read the same tables (a session recording keeps it).
+    std::uint64_t ContentHash() const;
 
     pbcfg::GlobalConfig GBConfig;
     RoomCfgData RoomConfig;

@@ -13,6 +13,7 @@
 #include "platform/core/Log.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
+#include "screens/MsgBoxManager.h"
 #include "screens/UISound.h"
 
 #include <atomic>
@@ -156,6 +157,7 @@ void Lobby::IntoRoom(RoomItem& rItem, int id) {
 
 void Lobby::IntoRoomRequest(roommsg::EIntoRoomType type, int id) {
     curIntoType = type;
+    curRoomId = id;
     roommsg::IntoRoomRequest request;
     request.set_roomid(id);
     request.set_intotype(type);
@@ -165,6 +167,13 @@ void Lobby::IntoRoomRequest(roommsg::EIntoRoomType type, int id) {
 void Lobby::IntoRoomSuccess(const Package& pkg) {
     roommsg::IntoRoomResponse response;
     HubLink::Merge(pkg, response);
+    // A refused restart says why: the player pressed 重新开始 and would otherwise see nothing
+    // happen. Other refusals stay silent, as the entry always was: the list already shows the
+    // room a player belongs to, and a full room leaves the button to try again.
+    if (response.errorcode() == roommsg::NotEnoughGem && curIntoType == roommsg::Restart) {
+        const int cost = relivePanel ? relivePanel->RestartCost() : 0;
+        MsgBoxManager::RedNotice(cost > 0 ? "宝石不足,重新开始需要 " + std::to_string(cost) + " 宝石" : "宝石不足,无法重新开始");
+    }
     if (response.errorcode() != roommsg::NonErr) return;
     Client* hub = Client::Instance();
     if (hub == nullptr) return;
@@ -172,6 +181,7 @@ void Lobby::IntoRoomSuccess(const Package& pkg) {
         if (RoleInfoData* player = hub->PlayerData()) player->Reset();
     }
     hub->SetLocalRole(response.idinroom());
+    hub->SetRoom(curRoomId);
     Global::SetCurGameType(response.gametype());
     Loading::LoadScene(GetEngine(), std::string(FrontendScenes::IslandName));
 }

@@ -69,6 +69,7 @@ private:
     void BuildRoomList();
 
     roommsg::EIntoRoomType curIntoType = roommsg::Normal;
+    int curRoomId = 0;  // the room asked for last
     std::vector<Handle<RoomItem>> roomItems;
     std::vector<roommsg::LobbyRoom> pendingRooms;  // the newest reply, built after this frame's updates
     bool roomListPending = false;

@@ -106,11 +106,14 @@ void LobbyLayout::BuildLobby(Engine& engine) {
     GameObject& relive =
         LayoutKit::Panel(world, "RelivePanel", back, Anchors::At({0.5f, 0.5f}, {600, 340}), PanelColor).GetGameObject();
     LayoutKit::Label(world, "Title", relive, Anchors::Row(0.8f, 60), "你已死亡", 36);
-    LayoutKit::Label(world, "Tip", relive, Anchors::Row(0.58f, 50), "是否在该区域重新开始?", 28);
+    LayoutKit::Label(world, "Tip", relive, Anchors::Row(0.6f, 50), "是否在该区域重新开始?", 28);
+    // What the restart costs, written when the panel shows.
+    Text& cost = LayoutKit::Label(world, "Cost", relive, Anchors::Row(0.43f, 40), "", 24, {1, 0.85f, 0.3f, 1});
     Button& restart = LayoutKit::TextButton(world, "RestartBtn", relive, Anchors::At({0.28f, 0.22f}, {220, 80}), "重新开始");
     Button& closeRelive = LayoutKit::TextButton(world, "CloseBtn", relive, Anchors::At({0.72f, 0.22f}, {220, 80}), "关闭");
     UIRelivePanel& relivePanel = relive.AddComponent<UIRelivePanel>();
     relivePanel.lobby = &lobby;
+    relivePanel.costText = Handle<Text>(cost);
     restart.OnClick.AddListener([panel = Handle<UIRelivePanel>(&relivePanel)] {
         if (panel) panel->OnClickRestart();
     });

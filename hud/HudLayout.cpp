@@ -4,6 +4,7 @@
 #include "hud/CDComponent.h"
 #include "hud/DirectionButton.h"
 #include "hud/GameMainUI.h"
+#include "hud/HudHints.h"
 #include "hud/HudInput.h"
 #include "hud/NetGraph.h"
 #include "hud/UIBagPanel.h"
@@ -170,6 +171,9 @@ GameMainUI& HudLayout::Build(World& world, GameObject& layer) {
     bagPanel.onSelectProp = [self](const pbcomm::PropItem* item) {
         if (GameMainUI* h = self.Get()) h->SelectNewProp(item);
     };
+
+    // The hints of the first hour: beside the operate button, on the bars, the guide line.
+    HudHints::Build(world, root, hud);
 
     root.AddComponent<HudInput>();
     hud.ApplySettings(GameSettings::Load());

@@ -24,12 +24,12 @@ constexpr double GraphTop = 0.05;  // a frame of 50 ms fills the graph
 
 NetGraph& NetGraph::Create(World& world, GameObject& parent) {
     Image& back = LayoutKit::Panel(world, "NetGraph", parent,
-                                   Anchors::At({0, 1}, {380, 250}, {10, -130}).WithPivot({0, 1}), {0, 0, 0, 0.55f});
+                                   Anchors::At({0, 1}, {380, 300}, {10, -130}).WithPivot({0, 1}), {0, 0, 0, 0.55f});
     back.RaycastTarget = false;
     GameObject& root = back.GetGameObject();
     NetGraph& graph = parent.AddComponent<NetGraph>();
     graph.panel = root.GetHandle();
-    Text& lines = LayoutKit::Label(world, "Figures", root, Anchors::Span({0, 0.3f}, {1, 1}, 8), "", 18, Color::White());
+    Text& lines = LayoutKit::Label(world, "Figures", root, Anchors::Span({0, 0.34f}, {1, 1}, 8), "", 18, Color::White());
     lines.Alignment = ETextAlign::UpperLeft;
     graph.textLines = Handle<Text>(lines);
     GameObject& strip = LayoutKit::Rect(world, "FrameTimes", root, Anchors::At({0.5f, 0}, GraphSize, {0, 40}));
@@ -93,12 +93,20 @@ RoleMotionCounts NetGraph::CountRoles(const GameScene* scene) {
     return counts;
 }
 
+std::optional<NetSimFigures> NetGraph::SimFigures(const Client* hub) {
+    const NetSimMonitor* sim = hub ? hub->NetSim() : nullptr;
+    if (!sim) return std::nullopt;
+    return NetSimFigures{sim->Settings,      sim->HeldOut.load(),   sim->HeldIn.load(), sim->StallsOut.load(),
+                         sim->StallsIn.load(), sim->FramesOut.load(), sim->FramesIn.load()};
+}
+
 NetFigures NetGraph::Figures() const {
     NetFigures figures;
     const double now = GetTime().TimeSinceStart();
     if (const Client* hub = Client::Instance()) {
         figures.Ping = hub->GetRoundTrip();
         figures.Traffic = hub->Stats().Traffic(now);
+        figures.Sim = SimFigures(hub);
     }
     if (frameCount > 0) {
         figures.FrameTime = frames[(frameNext + FrameSamples - 1) % FrameSamples];
@@ -132,7 +140,19 @@ void NetGraph::Refresh() {
                   ping.c_str(), f.FrameTime * 1000.0, f.FrameTimeAverage * 1000.0, f.FrameTimeMax * 1000.0,
                   f.Traffic.PacketsIn, f.Traffic.BytesIn, f.Traffic.PacketsOut, f.Traffic.BytesOut, f.Roles.Moving,
                   f.Roles.Extrapolating, f.Roles.Gliding, f.Roles.Idle);
-    text->Value = buffer;
+    std::string lines = buffer;
+    if (f.Sim) {
+        // What the simulator adds, so a reader can tell the network set from the one measured.
+        const NetSimSettings& sim = f.Sim->Settings;
+        char bandwidth[32] = "no cap";
+        if (sim.Kbps > 0) std::snprintf(bandwidth, sizeof bandwidth, "%.0f kbit/s", sim.Kbps);
+        std::snprintf(buffer, sizeof buffer, "\nsim %.0f±%.0fms  loss %.1f%%  %s\nheld out %llu in %llu  stalls %llu/%llu",
+                      sim.DelayMs, sim.JitterMs, sim.Loss * 100.0, bandwidth,
+                      static_cast<unsigned long long>(f.Sim->HeldOut), static_cast<unsigned long long>(f.Sim->HeldIn),
+                      static_cast<unsigned long long>(f.Sim->StallsOut), static_cast<unsigned long long>(f.Sim->StallsIn));
+        lines += buffer;
+    }
+    text->Value = lines;
 }
 
 }  // namespace sw

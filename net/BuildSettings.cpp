@@ -133,6 +133,7 @@ void BuildSettings::Apply(const BuildSettingsOverrides& overrides) {
     if (overrides.DownloadPage) Assign(DownloadPage, "DownloadPage", *overrides.DownloadPage);
     if (overrides.VersionVal) Assign(VersionVal, "VersionVal", *overrides.VersionVal);
     if (overrides.ReplyTimeout) AssignReplyTimeout(ReplyTimeout, *overrides.ReplyTimeout);
+    if (overrides.WallClockTimeouts) WallClockTimeouts = *overrides.WallClockTimeouts;
 }
 
 void BuildSettings::PointAtLocalServer(std::uint16_t httpPort) {

@@ -5,6 +5,8 @@
 // scene gives them to each hub it makes; the hub owns its copy for its life.
 #pragma once
 
+#include "platform/tcp/NetSimSettings.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -19,6 +21,7 @@ struct BuildSettingsOverrides {
     std::optional<std::string> DownloadPage;
     std::optional<std::string> VersionVal;
     std::optional<double> ReplyTimeout;
+    std::optional<bool> WallClockTimeouts;
 };
 
 struct BuildSettings {
@@ -37,6 +40,13 @@ struct BuildSettings {
     double ReplyTimeout = 10.0;
     static constexpr double MinReplyTimeout = 0.1;
     static constexpr double MaxReplyTimeout = 3600.0;
+    // Set (from the command line only): the hub's connection crosses the network simulator.
+    std::optional<NetSimSettings> NetSim;
+    // The clock of the time-outs that wait for the network (the connect attempt, the replies
+    // above): the frame clock while frames are paced to the wall clock (and in tests, which step
+    // it), the wall clock when frames run back to back (--fast), whose frame clock outruns any
+    // real network. Set from the command line only.
+    bool WallClockTimeouts = false;
 
     // Defaults, then `settingsFile` if given (it must be readable) or else the profile's
     // settings.json if it exists, then the command line. Bad values are logged and skipped.

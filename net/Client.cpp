@@ -1,5 +1,6 @@
 #include "net/Client.h"
 
+#include "config/Global.h"
 #include "net/BuildSettings.h"
 #include "net/WebReply.h"
 #include "platform/core/Engine.h"
@@ -95,6 +96,16 @@ Client& Client::Create(World& world, BuildSettings settings, HubScreens screens)
     return hub;
 }
 
+Client& Client::CreateReplay(World& world, HubScreens screens) {
+    GameObject& object = world.CreateGameObject(ObjectName);
+    object.SetActive(false);
+    Client& hub = object.AddComponent<Client>();
+    hub.replay = true;
+    hub.screens = std::move(screens);
+    object.SetActive(true);
+    return hub;
+}
+
 void Client::Awake() {
     VersionVal = settings.VersionVal;
     replyTimeout = settings.ReplyTimeout;
@@ -111,14 +122,23 @@ void Client::Awake() {
     cmdNotify.RegisterCallBack(protocol::Disconnect, [this](const Package& pkg) { OnDisconnect(pkg); });
     cmdNotify.RegisterCallBack(protocol::GameCenterLogin, [this](const Package& pkg) { OnGameCenterLogin(pkg); });
 
-    net = std::make_unique<XNet>(recvPackageQueue);
+    if (settings.NetSim) {
+        netSim = std::make_shared<NetSimMonitor>(*settings.NetSim);
+        Log::Info("net-sim: " + settings.NetSim->Describe());
+        net = std::make_unique<XNet>(recvPackageQueue, CreateNetSimTcpSocket(netSim));
+    } else {
+        net = std::make_unique<XNet>(recvPackageQueue);
+    }
     http = std::make_unique<HttpClient>();
     webClient = std::make_unique<WebClient>(*http, state.Version, settings.WebServiceBase);
     webClient->SetScreens(screens);
+    // A replay records nothing: what it dispatches is in its file already.
+    if (const auto* recording = GetEngine().Services().Find<SessionRecorder::EngineState>(); recording && !replay)
+        recorder = recording->Live;
 }
 
 void Client::OnEnable() {
-    if (discoveryStarted) return;
+    if (discoveryStarted || replay) return;
     discoveryStarted = true;
     webClient->GetServer([this](const nlohmann::json& node) { OnRespose(node); });
 }
@@ -131,6 +151,7 @@ void Client::Update() {
 
 void Client::OnDestroy() {
     net->DisConnect();
+    if (recorder) recorder->Flush();
     auto* state = GetEngine().Services().Find<EngineState>();
     if (state && state->Live == this) state->Live = nullptr;
 }
@@ -149,10 +170,19 @@ bool Client::IsAwaitedReply(std::int16_t cmd) {
     }
 }
 
+double Client::NetClockNow() const {
+    return settings.WallClockTimeouts ? GetTime().RealTimeSinceStartup() : GetTime().TimeSinceStart();
+}
+
 void Client::ClientTick() {
     const double now = GetTime().TimeSinceStart();
+    const double netNow = NetClockNow();
+    if (replayHooks.BeforeDrain) replayHooks.BeforeDrain();
     while (auto pkg = recvPackageQueue.TryPop()) {
         stats.CountIn(now, Package::SendHeaderSize + pkg->GetData().size());
+        // The transport's own notices are not the server's frames.
+        if (recorder && pkg->GetCmd() != protocol::Connect && pkg->GetCmd() != protocol::Disconnect)
+            recorder->Received(now, pkg->GetCmd(), pkg->GetData());
         awaitedReplies.erase(pkg->GetCmd());
         cmdNotify.DoCallBack(&*pkg);
         if (!IsAlive()) return;  // a callback restarted: this hub is gone, the new one takes over
@@ -167,9 +197,14 @@ void Client::ClientTick() {
             net->Send(std::move(frame));
         }
     }
+    // After the queue was drained, so the attempt's outcome (Connect 0) is dispatched next frame.
+    if (connectDeadline && netNow >= *connectDeadline) {
+        connectDeadline.reset();
+        ConnectTimeOut();
+    }
     // A request that is never answered would leave the player waiting on nothing.
     for (const auto& [cmd, deadline] : awaitedReplies) {
-        if (now < deadline) continue;
+        if (netNow < deadline) continue;
         const std::string missing = CmdNotify::CommandName(cmd);
         FailConnection("no reply to " + missing + " within " + SecondsText(replyTimeout) + " s");  // clears the map
         return;
@@ -177,6 +212,11 @@ void Client::ClientTick() {
 }
 
 void Client::Send(Package pkg) {
+    if (replay) return;  // nobody to send to; the recording holds the answers
+    // The server does not echo the local player's own reports; a replay needs them to move
+    // the role as it moved.
+    if (recorder && inRoomScene && pkg.GetCmd() == protocol::ReqOperate && !connectionEnded)
+        recorder->Sent(GetTime().TimeSinceStart(), pkg.GetCmd(), pkg.GetData());
     if (bConnectSuccess && !net->IsConnected()) {
         bConnectSuccess = false;
         EndConnection();
@@ -187,9 +227,34 @@ void Client::Send(Package pkg) {
     if (connectionEnded) return;
     // The earliest unanswered request of a kind sets the deadline.
     if (IsAwaitedReply(pkg.GetCmd())) {
-        awaitedReplies.emplace(pkg.GetCmd(), GetTime().TimeSinceStart() + replyTimeout);
+        awaitedReplies.emplace(pkg.GetCmd(), NetClockNow() + replyTimeout);
     }
     sendPackageQueue.push_back(std::move(pkg));
+}
+
+void Client::RoomSceneStarted() {
+    inRoomScene = true;
+    if (recorder) {
+        SessionStartData start;
+        start.LocalEntity = idInRoom;
+        start.Room = roomId;
+        start.GameType = static_cast<std::int32_t>(Global::CurGameType());
+        start.TablesHash = Global::Instance().ContentHash();
+        if (localRoleData) start.PlayerState = localRoleData->Snapshot().SerializeAsString();
+        recorder->SessionStart(GetTime().TimeSinceStart(), start);
+    }
+    if (replayHooks.OnRoomSceneStarted) replayHooks.OnRoomSceneStarted();
+}
+
+void Client::RoomSceneEnded() {
+    if (!inRoomScene) return;
+    inRoomScene = false;
+    if (recorder) recorder->SessionEnd(GetTime().TimeSinceStart());
+}
+
+void Client::DropReceived() {
+    while (recvPackageQueue.TryPop()) {
+    }
 }
 
 void Client::EndConnection() {
@@ -231,7 +296,7 @@ void Client::OnRespose(const nlohmann::json& node) {
         return;
     }
     net->Connect(server->get<std::string>(), *port);
-    Invoke("ConnectTimeOut", [this] { ConnectTimeOut(); }, XNet::ConnectTimeOut);
+    connectDeadline = NetClockNow() + XNet::ConnectTimeOut;
 }
 
 void Client::ConnectTimeOut() { net->OnConnectTimeOut(); }
@@ -298,6 +363,8 @@ void Client::PingToServer() {
 }
 
 void Client::PingFromServer(const Package& pkg) {
+    // A replay sent no ping: the recorded echoes measure nothing of this run.
+    if (replay) return;
     // Only the echo of the last ping written counts for the round trip: an older echo, or one
     // that does not parse, would pair the wrong send time with this arrival.
     protocol::PingPong pong;

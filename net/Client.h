@@ -10,10 +10,12 @@
 #include "net/NetRoundTrip.h"
 #include "net/NetStats.h"
 #include "net/PackageQueue.h"
+#include "net/SessionRecorder.h"
 #include "net/WebClient.h"
 #include "net/XNet.h"
 #include "platform/core/Component.h"
 #include "platform/http/HttpClient.h"
+#include "platform/tcp/NetSimTcpSocket.h"
 #include "player/RoleInfoData.h"
 
 #include "GateMsg.pb.h"
@@ -54,6 +56,9 @@ public:
     // download page and version); its failure boxes and their restart action go through
     // `screens` (without them a box is only logged).
     static Client& Create(World& world, BuildSettings settings = {}, HubScreens screens = {});
+    // A hub for a replay (`--replay`): it never connects or pings, drops what is sent, and
+    // dispatches what its feed hands it (FeedReceived) as a live hub does the network's frames.
+    static Client& CreateReplay(World& world, HubScreens screens = {});
 
     // The build settings this hub was made with.
     const BuildSettings& Settings() const { return settings; }
@@ -63,6 +68,9 @@ public:
     void Send(Package pkg);
     // Packages waiting for the socket.
     std::size_t QueuedSendCount() const { return sendPackageQueue.size(); }
+    // The room entered last (set by the lobby with the local role).
+    int Room() const { return roomId; }
+    void SetRoom(int id) { roomId = id; }
     int LocalRole() const { return idInRoom; }
     void SetLocalRole(int id) { idInRoom = id; }
     bool IsLocalRole(int id) const { return id == idInRoom; }
@@ -76,6 +84,8 @@ public:
     }
     // What crossed the connection so far.
     XNet::Traffic GetTraffic() const { return net ? net->GetTraffic() : XNet::Traffic{}; }
+    // What the network simulator does to this connection; null when it does not cross one.
+    const NetSimMonitor* NetSim() const { return netSim.get(); }
     void OpenDownloadUrl();
     bool IsConnectSuccess() const { return bConnectSuccess; }
     // The server accepted this client's version (the start-up scene moves on after it).
@@ -86,6 +96,23 @@ public:
     // Replaces the local player's state with one made from the login reply. False (logged by
     // RoleInfoData) when the reply cannot be turned into a state; the old state then stays.
     bool SetLocalRoleData(const gatemsg::LoginResponse& data);
+
+    // Session recording and replay. The room scene tells the hub when it starts (its handlers
+    // are registered) and ends; with a recorder (SessionRecorder::EngineState) the hub writes
+    // the session's start data then, every frame it dispatches, and the local player's own
+    // reports it sends. A replay hub's feed runs at the start of every tick and hands in the
+    // frames that are due; OnRoomSceneStarted tells it when the room scene started.
+    void RoomSceneStarted();
+    void RoomSceneEnded();
+    bool IsReplay() const { return replay; }
+    void FeedReceived(Package pkg) { recvPackageQueue.Push(std::move(pkg)); }
+    struct ReplayHooks {
+        std::function<void()> BeforeDrain;
+        std::function<void()> OnRoomSceneStarted;
+    };
+    void SetReplayHooks(ReplayHooks hooks) { replayHooks = std::move(hooks); }
+    // Packages received (or fed) and not yet dispatched are dropped (a replay that restarts).
+    void DropReceived();
 
     // The per-frame tick: drain the receive queue, then write the send queue, then look at the
     // replies the player waits for.
@@ -118,6 +145,9 @@ public:
     void OnRespose(const nlohmann::json& node);
     // Timed actions.
     void ConnectTimeOut();
+    // The clock the network's time-outs run on (BuildSettings::WallClockTimeouts): seconds of
+    // frame clock, or of wall clock since the engine started.
+    double NetClockNow() const;
     void PingToServer();
 
     // The dispatcher; scenes and panels register their callbacks on it directly.
@@ -142,6 +172,7 @@ private:
     std::vector<Package> sendPackageQueue;
     std::unique_ptr<HttpClient> http;
     std::unique_ptr<WebClient> webClient;
+    std::shared_ptr<NetSimMonitor> netSim;  // before net: its socket keeps it up to date
     std::unique_ptr<XNet> net;
     std::unique_ptr<RoleInfoData> localRoleData;
     BuildSettings settings;
@@ -149,6 +180,12 @@ private:
     // Awaited requests sent and not yet answered: command -> frame-clock time of its deadline.
     std::map<std::int16_t, double> awaitedReplies;
     double replyTimeout = 10.0;
+    std::optional<double> connectDeadline;
+    std::shared_ptr<SessionRecorder> recorder;
+    ReplayHooks replayHooks;
+    bool replay = false;
+    bool inRoomScene = false;
+    int roomId = 0;  // NetClockNow() at which a pending attempt is given up
     int idInRoom = -1;
     double pingTime = 0.0;  // frame clock of the last ping
     int netDelay = 0;

@@ -108,6 +108,8 @@ void RoleInfoData::Reset() {
     bagDict.Clear();
     for (auto& [prop, share] : shares) share->set_count(0);
     shares.clear();
+    // The server starts the bag over with the same table's kit.
+    for (const pbcomm::PropItem& item : global.GBConfig.startkit()) AddServerBagItem(item.type(), item.count());
 }
 
 void RoleInfoData::UpdateData(const protocol::UpdateRoleRes& data) {
@@ -175,6 +177,14 @@ void RoleInfoData::SubBagItem(int prop, int count) {
     item->set_count(SaturatingAdd(item->count(), -static_cast<std::int64_t>(count)));
     if (item->count() == 0) bagDict.Remove(prop);
     SyncShare(prop);
+}
+
+gatemsg::RoleData RoleInfoData::Snapshot() const {
+    gatemsg::RoleData data = Infos;
+    pbcfg::Bag bag;
+    for (const auto& [prop, item] : bagDict) (*bag.mutable_list())[prop] = item;
+    data.set_bagdata(bag.SerializeAsString());
+    return data;
 }
 
 bool RoleInfoData::HasProp(int prop, int count) const {

@@ -50,7 +50,8 @@ public:
     float AttackCD() const;
     float OperateCD() const;
 
-    // Starts the player over at level 0 with full bars, InitGold and an empty bag.
+    // Starts the player over at level 0 with full bars, InitGold and the global table's
+    // starting kit in the bag, as the server does on a restart.
     void Reset();
     void UpdateData(const protocol::UpdateRoleRes& data);
     void UpdateBlood(float v) { Infos.set_curblood(v); }
@@ -75,6 +76,9 @@ public:
     // (UI cells hold it). When the entry leaves the bag the view keeps count 0, and a later entry
     // of the same type gets a new view. Null when the bag has no entry of `prop`.
     std::shared_ptr<const pbcomm::PropItem> ShareBagItem(int prop);
+    // The state as a login reply's record would carry it now: Infos with the bag as it stands
+    // (a session recording keeps it, and a replay starts from it).
+    gatemsg::RoleData Snapshot() const;
     // The whole bag, prop type → item, in the order the entries were added.
     const OrderedDict<int, pbcomm::PropItem>& BagDict() const { return bagDict; }
 

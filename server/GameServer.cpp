@@ -215,6 +215,11 @@ void GameServer::Accept() {
                 }
             },
             [this](Session& s) { Forget(s); });
+        if (netSim) {
+            NetSimSettings own = *netSim;
+            own.Seed = NetSimSettings::StreamSeed(netSim->Seed, id);
+            session->SimulateNetwork(own);
+        }
         session->State.OpenedAt = Now();
         session->State.LastHeard = session->State.OpenedAt;
         sessions[id] = session;

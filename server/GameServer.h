@@ -10,6 +10,7 @@
 #include "server/FloodLimits.h"
 #include "server/IdleLimits.h"
 #include "server/Session.h"
+#include "platform/tcp/NetSimSettings.h"
 
 #include "Protocol.pb.h"
 
@@ -50,6 +51,9 @@ public:
     // Before Start.
     void SetIdleLimits(IdleLimits limits);
     void SetFloodLimits(FloodLimits limits);
+    // Every connection's frames cross the network simulator, each with its own stream of the
+    // settings' seed (from the connection's id).
+    void SetNetSim(std::optional<NetSimSettings> settings) { netSim = settings; }
     const FloodLimits& Flood() const { return flood; }
     // The idle clock (IdleLimits::Clock, or the steady clock): what the idle limits, the frame
     // budgets and the registration limits are measured on.
@@ -107,6 +111,7 @@ private:
     asio::steady_timer idleTimer;
     IdleLimits idleLimits;
     FloodLimits flood;
+    std::optional<NetSimSettings> netSim;
     std::atomic<std::uint64_t> droppedFrames{0};
     std::thread worker;
     std::unordered_map<std::int16_t, Route> routes;

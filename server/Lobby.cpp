@@ -90,7 +90,8 @@ std::optional<LiveRecords::Plan> Lobby::PlanEntry(Session& session, const roomms
         return std::nullopt;
     }
     const bool restart = type == roommsg::Restart;
-    if (restart && live->Gem < restartGemCost) {
+    const int cost = RestartCost(*room);
+    if (restart && live->Gem < cost) {
         Refuse(session, roommsg::NotEnoughGem, roomId, "not enough gems for a restart");
         return std::nullopt;
     }
@@ -101,9 +102,9 @@ std::optional<LiveRecords::Plan> Lobby::PlanEntry(Session& session, const roomms
     // What entry changes, and nothing else: the room binding and, for a restart, the gems and
     // the new start. The same change goes to the stored row now and to the live record once
     // the row is durable, so whatever else changed the live record meanwhile stays.
-    const auto change = [this, restart, roomId](PlayerRecord& record) {
+    const auto change = [this, restart, roomId, cost](PlayerRecord& record) {
         if (restart) {
-            record.Gem -= restartGemCost;
+            record.Gem -= cost;
             PlayerRules::StartOver(record, tables);
         }
         record.SpaceID = roomId;
@@ -159,6 +160,11 @@ void Lobby::Entered(Session& session, std::int32_t roomId, bool restart, bool sa
         }
         listener(*room, session);
     }
+}
+
+int Lobby::RestartCost(const Room& room) const {
+    const pbcfg::RoomCfg* type = tables.RoomType(room.Type);
+    return type && type->restartgem() > 0 ? type->restartgem() : restartGemCost;
 }
 
 void Lobby::AddEnterListener(RoomListener listener) {

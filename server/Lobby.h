@@ -42,6 +42,9 @@ public:
     void Leave(Session& session);
 
     Room* FindRoom(std::int32_t id);
+    // Gems a restart in `room` costs: its room type's RestartGem, or the server's default when
+    // the table gives none (the client shows the table's figure on its restart panel).
+    int RestartCost(const Room& room) const;
 
     void AddEnterListener(RoomListener listener);
     void AddLeaveListener(RoomListener listener);

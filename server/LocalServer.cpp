@@ -40,6 +40,7 @@ bool LocalServer::Start() {
     game = std::make_unique<GameServer>();
     game->SetIdleLimits(settings.Idle);
     game->SetFloodLimits(settings.Flood);
+    game->SetNetSim(settings.NetSim);
     accounts = std::make_unique<AccountWorker>(*store, game->Io());
     records = std::make_unique<LiveRecords>(*accounts);
     lobby = std::make_unique<Lobby>(*game, *records, *tables, *rooms, settings.RestartGemCost);

@@ -1,6 +1,7 @@
 #include "server/PlayerRules.h"
 
 #include "server/ServerTables.h"
+#include "server/room/PlayerBag.h"
 
 namespace sw {
 
@@ -19,7 +20,12 @@ void PlayerRules::StartOver(PlayerRecord& player, const ServerTables& tables) {
     player.Thirst = level.maxthirst();
     player.Hunger = level.maxhunger();
     player.Gold = tables.Global.initgold();
-    player.BagData.clear();
+    // The starting kit of the global table: what carries a player to the first water and tools.
+    PlayerBag bag;
+    for (const auto& item : tables.Global.startkit()) {
+        bag.Add(item.type(), item.count());
+    }
+    player.BagData = tables.Global.startkit().empty() ? std::string() : bag.Write();
 }
 
 }  // namespace sw

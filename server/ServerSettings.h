@@ -6,6 +6,7 @@
 #include "server/FloodLimits.h"
 #include "server/GateLimits.h"
 #include "server/IdleLimits.h"
+#include "platform/tcp/NetSimSettings.h"
 
 #include "pbcomm.pb.h"
 
@@ -78,6 +79,11 @@ struct ServerSettings {
     // the same entries, packs and times rolls the same again (tests replay a room this way).
     // Empty: each room is seeded from std::random_device.
     std::optional<std::uint64_t> RoomSeed;
+
+    // Set: a bad network on purpose between the server and every client: each connection's
+    // frames both ways cross the network simulator (docs/net.md), each connection drawing from
+    // its own stream of the seed.
+    std::optional<NetSimSettings> NetSim;
 
     // The settings of a server run inside the client: loopback, any free ports, its database
     // and bug log in `profileDir`/server, the tables of `assetsDir`.

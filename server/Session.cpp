@@ -22,6 +22,10 @@ Session::Session(std::uint64_t id, asio::ip::tcp::socket socket, PackageHandler 
     this->socket.set_option(asio::ip::tcp::no_delay(true), error);
 }
 
+void Session::SimulateNetwork(const NetSimSettings& settings) {
+    sim = std::make_unique<SessionNetSim>(socket.get_executor(), settings);
+}
+
 void Session::Start() {
     ReadSome();
 }
@@ -40,10 +44,21 @@ void Session::ReadSome() {
             return;
         }
         if (error) {
-            self->Close(error == asio::error::eof ? "closed by peer" : error.message());
+            const std::string reason = error == asio::error::eof ? "closed by peer" : error.message();
+            if (!self->sim) {
+                self->Close(reason);
+                return;
+            }
+            // Behind the frames the simulator still holds, as the close would come behind them.
+            self->sim->EndIn(reason);
+            self->PumpSim();
             return;
         }
         self->inEnd += size;
+        if (self->sim) {
+            self->HoldCutFrames();
+            return;
+        }
         self->Deliver();
     });
 }
@@ -85,8 +100,94 @@ void Session::Deliver() {
 void Session::ReleaseInput() {
     if (holds > 0 && --holds == 0 && readWaiting && open) {
         readWaiting = false;
-        Deliver();
+        if (sim) {
+            PumpSim();
+        } else {
+            Deliver();
+        }
     }
+}
+
+void Session::HoldCutFrames() {
+    for (;;) {
+        const auto cut = ServerFrame::CutFrame(std::span(inbox.data() + inStart, inEnd - inStart));
+        if (cut.Step == EFrameCut::BadLength) {
+            // The frames before it are handed on first, as without the simulator.
+            sim->EndIn("frame length out of bounds");
+            PumpSim();
+            return;
+        }
+        if (cut.Step == EFrameCut::NeedMore) {
+            break;
+        }
+        inStart += cut.Size;
+        sim->HoldIn(cut.Body, cut.Size);
+    }
+    if (sim->HeldInBytes() < SessionNetSim::MaxHeldInBytes) {
+        ReadSome();
+    } else {
+        simReadPaused = true;
+    }
+    PumpSim();
+}
+
+void Session::PumpSim() {
+    if (!open) {
+        return;
+    }
+    WriteDueSim();
+    for (int handed = 0;; ++handed) {
+        if (holds > 0) {
+            readWaiting = true;
+            break;
+        }
+        if (handed == FramesPerTurn) {
+            asio::post(socket.get_executor(), [self = shared_from_this()] {
+                if (self->open) {
+                    self->PumpSim();
+                }
+            });
+            return;
+        }
+        auto body = sim->TakeIn();
+        if (!body) {
+            break;
+        }
+        const std::span<const std::uint8_t> frame(*body);
+        onPackage(*this, ServerFrame::Cmd(frame), frame.subspan(ServerFrame::CmdSize));
+        if (!open) {
+            return;
+        }
+    }
+    if (holds == 0) {
+        if (auto reason = sim->DueEnd()) {
+            Close(*reason);
+            return;
+        }
+    }
+    if (simReadPaused && sim->HeldInBytes() < SessionNetSim::MaxHeldInBytes / 2) {
+        simReadPaused = false;
+        ReadSome();
+    }
+    ArmSim();
+}
+
+void Session::WriteDueSim() {
+    if (const std::size_t due = sim->TakeOut(queued); due > 0) {
+        queuedFrames += due;
+        if (!writing) {
+            writing = true;
+            asio::post(socket.get_executor(), [self = shared_from_this()] { self->WriteNext(); });
+        }
+    }
+}
+
+void Session::ArmSim() {
+    sim->Arm(holds > 0, [self = shared_from_this()] {
+        if (self->open) {
+            self->PumpSim();
+        }
+    });
 }
 
 std::uint8_t* Session::BeginFrame(std::int16_t cmd, std::size_t payloadSize) {
@@ -104,10 +205,21 @@ std::uint8_t* Session::BeginFrame(std::int16_t cmd, std::size_t payloadSize) {
         Close("client does not read its replies");
         return nullptr;
     }
+    frameBegin = queued.size();
     return ServerFrame::AppendHeader(queued, cmd, payloadSize);
 }
 
 void Session::FinishFrame() {
+    if (sim) {
+        // The frame goes into the simulator; it joins the writes once it comes out.
+        // Only the writes: a handler that sends must not have the next frames handed on
+        // inside it.
+        sim->HoldOut(std::span(queued).subspan(frameBegin));
+        queued.resize(frameBegin);
+        WriteDueSim();
+        ArmSim();
+        return;
+    }
     ++queuedFrames;
     if (!writing) {
         // The write starts once the handler that is sending has returned, so everything it
@@ -178,6 +290,9 @@ void Session::Close(std::string_view reason) {
     }
     auto keepAlive = shared_from_this();
     open = false;
+    if (sim) {
+        sim->Cancel();
+    }
     std::error_code ignored;
     socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     socket.close(ignored);

@@ -4,7 +4,9 @@
 // closing ends this connection only. All of it runs on the server's network thread.
 #pragma once
 
+#include "server/SessionNetSim.h"
 #include "server/SessionState.h"
+#include "platform/tcp/NetSimSettings.h"
 
 #include <asio.hpp>
 
@@ -42,6 +44,8 @@ public:
 
     Session(std::uint64_t id, asio::ip::tcp::socket socket, PackageHandler onPackage, CloseHandler onClose);
 
+    // Before Start: the frames of this connection, both ways, cross the network simulator.
+    void SimulateNetwork(const NetSimSettings& settings);
     void Start();
     // Queues one frame; false (logged) when the payload does not fit a frame or the connection
     // is closed.
@@ -60,7 +64,9 @@ public:
     const std::string& Address() const { return address; }  // address only
     bool IsOpen() const { return open; }
     // The next Send would find MaxQueuedFrames waiting and close the connection.
-    bool QueueFull() const { return queuedFrames + writingFrames >= MaxQueuedFrames; }
+    bool QueueFull() const {
+        return queuedFrames + writingFrames + (sim ? sim->HeldOutFrames() : 0) >= MaxQueuedFrames;
+    }
 
     SessionState State;
 
@@ -79,6 +85,14 @@ private:
     // does not read (the connection then closes). FinishFrame starts the write if none is on.
     std::uint8_t* BeginFrame(std::int16_t cmd, std::size_t payloadSize);
     void FinishFrame();
+    // With the simulator: the frames cut from a read are held instead of handed on.
+    void HoldCutFrames();
+    // With the simulator: writes the outgoing frames that are due, hands on the incoming ones
+    // that are due (as Deliver does: holds and turns), closes once the client's end is due, and
+    // waits for what comes next.
+    void PumpSim();
+    void WriteDueSim();  // the outgoing frames due now join the writes
+    void ArmSim();       // the simulator wakes PumpSim when the next thing is due
 
     std::uint64_t id;
     // What every Send reads and changes, side by side (a crowd sends to hundreds of sessions in
@@ -101,6 +115,9 @@ private:
     std::size_t inEnd = 0;
     int holds = 0;
     bool readWaiting = false;  // handing on was put off by a hold
+    std::size_t frameBegin = 0;  // where the frame being built starts in `queued`
+    std::unique_ptr<SessionNetSim> sim;
+    bool simReadPaused = false;  // the simulator holds too much of this client's input
 };
 
 }  // namespace sw

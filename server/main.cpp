@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <exception>
 #include <cstdlib>
+#include <random>
+#include <string>
 
 namespace {
 
@@ -124,9 +126,31 @@ int Run(int argc, char** argv) {
                        "given the same play rolls the same again; default: a random seed per room")
             ->type_name("N")
             ->check(CLI::NonNegativeNumber);
+    std::string netSim;
+    app.add_option("--net-sim", netSim,
+                   "A bad network on purpose for every connection: each frame each way is held for the delay "
+                   "plus or minus the jitter (ms), the share `loss` of frames meets a retransmission stall "
+                   "(200 ms plus the delay) with the frames behind it held in order, and the bandwidth is kbps "
+                   "each way; e.g. delay=80,jitter=30,loss=0.02,kbps=256")
+        ->type_name("SPEC")
+        ->check([](const std::string& value) -> std::string {
+            const auto parsed = sw::NetSimSettings::Parse(value);
+            return parsed.Settings ? std::string() : parsed.Error;
+        });
+    std::uint64_t netSimSeed = 0;
+    CLI::Option* netSimSeedOption =
+        app.add_option("--net-sim-seed", netSimSeed, "Net-sim: the seed of its random draws (default: random, logged)")
+            ->type_name("N")
+            ->check(CLI::NonNegativeNumber)
+            ->needs("--net-sim");
     CLI11_PARSE(app, argc, argv);
     if (roomSeedOption->count() > 0) {
         settings.RoomSeed = roomSeed;
+    }
+    if (!netSim.empty()) {
+        settings.NetSim = sw::NetSimSettings::Parse(netSim).Settings;
+        settings.NetSim->Seed = netSimSeedOption->count() > 0 ? netSimSeed : std::random_device{}();
+        sw::ServerLog::Info("net-sim for every connection: " + settings.NetSim->Describe());
     }
 
     const auto limitOf = [](const std::string& text, const char* option) {

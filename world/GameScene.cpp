@@ -69,6 +69,8 @@ void GameScene::Start() {
     HubLink::Listen(protocol::MakeProp, [this](const Package& p) { Take(&GameScene::OnMakeProp, p); });
     HubLink::Listen(protocol::PlayerExitGame, [this](const Package& p) { Take(&GameScene::OnPlayerExit, p); });
     handlersRegistered = true;
+    // From here on the room's frames have handlers: a recording's session starts here.
+    Client::Instance()->RoomSceneStarted();
 
     RequestGameData();
     if (SoundManager* sounds = SoundManager::Instance()) sounds->PlayBg("background");
@@ -81,6 +83,7 @@ void GameScene::Update() {
 
 void GameScene::OnDestroy() {
     if (!handlersRegistered) return;
+    if (Client* hub = Client::Instance()) hub->RoomSceneEnded();
     for (protocol::EClientMsg cmd : Handled) HubLink::Unlisten(cmd);
     handlersRegistered = false;
 }

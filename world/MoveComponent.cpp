@@ -1,5 +1,6 @@
 #include "world/MoveComponent.h"
 
+#include "net/Client.h"
 #include "platform/core/Time.h"
 #include "platform/core/Transform.h"
 #include "world/OperationComponent.h"
@@ -15,6 +16,13 @@ namespace {
 
 bool IsZero(glm::vec3 v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
 
+// In a replay the local role is moved by its recorded reports, as a remote role by its owner's,
+// and not by the controls.
+bool Replaying() {
+    const Client* hub = Client::Instance();
+    return hub != nullptr && hub->IsReplay();
+}
+
 }  // namespace
 
 MoveComponent* MoveComponent::Init(Role& r, float spd) {
@@ -25,13 +33,13 @@ MoveComponent* MoveComponent::Init(Role& r, float spd) {
     moveRatePassed = 0.0f;
     prePosition = r.GetTransform().Position();
     StopCoroutine("ProxyUpdate");
-    if (!r.IsLocal()) StartCoroutine(ProxyUpdate(), "ProxyUpdate");
+    if (!r.IsLocal() || Replaying()) StartCoroutine(ProxyUpdate(), "ProxyUpdate");
     return this;
 }
 
 void MoveComponent::LocalMove(glm::vec2 direction) {
     Role* role = owner.Get();
-    if (!role || role->IsDead) return;
+    if (!role || role->IsDead || Replaying()) return;
     if ((direction.x == 0.0f && direction.y == 0.0f) || role->IsInAttack()) {
         velocity = glm::vec3(0.0f);
         return;
@@ -139,7 +147,8 @@ Routine MoveComponent::ProxyUpdate() {
             const protocol::OpMove& data = moveData.GetData();
             glm::vec3 target{data.x(), GetTransform().Position().y, data.y()};
             velocity = {data.velocityx(), 0.0f, data.velocityy()};
-            if (CheckNeedAdustPos(target))
+            // A replayed local role is put where it reported itself: its reports are where it was.
+            if (CheckNeedAdustPos(target) || (role->IsLocal() && Replaying()))
                 GetTransform().SetPosition(role->GetTerrainPosition(target));
             else
                 ProxyUpdatePosition(frameDelta());

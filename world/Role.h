@@ -86,6 +86,9 @@ public:
     // The resource the role stands at; the default loess when none, or when the resource it
     // stood at has been destroyed meanwhile.
     BaseRes& CurRes() const;
+    // The resource an operation acts on: the current one while the room still lists it, else
+    // the default loess (the HUD's operate hint names it).
+    BaseRes& OperateRes() const;
 
     bool IsLocal() const;
     // How the role's movement stands (for the net graph); Idle without a movement component.
@@ -95,9 +98,6 @@ protected:
     void Awake() override;
 
 private:
-    // The resource an operation acts on: the current one while the room still lists it, else
-    // the default loess.
-    BaseRes& OperateRes() const;
     protocol::OpAttack BuildAttack() const;
     void LookAlong(float x, float z);
     GameObject& HandParent();

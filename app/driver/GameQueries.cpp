@@ -45,6 +45,7 @@ Json NetJson(const Client& hub) {
     } else {
         f.Ping = hub.GetRoundTrip();
         f.Traffic = hub.Stats().Traffic(hub.GetTime().TimeSinceStart());
+        f.Sim = NetGraph::SimFigures(&hub);
     }
     Json net = f.Ping ? Json{{"rtt_ms", f.Ping->LastMs},
                              {"rtt_min_ms", f.Ping->MinMs},
@@ -59,6 +60,13 @@ Json NetJson(const Client& hub) {
                     {"extrapolating", f.Roles.Extrapolating},
                     {"gliding", f.Roles.Gliding},
                     {"idle", f.Roles.Idle}};
+    if (f.Sim) {
+        const NetSimSettings& sim = f.Sim->Settings;
+        net["sim"] = {{"delay_ms", sim.DelayMs},    {"jitter_ms", sim.JitterMs},    {"loss", sim.Loss},
+                      {"kbps", sim.Kbps},           {"seed", sim.Seed},             {"held_out", f.Sim->HeldOut},
+                      {"held_in", f.Sim->HeldIn},   {"stalls_out", f.Sim->StallsOut}, {"stalls_in", f.Sim->StallsIn},
+                      {"frames_out", f.Sim->FramesOut}, {"frames_in", f.Sim->FramesIn}};
+    }
     return net;
 }
 

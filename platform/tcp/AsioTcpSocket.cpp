@@ -10,6 +10,7 @@
 // The socket's state lives in a core that the pending handlers share, so a socket can go while
 // its handlers are still queued on a thread that others keep running; a handler of a socket
 // whose owner is gone finishes without calling the owner's completion.
+#include "platform/tcp/TcpNetworkThread.h"
 #include "platform/tcp/TcpSocket.h"
 
 #include <asio.hpp>
@@ -27,57 +28,6 @@
 namespace sw {
 
 using asio::ip::tcp;
-
-// One io_context served by one worker thread, started with the first operation, so a socket
-// that is made and never used (a hub that never connects) costs no thread.
-class TcpNetworkThread {
-public:
-    TcpNetworkThread() : work(asio::make_work_guard(io)) {}
-    ~TcpNetworkThread() {
-        // Pending handlers are dropped without running: every owner is gone.
-        work.reset();
-        io.stop();
-        if (worker.joinable()) worker.join();
-    }
-    TcpNetworkThread(const TcpNetworkThread&) = delete;
-    TcpNetworkThread& operator=(const TcpNetworkThread&) = delete;
-
-    void Start() {
-        std::call_once(started, [this] {
-            worker = std::thread([this] { io.run(); });
-            workerId = worker.get_id();
-            running = true;
-        });
-    }
-    bool Running() const { return running; }
-    bool OnWorker() const { return running && std::this_thread::get_id() == workerId; }
-
-    asio::io_context io;
-
-private:
-    asio::executor_work_guard<asio::io_context::executor_type> work;
-    std::once_flag started;
-    std::atomic<bool> running{false};
-    std::thread worker;
-    std::thread::id workerId;
-};
-
-// The threads of a SharedTcpThread, dealt to new sockets in turn.
-class TcpNetworkPool {
-public:
-    explicit TcpNetworkPool(int count) {
-        for (int i = 0; i < std::max(1, count); ++i) {
-            threads.push_back(std::make_shared<TcpNetworkThread>());
-        }
-    }
-    std::shared_ptr<TcpNetworkThread> Next() {
-        return threads[next.fetch_add(1, std::memory_order_relaxed) % threads.size()];
-    }
-
-private:
-    std::vector<std::shared_ptr<TcpNetworkThread>> threads;
-    std::atomic<std::size_t> next{0};
-};
 
 namespace {
 
@@ -310,14 +260,18 @@ SharedTcpThread::~SharedTcpThread() {
     if (sharedPool.lock() == pool) sharedPool.reset();
 }
 
-std::unique_ptr<TcpSocket> CreateTcpSocket() {
-    std::shared_ptr<TcpNetworkThread> onThread;
+std::shared_ptr<TcpNetworkThread> TcpNetworkThread::ForNewSocket() {
     {
         std::lock_guard lock(sharedMutex);
-        if (const auto shared = sharedPool.lock()) onThread = shared->Next();
+        if (const auto shared = sharedPool.lock()) return shared->Next();
     }
-    if (!onThread) onThread = std::make_shared<TcpNetworkThread>();
-    return std::make_unique<AsioTcpSocket>(std::move(onThread));
+    return std::make_shared<TcpNetworkThread>();
 }
+
+std::unique_ptr<TcpSocket> CreateTcpSocketOn(std::shared_ptr<TcpNetworkThread> thread) {
+    return std::make_unique<AsioTcpSocket>(std::move(thread));
+}
+
+std::unique_ptr<TcpSocket> CreateTcpSocket() { return CreateTcpSocketOn(TcpNetworkThread::ForNewSocket()); }
 
 }  // namespace sw

@@ -65,7 +65,10 @@ void RoomVitals::UpdateNeeds(RoomPlayer& player, double now) {
     }
     outbox.SendRoleData(player);
     if (record.CurBlood <= 0) {
-        Die(player);
+        // The need that ran out killed; a zombie's health runs out by itself.
+        Die(player, player.Form == pbcomm::FormZombie ? "zombie decay"
+                    : record.Thirst <= 0                ? "thirst"
+                                                        : "hunger");
     }
 }
 
@@ -90,15 +93,29 @@ void RoomVitals::Eat(RoomPlayer& player, std::int32_t prop) {
                 break;
         }
     }
+    // A filled container (P * 100 + 1, see the water rule) leaves the empty one when drunk;
+    // the client hears of it as any granted prop.
+    const std::int32_t container = prop > 100 && prop % 100 == 1 ? prop / 100 : 0;
+    const bool giveBack = container != 0 && state.World.Prop(container) != nullptr;
+    if (giveBack) {
+        player.Bag.Add(container, 1);
+    }
     player.WriteBag();
     protocol::OpOperateRes result;
     result.set_resulttype(protocol::ORTEat);
     result.set_prop(prop);
     result.set_count(1);
     outbox.SendOp({&player}, protocol::Operate, player.Entity, result);
+    if (giveBack) {
+        protocol::AddProps added;
+        auto* item = added.add_list();
+        item->set_type(container);
+        item->set_count(1);
+        outbox.SendEvent({&player}, protocol::EvtAddProps, added);
+    }
     outbox.SendRoleData(player);
     if (record.CurBlood <= 0) {
-        Die(player);
+        Die(player, "food");
     }
 }
 
@@ -117,7 +134,7 @@ void RoomVitals::Hurt(RoomPlayer& victim, float damage, bool byZombie, bool byCr
     if (victim.Form == pbcomm::FormHuman && (byZombie || (byCreature && starving)) && ZombieLevel(record)) {
         TurnZombie(victim);
     } else {
-        Die(victim);
+        Die(victim, byCreature ? "creature" : "player");
     }
 }
 
@@ -144,7 +161,7 @@ void RoomVitals::TurnZombie(RoomPlayer& player) {
     state.Save(player);
 }
 
-void RoomVitals::Die(RoomPlayer& player) {
+void RoomVitals::Die(RoomPlayer& player, std::string_view cause) {
     player.Dead = true;
     player.PendingMove.reset();
     player.Record->CurBlood = 0;
@@ -154,7 +171,8 @@ void RoomVitals::Die(RoomPlayer& player) {
     protocol::EntityDead dead;
     dead.set_entityid(player.Entity);
     outbox.SendEvent(area.Watchers(player, true), protocol::Evt_EntityDead, dead);
-    ServerLog::Info("room " + std::to_string(state.RoomId) + ": " + player.Record->Name + " died");
+    ServerLog::Info("room " + std::to_string(state.RoomId) + ": " + player.Record->Name + " died (" +
+                    std::string(cause) + ")");
     state.Save(player);
 }
 

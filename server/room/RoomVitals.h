@@ -11,6 +11,7 @@
 #include "PbCfg.pb.h"
 
 #include <cstdint>
+#include <string_view>
 
 namespace sw {
 
@@ -28,7 +29,9 @@ public:
     // Damage by an attacker: a player's blow or throw (`byZombie`: in the zombie form), or a
     // creature's bite.
     void Hurt(RoomPlayer& victim, float damage, bool byZombie, bool byCreature);
-    void Die(RoomPlayer& player);
+    // `cause` is logged with the death ("thirst", "hunger", "creature", "player", "food"), so a
+    // run's deaths can be counted by what killed.
+    void Die(RoomPlayer& player, std::string_view cause);
     // The zombie level of the player's online time (the last record if none matches), or none.
     const pbcfg::ZombieLevelCfg* ZombieLevel(const PlayerRecord& record) const;
 

@@ -173,9 +173,17 @@ TEST_F(SoundFixture, TheAccessorFindsTheNextManager) {
 class SoundFilesFixture : public SoundFixture {
 protected:
     SoundFilesFixture() : SoundFixture(MakeAssets()) {}
+    ~SoundFilesFixture() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(Dir(), ignored);
+    }
+
+    static std::filesystem::path Dir() {
+        return std::filesystem::temp_directory_path() / ("sw_sound_assets_" + std::to_string(::getpid()));
+    }
 
     static EngineOptions MakeAssets() {
-        auto dir = std::filesystem::temp_directory_path() / ("sw_sound_assets_" + std::to_string(::getpid()));
+        const auto dir = Dir();
         std::filesystem::create_directories(dir / "Sounds");
         SF_INFO info{};
         info.samplerate = 1000;

@@ -354,6 +354,19 @@ TEST(BotBrain, WalksAndFleesAlongUnitDirections) {
 
 // From the shipped tables: the tools a new player can make first come first, and a tool whose
 // materials need another tool comes after the cheaper ones; the needs and yields read through.
+// With the bottle filled, the bottle is held: a bot with loess enough makes no second one.
+TEST(BotBrain, AFilledBottleIsTheBottle) {
+    BotRules rules = Rules();
+    rules.FilledForm[Bottle] = Water;
+    BotView view = Base();
+    view.Bag = {{Knife, 1}, {Axe, 1}, {Water, 1}, {Loess, 3}};
+    EXPECT_NE(BotBrain::Decide(rules, view).Action, EBotAction::Craft) << BotBrain::Decide(rules, view).Why;
+    view.Bag.erase(Water);
+    const BotDecision craft = BotBrain::Decide(rules, view);
+    EXPECT_EQ(craft.Action, EBotAction::Craft) << craft.Why;
+    EXPECT_EQ(craft.Prop, Bottle);
+}
+
 TEST(BotBrain, RulesFromTheShippedTables) {
     Global tables;
     Resources store(Resources::DefaultRoot());
@@ -363,6 +376,12 @@ TEST(BotBrain, RulesFromTheShippedTables) {
     ASSERT_TRUE(rules.Resources.contains("Wood"));
     EXPECT_EQ(rules.Resources.at("Wood").Tool, Axe);
     EXPECT_EQ(rules.Resources.at("Water").Gives, std::vector<int>{Water});
+    // The pond turns the bottle into the filled one: holding that is holding the bottle.
+    EXPECT_EQ(rules.FilledForm, (std::map<int, int>{{Bottle, Water}}));
+    EXPECT_TRUE(rules.Holds({{Water, 1}}, Bottle));
+    EXPECT_TRUE(rules.Holds({{Bottle, 1}}, Bottle));
+    EXPECT_FALSE(rules.Holds({{Water, 0}}, Bottle));
+    EXPECT_FALSE(rules.Holds({{Water, 1}}, Axe));
     ASSERT_TRUE(rules.Recipes.contains(Axe));
     EXPECT_EQ(rules.Recipes.at(Axe).Needs, (std::map<int, int>{{Stone, 3}}));
     ASSERT_TRUE(rules.Props.contains(Water));

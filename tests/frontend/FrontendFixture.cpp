@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <span>
+#include <thread>
 
 namespace sw::test {
 
@@ -106,6 +107,18 @@ bool FrontendFixture::ArrivesWithin(protocol::EClientMsg cmd, int frames) {
     peer.Take(static_cast<std::int16_t>(protocol::NoneCmd));  // nothing else sends the empty command
     if (sent) peer.Take(static_cast<std::int16_t>(cmd));      // the oldest, ahead of the marker
     return sent;
+}
+
+void FrontendFixture::Deliver(std::size_t frames) {
+    // Waits on the socket (wall clock, not the game clock) until the frames the peer sent are
+    // queued in the hub, then steps one frame, which dispatches them all.
+    Client* hub = Client::Instance();
+    ASSERT_NE(hub, nullptr);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (hub->ReceivedCount() < frames && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GE(hub->ReceivedCount(), frames) << "the peer's frames did not arrive";
+    Step(1);
 }
 
 bool FrontendFixture::AllWrittenArrived() {

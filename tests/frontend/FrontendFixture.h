@@ -46,6 +46,9 @@ protected:
     // Steps `frames` frames and says whether the hub sent a frame of `cmd` in them (or before,
     // untaken): decided by a marker sent behind them, not by how long the socket is watched.
     bool ArrivesWithin(protocol::EClientMsg cmd, int frames);
+    // Steps exactly one frame once `frames` frames of the peer have reached the hub (waiting on
+    // the socket, not the game clock), so a reply is dispatched however loaded the machine is.
+    void Deliver(std::size_t frames = 1);
 
     template <class Message>
     void Reply(protocol::EClientMsg cmd, const Message& message) {

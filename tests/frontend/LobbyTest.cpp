@@ -272,10 +272,52 @@ TEST_F(LobbyTest, ARefusedEntryChangesNothing) {
     refused.set_errorcode(roommsg::NotEnoughGem);
     refused.set_idinroom(42);
     Reply(protocol::IntoRoom, refused);
+    Deliver();
     Step(30);
     EXPECT_EQ(SceneName(), "Lobby");
     EXPECT_EQ(Hub().LocalRole(), -1);
     EXPECT_FALSE(Interactable(Room(2)));
+}
+
+// The restart panel says what a restart in the room costs (its type's RestartGem) against the
+// gems held; a restart refused for want of gems says so in a red notice, while a refused
+// normal entry stays silent.
+TEST_F(LobbyTest, TheRestartPanelSaysTheCostAndARefusedRestartSaysWhy) {
+    EnterLobby(Dead(5));  // the tables are loaded on the way
+    const pbcfg::RoomCfg* team = Global::Instance().RoomConfig.GetCfg(pbcomm::GTTeam);
+    ASSERT_TRUE(team);
+    ASSERT_GT(team->restartgem(), 0) << "the shipped room table gives the cost";
+    const std::string cost = std::to_string(team->restartgem());
+    const auto noticeShown = [this](const std::string& text) {
+        for (const Text* t : GetWorld().FindObjectsOfType<Text>())
+            if (t->Value == text && t->GetGameObject().ActiveInHierarchy()) return true;
+        return false;
+    };
+    roommsg::IntoRoomResponse refused;
+    refused.set_errorcode(roommsg::NotEnoughGem);
+
+    ListRooms({{5, pbcomm::GTTeam}});
+    ASSERT_TRUE(Click(Room(5)));
+    EXPECT_TRUE(Visible(Relive));
+    EXPECT_EQ(TextAt(At(Relive, "/Cost")), "重新开始需要 " + cost + " 宝石(现有 12)");
+    ASSERT_TRUE(Click(At(Relive, "/RestartBtn")));
+    ASSERT_TRUE(Expect(protocol::IntoRoom));
+    Reply(protocol::IntoRoom, refused);
+    Deliver();
+    Step(5);
+    EXPECT_TRUE(noticeShown("宝石不足,重新开始需要 " + cost + " 宝石"));
+    EXPECT_EQ(SceneName(), "Lobby");
+
+    TearDown();
+    SetUp();
+    EnterLobby(Alive());
+    ListRooms({{2, pbcomm::GTTeam}});
+    ASSERT_TRUE(Click(Room(2)));
+    ASSERT_TRUE(Expect(protocol::IntoRoom));
+    Reply(protocol::IntoRoom, refused);
+    Deliver();
+    Step(5);
+    EXPECT_FALSE(noticeShown("宝石不足,重新开始需要 " + cost + " 宝石"));
 }
 
 TEST_F(LobbyTest, WithoutNoticesTheMailPanelSaysSo) {

@@ -414,6 +414,51 @@ TEST_F(HudTest, NetGraphCountsWhileHiddenAndF3ShowsIt) {
     EXPECT_FALSE(Visible(path));
 }
 
+// The hub's connection through the network simulator: the graph shows what it is set to and
+// what it holds beside what was measured.
+class NetGraphUnderSimTest : public HudTest {
+protected:
+    void SetUp() override {
+        NetSimSettings sim;
+        sim.DelayMs = 2;
+        sim.JitterMs = 1;
+        sim.Kbps = 512;
+        sim.Seed = 4;
+        netSim = sim;
+        HudTest::SetUp();
+    }
+};
+
+TEST_F(NetGraphUnderSimTest, ShowsTheSimulatorBesideWhatWasMeasured) {
+    EnterIsland();
+    NetGraph& graph = *Ui().netGraph.Get();
+    const NetFigures figures = graph.Figures();
+    ASSERT_TRUE(figures.Sim) << "the hub's connection crosses the simulator";
+    EXPECT_DOUBLE_EQ(figures.Sim->Settings.Kbps, 512);
+    EXPECT_EQ(figures.Sim->Settings.Seed, 4u);
+    EXPECT_GT(figures.Sim->FramesIn, 0u) << "the login and the game data came through it";
+    EXPECT_GT(figures.Sim->FramesOut, 0u);
+
+    const std::string path = std::string(Hud) + "/NetGraph";
+    Keyboard::Of(GetEngine()).Tap("F3");
+    Step(2);
+    ASSERT_TRUE(StepUntil([&] { return TextAt(path + "/Figures").find("sim 2±1ms  loss 0.0%  512 kbit/s") != std::string::npos; }, 30))
+        << TextAt(path + "/Figures");
+    const std::string text = TextAt(path + "/Figures");
+    EXPECT_NE(text.find("ping "), std::string::npos) << "beside what was measured: " << text;
+    EXPECT_NE(text.find("held out "), std::string::npos) << text;
+    EXPECT_NE(text.find("stalls 0/0"), std::string::npos) << text;
+}
+
+TEST_F(HudTest, NetGraphWithoutTheSimulatorShowsNone) {
+    EnterIsland();
+    EXPECT_FALSE(Ui().netGraph.Get()->Figures().Sim);
+    Keyboard::Of(GetEngine()).Tap("F3");
+    Step(2);
+    ASSERT_TRUE(StepUntil([&] { return TextAt(std::string(Hud) + "/NetGraph/Figures").find("frame ") != std::string::npos; }, 30));
+    EXPECT_EQ(TextAt(std::string(Hud) + "/NetGraph/Figures").find("sim "), std::string::npos);
+}
+
 TEST_F(HudTest, NetGraphCountsRemoteRolesByHowTheyMove) {
     EnterIsland();
     Spawn({Entity(20, "role", 50.0f, 50.0f), Entity(21, "role", 60.0f, 60.0f)});

@@ -16,9 +16,8 @@
 #include "world/GameScene.h"
 #include "world/Role.h"
 
-#include <chrono>
 #include <fstream>
-#include <thread>
+#include <limits>
 
 namespace sw::test {
 
@@ -65,6 +64,7 @@ void IslandFixture::SetUp() {
     BuildSettings settings;
     settings.WebServiceBase = gate->Base();
     settings.DefaultGateAddress = gate->Address();
+    settings.NetSim = netSim;
     FrontendScenes::RegisterAll(*engine, settings);
     RegisterMeshes(*engine);
     IslandScene::Register(*engine);
@@ -93,6 +93,10 @@ void IslandFixture::EnterIsland(const protocol::GameDataResp& data) {
     Client::Instance()->SetLocalRole(data.roledata().id());
     GetEngine().GetScenes().LoadScene(IslandScene::Name);
     ASSERT_TRUE(StepUntilScene(IslandScene::Name));
+    // Arrivals are made in the frame that dispatches them: the scene's budget is wall time, and
+    // on a loaded machine it would put some off to a later frame than the test steps to (the
+    // arrival tests set a budget of their own).
+    Scene().SetSpawnBudget(std::numeric_limits<double>::infinity());
     // Flat ground at GroundY under everything placed from now on.
     auto* terrain = GetWorld().FindObjectOfType<TerrainComponent>();
     ASSERT_NE(terrain, nullptr);
@@ -117,18 +121,6 @@ GameMainUI* IslandFixture::MainUI() { return GetWorld().FindObjectOfType<GameMai
 BaseEntity* IslandFixture::Registered(int id) { return Scene().EntityMng().Get(id); }
 
 Role* IslandFixture::RoleOf(int id) { return Scene().EntityMng().Get<Role>(id); }
-
-void IslandFixture::Deliver(std::size_t frames) {
-    // Waits on the socket (wall clock, not the game clock) until the frames the peer sent are
-    // queued in the hub, then steps one frame, which dispatches them all.
-    Client* hub = Client::Instance();
-    ASSERT_NE(hub, nullptr);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (hub->ReceivedCount() < frames && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_GE(hub->ReceivedCount(), frames) << "the peer's frames did not arrive";
-    Step(1);
-}
 
 void IslandFixture::Spawn(const std::vector<protocol::EntityData>& list, const std::vector<int>& removed) {
     protocol::EntityDataList aoi;

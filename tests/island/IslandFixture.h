@@ -6,9 +6,11 @@
 #pragma once
 
 #include "Protocol.pb.h"
+#include "platform/tcp/NetSimSettings.h"
 #include "tests/frontend/FrontendFixture.h"
 
 #include <filesystem>
+#include <optional>
 
 namespace sw {
 class GameMainUI;
@@ -69,11 +71,11 @@ protected:
         pack.set_data(message.SerializeAsString());
         Reply(protocol::ReqOperate, pack);
     }
-    // Steps exactly one frame once `frames` frames of the peer have reached the hub.
-    void Deliver(std::size_t frames = 1);
     void Spawn(const std::vector<protocol::EntityData>& list, const std::vector<int>& removed = {});
 
     static std::filesystem::path assetCopy;
+    // Set before SetUp: the hub's connection crosses the network simulator.
+    std::optional<NetSimSettings> netSim;
 };
 
 }  // namespace sw::test

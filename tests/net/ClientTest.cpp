@@ -444,5 +444,42 @@ TEST(NetRoundTripTest, KeepsTheLastValueAndTenSecondsOfSamples) {
     }
 }
 
+// Unpaced frames (--fast) run the frame clock far ahead of the network: the network's time-outs
+// then follow the wall clock, so a minute of frame clock passes without giving a request up,
+// and a request that is really left unanswered still is, once its seconds of wall time passed.
+TEST_F(HubTest, OnTheWallClockTheReplyTimeOutIgnoresTheFrameClockAndStillEnds) {
+    settings.WallClockTimeouts = true;
+    settings.ReplyTimeout = 3.0;
+    Start();
+    ConnectAndCheck();
+    bool answered = false;
+    Hub().cmdNotify.RegisterCallBack(protocol::ReqLogin, [&](const Package&) { answered = true; });
+    const auto began = std::chrono::steady_clock::now();
+    Hub().Send(Package(protocol::ReqLogin, Bytes{}));
+    Advance(60.0, 1.0);  // sixty frames of a second each, back to back
+    // Decided by the wall time the frames really took, not by the machine's load.
+    const bool withinTimeOut = std::chrono::steady_clock::now() - began < std::chrono::seconds(3);
+    if (withinTimeOut) {
+        EXPECT_EQ(BoxesWith(NetError, Lost), 0u);
+        EXPECT_FALSE(log.Contains("no reply to"));
+        // The reply ends the wait; the frame clock is past every deadline it could have had.
+        peer.Send(ServerFrame(protocol::ReqLogin, {}));
+        ASSERT_TRUE(Pump([&] { return answered; }));
+        Advance(30.0, 1.0);
+        EXPECT_EQ(BoxesWith(NetError, Lost), 0u);
+
+        // Frames of zero length never move the frame clock: only wall time can end this wait.
+        Hub().Send(Package(protocol::ReqRoomInfos, Bytes{}));
+    }
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Pump([&] { return BoxesWith(NetError, Lost) > 0; }));
+    if (withinTimeOut) {
+        EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::seconds(3) - std::chrono::milliseconds(20));
+        EXPECT_TRUE(log.Contains("no reply to ReqRoomInfos within 3 s"));
+    } else {
+        EXPECT_TRUE(log.Contains("no reply to ReqLogin within 3 s"));
+    }
+}
+
 }  // namespace
 }  // namespace sw::test

@@ -4,7 +4,9 @@
 // also ticks, at the clock's value as it stands: a due move may go out before the next step).
 // The room rolls its dice from a random seed, so what creatures do is not asserted beyond what
 // holds for every roll.
+#include "platform/core/Log.h"
 #include "server/ServerTables.h"
+#include "server/room/WorldTables.h"
 #include "server/room/RoomMovement.h"
 #include "tests/server/ServerFixture.h"
 #include "tests/server/StoredBag.h"
@@ -283,13 +285,61 @@ TEST_F(RoomTest, GatheringWithAndWithoutToolsAtATreeAndAPondAndEatingFruit) {
     EXPECT_EQ(StoredCount(alice, Axe), 1);
 }
 
+// Drinking a filled bottle leaves its empty bottle: the bag keeps it and the client is told
+// with the props-added event; food that is no container leaves nothing.
+TEST_F(RoomTest, ADrunkBottleLeavesItsEmptyBottleAndTheClientHearsOfIt) {
+    Member alice = Join("alice", [](PlayerRecord& r) {
+        Bag(r, {{FullBottle, 2}, {Berry, 1}});
+        r.Thirst = 30;
+    });
+    const auto drunk = Operate(alice, 0, FullBottle);
+    EXPECT_EQ(drunk.resulttype(), protocol::ORTEat);
+    EXPECT_EQ(drunk.prop(), FullBottle);
+    Drain(alice);
+    const auto added = Events<protocol::AddProps>(alice, protocol::EvtAddProps);
+    ASSERT_EQ(added.size(), 1u);
+    ASSERT_EQ(added[0].list_size(), 1);
+    EXPECT_EQ(added[0].list(0).type(), Bottle);
+    EXPECT_EQ(added[0].list(0).count(), 1);
+
+    alice.Inbox.clear();
+    Advance(2.0);  // past the operate cooldown
+    EXPECT_EQ(Operate(alice, 0, Berry).resulttype(), protocol::ORTEat);
+    Drain(alice);
+    EXPECT_TRUE(Events<protocol::AddProps>(alice, protocol::EvtAddProps).empty());
+
+    alice.Peer->SendEmpty(protocol::ExitRoom);
+    Drain(alice);
+    EXPECT_EQ(StoredCount(alice, FullBottle), 1);
+    EXPECT_EQ(StoredCount(alice, Bottle), 1);
+    EXPECT_EQ(StoredCount(alice, Berry), 0);
+}
+
+// A registered player starts with the global table's kit in the bag.
+TEST_F(RoomTest, ANewPlayerStartsWithTheKit) {
+    const ServerTables tables = ServerTables::Load(settings.AssetsDir);
+    ASSERT_FALSE(tables.Global.startkit().empty()) << "the shipped tables give a starting kit";
+    Member bob = Join("bob");
+    bob.Peer->SendEmpty(protocol::ExitRoom);
+    Drain(bob);
+    for (const auto& item : tables.Global.startkit()) EXPECT_EQ(StoredCount(bob, item.type()), item.count()) << item.type();
+}
+
 TEST_F(RoomTest, ATreeEmptiesForEveryoneAndGrowsBack) {
     Member alice = Join("alice", [](PlayerRecord& r) { Bag(r, {{Axe, 1}}); });
     Member bob = Join("bob");
     WalkTo(alice, 134.3f, 107.4f);
     // One gathering per operate cooldown, as the client's button allows.
     const double cooldown = ServerTables::Load(settings.AssetsDir).Role.humanoperatecd();
-    for (int i = 0; i < 5; ++i) {  // MaxCount 5
+    // The tree's MaxCount and the wood's ReviveTime, as the shipped tables set them.
+    const WorldTables world = WorldTables::Load(settings.AssetsDir);
+    int maxCount = 0;
+    for (const auto& placed : world.Map().resources())
+        if (placed.id() == 3) maxCount = placed.maxcount();
+    ASSERT_GT(maxCount, 0);
+    ASSERT_NE(world.NatureType(pbcomm::Wood), nullptr);
+    const double revive = world.NatureType(pbcomm::Wood)->revivetime();
+    for (int i = 0; i < maxCount; ++i) {
         Advance(cooldown);
         EXPECT_EQ(Operate(alice, 3, Axe).resulttype(), protocol::ORTCollect) << i;
     }
@@ -301,7 +351,7 @@ TEST_F(RoomTest, ATreeEmptiesForEveryoneAndGrowsBack) {
     EXPECT_EQ(empty[0].list(0), 3);
 
     bob.Inbox.clear();
-    Advance(66, 1.0);  // ReviveTime 60, checked every 5 s
+    Advance(revive + 6, 1.0);  // regrowth is checked every 5 s
     Drain(bob);
     const auto made = Events<protocol::NatureStaticResMade>(bob, protocol::EvtNatureStaticResMade);
     ASSERT_EQ(made.size(), 1u);
@@ -310,16 +360,19 @@ TEST_F(RoomTest, ATreeEmptiesForEveryoneAndGrowsBack) {
 }
 
 TEST_F(RoomTest, ADeadPlayerEntersAgainOnlyByARestart) {
+    LogCapture log;
+    // Below what one second of both empty needs takes (the level's hunger and thirst rates).
     Member alice = Join("alice", [](PlayerRecord& r) {
         r.Hunger = 0;
         r.Thirst = 0;
-        r.CurBlood = 0.3f;
+        r.CurBlood = 0.1f;
     });
     Advance(1.0);
     Drain(alice);
     const auto dead = Events<protocol::EntityDead>(alice, protocol::Evt_EntityDead);
     ASSERT_EQ(dead.size(), 1u);
     EXPECT_EQ(dead[0].entityid(), alice.Entity);
+    EXPECT_TRUE(log.Contains("alice died (thirst)")) << "the death is logged with what killed";
     const auto stored = OpenStore()->FindByCookie(alice.Cookie);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->CurBlood, 0);
@@ -439,7 +492,10 @@ TEST_F(RoomTest, ABoarOfTheIslandIsShownChasesAndBitesAPlayerWhoComesToItsLair) 
         }
     }
     ASSERT_FALSE(health.empty());
-    EXPECT_LT(health.back(), health.front() - 10);
+    // At least one bite of the boar's power (hunger and thirst take well under 1 a second).
+    const pbcfg::AICfg* boar = WorldTables::Load(settings.AssetsDir).Creature(3);
+    ASSERT_NE(boar, nullptr);
+    EXPECT_LE(health.back(), health.front() - boar->power());
 }
 
 // With ServerSettings::RoomSeed a room rolls the same for the same play: a newcomer is placed
