@@ -3,13 +3,12 @@
 #pragma once
 
 #include "platform/tcp/NetSimSettings.h"
+#include "platform/world/GraphicsQuality.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
-
-#include "platform/world/GraphicsQuality.h"
 
 namespace sw {
 
