@@ -21,6 +21,7 @@
 #include "platform/store/Profile.h"
 #include "platform/world/MeshAsset.h"
 #include "platform/world/WorldFacilities.h"
+#include "screens/GameSettings.h"
 #include "screens/MsgBoxManager.h"
 #ifdef SHOREWILD_HAS_DESKTOP
 #include "platform/desktop/DesktopRunner.h"
@@ -100,6 +101,14 @@ int App::Run() {
         // The program's own engine (the bots bring their own) keeps the profile.
         Engine::Scope startUp(*engine);
         Profile::Select(options.ProfileDir);
+        // The graphics quality: the command line's choice is kept like the panel's.
+        GameSettings settings = GameSettings::Load();
+        if (options.Graphics && *options.Graphics != settings.Graphics) {
+            settings.Graphics = *options.Graphics;
+            settings.Save();
+        }
+        settings.ApplyGraphics(*engine);
+        Log::Info(std::string("graphics quality: ") + GraphicsOptions::Name(settings.Graphics));
     }
 
     std::signal(SIGINT, OnStopSignal);

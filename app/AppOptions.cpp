@@ -133,6 +133,11 @@ std::optional<int> AppOptions::Parse(int argc, char** argv, AppOptions& out) {
                 return "expected WIDTHxHEIGHT, each 64 to 8192, e.g. 720x1280";
             return {};
         });
+    std::string graphics;
+    cli.add_option("--graphics", graphics,
+                   "Window: the graphics quality, low, medium or high (kept as the settings panel keeps it)")
+        ->type_name("LEVEL")
+        ->check(CLI::IsMember({"low", "medium", "high"}));
     std::string netSim;
     cli.add_option("--net-sim", netSim,
                    "Play over a bad network on purpose: each frame each way is held for the delay plus or minus "
@@ -174,6 +179,7 @@ std::optional<int> AppOptions::Parse(int argc, char** argv, AppOptions& out) {
         out.NetSim->Seed = netSimSeedOption->count() > 0 ? netSimSeed : std::random_device{}();
     }
     out.Screenshot = screenshot;
+    if (!graphics.empty()) out.Graphics = GraphicsOptions::Parse(graphics);
     out.Record = record;
     out.Replay = replay;
     if (!windowSize.empty()) {

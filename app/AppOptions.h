@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/tcp/NetSimSettings.h"
+#include "platform/world/GraphicsQuality.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -35,6 +36,7 @@ struct AppOptions {
     std::string FontPath;              // window: the CJK font; empty: found on the system
     int WindowWidth = 1280;            // window: its size in points
     int WindowHeight = 720;
+    std::optional<EGraphicsQuality> Graphics;  // window: the graphics quality, stored as the setting
     // The client's (each bot's) connection crosses the network simulator; its seed is
     // --net-sim-seed, or a random one.
     std::optional<NetSimSettings> NetSim;

@@ -1,6 +1,7 @@
 #include "screens/GameSettings.h"
 
 #include "audio/SoundManager.h"
+#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/store/Profile.h"
 #include "platform/store/SettingsBatch.h"
@@ -24,6 +25,8 @@ GameSettings GameSettings::Load() {
     settings.EffectsVolume = ReadInt(*store, EffectsVolumeKey, settings.EffectsVolume, 0, 100);
     settings.LeftHand = ReadInt(*store, LeftHandKey, 0, 0, 1) == 1;
     settings.NetGraph = ReadInt(*store, NetGraphKey, 0, 0, 1) == 1;
+    settings.Graphics = static_cast<EGraphicsQuality>(
+        ReadInt(*store, GraphicsKey, static_cast<int>(settings.Graphics), 0, static_cast<int>(EGraphicsQuality::High)));
     return settings;
 }
 
@@ -32,10 +35,15 @@ bool GameSettings::Save() const {
     batch.SetInt(MusicVolumeKey, MusicVolume)
         .SetInt(EffectsVolumeKey, EffectsVolume)
         .SetInt(LeftHandKey, LeftHand ? 1 : 0)
-        .SetInt(NetGraphKey, NetGraph ? 1 : 0);
+        .SetInt(NetGraphKey, NetGraph ? 1 : 0)
+        .SetInt(GraphicsKey, static_cast<int>(Graphics));
     if (Profile::Settings()->Apply(batch)) return true;
     Log::Error("the settings could not be stored");
     return false;
+}
+
+void GameSettings::ApplyGraphics(Engine& engine) const {
+    engine.Services().Get<GraphicsOptions>().Quality = Graphics;
 }
 
 void GameSettings::ApplySound() const {

@@ -57,20 +57,25 @@ UISettingsPanel& UISettingsPanel::Create(World& world, GameObject& parent) {
     Image& box = LayoutKit::Card(LayoutKit::Panel(world, "Box", root, Anchors::At({0.5f, 0.5f}, {640, 520}), PanelColor));
     GameObject& body = box.GetGameObject();
     LayoutKit::Label(world, "Title", body, Anchors::Row(0.9f, 60), "设  置", 34, LabelColor);
-    VolumeRow(world, body, "Music", "音乐音量", 0.74f, panel, true);
-    VolumeRow(world, body, "Effects", "音效音量", 0.58f, panel, false);
+    VolumeRow(world, body, "Music", "音乐音量", 0.77f, panel, true);
+    VolumeRow(world, body, "Effects", "音效音量", 0.63f, panel, false);
     Handle<UISettingsPanel> self(panel);
-    Button& left = LayoutKit::TextButton(world, "LeftHandBtn", body, Anchors::At({0.5f, 0.41f}, {400, 64}), "左手操作: 关");
+    Button& left = LayoutKit::TextButton(world, "LeftHandBtn", body, Anchors::At({0.5f, 0.49f}, {400, 64}), "左手操作: 关");
     left.OnClick.AddListener([self] {
         if (UISettingsPanel* p = self.Get()) p->ToggleLeftHand();
     });
     panel.leftHandTxt = Handle<Text>(left.GetGameObject().GetComponentInChildren<Text>());
-    Button& graph = LayoutKit::TextButton(world, "NetGraphBtn", body, Anchors::At({0.5f, 0.26f}, {400, 64}), "网络信息: 关");
+    Button& graph = LayoutKit::TextButton(world, "NetGraphBtn", body, Anchors::At({0.5f, 0.36f}, {400, 64}), "网络信息: 关");
     graph.OnClick.AddListener([self] {
         if (UISettingsPanel* p = self.Get()) p->ToggleNetGraph();
     });
     panel.netGraphTxt = Handle<Text>(graph.GetGameObject().GetComponentInChildren<Text>());
-    Button& close = LayoutKit::TextButton(world, "CloseBtn", body, Anchors::At({0.5f, 0.1f}, {220, 64}), "关闭");
+    Button& graphics = LayoutKit::TextButton(world, "GraphicsBtn", body, Anchors::At({0.5f, 0.23f}, {400, 64}), "画面: 中");
+    graphics.OnClick.AddListener([self] {
+        if (UISettingsPanel* p = self.Get()) p->NextGraphics();
+    });
+    panel.graphicsTxt = Handle<Text>(graphics.GetGameObject().GetComponentInChildren<Text>());
+    Button& close = LayoutKit::TextButton(world, "CloseBtn", body, Anchors::At({0.5f, 0.09f}, {220, 64}), "关闭");
     close.OnClick.AddListener([self] {
         if (UISettingsPanel* p = self.Get()) p->Hide();
     });
@@ -111,9 +116,15 @@ void UISettingsPanel::ToggleNetGraph() {
     Commit();
 }
 
+void UISettingsPanel::NextGraphics() {
+    settings.Graphics = static_cast<EGraphicsQuality>((static_cast<int>(settings.Graphics) + 1) % 3);
+    Commit();
+}
+
 void UISettingsPanel::Commit() {
     settings.Save();
     settings.ApplySound();
+    settings.ApplyGraphics(GetEngine());
     Refresh();
     if (OnChanged) OnChanged(settings);
 }
@@ -125,6 +136,8 @@ void UISettingsPanel::Refresh() {
     if (Text* t = effectsTxt.Get()) t->Value = std::to_string(settings.EffectsVolume);
     if (Text* t = leftHandTxt.Get()) t->Value = settings.LeftHand ? "左手操作: 开" : "左手操作: 关";
     if (Text* t = netGraphTxt.Get()) t->Value = settings.NetGraph ? "网络信息: 开" : "网络信息: 关";
+    static constexpr const char* kGraphicsNames[] = {"画面: 低", "画面: 中", "画面: 高"};
+    if (Text* t = graphicsTxt.Get()) t->Value = kGraphicsNames[static_cast<int>(settings.Graphics)];
 }
 
 }  // namespace sw

@@ -1,5 +1,6 @@
 // The settings panel, opened from the HUD and from the lobby: music and effects volume in
-// steps of 10, the left-hand layout and the net graph. Every change is stored at once and
+// steps of 10, the left-hand layout, the net graph and the graphics quality (low, medium,
+// high in turn). Every change is stored at once and
 // handed to OnChanged, so it takes effect while the panel is still open.
 #pragma once
 
@@ -20,7 +21,7 @@ public:
     static constexpr int VolumeStep = 10;
 
     Handle<Bar> musicBar, effectsBar;
-    Handle<Text> musicTxt, effectsTxt, leftHandTxt, netGraphTxt;
+    Handle<Text> musicTxt, effectsTxt, leftHandTxt, netGraphTxt, graphicsTxt;
     // Runs after each change has been stored (the HUD re-lays itself out; the volumes are
     // applied by the panel itself).
     std::function<void(const GameSettings&)> OnChanged;
@@ -34,6 +35,7 @@ public:
     void ChangeEffects(int delta);
     void ToggleLeftHand();
     void ToggleNetGraph();
+    void NextGraphics();
     const GameSettings& Current() const { return settings; }
 
 private:

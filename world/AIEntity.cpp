@@ -129,10 +129,12 @@ void AIEntity::OnChase(const protocol::AIAction& action) {
     targetEntity = Handle<BaseEntity>(target);
 }
 
-// The attack's Data is not read: the server's AIAttack carries nothing the client shows.
+// The attack's Data is not read: the server's AIAttack carries nothing the client needs. The one
+// it chases (the chase named it) is the one hit, and flashes as one hit by a role does.
 void AIEntity::OnAttack(const protocol::AIAction& /*action*/) {
     PlaySound(cfg->attacksound());
     if (AIAnimeState* state = aniState.Get()) state->DoAction(static_cast<int>(EAIAniState::Attack));
+    if (BaseEntity* target = targetEntity.Get()) target->FlashHit();
 }
 
 void AIEntity::OnRunAway(const protocol::AIAction& action) {

@@ -4,6 +4,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/world/SkinnedMeshRenderer.h"
 #include "platform/world/TerrainComponent.h"
 #include "world/GameScene.h"
 
@@ -15,6 +16,11 @@ void BaseEntity::Configure(const nlohmann::json& settings) {
 }
 
 BaseEntity* BaseEntity::Init(GameScene& /*world*/, const protocol::EntityData& /*data*/) { return this; }
+
+void BaseEntity::FlashHit() {
+    const double now = GetTime().TimeSinceStart();
+    for (SkinnedMeshRenderer* mesh : GetGameObject().GetComponentsInChildren<SkinnedMeshRenderer>()) mesh->Flash(now);
+}
 
 void BaseEntity::Dead() {
     Log::Info("base dead");

@@ -41,6 +41,8 @@ public:
     virtual BaseEntity* Init(GameScene& world, const protocol::EntityData& data);
     // The entity dies; kinds call the base first.
     virtual void Dead();
+    // It was hit: its meshes flash for a moment (MeshRendererBase::Flash).
+    void FlashHit();
 
     // ID = id, then announces the entity to `scene`'s interface, which labels it with `name`.
     BaseEntity* Init(GameScene& scene, int id, const std::string& name);

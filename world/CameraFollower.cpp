@@ -1,6 +1,7 @@
 #include "world/CameraFollower.h"
 
 #include "platform/core/GameObject.h"
+#include "platform/world/Camera.h"
 
 #include <cmath>
 #include <numbers>
@@ -30,6 +31,8 @@ void CameraFollower::LateUpdate() {
     if (!role) return;
     glm::vec3 at = role->Position();
     GetTransform().SetPosition({at.x, at.y + cameraHeight, at.z - zOffset});
+    // The renderer fades what stands between the camera and the role.
+    if (Camera* camera = GetComponent<Camera>()) camera->Focus = at;
 }
 
 }  // namespace sw

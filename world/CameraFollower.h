@@ -1,6 +1,7 @@
 // Keeps the scene's camera rigidly above and behind the local role: pitched 60 degrees down,
 // looking along +z, `cameraHeight` above the role and `zOffset` behind it, so the line of sight
-// passes through the role. Placed after every other per-frame update; no smoothing.
+// passes through the role. Placed after every other per-frame update; no smoothing. The camera
+// on the same object is told the role's place as its focus.
 #pragma once
 
 #include "platform/core/Component.h"

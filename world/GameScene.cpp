@@ -21,6 +21,7 @@
 #include "world/NatureManager.h"
 #include "world/OperationComponent.h"
 #include "world/Role.h"
+#include "world/TargetMarker.h"
 
 #include <array>
 #include <exception>
@@ -51,6 +52,7 @@ void GameScene::Start() {
         return;
     }
     cameraFollower = Handle<CameraFollower>(GetComponent<CameraFollower>());
+    if (!GetComponent<TargetMarker>()) AddComponent<TargetMarker>();
 
     std::vector<BaseRes*> placed;
     if (GameObject* root = natureResRoot.Get()) placed = root->GetComponentsInChildren<BaseRes>();

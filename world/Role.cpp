@@ -17,6 +17,7 @@
 #include "world/FlyProp.h"
 #include "world/FlyPropManager.h"
 #include "world/FormComponent.h"
+#include "world/EntityManager.h"
 #include "world/GameScene.h"
 #include "world/MoveComponent.h"
 #include "world/NatureManager.h"
@@ -267,9 +268,13 @@ void Role::OnAttackAnime(const protocol::OpAttackAnimeResp& op) {
 void Role::OnAttackEffect(const protocol::OpAttackResp& resp) {
     LookAlong(resp.direction().x(), resp.direction().y());
     glm::vec3 at = GetTransform().Position();
-    if (resp.target() > 0)
-        if (SoundManager* sounds = SoundManager::Instance()) sounds->Play(ESound::BeHittedByRole, at);
     GameScene* scene = GameScene::Live(gameScene);
+    if (resp.target() > 0) {
+        if (SoundManager* sounds = SoundManager::Instance()) sounds->Play(ESound::BeHittedByRole, at);
+        // The one hit flashes for a moment.
+        if (scene)
+            if (BaseEntity* hit = scene->EntityMng().Get(resp.target())) hit->FlashHit();
+    }
     if (resp.flypropid() <= 0 || !scene) return;
     // A prop without a thrown template (or one the tables do not know) is logged by Throw:
     // nothing flies and nothing leaves the bag.

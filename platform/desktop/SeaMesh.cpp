@@ -8,7 +8,6 @@ namespace sw {
 namespace {
 
 // A square of this half-size around the island's middle, in this many cells per side.
-constexpr float kSeaHalfSize = 640.0f;
 constexpr int kSeaCells = 64;
 constexpr float kIslandMiddle = 128.0f;
 
@@ -18,11 +17,11 @@ SeaMesh::SeaMesh() {
     std::vector<LitMesh::Vertex> vertices;
     std::vector<std::uint32_t> indices;
     const int n = kSeaCells + 1;
-    const float step = 2.0f * kSeaHalfSize / static_cast<float>(kSeaCells);
+    const float step = 2.0f * HalfSize / static_cast<float>(kSeaCells);
     for (int j = 0; j < n; ++j)
         for (int i = 0; i < n; ++i)
-            vertices.push_back({{kIslandMiddle - kSeaHalfSize + static_cast<float>(i) * step, 0.0f,
-                                 kIslandMiddle - kSeaHalfSize + static_cast<float>(j) * step},
+            vertices.push_back({{kIslandMiddle - HalfSize + static_cast<float>(i) * step, 0.0f,
+                                 kIslandMiddle - HalfSize + static_cast<float>(j) * step},
                                 {0, 1, 0},
                                 {1, 1, 1, 0.82f}});
     for (int j = 0; j < kSeaCells; ++j)

@@ -10,10 +10,13 @@ namespace sw {
 
 class SeaMesh {
 public:
+    // Half the square's side, world units.
+    static constexpr float HalfSize = 640.0f;
+
     SeaMesh();
 
     int IndexCount() const { return mesh.IndexCount(); }
-    // Draws it with the lit program in use, in its sea mode.
+    // Draws it with the program in use (the lit program in its sea mode, or the water program).
     void Draw() const { mesh.Draw(); }
 
 private:

@@ -1,8 +1,11 @@
 #include "platform/desktop/TerrainMesh.h"
 
+#include <epoxy/gl.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include <glm/common.hpp>
 #include <glm/geometric.hpp>
@@ -42,7 +45,24 @@ void TerrainMesh::Follow(const std::shared_ptr<const Heightmap>& map, glm::vec3 
     }
 }
 
+float TerrainMesh::Openness(const Heightmap& map, int i, int j) {
+    // The ground's height against the mean of rings around it: a spot lower than its
+    // surroundings sees less sky. Two rings, near and far, each of eight directions.
+    const float h = map.At(i, j);
+    const float cell = map.CellSize();
+    float sink = 0;
+    for (const int r : {2, 5}) {
+        float sum = 0;
+        for (const auto& [di, dj] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {-1, -1}, {1, -1}, {-1, 1}})
+            sum += map.At(i + di * r, j + dj * r);
+        sink += std::max(sum / 8.0f - h, 0.0f) / (static_cast<float>(r) * cell);
+    }
+    return std::clamp(1.0f - sink * 1.6f, 0.35f, 1.0f);
+}
+
 void TerrainMesh::Drop() {
+    if (heightTexture) glDeleteTextures(1, &heightTexture);
+    heightTexture = 0;
     mesh.Clear();
     chunks.clear();
     builtFrom = nullptr;
@@ -69,7 +89,7 @@ void TerrainMesh::Build(const std::shared_ptr<const Heightmap>& map, glm::vec3 o
             const glm::vec3 normal = glm::normalize(glm::vec3(-dx, 1.0f, -dz));
             const glm::vec3 colour = TerrainColour(h + origin.y, 1.0f - normal.y);
             vertices.push_back({origin + glm::vec3(static_cast<float>(i) * cell, h, static_cast<float>(j) * cell),
-                                normal, glm::vec4(colour, 1.0f)});
+                                normal, glm::vec4(colour, Openness(*map, i, j))});
         }
     std::vector<std::uint32_t> indices;
     for (int cj = 0; cj < d - 1; cj += ChunkCells)
@@ -95,6 +115,20 @@ void TerrainMesh::Build(const std::shared_ptr<const Heightmap>& map, glm::vec3 o
             chunks.push_back(chunk);
         }
     mesh.Upload(vertices, indices);
+
+    std::vector<float> heights(map->Samples());
+    for (float& h : heights) h += origin.y;
+    glGenTextures(1, &heightTexture);
+    glBindTexture(GL_TEXTURE_2D, heightTexture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R32F, w, d, 0, GL_RED, GL_FLOAT, heights.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    heightOrigin = {origin.x, origin.z};
+    heightScale = {1.0f / (static_cast<float>(w - 1) * cell), 1.0f / (static_cast<float>(d - 1) * cell)};
 }
 
 }  // namespace sw

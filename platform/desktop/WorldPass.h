@@ -1,22 +1,31 @@
 // The world stage of the renderer: the island seen through the scene's main camera. It reads
 // the world layer's components each frame and draws them in stages, one function each, in the
-// order Render lists them: terrain, static meshes, skinned meshes, blob shadows, the sea,
-// particles. Objects that are inactive, or whose renderer is disabled, are not drawn. Without
-// a camera the stage draws nothing.
-// Its parts: WorldShaders (the programs), TerrainMesh and SeaMesh, GpuMeshCache (the models'
-// buffers), InstancedQuads (shadows, particles). None of their headers includes GL, so neither
-// does this one. Made and destroyed with the window's GL context current.
+// order Render lists them. How richly is the engine's GraphicsOptions (platform/world/
+// GraphicsQuality.h): low lights per vertex with blob shadows; medium and high light per pixel
+// with a sun shadow map, terrain materials, water with foam, a sky, and grass. Objects that are
+// inactive, or whose renderer is disabled, are not drawn. Without a camera the stage draws
+// nothing.
+// Its parts: WorldShaders and LookShaders (the programs), TerrainMesh and SeaMesh, GpuMeshCache
+// (the models' buffers), InstancedQuads (shadows, particles, rings), ShadowMap, GrassField.
+// None of their headers includes GL, so neither does this one. Made and destroyed with the
+// window's GL context current.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include <glm/mat4x4.hpp>
+
 #include "platform/desktop/GpuMeshCache.h"
+#include "platform/desktop/GrassField.h"
 #include "platform/desktop/InstancedQuads.h"
+#include "platform/desktop/LookShaders.h"
 #include "platform/desktop/RenderPass.h"
 #include "platform/desktop/SeaMesh.h"
+#include "platform/desktop/ShadowMap.h"
 #include "platform/desktop/TerrainMesh.h"
 #include "platform/desktop/WorldShaders.h"
+#include "platform/world/GraphicsQuality.h"
 
 namespace sw {
 
@@ -31,6 +40,10 @@ struct WorldStats {
     int SkinnedMeshes = 0;    // skinned meshes drawn
     int Culled = 0;           // meshes outside the view
     int Particles = 0;
+    EGraphicsQuality Quality = EGraphicsQuality::Low;
+    int ShadowCasters = 0;    // meshes drawn into the shadow map
+    int Faded = 0;            // meshes drawn half transparent (between the camera and its focus)
+    int Rings = 0;            // ground rings
 };
 
 class WorldPass final : public IRenderPass {
@@ -44,27 +57,66 @@ public:
     void Render(const FrameView& view) override;
 
     const WorldStats& Stats() const { return stats; }
+    // The sun's direction of travel in the medium and high looks (tests check shadows by it).
+    static glm::vec3 SunDirection();
 
 private:
     struct Sight;  // what the stages share in a frame: the camera's matrices, the frustum, the world
+    // One mesh renderer's draw this frame.
+    struct Item {
+        const GpuMeshCache::GpuMesh* Mesh = nullptr;
+        glm::mat4 Model{1.0f};
+        const std::vector<glm::mat4>* Skin = nullptr;  // none: static, or drawn in its bind pose
+        glm::vec3 Centre{0};                           // bounding sphere, world space
+        float Radius = 0;
+        float Sway = 0;
+        float Flash = 0;
+        bool Skinned = false;  // from a SkinnedMeshRenderer
+        bool InView = false;
+        bool Faded = false;
+        bool Pond = false;     // has water to shade (the pond program)
+    };
+    // Where a draw's per-mesh uniforms sit in the program of the frame's quality.
+    struct MeshUniforms {
+        int Model, Skinned, Joints, Flash, Alpha, Sway;
+    };
 
+    void Gather(const Sight& sight);
+    void DrawShadowMap(const Sight& sight);
     void BeginDrawing(const Sight& sight);
     void DrawTerrain(const Sight& sight);
-    void DrawStaticMeshes(const Sight& sight);
-    void DrawSkinnedMeshes(const Sight& sight);
+    void DrawRings(const Sight& sight);
+    void DrawMeshes(const Sight& sight, bool skinned);
     void DrawShadows(const Sight& sight);
-    void DrawSea();
+    void DrawSky(const Sight& sight);
+    void DrawSea(const Sight& sight);
+    void DrawGrass(const Sight& sight);
+    void DrawFaded(const Sight& sight);
     void DrawParticles(const Sight& sight);
     void EndDrawing();
 
+    void DrawItem(const Item& item, const MeshUniforms& at, float alpha);
+    void SetLight(const LookShaders::Light& light, const Sight& sight) const;
+    MeshUniforms Uniforms(const Sight& sight, LookShaders::ESurface kind) const;
+    const LookShaders::SurfaceProgram& Surface(const Sight& sight, LookShaders::ESurface kind) const;
+    const ShaderProgram& MeshProgram(const Sight& sight, LookShaders::ESurface kind) const;
+
     Engine& engine;
     WorldShaders shaders;
+    LookShaders look;
     TerrainMesh terrain;
     SeaMesh sea;
     GpuMeshCache meshes;
+    ShadowMap shadowMap;
+    GrassField grass;
     InstancedQuads shadowQuads{1};    // (x, ground y, z, radius)
     InstancedQuads particleQuads{2};  // (centre, size), colour
-    std::vector<float> shadowData, particleData;  // this frame's instances; kept for their capacity
+    InstancedQuads ringQuads{3};      // (x, ground y, z, radius), colour, (width, 0, 0, 0)
+    unsigned skyVao = 0;              // empty: the sky's triangle comes from gl_VertexID
+    std::vector<Item> items;          // this frame's mesh draws; kept for their capacity
+    std::vector<float> shadowData, particleData, ringData;
+    glm::mat4 lightViewProj{1.0f};
+    bool shadowsReady = false;        // the map holds this frame's casters
     bool jointLimitLogged = false;
     WorldStats stats;
 };

@@ -22,6 +22,7 @@ uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform vec2 uFog;
 uniform vec3 uCameraPos;
+uniform float uFlash;
 out vec4 vColor;
 out float vFog;
 void main() {
@@ -51,7 +52,7 @@ void main() {
         color = vec4(mix(vec3(0.10, 0.36, 0.58), vec3(0.20, 0.55, 0.72), crest), aColor.a);
     }
     float diffuse = max(dot(normal, -uLightDir), 0.0);
-    vColor = vec4(color.rgb * (uAmbient + uLightColor * diffuse), color.a);
+    vColor = vec4(color.rgb * (uAmbient + uLightColor * diffuse) + uFlash * vec3(0.85, 0.75, 0.65), color.a);
     vFog = clamp((distance(world.xyz, uCameraPos) - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
     gl_Position = uViewProj * world;
 }
@@ -61,9 +62,10 @@ const char* kLitFragment = R"(#version 330 core
 in vec4 vColor;
 in float vFog;
 uniform vec3 uFogColor;
+uniform float uAlpha;
 out vec4 fragColor;
 void main() {
-    fragColor = vec4(mix(vColor.rgb, uFogColor, vFog), vColor.a);
+    fragColor = vec4(mix(vColor.rgb, uFogColor, vFog), vColor.a * uAlpha);
 }
 )";
 
@@ -141,7 +143,9 @@ WorldShaders::LitProgram::LitProgram()
       Ambient(Program.Uniform("uAmbient")),
       Fog(Program.Uniform("uFog")),
       CameraPos(Program.Uniform("uCameraPos")),
-      FogColor(Program.Uniform("uFogColor")) {}
+      FogColor(Program.Uniform("uFogColor")),
+      Flash(Program.Uniform("uFlash")),
+      Alpha(Program.Uniform("uAlpha")) {}
 
 WorldShaders::ShadowProgram::ShadowProgram()
     : Program("world shadow", kShadowVertex, kShadowFragment), ViewProj(Program.Uniform("uViewProj")) {}

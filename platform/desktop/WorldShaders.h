@@ -2,6 +2,7 @@
 // their uniforms, looked up once when they are linked:
 //   Lit       terrain, static and skinned meshes and the sea: one directional light with ambient
 //             and linear fog, per vertex; uSkinned poses a vertex by its joints, uSea waves it;
+//             the low quality level's look (LookShaders has the medium and high ones);
 //   Shadow    blob-shadow discs on the ground, one instance per disc;
 //   Particle  camera-facing billboards, one instance per particle.
 // Made and destroyed with a current GL context (the world pass's).
@@ -22,6 +23,7 @@ struct WorldShaders {
         ShaderProgram Program;
         int ViewProj, Model, Skinned, Joints, Sea, Time;
         int LightDir, LightColor, Ambient, Fog, CameraPos, FogColor;
+        int Flash, Alpha;  // a hit's flash (0..1) added; the fragment's alpha scaled (fading)
     };
     // Attributes: 0 the quad's corner (-1..1); 1 per instance (x, ground y, z, radius).
     struct ShadowProgram {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include <glm/glm.hpp>
 #include <nlohmann/json.hpp>
@@ -24,6 +25,9 @@ public:
     float Near = 0.3f;
     float Far = 1000.0f;
     bool Main = false;          // the scene's main camera
+    // What the view is about (the local role, set by whoever steers the camera): the renderer
+    // fades what stands between it and the camera. None: nothing fades.
+    std::optional<glm::vec3> Focus;
 
     Camera();
 

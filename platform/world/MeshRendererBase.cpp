@@ -1,5 +1,7 @@
 #include "platform/world/MeshRendererBase.h"
 
+#include <algorithm>
+
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 
@@ -28,6 +30,16 @@ void MeshRendererBase::SetMesh(MeshAssetPtr value) {
     meshPath = mesh ? mesh->Path() : std::string();
     loaded = true;
     OnMeshSet();
+}
+
+void MeshRendererBase::Flash(double now, double seconds) {
+    flashStart = now;
+    flashEnd = now + std::max(seconds, 0.0);
+}
+
+float MeshRendererBase::FlashAmount(double now) const {
+    if (now < flashStart || now >= flashEnd) return 0.0f;
+    return static_cast<float>((flashEnd - now) / (flashEnd - flashStart));
 }
 
 }  // namespace sw

@@ -25,6 +25,12 @@ public:
     const MeshAssetPtr& GetMesh() const { return mesh; }
     const std::string& MeshPath() const { return meshPath; }
 
+    // A hit shows as a short bright flash: `Flash` starts one at the frame clock's `now` lasting
+    // `seconds`; FlashAmount is 1 as it starts, falling to 0 at its end (0 when none runs).
+    void Flash(double now, double seconds = FlashSeconds);
+    float FlashAmount(double now) const;
+    static constexpr double FlashSeconds = 0.25;
+
 protected:
     MeshRendererBase() = default;
     void Awake() override;
@@ -35,7 +41,8 @@ protected:
 private:
     std::string meshPath;
     MeshAssetPtr mesh;
-    bool loaded = false;  // SetMesh ran, so Awake does not load the configured path over it
+    bool loaded = false;
+    double flashStart = 0, flashEnd = 0;  // SetMesh ran, so Awake does not load the configured path over it
 };
 
 }  // namespace sw

@@ -10,6 +10,7 @@
 #include "platform/world/AnimatorController.h"
 #include "platform/world/AnimatorSystem.h"
 #include "platform/world/Camera.h"
+#include "platform/world/GroundRing.h"
 #include "platform/world/ParticleSystem.h"
 #include "platform/world/SphereTrigger.h"
 #include "platform/world/TerrainComponent.h"
@@ -25,6 +26,7 @@ void RegisterWorld(Engine& engine) {
     types.Register<Animator>("Animator");
     types.Register<ParticleSystem>("ParticleSystem");
     types.Register<Camera>("Camera");
+    types.Register<GroundRing>("GroundRing");
 
     Resources& resources = engine.GetResources();
     resources.RegisterKind<Heightmap>(

@@ -3,13 +3,19 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <utility>
 #include <string>
 
+#include <glm/glm.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "platform/desktop/Screenshot.h"
+#include "tests/desktop/PixelStats.h"
 #include "tests/e2e/DriverProcess.h"
 
 namespace sw {
@@ -111,6 +117,78 @@ TEST(WindowDriver, TakesRequestsInTheWindowAndWritesScreenshots) {
     const Json world = client.Request({{"op", "world"}});
     EXPECT_FALSE(world["localRole"].is_null()) << world.dump();
     EXPECT_FALSE(world["resources"].empty()) << world.dump();
+
+    // Steered into the nearest tree's or rock's volume, the role's current resource is the one
+    // the answer names, and the target ring is drawn on the ground under it.
+    int target = 0;
+    glm::vec3 targetAt(0);
+    Json now = world;
+    for (int tries = 0; tries < 80 && (target == 0 || now["curRes"] != target); ++tries) {
+        glm::vec3 role(0);
+        for (const Json& e : now["entities"])
+            if (e.value("local", false)) role = {e["position"][0], e["position"][1], e["position"][2]};
+        if (target == 0) {
+            float best = 1e9f;
+            for (const Json& r : now["resources"]) {
+                if (!r.value("shown", false) || (r["type"] != "Wood" && r["type"] != "Stone")) continue;
+                const glm::vec3 at{r["position"][0], r["position"][1], r["position"][2]};
+                if (glm::distance(at, role) < best) {
+                    best = glm::distance(at, role);
+                    target = r["id"];
+                    targetAt = at;
+                }
+            }
+            ASSERT_NE(target, 0) << now.dump();
+        }
+        const glm::vec2 way = glm::vec2(targetAt.x - role.x, targetAt.z - role.z);
+        const glm::vec2 stick = glm::length(way) > 1e-3f ? glm::normalize(way) : glm::vec2(0);
+        client.Request({{"op", "pad"}, {"axis", "leftx"}, {"value", stick.x}});
+        client.Request({{"op", "pad"}, {"axis", "lefty"}, {"value", stick.y}});
+        client.Request({{"op", "step"}, {"frames", 6}});
+        now = client.Request({{"op", "world"}});
+    }
+    client.Request({{"op", "pad"}, {"axis", "leftx"}, {"value", 0}});
+    client.Request({{"op", "pad"}, {"axis", "lefty"}, {"value", 0}});
+    client.Request({{"op", "step"}, {"frames", 10}});
+    now = client.Request({{"op", "world"}});
+    ASSERT_EQ(now["curRes"], target) << "the role reached the resource's volume\n" << now.dump();
+    const fs::path marked = dir / "marked.png";
+    ASSERT_TRUE(client.Request({{"op", "screenshot"}, {"path", marked.string()}})["ok"].get<bool>());
+    const auto ringShot = Screenshot::LoadPng(marked.string(), error);
+    ASSERT_TRUE(ringShot) << error;
+    test::KeepShot(*ringShot, "island-target-ring");
+    // Where the resource's foot is drawn, through the camera the answer describes (the island's
+    // field of view, 27 degrees).
+    const Json& cam = now["camera"];
+    const glm::vec3 eye{cam["position"][0], cam["position"][1], cam["position"][2]};
+    const float pitch = glm::radians(cam["pitch"].get<float>()), yaw = glm::radians(cam["yaw"].get<float>());
+    const glm::vec3 forward{std::cos(pitch) * std::sin(yaw), -std::sin(pitch), std::cos(pitch) * std::cos(yaw)};
+    const glm::mat4 viewProj = glm::perspectiveLH_NO(glm::radians(27.0f), 1280.0f / 720.0f, 0.3f, 1000.0f) *
+                               glm::lookAtLH(eye, eye + forward, glm::vec3(0, 1, 0));
+    const glm::vec4 clip = viewProj * glm::vec4(targetAt, 1.0f);
+    const glm::vec2 foot{(clip.x / clip.w * 0.5f + 0.5f) * 1280.0f, (0.5f - clip.y / clip.w * 0.5f) * 720.0f};
+    // The ring's warm yellow, counted around that point.
+    glm::vec2 sum(0);
+    int ringPixels = 0;
+    for (int y = std::max(0, static_cast<int>(foot.y) - 160); y < std::min(720, static_cast<int>(foot.y) + 160); ++y)
+        for (int x = std::max(0, static_cast<int>(foot.x) - 200); x < std::min(1280, static_cast<int>(foot.x) + 200); ++x) {
+            const std::uint32_t p = ringShot->Pixel(x, y);
+            const int r = static_cast<int>(p >> 24), g = static_cast<int>((p >> 16) & 0xFF), b = static_cast<int>((p >> 8) & 0xFF);
+            if (r > 190 && g > 150 && b < 130 && r - b > 90) {
+                sum += glm::vec2(x, y);
+                ++ringPixels;
+            }
+        }
+    ASSERT_GT(ringPixels, 40) << "the ring shows around the resource at " << foot.x << "," << foot.y;
+    const glm::vec2 middle = sum / static_cast<float>(ringPixels);
+    EXPECT_LT(glm::distance(middle, foot), 60.0f) << "the ring is centred under the resource named as current";
+
+    // The settings panel offers the graphics quality, medium by default.
+    ASSERT_TRUE(client.Request({{"op", "click"}, {"text", "设置"}})["ok"].get<bool>());
+    EXPECT_TRUE(client.Request({{"op", "wait"}, {"until", {{"text", "画面: 中"}}}, {"timeout_s", 10}})["held"].get<bool>());
+    const fs::path panel = dir / "settings.png";
+    ASSERT_TRUE(client.Request({{"op", "screenshot"}, {"path", panel.string()}})["ok"].get<bool>());
+    test::KeepShot(panel, "island-settings");
     EXPECT_EQ(client.Quit(), 0);
     fs::remove_all(dir);
 }

@@ -61,11 +61,13 @@ struct WorldScene {
         return terrain ? terrain->SampleHeight(x, z) : 0.0f;
     }
 
-    // Puts the camera where the follower keeps it for a role standing at `role`.
+    // Puts the camera where the follower keeps it for a role standing at `role`, with the role
+    // as its focus (what stands in between fades).
     void PlaceCamera(glm::vec3 role) const {
         const float zOffset = std::tan(glm::radians(30.0f)) * kCameraHeight;
         Camera->GetTransform().SetPosition(role + glm::vec3(0, kCameraHeight, -zOffset));
         Camera->GetTransform().SetEulerAngles({60, 0, 0});
+        Camera->GetComponent<sw::Camera>()->Focus = role;
     }
 
     static GameObject& MakeCamera(World& world) {
@@ -115,6 +117,20 @@ struct WorldScene {
             } else {
                 Creatures.push_back(object);
             }
+        }
+    }
+
+    // Resources around the local role, within the camera's view: trees, rocks and bushes on a
+    // spiral of their own (a busy view for the bench).
+    void AddScenery(World& world, int count) {
+        if (!LocalRole) return;
+        const glm::vec3 centre = LocalRole->GetTransform().Position();
+        const char* kinds[] = {"NatureRes/tree", "NatureRes/rock", "NatureRes/fruit_bush", "NatureRes/tree"};
+        for (int i = 0; i < count; ++i) {
+            const float angle = static_cast<float>(i) * 2.39996f + 1.2f;
+            const float radius = 5.0f + 2.6f * std::sqrt(static_cast<float>(i + 1));
+            Place(world, kinds[i % 4], centre.x + 1.3f * radius * std::cos(angle),
+                  centre.z + 0.75f * radius * std::sin(angle) + 2.0f, static_cast<float>(i * 71 % 360));
         }
     }
 

@@ -7,6 +7,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/world/Animator.h"
+#include "platform/world/SkinnedMeshRenderer.h"
 #include "tests/island/IslandFixture.h"
 #include "world/AIEntity.h"
 #include "world/EntityManager.h"
@@ -377,6 +378,38 @@ TEST_F(CreatureTest, TheDriverSeesTheCreaturesAnimationParametersAndState) {
     EXPECT_TRUE(seen.Anim.IsAction);
     EXPECT_EQ(seen.Anim.ActionType, 2);
     EXPECT_EQ(seen.Anim.State, "Ready");
+}
+
+// A hit shows: the target of a role's attack flashes, and so does the one a creature attacks
+// (the one it chases), each for a moment only, and nobody else. (The fixture's role and wolf
+// carry no model, so a deer stands for the one chased.)
+TEST_F(CreatureTest, AHitFlashesTheOneHitForAMoment) {
+    auto flash = [this](int id) {
+        auto* mesh = Registered(id)->GetComponentInChildren<SkinnedMeshRenderer>();
+        return mesh ? mesh->FlashAmount(GetEngine().GetTime().TimeSinceStart()) : -1.0f;
+    };
+    constexpr int Other = 31;
+    Spawn({Entity(Other, "deer", 12.0f, 30.0f, "鹿")});
+    Step(1);
+    ASSERT_GE(flash(BoarId), 0.0f) << "the boar has a skinned mesh";
+    ASSERT_GE(flash(Other), 0.0f) << "so has the deer";
+    EXPECT_EQ(flash(BoarId), 0.0f);
+
+    protocol::OpAttackResp hit;
+    hit.mutable_direction()->set_x(0.0f);
+    hit.mutable_direction()->set_y(-1.0f);
+    hit.set_target(BoarId);
+    QueueOp(LocalId, protocol::OTAttack, hit);
+    Deliver();
+    EXPECT_GT(flash(BoarId), 0.5f) << "the boar, hit by the role, flashes";
+    EXPECT_EQ(flash(Other), 0.0f) << "nobody else";
+    Step(20);  // a third of a second
+    EXPECT_EQ(flash(BoarId), 0.0f) << "over after a moment";
+
+    Chase(Other, BoarRun, P(10.0f, 30.0f));
+    Send(protocol::Attack, std::string());
+    EXPECT_GT(flash(Other), 0.5f) << "the one the boar chased and attacked flashes";
+    EXPECT_EQ(flash(BoarId), 0.0f);
 }
 
 }  // namespace

@@ -1,8 +1,15 @@
 // The driver's view of a room read from the live island scene: what a bot sees of entities,
 // resources, waiting and lingering ones, effects and the camera.
 #include "app/driver/IslandWorldView.h"
+#include "platform/core/GameObject.h"
+#include "platform/ui/Text.h"
+#include "platform/world/Camera.h"
+#include "platform/world/GroundRing.h"
 #include "tests/island/IslandFixture.h"
+#include "world/BaseRes.h"
 #include "world/GameScene.h"
+#include "world/Role.h"
+#include "world/TargetMarker.h"
 
 namespace sw::test {
 namespace {
@@ -64,6 +71,57 @@ TEST_F(WorldViewTest, TheAnswerFollowsTheRoom) {
     EXPECT_EQ((*tree)["type"], "Wood");
     ASSERT_EQ(world["effects"].size(), 1u);
     EXPECT_EQ(world["effects"][0]["name"], "wood");
+}
+
+// The target ring follows the resource the answer names as the current one (what the operate
+// button acts on), with that resource's name beside it, and goes on bare ground; the camera's
+// focus is the local role.
+TEST_F(WorldViewTest, TheTargetRingSitsUnderTheResourceTheAnswerNamesAsCurrent) {
+    EnterIsland(10.0f, 30.0f);
+    Step(2);
+    Role& local = *Scene().LocalRole();
+    const TargetMarker* marker = Scene().GetComponent<TargetMarker>();
+    ASSERT_NE(marker, nullptr) << "the scene made its marker";
+    GameObject* ring = marker->RingObject();
+    Text* name = marker->NameText();
+    ASSERT_TRUE(ring && name);
+    EXPECT_FALSE(ring->ActiveInHierarchy()) << "nothing marked on bare ground";
+
+    const Json before = Answer();
+    for (const char* type : {"Wood", "Stone"}) {
+        SCOPED_TRACE(type);
+        const Json* target = nullptr;
+        for (const Json& r : before["resources"])
+            if (r["type"] == type && r["shown"] == true) {
+                target = &r;
+                break;
+            }
+        ASSERT_NE(target, nullptr) << "the island has one";
+        const float x = (*target)["position"][0].get<float>(), z = (*target)["position"][2].get<float>();
+        local.GetTransform().SetPosition(local.GetTerrainPosition({x + 0.5f, 0.0f, z}));
+        Step(4);
+
+        const Json world = Answer();
+        ASSERT_EQ(world["curRes"], (*target)["id"]) << "the role stands in its volume";
+        ASSERT_TRUE(ring->ActiveInHierarchy());
+        const glm::vec3 at = ring->GetTransform().Position();
+        EXPECT_NEAR(at.x, x, 1e-3f);
+        EXPECT_NEAR(at.z, z, 1e-3f);
+        EXPECT_EQ(marker->MarkedResID(), world["curRes"].get<int>());
+        EXPECT_GE(ring->GetComponent<GroundRing>()->Radius, 0.9f);
+        EXPECT_TRUE(name->GetGameObject().ActiveInHierarchy());
+        EXPECT_EQ(name->Value, TargetMarker::DisplayName(local.CurRes().ResType));
+    }
+
+    // Far from everything: bare ground again, nothing marked.
+    local.GetTransform().SetPosition(local.GetTerrainPosition({10.0f, 0.0f, 30.0f}));
+    Step(4);
+    EXPECT_EQ(Answer()["curRes"], 0);
+    EXPECT_FALSE(ring->ActiveInHierarchy());
+    EXPECT_FALSE(name->GetGameObject().ActiveInHierarchy());
+    const auto* camera = Scene().GetComponent<Camera>();
+    ASSERT_TRUE(camera && camera->Focus);
+    EXPECT_NEAR(glm::distance(*camera->Focus, local.GetTransform().Position()), 0.0f, 1e-3f);
 }
 
 }  // namespace
