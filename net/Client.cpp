@@ -187,6 +187,10 @@ void Client::ClientTick() {
         cmdNotify.DoCallBack(&*pkg);
         if (!IsAlive()) return;  // a callback restarted: this hub is gone, the new one takes over
     }
+    if (nextWallPing && netNow >= *nextWallPing) {
+        nextWallPing = netNow + pingRate;
+        PingToServer();
+    }
     if (net->IsConnected()) {
         std::vector<Package> outgoing;
         outgoing.swap(sendPackageQueue);
@@ -262,6 +266,7 @@ void Client::EndConnection() {
     sendPackageQueue.clear();
     awaitedReplies.clear();
     CancelInvoke("PingToServer");
+    nextWallPing.reset();
 }
 
 void Client::OnUnreadableReply(std::int16_t cmd) {
@@ -339,7 +344,11 @@ void Client::OnCheckVersion(const Package& pkg) {
     if (reply.ischeck()) {
         if (!pingStarted) {
             pingStarted = true;
-            InvokeRepeating("PingToServer", [this] { PingToServer(); }, 0.0, pingRate);
+            if (settings.WallClockTimeouts) {
+                nextWallPing = NetClockNow();
+            } else {
+                InvokeRepeating("PingToServer", [this] { PingToServer(); }, 0.0, pingRate);
+            }
         }
         bNetVerChecked = true;
         return;

@@ -200,6 +200,9 @@ private:
     bool connectionEnded = false;
     bool discoveryStarted = false;
     bool pingStarted = false;
+    // Unpaced frames (BuildSettings::WallClockTimeouts): the next ping is due at this wall time,
+    // so a run of frames back to back still pings once a second, not once a frame-clock second.
+    std::optional<double> nextWallPing;
 };
 
 }  // namespace sw

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 namespace sw {
@@ -479,6 +480,25 @@ TEST_F(HubTest, OnTheWallClockTheReplyTimeOutIgnoresTheFrameClockAndStillEnds) {
     } else {
         EXPECT_TRUE(log.Contains("no reply to ReqLogin within 3 s"));
     }
+}
+
+// Unpaced frames ping once a second of wall time, as a paced client does: on the frame clock a
+// run of frames back to back would send one a frame, and the server's flood limit would close
+// the connection before the lobby's room list came.
+TEST_F(HubTest, OnTheWallClockPingsKeepToOneASecondOfWallTime) {
+    settings.WallClockTimeouts = true;
+    Start();
+    ConnectAndCheck();
+    const std::uint64_t before = Hub().GetTraffic().FramesOut;
+    const auto began = std::chrono::steady_clock::now();
+    Advance(60.0, 1.0);  // sixty frames of a second each, back to back
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    const std::uint64_t pings = Hub().GetTraffic().FramesOut - before;
+    // One at once, then one for each whole second of wall time the frames took.
+    EXPECT_LE(pings, static_cast<std::uint64_t>(std::floor(wall)) + 1) << "in " << wall << " s of wall time";
+    // Frames of zero length never move the frame clock; wall time alone brings the next ping.
+    const std::uint64_t sent = Hub().GetTraffic().FramesOut;
+    EXPECT_TRUE(Pump([&] { return Hub().GetTraffic().FramesOut > sent; }));
 }
 
 }  // namespace
