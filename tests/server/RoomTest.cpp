@@ -493,7 +493,8 @@ TEST_F(RoomTest, ABoarOfTheIslandIsShownChasesAndBitesAPlayerWhoComesToItsLair) 
     }
     ASSERT_FALSE(health.empty());
     // At least one bite of the boar's power (hunger and thirst take well under 1 a second).
-    const pbcfg::AICfg* boar = WorldTables::Load(settings.AssetsDir).Creature(3);
+    const WorldTables tables = WorldTables::Load(settings.AssetsDir);  // the creature lives in it
+    const pbcfg::AICfg* boar = tables.Creature(3);
     ASSERT_NE(boar, nullptr);
     EXPECT_LE(health.back(), health.front() - boar->power());
 }
