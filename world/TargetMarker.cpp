@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "config/Global.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "platform/ui/Canvas.h"
@@ -23,17 +24,9 @@ constexpr Color kLabelColor{1.0f, 0.93f, 0.62f, 1};
 
 }  // namespace
 
-const char* TargetMarker::DisplayName(pbcomm::EResType type) {
-    switch (type) {
-        case pbcomm::Wood: return "树木";
-        case pbcomm::Stone: return "石头";
-        case pbcomm::Insect: return "虫巢";
-        case pbcomm::Meat: return "兽肉";
-        case pbcomm::Loess: return "黄土";
-        case pbcomm::Water: return "水塘";
-        case pbcomm::Fruit: return "果丛";
-        default: return "资源";
-    }
+std::string TargetMarker::DisplayName(pbcomm::EResType type) {
+    const pbcfg::NatureResCfg* rule = Global::Instance().ResMng.GetTypeCfg(type);
+    return rule && !rule->name().empty() ? rule->name() : pbcomm::EResType_Name(type);
 }
 
 float TargetMarker::RingRadius(float volumeRadius) {

@@ -20,8 +20,9 @@ class Text;
 
 class TargetMarker : public Component {
 public:
-    // What the player reads beside the ring for a resource of `type`.
-    static const char* DisplayName(pbcomm::EResType type);
+    // What the player reads beside the ring for a resource of `type`: its name in the nature
+    // resource table (the operate button's hint reads the same), the type's own name without one.
+    static std::string DisplayName(pbcomm::EResType type);
     // The ring's radius around a resource whose operating volume has `volumeRadius`.
     static float RingRadius(float volumeRadius);
 

@@ -11,6 +11,8 @@
 #include "world/Role.h"
 #include "world/TargetMarker.h"
 
+#include <utility>
+
 namespace sw::test {
 namespace {
 
@@ -88,7 +90,9 @@ TEST_F(WorldViewTest, TheTargetRingSitsUnderTheResourceTheAnswerNamesAsCurrent) 
     EXPECT_FALSE(ring->ActiveInHierarchy()) << "nothing marked on bare ground";
 
     const Json before = Answer();
-    for (const char* type : {"Wood", "Stone"}) {
+    // The names the operate button's hint reads too: the nature resource table's.
+    const std::pair<const char*, const char*> named[] = {{"Wood", "树木"}, {"Stone", "岩石"}};
+    for (const auto& [type, shownName] : named) {
         SCOPED_TRACE(type);
         const Json* target = nullptr;
         for (const Json& r : before["resources"])
@@ -110,7 +114,7 @@ TEST_F(WorldViewTest, TheTargetRingSitsUnderTheResourceTheAnswerNamesAsCurrent) 
         EXPECT_EQ(marker->MarkedResID(), world["curRes"].get<int>());
         EXPECT_GE(ring->GetComponent<GroundRing>()->Radius, 0.9f);
         EXPECT_TRUE(name->GetGameObject().ActiveInHierarchy());
-        EXPECT_EQ(name->Value, TargetMarker::DisplayName(local.CurRes().ResType));
+        EXPECT_EQ(name->Value, shownName);
     }
 
     // Far from everything: bare ground again, nothing marked.
