@@ -5,7 +5,7 @@
 // inside it, so a map of what stands still can be drawn once and reused while neither the
 // cover nor those casters change. Begin()/End() bracket drawing into a map; CopyDepth() starts
 // one from another (the still casters' map); Bind() puts it on a texture unit for the
-// receivers. Made and destroyed with a current GL context.
+// receivers, compared and filtered 2 x 2 by the sampler. Made and destroyed with a current GL context.
 #pragma once
 
 #include <glm/mat4x4.hpp>
