@@ -80,10 +80,6 @@ glm::mat4 ShadowMap::ViewProj(const Region& region, glm::vec3 sunDir) {
     return glm::ortho(lo.x - 1.0f, hi.x + 1.0f, lo.y - 1.0f, hi.y + 1.0f, -hi.z - 40.0f, -lo.z + 2.0f) * SunView(sunDir);
 }
 
-glm::mat4 ShadowMap::Fit(const glm::mat4& viewProj, float groundY, float casterHeight, glm::vec3 sunDir) {
-    return ViewProj(Needed(viewProj, groundY, casterHeight, sunDir), sunDir);
-}
-
 bool ShadowMap::Begin(int texels, bool clear) {
     if (broken) return false;
     if (texels != size) {

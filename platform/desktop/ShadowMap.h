@@ -39,8 +39,6 @@ public:
     // The sun's view-projection over `region`. Depth: everything between the sun and the patch
     // may cast (a tree beside the view), so the near side reaches far towards the sun.
     static glm::mat4 ViewProj(const Region& region, glm::vec3 sunDir);
-    // Needed() and ViewProj() in one: the tightest map of the view.
-    static glm::mat4 Fit(const glm::mat4& viewProj, float groundY, float casterHeight, glm::vec3 sunDir);
 
     // Makes (or remakes) the texture `size` texels square; binds its framebuffer, sets the
     // viewport and (`clear`) clears its depth. False when the framebuffer cannot be made (no

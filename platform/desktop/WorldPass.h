@@ -1,8 +1,9 @@
 // The world stage of the renderer: the island seen through the scene's main camera. It reads
 // the world layer's components each frame and draws them in stages, one function each, in the
 // order Render lists them. How richly is the engine's GraphicsOptions (platform/world/
-// GraphicsQuality.h): low lights per vertex with blob shadows; medium and high light per pixel
-// with a sun shadow map, terrain materials, water with foam, a sky, and grass. Objects that are
+// GraphicsQuality.h): low lights per vertex with blob shadows; medium adds terrain materials,
+// water with foam, a sky and grass, still lit per vertex with blob shadows; high lights per
+// pixel in the sun's shadow map (the still casters' depths kept between frames). Objects that are
 // inactive, or whose renderer is disabled, are not drawn. Without a camera the stage draws
 // nothing.
 // Its parts: WorldShaders and LookShaders (the programs), TerrainMesh and SeaMesh, GpuMeshCache
