@@ -77,7 +77,7 @@ ShadowMap::Region ShadowMap::Cover(const Region& needed, float margin, int texel
 glm::mat4 ShadowMap::ViewProj(const Region& region, glm::vec3 sunDir) {
     const glm::vec3& lo = region.Lo;
     const glm::vec3& hi = region.Hi;
-    return glm::ortho(lo.x - 1.0f, hi.x + 1.0f, lo.y - 1.0f, hi.y + 1.0f, -hi.z - 40.0f, -lo.z + 2.0f) * SunView(sunDir);
+    return glm::ortho(lo.x, hi.x, lo.y, hi.y, -hi.z - 40.0f, -lo.z + 2.0f) * SunView(sunDir);
 }
 
 bool ShadowMap::Begin(int texels, bool clear) {

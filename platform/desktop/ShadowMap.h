@@ -33,8 +33,8 @@ public:
     // height `groundY`, reaching `casterHeight` above it (what can cast onto the view).
     static Region Needed(const glm::mat4& viewProj, float groundY, float casterHeight, glm::vec3 sunDir);
     // `needed` grown by `margin` on every side of the map's plane (and in depth), its centre
-    // put on a whole texel of a map `texels` square, so the still casters' texels do not crawl
-    // from one cover to the next.
+    // put on a whole texel of a map `texels` square spanning it, so the still casters' texels
+    // do not crawl from one cover to the next.
     static Region Cover(const Region& needed, float margin, int texels);
     // The sun's view-projection over `region`. Depth: everything between the sun and the patch
     // may cast (a tree beside the view), so the near side reaches far towards the sun.

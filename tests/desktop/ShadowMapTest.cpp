@@ -53,10 +53,16 @@ TEST(ShadowMapTest, CoversOfOneViewAreTheSameSizeOnOneTexelGrid) {
     const glm::vec3 sizeA = a.Hi - a.Lo, sizeB = b.Hi - b.Lo;
     EXPECT_FLOAT_EQ(sizeA.x, sizeB.x);
     EXPECT_FLOAT_EQ(sizeA.y, sizeB.y);
-    for (const int axis : {0, 1}) {
-        const float texel = sizeA[axis] / kTexels;
-        const float steps = (b.Lo[axis] - a.Lo[axis]) / texel;
-        EXPECT_NEAR(steps, std::round(steps), 0.02f) << "axis " << axis;
+    // A tree's point falls at the same place within its texel in either map: the maps' texel
+    // grids are one grid, shifted by whole texels.
+    const glm::mat4 lightA = ShadowMap::ViewProj(a, kSun), lightB = ShadowMap::ViewProj(b, kSun);
+    for (const glm::vec3 p : {glm::vec3(131.7f, 4.2f, 118.9f), glm::vec3(140.05f, 2.5f, 111.3f)}) {
+        const glm::vec4 inA = lightA * glm::vec4(p, 1.0f), inB = lightB * glm::vec4(p, 1.0f);
+        for (const int axis : {0, 1}) {
+            const float texelsA = (inA[axis] * 0.5f + 0.5f) * kTexels, texelsB = (inB[axis] * 0.5f + 0.5f) * kTexels;
+            const float shift = texelsA - texelsB;
+            EXPECT_NEAR(shift, std::round(shift), 0.05f) << "axis " << axis;
+        }
     }
 }
 
