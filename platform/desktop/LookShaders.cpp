@@ -97,13 +97,13 @@ vec3 Fogged(vec3 c, vec3 world) {
 }
 )";
 
-// The shadow map's look-up: the map's depths fetched texel by texel (the cheapest read a
-// software rasteriser has) and compared here, 2 x 2 texels weighted bilinearly (percentage-
-// closer filtering), for a soft edge; a slope-scaled bias against acne. SHADOW_TAPS (0 or 1) is fixed when the program is
-// built: a software rasteriser runs both sides of a branch, so a program without shadows must
-// not contain the look-up at all.
+// The shadow map's look-up: one compared read, the sampler comparing 2 x 2 texels and
+// weighting them bilinearly (percentage-closer filtering) for a soft edge, which costs the
+// software rasteriser less than four fetches compared here; a slope-scaled bias against acne.
+// SHADOW_TAPS (0 or 1) is fixed when the program is built: a software rasteriser runs both
+// sides of a branch, so a program without shadows must not contain the look-up at all.
 const char* kShadow = R"(
-uniform sampler2D uShadowMap;
+uniform sampler2DShadow uShadowMap;
 uniform int uShadowTaps;
 uniform vec2 uShadowTexel;
 uniform float uShadowBias;
@@ -113,16 +113,7 @@ float ShadowAt(vec4 coord, float cosine) {
 #else
     vec3 s = coord.xyz / coord.w;
     float ref = s.z - uShadowBias * (1.0 + 3.0 * (1.0 - clamp(cosine, 0.0, 1.0)));
-    ivec2 size = textureSize(uShadowMap, 0);
-    vec2 t = s.xy * vec2(size) - 0.5;
-    ivec2 base = ivec2(floor(t));
-    vec2 f = t - vec2(base);
-    ivec2 top = size - 1;
-    float a = step(ref, texelFetch(uShadowMap, clamp(base, ivec2(0), top), 0).r);
-    float b = step(ref, texelFetch(uShadowMap, clamp(base + ivec2(1, 0), ivec2(0), top), 0).r);
-    float c = step(ref, texelFetch(uShadowMap, clamp(base + ivec2(0, 1), ivec2(0), top), 0).r);
-    float d = step(ref, texelFetch(uShadowMap, clamp(base + ivec2(1, 1), ivec2(0), top), 0).r);
-    float lit = mix(mix(a, b, f.x), mix(c, d, f.x), f.y);
+    float lit = texture(uShadowMap, vec3(s.xy, ref));
     // Outside the map, or while it holds nothing: lit.
     bool inside = uShadowTaps != 0 && s.x > 0.0 && s.x < 1.0 && s.y > 0.0 && s.y < 1.0 && s.z < 1.0;
     return inside ? lit : 1.0;

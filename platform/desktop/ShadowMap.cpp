@@ -3,9 +3,11 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
-#include <array>
+#include <cmath>
 
+#include <glm/common.hpp>
 #include <glm/geometric.hpp>
+#include <glm/vector_relational.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/mat4x4.hpp>
 
@@ -24,7 +26,17 @@ void ShadowMap::Drop() {
     size = 0;
 }
 
-glm::mat4 ShadowMap::Fit(const glm::mat4& viewProj, float groundY, float casterHeight, glm::vec3 sunDir) {
+bool ShadowMap::Region::Contains(const Region& inner) const {
+    return glm::all(glm::lessThanEqual(Lo, inner.Lo)) && glm::all(glm::lessThanEqual(inner.Hi, Hi));
+}
+
+glm::mat4 ShadowMap::SunView(glm::vec3 sunDir) {
+    const glm::vec3 dir = glm::normalize(sunDir);
+    const glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+    return glm::lookAt(glm::vec3(0), dir, up);
+}
+
+ShadowMap::Region ShadowMap::Needed(const glm::mat4& viewProj, float groundY, float casterHeight, glm::vec3 sunDir) {
     // The screen's corners as rays, cut by the ground's plane (and, for a ray that never
     // meets it, taken 120 units out): the patch of ground in view.
     const glm::mat4 inverse = glm::inverse(viewProj);
@@ -32,8 +44,8 @@ glm::mat4 ShadowMap::Fit(const glm::mat4& viewProj, float groundY, float casterH
         const glm::vec4 p = inverse * glm::vec4(x, y, z, 1.0f);
         return glm::vec3(p) / p.w;
     };
-    std::array<glm::vec3, 8> corners{};
-    int n = 0;
+    const glm::mat4 view = SunView(sunDir);
+    Region region{glm::vec3(1e30f), glm::vec3(-1e30f)};
     for (const float x : {-1.0f, 1.0f})
         for (const float y : {-1.0f, 1.0f}) {
             const glm::vec3 nearPoint = unproject(x, y, -1.0f);
@@ -41,40 +53,49 @@ glm::mat4 ShadowMap::Fit(const glm::mat4& viewProj, float groundY, float casterH
             float t = 120.0f;
             if (ray.y < -1e-3f) t = std::min(t, (groundY - nearPoint.y) / ray.y);
             const glm::vec3 ground = nearPoint + ray * std::max(t, 0.0f);
-            corners[n++] = ground;
-            corners[n++] = ground + glm::vec3(0, casterHeight, 0);
+            for (const glm::vec3 corner : {ground, ground + glm::vec3(0, casterHeight, 0)}) {
+                const glm::vec3 p = glm::vec3(view * glm::vec4(corner, 1.0f));
+                region.Lo = glm::min(region.Lo, p);
+                region.Hi = glm::max(region.Hi, p);
+            }
         }
-    glm::vec3 centre(0);
-    for (const glm::vec3& c : corners) centre += c / 8.0f;
-    const glm::vec3 dir = glm::normalize(sunDir);
-    const glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
-    const glm::mat4 view = glm::lookAt(centre - dir * 60.0f, centre, up);
-    glm::vec3 lo(1e30f), hi(-1e30f);
-    for (const glm::vec3& c : corners) {
-        const glm::vec3 p = glm::vec3(view * glm::vec4(c, 1.0f));
-        lo = glm::min(lo, p);
-        hi = glm::max(hi, p);
-    }
-    // Depth: everything between the sun and the patch may cast (a tree beside the view), so
-    // the near side reaches far towards the sun.
-    const glm::mat4 projection = glm::ortho(lo.x - 1.0f, hi.x + 1.0f, lo.y - 1.0f, hi.y + 1.0f, -hi.z - 40.0f, -lo.z + 2.0f);
-    return projection * view;
+    return region;
 }
 
-bool ShadowMap::Begin(int texels) {
+ShadowMap::Region ShadowMap::Cover(const Region& needed, float margin, int texels) {
+    // Half sizes rounded up to whole steps, so covers of one view are the same size and their
+    // texels line up.
+    constexpr float kStep = 4.0f;
+    const glm::vec3 half = glm::ceil(((needed.Hi - needed.Lo) * 0.5f + margin) / kStep) * kStep;
+    glm::vec3 centre = (needed.Lo + needed.Hi) * 0.5f;
+    const glm::vec2 texel = 2.0f * glm::vec2(half) / static_cast<float>(std::max(texels, 1));
+    centre.x = std::round(centre.x / texel.x) * texel.x;
+    centre.y = std::round(centre.y / texel.y) * texel.y;
+    return {centre - half, centre + half};
+}
+
+glm::mat4 ShadowMap::ViewProj(const Region& region, glm::vec3 sunDir) {
+    const glm::vec3& lo = region.Lo;
+    const glm::vec3& hi = region.Hi;
+    return glm::ortho(lo.x, hi.x, lo.y, hi.y, -hi.z - 40.0f, -lo.z + 2.0f) * SunView(sunDir);
+}
+
+bool ShadowMap::Begin(int texels, bool clear) {
     if (broken) return false;
     if (texels != size) {
         Drop();
         size = texels;
+        ++generation;
         glGenTextures(1, &texture);
         glBindTexture(GL_TEXTURE_2D, texture);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT32F, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
-        // Read texel by texel (texelFetch) and compared in the shader: no filtering, no compare mode.
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        // Compared by the sampler, 2 x 2 texels weighted bilinearly (percentage-closer filtering).
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_NONE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
         glGenFramebuffers(1, &framebuffer);
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, texture, 0);
@@ -91,8 +112,15 @@ bool ShadowMap::Begin(int texels) {
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glViewport(0, 0, size, size);
     glDepthMask(GL_TRUE);
-    glClear(GL_DEPTH_BUFFER_BIT);
+    if (clear) glClear(GL_DEPTH_BUFFER_BIT);
     return true;
+}
+
+void ShadowMap::CopyDepth(const ShadowMap& from) const {
+    // Same size and format: the driver copies the texels (no filtering, no shader).
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, from.framebuffer);
+    glBlitFramebuffer(0, 0, from.size, from.size, 0, 0, size, size, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
 }
 
 void ShadowMap::End(int viewportWidth, int viewportHeight) const {

@@ -66,6 +66,9 @@ LookLevel LevelOf(EGraphicsQuality quality) {
 }
 constexpr int kShadowUnit = 1, kHeightUnit = 2;
 constexpr float kCasterHeight = 9.0f;  // the tallest caster above the ground (a tree)
+// How far the view may move before the shadow map's cover follows it (world units, each side):
+// the still casters' map is redrawn then, about once a second for a running role.
+constexpr float kCoverMargin = 6.0f;
 
 // Blob shadows: the disc's radius relative to the mesh's footprint, and its darkness.
 constexpr float kShadowScale = 0.75f;
@@ -216,6 +219,8 @@ void WorldPass::Render(const FrameView& view) {
 
 void WorldPass::Gather(const Sight& sight) {
     items.clear();
+    lastModels.swap(models);
+    models.clear();
     shadowData.clear();
     const double now = engine.GetTime().TimeSinceStart();
     auto gather = [&](const MeshRendererBase& renderer, bool skinned) {
@@ -248,6 +253,9 @@ void WorldPass::Gather(const Sight& sight) {
                                                      std::max(item.Mesh->Footprint * scale * kShadowScale, 0.3f)});
             }
         } else {
+            models[&renderer] = item.Model;
+            const auto last = lastModels.find(&renderer);
+            item.Still = last != lastModels.end() && last->second == item.Model;
             if (sight.Rich() && Sways(asset->Path())) item.Sway = kSway;
             item.Pond = asset->Path().find("pond") != std::string::npos;
             if (item.InView && sight.Focus)
@@ -260,10 +268,33 @@ void WorldPass::Gather(const Sight& sight) {
         gather(*renderer, true);
 }
 
+bool WorldPass::FollowView(const Sight& sight) {
+    const ShadowMap::Region needed = ShadowMap::Needed(sight.ViewProj, sight.Centre.y, kCasterHeight, kSunDir);
+    if (cover && cover->Contains(needed)) return false;
+    cover = ShadowMap::Cover(needed, kCoverMargin, sight.Level.ShadowSize);
+    lightViewProj = ShadowMap::ViewProj(*cover, kSunDir);
+    return true;
+}
+
+void WorldPass::DrawCasters(bool still, const Frustum& volume) {
+    const LookShaders::DepthProgram& depth = look.Depth;
+    // A still plant is kept unswayed: at most a few texels at a crown's top.
+    const MeshUniforms at{depth.Model, depth.Skinned, depth.Joints, -1, -1, still ? -1 : depth.Sway};
+    glUniform1f(depth.Sway, 0.0f);
+    for (const Item& item : items) {
+        if (item.Still != still || !volume.SphereVisible(item.Centre, item.Radius)) continue;
+        DrawItem(item, at, 1.0f);
+        ++stats.ShadowCastersDrawn;
+        ++stats.DrawCalls;
+        stats.Triangles += item.Mesh->Indices / 3;
+    }
+}
+
 void WorldPass::DrawShadowMap(const Sight& sight) {
     shadowsReady = false;
-    if (sight.Level.ShadowTaps == 0 || !shadowMap.Begin(sight.Level.ShadowSize)) return;
-    lightViewProj = ShadowMap::Fit(sight.ViewProj, sight.Centre.y, kCasterHeight, kSunDir);
+    const int size = sight.Level.ShadowSize;
+    if (sight.Level.ShadowTaps == 0 || size <= 0) return;
+    const bool moved = FollowView(sight);
     const Frustum lightVolume(lightViewProj);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
@@ -275,16 +306,35 @@ void WorldPass::DrawShadowMap(const Sight& sight) {
     depth.Program.Use();
     SetMatrix(depth.LightViewProj, lightViewProj);
     glUniform1f(depth.Time, sight.Time);
-    const MeshUniforms at{depth.Model, depth.Skinned, depth.Joints, -1, -1, depth.Sway};
-    for (const Item& item : items) {
-        if (!lightVolume.SphereVisible(item.Centre, item.Radius)) continue;
-        DrawItem(item, at, 1.0f);
-        ++stats.ShadowCasters;
-        ++stats.DrawCalls;
-        stats.Triangles += item.Mesh->Indices / 3;
+    auto finish = [this]() {
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        shadowMap.End(0, 0);  // the caller sets the window's viewport
+    };
+
+    // What stands still (trees, rocks, props at rest) is drawn into its own map only when the
+    // cover moves or one of them changes; each frame starts from a copy of it and adds what moves.
+    stillCasters.clear();
+    for (const Item& item : items)
+        if (item.Still && lightVolume.SphereVisible(item.Centre, item.Radius)) stillCasters.push_back({item.Mesh, item.Model});
+    if (moved || stillCasters != keptCasters || stillMap.Size() != size || stillMap.Generation() != keptGeneration) {
+        keptCasters.clear();
+        if (!stillMap.Begin(size)) {
+            finish();
+            return;
+        }
+        DrawCasters(true, lightVolume);
+        keptCasters.swap(stillCasters);
+        keptGeneration = stillMap.Generation();
     }
-    glDisable(GL_POLYGON_OFFSET_FILL);
-    shadowMap.End(0, 0);  // the caller sets the window's viewport
+    if (!shadowMap.Begin(size, false)) {
+        finish();
+        return;
+    }
+    shadowMap.CopyDepth(stillMap);
+    const int keptDrawn = stats.ShadowCastersDrawn;
+    DrawCasters(false, lightVolume);
+    stats.ShadowCasters = static_cast<int>(keptCasters.size()) + stats.ShadowCastersDrawn - keptDrawn;
+    finish();
     shadowsReady = true;
 }
 

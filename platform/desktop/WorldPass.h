@@ -1,8 +1,9 @@
 // The world stage of the renderer: the island seen through the scene's main camera. It reads
 // the world layer's components each frame and draws them in stages, one function each, in the
 // order Render lists them. How richly is the engine's GraphicsOptions (platform/world/
-// GraphicsQuality.h): low lights per vertex with blob shadows; medium and high light per pixel
-// with a sun shadow map, terrain materials, water with foam, a sky, and grass. Objects that are
+// GraphicsQuality.h): low lights per vertex with blob shadows; medium adds terrain materials,
+// water with foam, a sky and grass, still lit per vertex with blob shadows; high lights per
+// pixel in the sun's shadow map (the still casters' depths kept between frames). Objects that are
 // inactive, or whose renderer is disabled, are not drawn. Without a camera the stage draws
 // nothing.
 // Its parts: WorldShaders and LookShaders (the programs), TerrainMesh and SeaMesh, GpuMeshCache
@@ -12,6 +13,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
@@ -30,6 +33,7 @@
 namespace sw {
 
 class Engine;
+struct Frustum;
 
 // What the last frame drew (the developer overlay shows it; tests read it).
 struct WorldStats {
@@ -41,7 +45,8 @@ struct WorldStats {
     int Culled = 0;           // meshes outside the view
     int Particles = 0;
     EGraphicsQuality Quality = EGraphicsQuality::Low;
-    int ShadowCasters = 0;    // meshes drawn into the shadow map
+    int ShadowCasters = 0;    // meshes in the shadow map (the still ones' kept from an earlier frame)
+    int ShadowCastersDrawn = 0;  // of those, drawn into it this frame
     int Faded = 0;            // meshes drawn half transparent (between the camera and its focus)
     int Rings = 0;            // ground rings
 };
@@ -75,6 +80,13 @@ private:
         bool InView = false;
         bool Faded = false;
         bool Pond = false;     // has water to shade (the pond program)
+        bool Still = false;    // static, and where it was last frame: its shadow can be kept
+    };
+    // A still caster as the kept map holds it.
+    struct StillCaster {
+        const GpuMeshCache::GpuMesh* Mesh = nullptr;
+        glm::mat4 Model{1.0f};
+        bool operator==(const StillCaster&) const = default;
     };
     // Where a draw's per-mesh uniforms sit in the program of the frame's quality.
     struct MeshUniforms {
@@ -83,6 +95,8 @@ private:
 
     void Gather(const Sight& sight);
     void DrawShadowMap(const Sight& sight);
+    bool FollowView(const Sight& sight);
+    void DrawCasters(bool still, const Frustum& volume);
     void BeginDrawing(const Sight& sight);
     void DrawTerrain(const Sight& sight);
     void DrawRings(const Sight& sight);
@@ -107,7 +121,8 @@ private:
     TerrainMesh terrain;
     SeaMesh sea;
     GpuMeshCache meshes;
-    ShadowMap shadowMap;
+    ShadowMap shadowMap;              // this frame's: the still casters' copied, then the moving ones
+    ShadowMap stillMap;               // the still casters alone, kept while the cover and they stay
     GrassField grass;
     InstancedQuads shadowQuads{1};    // (x, ground y, z, radius)
     InstancedQuads particleQuads{2};  // (centre, size), colour
@@ -116,6 +131,11 @@ private:
     std::vector<Item> items;          // this frame's mesh draws; kept for their capacity
     std::vector<float> shadowData, particleData, ringData;
     glm::mat4 lightViewProj{1.0f};
+    std::optional<ShadowMap::Region> cover;  // the light space the maps cover
+    std::vector<StillCaster> stillCasters, keptCasters;  // this frame's still casters; those in stillMap
+    int keptGeneration = -1;          // stillMap's texture that keptCasters were drawn into
+    // Each static renderer's model matrix last frame and this one (what did not move is still).
+    std::unordered_map<const void*, glm::mat4> lastModels, models;
     bool shadowsReady = false;        // the map holds this frame's casters
     bool jointLimitLogged = false;
     WorldStats stats;

@@ -141,6 +141,50 @@ TEST_F(LookTest, ATreesShadowFallsOnTheGroundAwayFromTheSun) {
     EXPECT_GT(Pass().Stats().ShadowCasters, 0);
 }
 
+// What stands still is drawn into the sun's map once and kept: later frames draw only what
+// moves into it. A still caster that moves is drawn again, and its shadow goes with it (a kept
+// map that missed the move would leave the shadow where the tree stood).
+TEST_F(LookTest, AStillCastersShadowIsKeptAndFollowsItWhenItMoves) {
+    Open(EGraphicsQuality::High);
+    ASSERT_TRUE(scene.Tree) << "the layout has a tree";
+    for (GameObject* other : {scene.LocalRole, scene.OtherRole, scene.Spear, scene.Stump})
+        if (other) other->SetActive(false);
+    for (GameObject* creature : scene.Creatures) creature->SetActive(false);
+    const glm::vec3 tree = scene.Tree->GetTransform().Position();
+    scene.PlaceCamera(tree);
+    scene.Camera->GetComponent<Camera>()->Focus.reset();
+    Frames(3);
+    const WorldStats& stats = Pass().Stats();
+    EXPECT_GT(stats.ShadowCasters, 0);
+    EXPECT_EQ(stats.ShadowCastersDrawn, 0) << "nothing moves: every caster's depth is kept";
+    const Screenshot before = runner->CaptureFrame();
+
+    // Across the sun's way over the ground, so the old and the new shadow do not overlap.
+    const glm::vec3 sun = WorldPass::SunDirection();
+    const glm::vec2 away = glm::normalize(glm::vec2(sun.x, sun.z));
+    const glm::vec2 across(-away.y, away.x);
+    const glm::vec3 moved = Ground(tree.x + across.x * 7.0f, tree.z + across.y * 7.0f);
+    scene.Tree->GetTransform().SetPosition(moved);
+    Frames(1);
+    EXPECT_GT(stats.ShadowCastersDrawn, 0) << "the moving tree is drawn into the map";
+    Frames(2);
+    EXPECT_EQ(stats.ShadowCastersDrawn, 0) << "at rest again, kept again";
+    const Screenshot after = runner->CaptureFrame();
+    KeepInGallery(after, "tree-shadow-moved-high");
+
+    double oldBefore = 0, oldAfter = 0, newBefore = 0, newAfter = 0;
+    for (const float d : {2.5f, 3.0f, 3.5f}) {
+        const glm::vec3 oldShade = Ground(tree.x + away.x * d, tree.z + away.y * d);
+        const glm::vec3 newShade = Ground(moved.x + away.x * d, moved.z + away.y * d);
+        oldBefore += Patch(before, oldShade).Luma();
+        oldAfter += Patch(after, oldShade).Luma();
+        newBefore += Patch(before, newShade).Luma();
+        newAfter += Patch(after, newShade).Luma();
+    }
+    EXPECT_LT(oldBefore, 0.8 * oldAfter) << "the shadow has left where the tree stood";
+    EXPECT_LT(newAfter, 0.8 * newBefore) << "the shadow lies beside where the tree stands now";
+}
+
 TEST_P(LookLevels, TheSeaIsDrawnAroundTheIslandsEdge) {
     Open(GetParam(), /*bare=*/true);
     const auto* terrain = engine.GetWorld().FindObjectOfType<TerrainComponent>();
