@@ -16,7 +16,7 @@
 #
 # The CTest form (store.KillShardsUnderBots) kills 3 times under 60 bots (about a minute);
 # the long form is KILLS=20: `bash tests/store/kill_shards.sh build/app/shorewild
-# build/server/shorewild-server /tmp/kill 20 60` (about four minutes). INTERVAL (seconds between
+# build/server/shorewild-server /tmp/kill 20 60` (about five minutes). INTERVAL (seconds between
 # kills, 8 by default) is read from the environment.
 set -euo pipefail
 client=$1 server=$2 work=$3 kills=${4:-3} bots=${5:-60}
@@ -69,7 +69,9 @@ done
 sleep 2.5
 gate=$(sed -n 's/.*server: started: gate \([^,]*\),.*/\1/p' "$work/shard1.1.log" | head -n 1)
 
-play=$((kills * interval + 25))
+# Play lasts past the last kill: each kill is INTERVAL plus the restart (about 5 s, until the
+# killed shard's heartbeat ages out and its rooms are free again).
+play=$((kills * (interval + 7) + 20))
 "$client" --headless --bots "$bots" --bot-rooms spread --bot-time "$play" --time-limit $((play + 90)) \
   --web-base "http://$gate" --profile "$work/profile" --bot-accounts "$work/accounts.tsv" \
   >"$work/bots.out" 2>"$work/bots.err" &
