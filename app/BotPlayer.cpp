@@ -181,9 +181,9 @@ void BotPlayer::Returned() {
     restartTries = 0;
 }
 
-// Back in the lobby after a death, while the play time lasts: the room's button opens the
-// restart panel, whose 重新开始 enters again. A refused restart (no gems left) is tried a few
-// times, then the bot is done.
+// Back in the lobby after a death or a reconnect, while the play time lasts: the room's button
+// enters again (alive) or opens the restart panel, whose 重新开始 enters again (dead). A refused
+// entry (no gems left, the room full) is tried a few times, then the bot is done.
 void BotPlayer::Restart(double now) {
     World& world = engine.GetWorld();
     if (now - sceneSince < LookTime * (1 + 2 * restartTries)) return;
