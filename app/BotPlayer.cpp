@@ -164,12 +164,14 @@ void BotPlayer::Act(double now) {
 
 // Back in the lobby after a reconnect: the login gave the record as stored, which holds every
 // change the server acknowledged (the gold of each purchase was durable before its reply), so it
-// shows at least the gold shown before the box (less only by a purchase whose reply the lost
-// connection took). The bot then goes on as before the box: one that had not entered presses a
+// shows no more gold than was shown before the box (less only by a purchase whose reply the lost
+// connection took; more would be an acknowledged purchase undone). The bot then goes on as before the box: one that had not entered presses a
 // room, one whose play time lasts goes back in (its own room when this shard has it), one that
 // played it out, or died in a run without restarts, is done.
 void BotPlayer::Returned() {
     reconnecting = false;
+    // The login's record, read now: the lobby shows once the login reply has set it.
+    if (const Client* hub = Client::Instance(); hub && hub->PlayerData()) gold = hub->PlayerData()->Gold();
     if (goldBeforeBox >= 0 && gold > goldBeforeBox) {
         Stop("the login after a reconnect shows gold " + std::to_string(gold) + ", more than the " +
              std::to_string(goldBeforeBox) + " shown before the connection box");
