@@ -158,6 +158,7 @@ int App::Run() {
             run.Paced = !options.Fast;
             run.ProfileDir = options.ProfileDir;
             run.Survival = options.Survival;
+            run.AccountsFile = options.BotAccounts;
             if (botClock) {
                 run.AfterRound = [this](double virtualTime) {
                     botClock->store(virtualTime);

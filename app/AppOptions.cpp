@@ -78,6 +78,10 @@ std::optional<int> AppOptions::Parse(int argc, char** argv, AppOptions& out) {
                  "Bots: a bot that died restarts in its room while its play time lasts, and the run ends with a "
                  "line per bot (time alive, deaths and their causes, first tool, purchases, tools) and the medians")
         ->needs("--bots");
+    cli.add_option("--bot-accounts", out.BotAccounts,
+                   "Bots: at the end write a line per bot, its name and the gold its client last showed, to FILE")
+        ->type_name("FILE")
+        ->needs("--bots");
     cli.add_option("--bot-rooms", out.BotRooms,
                    "Bots: which room each presses first: the first of the lobby (first) or bot K the K-th, "
                    "round the list (spread); a bot that stays in the lobby is refused and presses the next")

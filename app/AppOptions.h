@@ -31,6 +31,7 @@ struct AppOptions {
     std::filesystem::path Record;      // write the session's frames to this file (docs/app.md, "Record and replay")
     std::filesystem::path Replay;      // play this recording back instead of connecting
     bool Survival = false;             // bots: restart after a death, report each bot's life at the end
+    std::filesystem::path BotAccounts;  // bots: where to write each bot's name and last gold
     std::string BotRooms = "first";    // bots: "first" (every bot presses the first room) or "spread"
     std::filesystem::path Screenshot;  // window: a PNG of the last of --frames frames
     std::string FontPath;              // window: the CJK font; empty: found on the system

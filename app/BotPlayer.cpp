@@ -15,6 +15,12 @@ namespace {
 // Seconds a bot looks at a scene or a box before acting: enough for the scene to settle.
 constexpr double LookTime = 0.5;
 
+// The client's connection boxes (net/Client.cpp): the connection was lost, or the connection to
+// the address discovery gave failed. Their button restarts the client.
+bool IsConnectionBox(const std::string& shown) {
+    return shown.find("与服务器断开连接") != std::string::npos || shown.find("网络链接失败") != std::string::npos;
+}
+
 }  // namespace
 
 BotPlayer::BotPlayer(Engine& engineRef, std::string playerName, double seconds, bool restart, int firstRoom)
@@ -47,6 +53,16 @@ void BotPlayer::Tick() {
             island.reset();
         }
         inRoomThisVisit = false;
+        if (scene == "Register" && reconnecting && registered) {
+            // The client had a cookie, yet the login after the restart found no account.
+            Stop("the login after a reconnect found no account");
+            return;
+        }
+        if (scene == "Lobby" && reconnecting) {
+            registered = true;
+            Returned();
+            return;
+        }
         if (scene == "Lobby") {
             registered = true;
             const bool again = restartAfterDeath && diedThisVisit && entered && now - enteredAt < playTime;
@@ -60,10 +76,12 @@ void BotPlayer::Tick() {
 
     // A box is read: the death notice and the leave confirmation are answered with OK after a
     // moment; any other box is a failure nothing the bot does leads on from.
+    if (const Client* hub = Client::Instance(); hub && hub->PlayerData()) gold = hub->PlayerData()->Gold();
     const std::string shown = Autoplay::ShownBox(engine);
     if (shown != lastBox) {
         lastBox = shown;
         boxSince = now;
+        if (IsConnectionBox(shown) && !reconnecting) goldBeforeBox = gold;
         if (shown.find("你已死亡") != std::string::npos) {
             ++died;
             diedThisVisit = true;
@@ -72,6 +90,16 @@ void BotPlayer::Tick() {
     }
     if (!shown.empty()) {
         if (island) island->ReleaseStick();
+        if (IsConnectionBox(shown)) {
+            // What a player does: press the box's button; the client restarts and asks
+            // discovery again. A connection that fails again shows the box again.
+            if (now - boxSince >= LookTime && UiTree::ClickText(engine.GetWorld(), "确定").Ok) {
+                ++reconnects;
+                reconnecting = true;
+                acted = false;
+            }
+            return;
+        }
         if (!Autoplay::IsResolvableBox(shown)) {
             Stop("message box: " + shown);
             return;
@@ -134,9 +162,30 @@ void BotPlayer::Act(double now) {
     }
 }
 
-// Back in the lobby after a death, while the play time lasts: the room's button opens the
-// restart panel, whose 重新开始 enters again. A refused restart (no gems left) is tried a few
-// times, then the bot is done.
+// Back in the lobby after a reconnect: the login gave the record as stored, which holds every
+// change the server acknowledged (the gold of each purchase was durable before its reply), so it
+// shows no more gold than was shown before the box (less only by a purchase whose reply the lost
+// connection took; more would be an acknowledged purchase undone). The bot then goes on as before the box: one that had not entered presses a
+// room, one whose play time lasts goes back in (its own room when this shard has it), one that
+// played it out, or died in a run without restarts, is done.
+void BotPlayer::Returned() {
+    reconnecting = false;
+    // The login's record, read now: the lobby shows once the login reply has set it.
+    if (const Client* hub = Client::Instance(); hub && hub->PlayerData()) gold = hub->PlayerData()->Gold();
+    if (goldBeforeBox >= 0 && gold > goldBeforeBox) {
+        Stop("the login after a reconnect shows gold " + std::to_string(gold) + ", more than the " +
+             std::to_string(goldBeforeBox) + " shown before the connection box");
+        return;
+    }
+    goldBeforeBox = -1;
+    const double now = engine.GetTime().TimeSinceStart();
+    if (entered && (now - enteredAt >= playTime || (diedThisVisit && !restartAfterDeath))) done = true;
+    restartTries = 0;
+}
+
+// Back in the lobby after a death or a reconnect, while the play time lasts: the room's button
+// enters again (alive) or opens the restart panel, whose 重新开始 enters again (dead). A refused
+// entry (no gems left, the room full) is tried a few times, then the bot is done.
 void BotPlayer::Restart(double now) {
     World& world = engine.GetWorld();
     if (now - sceneSince < LookTime * (1 + 2 * restartTries)) return;

@@ -3,7 +3,10 @@
 // the room for its play time through the HUD, then presses 离开 and confirms), and keeps the
 // figures the run's summary adds up. It never sends messages itself. A full room's refusal shows
 // nothing (the lobby stays as it was), so a bot still in the lobby RefusalWait after pressing a
-// room counts a refusal and presses the next one, round the list.
+// room counts a refusal and presses the next one, round the list. A lost connection shows the
+// client's connection box: the bot presses its button as a player would, the client starts over
+// (discovery, then the login with the stored cookie, on whichever shard discovery names) and the
+// bot goes on from the lobby: back into its room while its play time lasts.
 #pragma once
 
 #include <memory>
@@ -33,6 +36,7 @@ public:
     BotPlayer(const BotPlayer&) = delete;
     BotPlayer& operator=(const BotPlayer&) = delete;
 
+    const std::string& Name() const { return name; }
     bool Registered() const { return registered; }  // reached the lobby
     bool Entered() const { return entered; }        // in a room with its own role shown
     bool Done() const { return done; }              // back in the lobby after playing, or stopped by an error
@@ -42,7 +46,12 @@ public:
     // Its figures for a survival report (the causes of death are the runner's to fill in).
     BotLife Life() const;
     int Refusals() const { return refusals; }
-    // Why it stopped, when an error did (a failure box, a lost connection); empty otherwise.
+    // Connection boxes answered (the client restarted and logged in again through discovery).
+    int Reconnects() const { return reconnects; }
+    // The gold its client last showed (-1 before the first login): what the server last told it.
+    int Gold() const { return gold; }
+    // Why it stopped, when an error did (a failure box, an account or gold the login after a
+    // reconnect did not give back); empty otherwise.
     const std::string& Error() const { return error; }
     const std::string& Scene() const { return scene; }
 
@@ -52,6 +61,7 @@ private:
     void Stop(const std::string& why);
     void Restart(double now);
     void Record(double now);
+    void Returned();
     BotCounts Totals() const;
 
     Engine& engine;
@@ -69,6 +79,10 @@ private:
     int lobbyVisits = 0;
     int firstRoom = 0;
     int refusals = 0;
+    int reconnects = 0;
+    bool reconnecting = false;  // its connection box was answered: the client is starting over
+    int gold = -1;
+    int goldBeforeBox = -1;  // the gold shown when the connection box came
     double pressedAt = 0;
     BotCounts counts;  // of the room on show
     BotCounts earlier;  // of the visits before it (a restart shows the room again)

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <fstream>
 #include <iomanip>
 #include <map>
 #include <memory>
@@ -61,7 +62,7 @@ std::string BotRunSummary::Line() const {
     line << std::fixed << std::setprecision(1);
     line << "bots: " << Entered << " of " << Bots << " entered, " << Left << " left, gathered " << Gathered << " ("
          << BotsGathered << " bots), crafted " << Crafted << " (" << BotsCrafted << " bots), died " << Died
-         << ", errors " << Errors << "; rooms refused " << Refusals << "; per bot "
+         << ", errors " << Errors << "; rooms refused " << Refusals << "; reconnects " << Reconnects << "; per bot "
          << MessagesInPerBot << " messages/s in, " << MessagesOutPerBot << " out, " << BytesInPerBot
          << " bytes/s in, " << BytesOutPerBot << " out; round trip";
     line << std::setprecision(3);
@@ -293,6 +294,7 @@ int BotRunner::Run() {
             summary.Lives.push_back(std::move(life));
         }
         summary.Refusals += player.Refusals();
+        summary.Reconnects += player.Reconnects();
         if (const Client* hub = Client::Instance(*bot.Game)) {
             const XNet::Traffic traffic = hub->GetTraffic();
             total.FramesIn += traffic.FramesIn;
@@ -312,6 +314,13 @@ int BotRunner::Run() {
     summary.RoundTripP99 = Percentile(roundTrips, 0.99);
     summary.RoundTripMax = Percentile(roundTrips, 1.0);
 
+    if (!options.AccountsFile.empty()) {
+        std::ofstream accounts(options.AccountsFile);
+        for (const Bot& bot : bots)
+            if (bot.Player->Registered() && bot.Player->Gold() >= 0)
+                accounts << bot.Player->Name() << '\t' << bot.Player->Gold() << '\n';
+        if (!accounts) out << "bots: could not write " << options.AccountsFile.string() << std::endl;
+    }
     for (Bot& bot : bots) {
         {
             Engine::Scope scope(*bot.Game);

@@ -46,6 +46,9 @@ struct BotRunOptions {
     // run ends with a line per bot (time alive, deaths and the causes the server logged, the
     // first crafted tool, purchases, tools) and the run's medians.
     bool Survival = false;
+    // When set, the run ends by writing one line per bot that reached the lobby, "NAME GOLD"
+    // (tab between): the gold its client last showed, for a check against the database.
+    std::filesystem::path AccountsFile;
     // Called on the main thread after every round with the virtual time played so far: a run
     // whose rooms play by the bots' clock advances and ticks them here.
     std::function<void(double)> AfterRound;
@@ -58,6 +61,7 @@ struct BotRunOptions {
 struct BotRunSummary {
     int Bots = 0, Registered = 0, Entered = 0, Left = 0, Gathered = 0, Crafted = 0, Died = 0, Errors = 0;
     int Refusals = 0;  // room entries that left a bot in the lobby (a full room)
+    int Reconnects = 0;  // connection boxes answered: the client restarted and logged in again
     int BotsGathered = 0, BotsCrafted = 0;  // bots that gathered (crafted) at least once
     double WallSeconds = 0, VirtualSeconds = 0;
     double MessagesInPerBot = 0, MessagesOutPerBot = 0;  // per wall second

@@ -117,7 +117,12 @@ void Lobby::BuildRoomList() {
         if (old) GetWorld().DestroyImmediate(&old->GetGameObject());
     roomItems.clear();
     const RoleInfoData* player = HubLink::Player();
-    const int roomId = player ? player->RoomID() : 0;
+    int roomId = player ? player->RoomID() : 0;
+    // A room this server does not list is another server's (or went with one): the server lets
+    // such a player into any of its rooms, so none is shut.
+    if (std::none_of(pendingRooms.begin(), pendingRooms.end(),
+                     [roomId](const roommsg::LobbyRoom& room) { return room.id() == roomId; }))
+        roomId = 0;
     for (const roommsg::LobbyRoom& room : pendingRooms) {
         Log::Info("room " + std::to_string(room.id()) + " game type " + EnumName(room.type()));
         if (!roomContent) break;

@@ -80,7 +80,10 @@ std::optional<LiveRecords::Plan> Lobby::PlanEntry(Session& session, const roomms
         Refuse(session, roommsg::IntoRoomFailed, roomId, "no such room");
         return std::nullopt;
     }
-    if (live->SpaceID != 0 && live->SpaceID != room->ID) {
+    // The room a player belongs to holds it, when this server serves that room. One whose room
+    // is another shard's (or went with a shard that died) may enter a room here: discovery sent
+    // it to this shard, and no room here is its own.
+    if (live->SpaceID != 0 && live->SpaceID != room->ID && FindRoom(live->SpaceID)) {
         Refuse(session, roommsg::NotBelongRoom, roomId, "belongs to room " + std::to_string(live->SpaceID));
         return std::nullopt;
     }

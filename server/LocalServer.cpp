@@ -176,6 +176,8 @@ std::string LocalServer::Metrics() const {
     out.Gauge("shorewild_rooms_active", "Rooms with players (ticking) now.",
               static_cast<double>(roomService->ActiveRooms()));
     out.Histogram("shorewild_room_tick_seconds", "Wall time of one room tick.", roomService->TickTimes());
+    out.Histogram("shorewild_purchase_seconds", "One purchase, from its request to its answer once it is durable.",
+                  roomService->GetMarket().PurchaseTimes());
     out.Counter("shorewild_frames_received_total", "Frames received from game connections.",
                 game->ReceivedFrames());
     out.Counter("shorewild_frames_sent_total", "Frames written to game connections.", game->SentFrames());

@@ -10,6 +10,7 @@
 #include "server/room/WorldTables.h"
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <memory>
 
@@ -253,12 +254,21 @@ void Market::Buy(Session& session, const protocol::ReqMallBuy& request) {
             touched.push_back(seller);
         }
     }
-    records.Write(&session, std::move(touched), [this, self = session.shared_from_this(), request, seller] {
+    const auto asked = std::chrono::steady_clock::now();
+    records.Write(&session, std::move(touched), [this, self = session.shared_from_this(), request, seller, asked] {
         if (!self->IsOpen() || !self->State.Player) {
             return std::optional<LiveRecords::Plan>();  // closed while the records were busy
         }
-        return request.type() == protocol::System ? PlanBuySystem(*self, request)
-                                                  : PlanBuyListing(*self, request, seller);
+        auto plan = request.type() == protocol::System ? PlanBuySystem(*self, request)
+                                                       : PlanBuyListing(*self, request, seller);
+        if (plan) {
+            // A purchase's time, from its request to its answer once the transaction is durable.
+            plan->Done = [this, asked, done = std::move(plan->Done)](bool written) {
+                done(written);
+                if (written) purchaseTimes.Observe(std::chrono::steady_clock::now() - asked);
+            };
+        }
+        return plan;
     });
 }
 

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "server/AccountStore.h"
+#include "server/LatencyHistogram.h"
 #include "server/LiveRecords.h"
 #include "server/PlayerRecord.h"
 
@@ -61,6 +62,10 @@ public:
 
     std::size_t Listed() const { return listings.size(); }
 
+    // Purchases answered as done, from the request to the answer (the transaction committed).
+    static constexpr double PurchaseBounds[] = {0.0005, 0.001, 0.002, 0.005, 0.01, 0.025, 0.05, 0.1, 0.25, 0.5, 1, 2.5};
+    const LatencyHistogram& PurchaseTimes() const { return purchaseTimes; }
+
 private:
     struct Listing {
         GoodsRecord Goods;
@@ -78,6 +83,7 @@ private:
 
     AccountWorker& accounts;
     LiveRecords& records;
+    LatencyHistogram purchaseTimes{PurchaseBounds};
     const ServerTables& tables;
     const WorldTables& world;
     BagChanged bagChanged;

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <regex>
@@ -23,7 +24,12 @@ using Samples = std::map<std::string, double>;  // "name" or "name{le=\"x\"}" to
 
 class MetricsTest : public ServerFixture {
 protected:
-    void SetUp() override { StartServer(); }
+    void SetUp() override {
+        // The content's tables: the system market sells what the purchase below buys.
+        const char* assets = std::getenv("SHOREWILD_ASSETS");
+        settings.AssetsDir = assets ? assets : SHOREWILD_DEFAULT_ASSETS;
+        StartServer();
+    }
 
     std::string Page() {
         httplib::Client client("127.0.0.1", Server().HttpPort());
@@ -140,6 +146,23 @@ TEST_F(MetricsTest, FollowWhatTheServerDoes) {
     EXPECT_GE(playing.at("shorewild_db_queue_depth"), 0);
     ExpectHistogram(playing, "shorewild_room_tick_seconds");
     ExpectHistogram(playing, "shorewild_db_transaction_seconds");
+
+    // A purchase is timed once it is durable and answered; a refused one is not.
+    EXPECT_EQ(playing.at("shorewild_purchase_seconds_count"), 0);
+    second->SendEmpty(protocol::ReqGameData);  // in play: the market answers players in the room's world
+    ASSERT_TRUE(second->ReceiveCmd(protocol::ReqGameData));
+    for (const std::int32_t goods : {3, 999}) {  // the system market's knife; no such goods
+        protocol::ReqMallBuy buy;
+        buy.set_id(goods);
+        buy.set_type(protocol::System);
+        second->Send(protocol::MallBuy, buy);
+        const auto reply = second->ReceiveCmd(protocol::MallBuy);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->As<protocol::MallBuyResp>().err() == protocol::EErrorNone, goods == 3) << goods;
+    }
+    const Samples bought = ReadUntil([](const Samples& s) { return s.at("shorewild_purchase_seconds_count") > 0; });
+    EXPECT_EQ(bought.at("shorewild_purchase_seconds_count"), 1);
+    ExpectHistogram(bought, "shorewild_purchase_seconds");
 
     // The same account on a new connection takes over: still two online, one take-over.
     auto again = Connect();

@@ -298,6 +298,30 @@ TEST_F(ClusterMarketTest, AShardKilledMidPurchasesLosesNoAcknowledgedChange) {
     EXPECT_EQ(login.roleinfo().gold() + knives * price, gold) << "gold and knives conserved";
 }
 
+// A player belongs to the room it entered only on the shard that serves that room: sent by
+// discovery to another shard (its own died, or is busy), it may enter a room there, and is held
+// to that one there after; back on the first shard it may enter that shard's room again.
+TEST_F(ClusterMarketTest, ARoomOfAnotherShardDoesNotShutThisShardsRooms) {
+    std::string cookie;
+    InRoom(other->TcpPort(), "漂流", 15, &cookie).reset();
+    const auto loginHere = [&](std::uint16_t tcpPort) {
+        auto peer = std::make_unique<TestPeer>(tcpPort);
+        gatemsg::RequestCheckVersion check;
+        check.set_version(clientVersion);
+        peer->Send(protocol::CheckVersion, check);
+        EXPECT_TRUE(peer->ReceiveCmd(protocol::CheckVersion));
+        EXPECT_TRUE(Login(*peer, cookie).state());
+        return peer;
+    };
+    auto here = loginHere(Server().TcpPort());
+    EXPECT_EQ(Enter(*here, 5, roommsg::Normal).errorcode(), roommsg::NonErr) << "room 15 is not served here";
+    here->SendEmpty(protocol::ExitRoom);
+    EXPECT_EQ(Enter(*here, 9, roommsg::Normal).errorcode(), roommsg::NotBelongRoom) << "room 5 is served here";
+    here.reset();
+    auto back = loginHere(other->TcpPort());
+    EXPECT_EQ(Enter(*back, 15, roommsg::Normal).errorcode(), roommsg::NonErr) << "room 5 is not served there";
+}
+
 // Two buyers on two shards race for each of 200 single offers: each offer is sold exactly once,
 // and gold and props are conserved.
 TEST_F(ClusterMarketTest, TwoBuyersOnTwoShardsRacingSellEachOfferOnce) {
