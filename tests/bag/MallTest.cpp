@@ -179,7 +179,7 @@ TEST_F(MallTest, PricesNameTheirCurrencyAndTheMarketShowsTheBalances) {
     };
     EXPECT_EQ(sprite(Row(0) + "/Cost/Currency"), "UI/Icons/gold");
     EXPECT_EQ(sprite(Row(1) + "/Cost/Currency"), "UI/Icons/gem");
-    // The spec's title is kept as it is beside the badge.
+    // The row's title keeps its own wording beside the currency badge.
     EXPECT_EQ(TextAt(Row(1) + "/Title"), "木头 × 2 | 价格 20 | 卖家 阿岛");
 
     // A purchase shows the new balance at once.
