@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <utility>
 #include <string>
+#include <vector>
 
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -28,7 +30,9 @@ TEST(WindowDriver, TakesRequestsInTheWindowAndWritesScreenshots) {
     const fs::path dir = fs::temp_directory_path() / ("window-driver-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
-    e2e::DriverProcess client(SHOREWILD_BIN, {"--driver", "--profile", (dir / "profile").string()});
+    // A seeded room: the role starts at the same point of the start area each run, so the land
+    // round it and the nearest resource are the same.
+    e2e::DriverProcess client(SHOREWILD_BIN, {"--driver", "--room-seed", "1", "--profile", (dir / "profile").string()});
     ASSERT_TRUE(client.WaitForLog("window 1280x720")) << "the window opened\n" << client.Stderr();
 
     const Json stepped = client.Request({{"op", "step"}, {"frames", 10}});
@@ -102,9 +106,16 @@ TEST(WindowDriver, TakesRequestsInTheWindowAndWritesScreenshots) {
                                   static_cast<int>((p >> 8) & 0xFF)};
     };
     const auto grassOrSand = [](std::array<int, 3> c) { return c[1] > c[2] + 15 && c[0] > c[2]; };
-    // The start area is dry land all round the role.
+    // The start area is dry land all round the role: most of a patch round each point (a pebble
+    // or a flower of the ground's scatter may lie on any one pixel).
+    const auto mostlyLand = [&](int cx, int cy) {
+        int land = 0, all = 0;
+        for (int y = cy - 12; y <= cy + 12; y += 3)
+            for (int x = cx - 12; x <= cx + 12; x += 3, ++all) land += grassOrSand(rgb(x, y)) ? 1 : 0;
+        return land * 4 >= all * 3;
+    };
     for (const auto& [x, y] : {std::pair{200, 600}, std::pair{1100, 650}, std::pair{640, 560}})
-        EXPECT_TRUE(grassOrSand(rgb(x, y))) << x << "," << y;
+        EXPECT_TRUE(mostlyLand(x, y)) << x << "," << y;
     // The role stands on the middle: its body covers the points just above it.
     int rows = 0;
     for (int y = 300; y < 358; y += 4) {
@@ -168,19 +179,26 @@ TEST(WindowDriver, TakesRequestsInTheWindowAndWritesScreenshots) {
     const glm::vec4 clip = viewProj * glm::vec4(targetAt, 1.0f);
     const glm::vec2 foot{(clip.x / clip.w * 0.5f + 0.5f) * 1280.0f, (0.5f - clip.y / clip.w * 0.5f) * 720.0f};
     // The ring's warm yellow, counted around that point.
-    glm::vec2 sum(0);
+    // The middle is the median of the ring's pixels: the name beside the ring and a yellow
+    // flower in the scatter share its colour, and the median does not follow a few of them.
+    std::vector<float> ringX, ringY;
     int ringPixels = 0;
     for (int y = std::max(0, static_cast<int>(foot.y) - 160); y < std::min(720, static_cast<int>(foot.y) + 160); ++y)
         for (int x = std::max(0, static_cast<int>(foot.x) - 200); x < std::min(1280, static_cast<int>(foot.x) + 200); ++x) {
             const std::uint32_t p = ringShot->Pixel(x, y);
             const int r = static_cast<int>(p >> 24), g = static_cast<int>((p >> 16) & 0xFF), b = static_cast<int>((p >> 8) & 0xFF);
             if (r > 190 && g > 150 && b < 130 && r - b > 90) {
-                sum += glm::vec2(x, y);
+                ringX.push_back(static_cast<float>(x));
+                ringY.push_back(static_cast<float>(y));
                 ++ringPixels;
             }
         }
     ASSERT_GT(ringPixels, 40) << "the ring shows around the resource at " << foot.x << "," << foot.y;
-    const glm::vec2 middle = sum / static_cast<float>(ringPixels);
+    const auto median = [](std::vector<float>& v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    const glm::vec2 middle{median(ringX), median(ringY)};
     EXPECT_LT(glm::distance(middle, foot), 60.0f) << "the ring is centred under the resource named as current";
 
     // The settings panel offers the graphics quality, medium by default.
