@@ -183,7 +183,9 @@ TEST(WindowDriver, TakesRequestsInTheWindowAndWritesScreenshots) {
     // flower in the scatter share its colour, and the median does not follow a few of them.
     std::vector<float> ringX, ringY;
     int ringPixels = 0;
-    for (int y = std::max(0, static_cast<int>(foot.y) - 160); y < std::min(720, static_cast<int>(foot.y) + 160); ++y)
+    // Rows within 110 px of the foot: the ring lies on the ground round it, and the guide's
+    // notice above (the same yellow) stays out.
+    for (int y = std::max(0, static_cast<int>(foot.y) - 110); y < std::min(720, static_cast<int>(foot.y) + 110); ++y)
         for (int x = std::max(0, static_cast<int>(foot.x) - 200); x < std::min(1280, static_cast<int>(foot.x) + 200); ++x) {
             const std::uint32_t p = ringShot->Pixel(x, y);
             const int r = static_cast<int>(p >> 24), g = static_cast<int>((p >> 16) & 0xFF), b = static_cast<int>((p >> 8) & 0xFF);
@@ -199,7 +201,7 @@ TEST(WindowDriver, TakesRequestsInTheWindowAndWritesScreenshots) {
         return v[v.size() / 2];
     };
     const glm::vec2 middle{median(ringX), median(ringY)};
-    EXPECT_LT(glm::distance(middle, foot), 60.0f) << "the ring is centred under the resource named as current";
+    EXPECT_LT(glm::distance(middle, foot), 60.0f) << "the ring is centred under the resource named as current: its middle at " << middle.x << "," << middle.y << ", the foot at " << foot.x << "," << foot.y;
 
     // The settings panel offers the graphics quality, medium by default.
     ASSERT_TRUE(client.Request({{"op", "click"}, {"text", "设置"}})["ok"].get<bool>());
