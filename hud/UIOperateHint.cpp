@@ -6,6 +6,7 @@
 #include "world/BaseRes.h"
 #include "world/GameScene.h"
 #include "world/Role.h"
+#include "world/TargetMarker.h"
 
 namespace sw {
 
@@ -16,7 +17,7 @@ UIOperateHint::Hint UIOperateHint::Describe(const Global& tables, pbcomm::EResTy
     const bool toolNeeded = rule->collecttool() > 0;
     const bool ready = !toolNeeded || handProp == rule->collecttool();
     if (resId == 0 && !(toolNeeded && ready)) return hint;
-    hint.Line = rule->name().empty() ? pbcomm::EResType_Name(type) : rule->name();
+    hint.Line = TargetMarker::DisplayName(tables, type);
     if (toolNeeded) {
         const pbcfg::PropCfg* tool = tables.PropConfig.GetCfg(rule->collecttool());
         hint.Line += " · 需要 " + (tool ? tool->name() : std::to_string(rule->collecttool()));

@@ -24,8 +24,10 @@ constexpr Color kLabelColor{1.0f, 0.93f, 0.62f, 1};
 
 }  // namespace
 
-std::string TargetMarker::DisplayName(pbcomm::EResType type) {
-    const pbcfg::NatureResCfg* rule = Global::Instance().ResMng.GetTypeCfg(type);
+std::string TargetMarker::DisplayName(pbcomm::EResType type) { return DisplayName(Global::Instance(), type); }
+
+std::string TargetMarker::DisplayName(const Global& tables, pbcomm::EResType type) {
+    const pbcfg::NatureResCfg* rule = tables.ResMng.GetTypeCfg(type);
     return rule && !rule->name().empty() ? rule->name() : pbcomm::EResType_Name(type);
 }
 

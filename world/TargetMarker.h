@@ -13,6 +13,7 @@
 namespace sw {
 
 class BaseRes;
+class Global;
 class GameObject;
 class GameScene;
 class GroundRing;
@@ -23,6 +24,7 @@ public:
     // What the player reads beside the ring for a resource of `type`: its name in the nature
     // resource table (the operate button's hint reads the same), the type's own name without one.
     static std::string DisplayName(pbcomm::EResType type);
+    static std::string DisplayName(const Global& tables, pbcomm::EResType type);
     // The ring's radius around a resource whose operating volume has `volumeRadius`.
     static float RingRadius(float volumeRadius);
 
