@@ -12,12 +12,13 @@
 #   bash scripts/cluster-load.sh                    # 3 shards x 200 bots
 #   SHARDS=1 BOTS=600 bash scripts/cluster-load.sh  # one process with the same 12 rooms
 # Environment: SHARDS (3), BOTS (600), ROOMS (4), SIZE (50), PLAY (60), THREADS (bot threads, 8),
-# SHOREWILD_BUILD_DIR (build).
+# GATE (the shard whose discovery the bots ask, 1), KEEP (a folder to copy the logs and metrics
+# into), SHOREWILD_BUILD_DIR (build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${SHOREWILD_BUILD_DIR:-build}
 shards=${SHARDS:-3} bots=${BOTS:-600} rooms=${ROOMS:-4} size=${SIZE:-50} play=${PLAY:-60} threads=${THREADS:-8}
-shards_of=${SHARDS_OF:-3}
+shards_of=${SHARDS_OF:-3} gate_of=${GATE:-1}
 export SHOREWILD_ASSETS=${SHOREWILD_ASSETS:-$build/content}
 work=$(mktemp -d "${TMPDIR:-/tmp}/shorewild-load.XXXXXX")
 pgdir="" uri=""
@@ -59,7 +60,7 @@ echo "load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 start=$(date +%s.%N)
 rc=0
 "$build/app/shorewild" --headless --bots "$bots" --bot-rooms spread --bot-threads "$threads" --bot-time "$play" \
-  --time-limit $((play * 3 + 60)) --web-base "http://$(gate 1)" --profile "$work/profile" \
+  --time-limit $((play * 3 + 60)) --web-base "http://$(gate "$gate_of")" --profile "$work/profile" \
   >"$work/bots.out" 2>/dev/null || rc=$?
 for i in $(seq 1 "$shards"); do curl -s "http://$(gate "$i")/metrics" >"$work/metrics$i"; done
 end=$(date +%s.%N)
@@ -70,14 +71,16 @@ pids=()
 secs=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", b - a }')
 for i in $(seq 1 "$shards"); do
   m="$work/metrics$i"
-  tick=$(sed -n 's/.*server: room [0-9]* ticks: [0-9]*, p50 [0-9.]* ms, p99 \([0-9.]*\) ms.*/\1/p' "$work/shard$i.log" | sort -g | tail -n 1)
+  ticks=$(sed -n 's/.*server: room [0-9]* ticks: [0-9]*, p50 [0-9.]* ms, p99 \([0-9.]*\) ms.*/\1/p' "$work/shard$i.log")
+  tick=$(echo "$ticks" | sort -g | tail -n 1)
   batches=$(sample "$m" shorewild_db_transaction_seconds_count)
   ops=$(sample "$m" shorewild_db_operations_total)
   buys=$(sample "$m" shorewild_purchase_seconds_count)
   logins=$(grep -c " logged in, " "$work/shard$i.log" || true)
-  printf 'shard %s: %s logins; worst room tick p99 %s ms; database %.1f transactions/s (%.1f operations/s) over %s s; purchases %s, p99 %s\n' \
-    "$i" "$logins" "${tick:-none}" "$(awk -v n="$batches" -v s="$secs" 'BEGIN { print n / s }')" \
+  printf 'shard %s: %s logins; worst room tick p99 %s ms (rooms: %s); database %.1f transactions/s (%.1f operations/s) over %s s; purchases %s, p99 %s\n' \
+    "$i" "$logins" "${tick:-none}" "$(echo "$ticks" | paste -sd /)" "$(awk -v n="$batches" -v s="$secs" 'BEGIN { print n / s }')" \
     "$(awk -v n="$ops" -v s="$secs" 'BEGIN { print n / s }')" "$secs" "${buys:-0}" "$(quantile "$m" shorewild_purchase_seconds 0.99)"
 done
 cat "$work/bots.out" | tail -n 1
+if [ -n "${KEEP:-}" ]; then mkdir -p "$KEEP" && cp "$work"/shard*.log "$work"/metrics* "$work/bots.out" "$KEEP/"; fi
 [ "$rc" = 0 ] || echo "bots exit status $rc"
