@@ -105,6 +105,10 @@ void ClusterEvents::Run() {
     while (!stopping.load()) {
         try {
             pqxx::connection db(connection);
+            {
+                pqxx::nontransaction sql(db);
+                sql.exec_params("SELECT set_config('application_name', $1::text, false)", ListenerName(origin));
+            }
             Receiver receiver(db, *this);
             if (missed) {
                 ServerLog::Info("cluster events: listening again");

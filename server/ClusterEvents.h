@@ -33,6 +33,11 @@ public:
         std::function<void(std::int64_t player)> Released;
     };
 
+    // The name (application_name) of a server's listening connection: while the server's process
+    // lives and listens, the database shows a connection of that name, and a login elsewhere
+    // waits for the server's answer to a take-over only then.
+    static std::string ListenerName(const std::string& origin) { return "shorewild " + origin; }
+
     // Listens from now on; nullptr (logged) when the database cannot be reached.
     static std::unique_ptr<ClusterEvents> Open(const std::string& connection, std::string origin, Handlers handlers);
     ~ClusterEvents();  // Stop

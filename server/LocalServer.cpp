@@ -60,7 +60,12 @@ bool LocalServer::Start() {
         // The market's news from the other shards, handed to the network thread.
         ClusterEvents::Handlers news;
         news.Published = [this] { game->Post([this] { roomService->GetMarket().SyncListings(); }); };
-        news.Resync = news.Published;
+        news.Resync = [this] {
+            game->Post([this] {
+                roomService->GetMarket().SyncListings();
+                gate->CheckLeases();
+            });
+        };
         news.Sold = [this](std::int64_t goods, std::int64_t seller, std::int32_t earn) {
             game->Post([this, goods, seller, earn] { roomService->GetMarket().SoldElsewhere(goods, seller, earn); });
         };

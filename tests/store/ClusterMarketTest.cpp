@@ -14,6 +14,7 @@
 #include "PbCfg.pb.h"
 
 #include <httplib.h>
+#include <pqxx/pqxx>
 
 #include <chrono>
 #include <cstdlib>
@@ -218,9 +219,8 @@ TEST_F(ClusterMarketTest, ALoginOnAnotherShardClosesTheFirstSessionAfterItsSave)
 }
 
 // A shard killed (SIGKILL) in the middle of a player's purchases: the player logs in on the
-// other shard with its cookie (the login waits for the dead shard's answer to the lease
-// take-over, then takes the stored record) and finds every acknowledged purchase, with gold and
-// props conserved.
+// other shard with its cookie (the dead shard's lease is taken without waiting for an answer:
+// nothing listens for it) and finds every acknowledged purchase, with gold and props conserved.
 TEST_F(ClusterMarketTest, AShardKilledMidPurchasesLosesNoAcknowledgedChange) {
     const ServerTables tables = ServerTables::Load(Assets());
     const WorldTables world = WorldTables::Load(Assets());
@@ -280,6 +280,15 @@ TEST_F(ClusterMarketTest, AShardKilledMidPurchasesLosesNoAcknowledgedChange) {
         waitpid(child, &status, 0);
         EXPECT_TRUE(WIFSIGNALED(status));
     }
+    // The database ends the dead shard's connections once it reads their end: one server
+    // listens then.
+    pqxx::connection db(settings.DatabaseUrl);
+    EXPECT_TRUE(Eventually([&db] {
+        pqxx::nontransaction sql(db);
+        return sql.exec1("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+                         "AND application_name LIKE 'shorewild %'")[0]
+                   .as<int>() == 1;
+    })) << "the killed shard's listening connection ended";
 
     LogCapture log;
     auto peer = std::make_unique<TestPeer>(other->TcpPort());
@@ -289,13 +298,44 @@ TEST_F(ClusterMarketTest, AShardKilledMidPurchasesLosesNoAcknowledgedChange) {
     ASSERT_TRUE(peer->ReceiveCmd(protocol::CheckVersion));
     const auto login = Login(*peer, cookie);
     ASSERT_TRUE(login.state());
-    EXPECT_TRUE(log.Contains("did not answer in time")) << "the dead shard's lease was taken over";
+    EXPECT_TRUE(log.Contains("is gone; the stored record is taken at once")) << "the dead shard's lease was taken";
+    EXPECT_FALSE(log.Contains("waiting for it to save and close that session")) << "nobody is left to answer";
     PlayerBag bag;
     ASSERT_TRUE(bag.Read(login.roleinfo().bagdata()));
     const int knives = bag.Count(Knife);
     EXPECT_GE(knives, acknowledged) << "every acknowledged purchase is stored";
     EXPECT_LE(knives, affordable);
     EXPECT_EQ(login.roleinfo().gold() + knives * price, gold) << "gold and knives conserved";
+}
+
+// A take-over that went by while a shard's listening connection was away (the database ended
+// it): once the shard listens again it finds the account's lease held elsewhere and closes the
+// session, as if it had heard; an account whose lease it still holds plays on.
+TEST_F(ClusterMarketTest, ATakeOverUnheardWhileNotListeningIsFoundOnListeningAgain) {
+    LogCapture log;
+    std::string taken;
+    auto robbed = InRoom(Server().TcpPort(), "失主", 5, &taken);
+    auto kept = InRoom(Server().TcpPort(), "守者", 5);
+    pqxx::connection db(settings.DatabaseUrl);
+    {
+        pqxx::work sql(db);
+        // What a login elsewhere writes when it takes the lease (its notification unheard).
+        sql.exec("UPDATE leases SET holder = 'elsewhere' FROM players "
+                 "WHERE leases.player_id = players.id AND players.name = convert_to('失主', 'UTF8')");
+        const int ended = sql.exec1("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity "
+                                    "WHERE datname = current_database() AND application_name LIKE 'shorewild %'")[0]
+                              .as<int>();
+        EXPECT_EQ(ended, 2) << "both shards' listening connections";
+        sql.commit();
+    }
+    while (robbed->Receive()) {
+        // the room's frames before the close
+    }
+    EXPECT_TRUE(robbed->WaitClosed()) << "the session whose lease went elsewhere";
+    EXPECT_TRUE(log.Contains("its lease was taken by another server while this one could not listen"));
+    kept->SendEmpty(protocol::ReqGameData);
+    EXPECT_TRUE(kept->ReceiveCmd(protocol::ReqGameData)) << "the other account plays on";
+    EXPECT_EQ(log.CountContaining("could not listen"), 1u);
 }
 
 // A player belongs to the room it entered only on the shard that serves that room: sent by
