@@ -125,16 +125,31 @@ void ShardRegistry::Stop() {
     if (beating.joinable()) {
         beating.join();
     }
-    if (self.Id == 0 || !Connect()) {
+    if (self.Id == 0) {
         return;
     }
-    try {
-        pqxx::work sql(*db);
-        sql.exec_params0("DELETE FROM shards WHERE id = $1::bigint", self.Id);
-        sql.commit();
-        ServerLog::Info("left the cluster (shard " + std::to_string(self.Id) + ")");
-    } catch (const std::exception& error) {
-        ServerLog::Error(std::string("shard registry: leaving the cluster failed: ") + error.what());
+    // The connection may have been lost since the last beat without this shard noticing (it
+    // shows as open until used): a lost one is made again once, so the row does not stay
+    // behind and hold the rooms until it ages out.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!Connect()) {
+            return;
+        }
+        try {
+            pqxx::work sql(*db);
+            sql.exec_params0("DELETE FROM shards WHERE id = $1::bigint", self.Id);
+            sql.commit();
+            ServerLog::Info("left the cluster (shard " + std::to_string(self.Id) + ")");
+            return;
+        } catch (const pqxx::broken_connection& error) {
+            db.reset();
+            if (attempt > 0) {
+                ServerLog::Error(std::string("shard registry: leaving the cluster failed: ") + error.what());
+            }
+        } catch (const std::exception& error) {
+            ServerLog::Error(std::string("shard registry: leaving the cluster failed: ") + error.what());
+            return;
+        }
     }
 }
 
