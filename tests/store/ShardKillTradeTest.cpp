@@ -316,7 +316,7 @@ protected:
         peer->Send(protocol::ReqLogin, login);
         return peer;
     }
-    // The login reply (a login taking a dead shard's lease waits GateService::LeaseWait first).
+    // The login reply (a login taking the lease of a shard that is gone does not wait for it).
     // The seller's mails go into the record of what it was told.
     gatemsg::LoginResponse FinishLogin(TestPeer& peer, EAccount account) {
         const auto reply = Await(peer, protocol::ReqLogin);
@@ -549,7 +549,7 @@ TEST_F(ShardKillTradeTest, PlayersGoodsAndSaleMailsSurviveRepeatedShardKills) {
         onA[Seller].reset();
         onA[BuyerOnA].reset();
 
-        // Both log in on B with their cookies (each login waits out the dead shard's lease).
+        // Both log in on B with their cookies (each takes the dead shard's lease).
         std::unique_ptr<TestPeer> onB[AccountCount];
         gatemsg::LoginResponse logins[AccountCount];
         for (const EAccount account : {Seller, BuyerOnA}) {
