@@ -4,8 +4,9 @@
 // ("takeover HOLDER PLAYER", for the holder) and when a server has saved and closed a session it
 // was asked to ("released ORIGIN PLAYER"), and every server listens on a
 // connection and a thread of its own. Notifications of this server's own origin are passed over
-// (it changed its memory when its own write was done). After the connection was lost and made
-// again, notifications may have been missed, so Resync is called. Handlers run on the listening
+// (it changed its memory when its own write was done). Once the first LISTEN is in place, and
+// after the connection was lost and made again, notifications may have been missed (before the
+// listening began, or while it was away), so Resync is called. Handlers run on the listening
 // thread; they post to the network thread themselves. Payloads are checked (anyone with access
 // to the database could send one): a malformed one is logged and dropped.
 #pragma once
