@@ -175,6 +175,7 @@ void GameServer::Stop() {
     }
     sessions.clear();
     sessionOfAccount.clear();
+    connectionsOpen.store(0, std::memory_order_relaxed);
 }
 
 void GameServer::Post(std::function<void()> task) {
@@ -234,6 +235,7 @@ void GameServer::Accept() {
         session->State.OpenedAt = Now();
         session->State.LastHeard = session->State.OpenedAt;
         sessions[id] = session;
+        connectionsOpen.store(sessions.size(), std::memory_order_relaxed);
         ServerLog::Info("connection " + std::to_string(id) + " from " + session->Peer());
         session->Start();
         Accept();
@@ -318,6 +320,7 @@ void GameServer::Forget(Session& session) {
     }
     playersOnline.store(sessionOfAccount.size(), std::memory_order_relaxed);
     sessions.erase(session.Id());
+    connectionsOpen.store(sessions.size(), std::memory_order_relaxed);
 }
 
 }  // namespace sw

@@ -61,10 +61,12 @@ public:
     // Frames dropped beyond their connection's budget since Start; any thread.
     std::uint64_t DroppedFrames() const { return droppedFrames.load(std::memory_order_relaxed); }
     // For the metrics, any thread: frames received and written since Start, accounts logged in
-    // now, and logins that closed an older connection of the same account.
+    // now, game connections open now (players in play and those still logging in or
+    // registering), and logins that closed an older connection of the same account.
     std::uint64_t ReceivedFrames() const { return receivedFrames.load(std::memory_order_relaxed); }
     std::uint64_t SentFrames() const { return sentFrames.load(std::memory_order_relaxed); }
     std::size_t PlayersOnline() const { return playersOnline.load(std::memory_order_relaxed); }
+    std::size_t ConnectionsOpen() const { return connectionsOpen.load(std::memory_order_relaxed); }
     std::uint64_t LoginTakeOvers() const { return loginTakeOvers.load(std::memory_order_relaxed); }
     // Closes (and logs) every connection past its idle limit, now. Runs on the network thread
     // by itself every CheckPeriod; from another thread it waits until the check has run.
@@ -124,6 +126,7 @@ private:
     std::atomic<std::uint64_t> receivedFrames{0};
     std::atomic<std::uint64_t> sentFrames{0};
     std::atomic<std::size_t> playersOnline{0};  // sessionOfAccount's size
+    std::atomic<std::size_t> connectionsOpen{0};  // sessions' size
     std::atomic<std::uint64_t> loginTakeOvers{0};
     std::thread worker;
     std::unordered_map<std::int16_t, Route> routes;

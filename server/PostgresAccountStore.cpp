@@ -79,6 +79,11 @@ CREATE TABLE leases (
     taken_at  TIMESTAMPTZ NOT NULL DEFAULT now()
 );
 )sql",
+    // 4: the players any gate sent to each shard since the shard's own beat last counted its
+    // connections (ShardRegistry), so that every gate's discovery counts every gate's sends.
+    R"sql(
+ALTER TABLE shards ADD COLUMN sent INTEGER NOT NULL DEFAULT 0;
+)sql",
 };
 
 // Taken by every migration transaction: shards that start at once migrate one after the other,

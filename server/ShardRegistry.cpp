@@ -26,13 +26,26 @@ std::string RoomArray(const std::vector<std::int32_t>& rooms) {
 
 double Seconds(std::chrono::milliseconds duration) { return std::chrono::duration<double>(duration).count(); }
 
+// One discovery: the fresh shard of least load plus sent (ties to the lowest id) gets one more
+// sent, in one statement. Two gates choosing at once may both pick the same shard, but each adds
+// its own one (the row's lock orders the updates), so no send goes uncounted.
+constexpr const char* ChooseStatement =
+    "UPDATE shards SET sent = sent + 1 WHERE id = ("
+    "SELECT id FROM shards WHERE heartbeat > now() - make_interval(secs => $1::double precision) "
+    "ORDER BY players + sent, id LIMIT 1) "
+    "RETURNING id, host, http_port, tcp_port, players + sent";
+
+// How long a discovery waits for the database (a row locked by a beat is held for milliseconds)
+// before it answers from memory.
+constexpr const char* DiscoveryTimeout = "SET statement_timeout = 1000";
+
 }  // namespace
 
 std::unique_ptr<ShardRegistry> ShardRegistry::Open(const std::string& connection, ShardAddress self,
-                                                   std::vector<std::int32_t> rooms, PlayersOnline players,
+                                                   std::vector<std::int32_t> rooms, Load load,
                                                    ShardTiming timing) {
     std::unique_ptr<ShardRegistry> registry(
-        new ShardRegistry(connection, std::move(self), std::move(rooms), std::move(players), timing));
+        new ShardRegistry(connection, std::move(self), std::move(rooms), std::move(load), timing));
     std::string why;
     if (!registry->Connect() || !registry->Register(why)) {
         if (!why.empty()) {
@@ -45,11 +58,11 @@ std::unique_ptr<ShardRegistry> ShardRegistry::Open(const std::string& connection
 }
 
 ShardRegistry::ShardRegistry(std::string connection, ShardAddress self, std::vector<std::int32_t> rooms,
-                             PlayersOnline players, ShardTiming timing)
+                             Load load, ShardTiming timing)
     : connection(std::move(connection)),
       self(std::move(self)),
       rooms(std::move(rooms)),
-      players(std::move(players)),
+      load(std::move(load)),
       timing(timing) {}
 
 ShardRegistry::~ShardRegistry() { Stop(); }
@@ -85,7 +98,7 @@ bool ShardRegistry::Register(std::string& why) {
         const pqxx::row id = sql.exec_params1(
             "INSERT INTO shards (host, http_port, tcp_port, rooms, players) "
             "VALUES ($1, $2::integer, $3::integer, $4::integer[], $5::integer) RETURNING id",
-            self.Host, self.HttpPort, self.TcpPort, RoomArray(rooms), static_cast<std::int32_t>(players()));
+            self.Host, self.HttpPort, self.TcpPort, RoomArray(rooms), static_cast<std::int32_t>(load()));
         sql.commit();
         self.Id = id[0].as<std::int64_t>();
         return true;
@@ -159,15 +172,16 @@ bool ShardRegistry::Beat() {
     }
     try {
         std::vector<ShardAddress> found;
-        bool forgotten = false;
+        // The sends made before the load is counted below: those players have connected by then.
+        std::optional<std::int32_t> counted;
         {
-            pqxx::work sql(*db);
-            const auto online = static_cast<std::int32_t>(players());
-            const pqxx::result renewed = sql.exec_params(
-                "UPDATE shards SET heartbeat = now(), players = $2::integer WHERE id = $1::bigint", self.Id, online);
-            forgotten = renewed.affected_rows() == 0;
+            pqxx::nontransaction sql(*db);
+            const pqxx::result row = sql.exec_params("SELECT sent FROM shards WHERE id = $1::bigint", self.Id);
+            if (!row.empty()) {
+                counted = row[0][0].as<std::int32_t>();
+            }
         }
-        if (forgotten) {
+        if (!counted) {
             // Forgotten while this shard could not beat (the database was away): join again.
             std::string why;
             if (!Register(why)) {
@@ -175,16 +189,19 @@ bool ShardRegistry::Beat() {
                 return false;
             }
             ServerLog::Info("joined the cluster again as shard " + std::to_string(self.Id));
+            counted = 0;
         }
         {
             pqxx::work sql(*db);
-            const auto online = static_cast<std::int32_t>(players());
-            sql.exec_params0("UPDATE shards SET heartbeat = now(), players = $2::integer WHERE id = $1::bigint",
-                             self.Id, online);
+            const auto online = static_cast<std::int32_t>(load());
+            sql.exec_params0(
+                "UPDATE shards SET heartbeat = now(), players = $2::integer, sent = greatest(sent - $3::integer, 0) "
+                "WHERE id = $1::bigint",
+                self.Id, online, *counted);
             sql.exec_params0("DELETE FROM shards WHERE heartbeat < now() - make_interval(secs => $1::double precision)",
                              Seconds(timing.Forget));
             for (const pqxx::row& row :
-                 sql.exec_params("SELECT id, host, http_port, tcp_port, players FROM shards "
+                 sql.exec_params("SELECT id, host, http_port, tcp_port, players + sent FROM shards "
                                  "WHERE heartbeat > now() - make_interval(secs => $1::double precision) ORDER BY id",
                                  Seconds(timing.Stale))) {
                 ShardAddress shard;
@@ -197,10 +214,13 @@ bool ShardRegistry::Beat() {
             }
             sql.commit();
         }
-        std::lock_guard lock(mutex);
-        fresh = std::move(found);
-        sentSinceBeat.assign(fresh.size(), 0);
-        beatAt = std::chrono::steady_clock::now();
+        {
+            std::lock_guard lock(mutex);
+            fresh = std::move(found);
+            sentSinceBeat.assign(fresh.size(), 0);
+            beatAt = std::chrono::steady_clock::now();
+        }
+        OpenDiscovery();
         return true;
     } catch (const std::exception& error) {
         ServerLog::Error(std::string("shard registry: heartbeat failed: ") + error.what());
@@ -211,10 +231,79 @@ bool ShardRegistry::Beat() {
     }
 }
 
+void ShardRegistry::OpenDiscovery() {
+    {
+        std::lock_guard lock(discoveryMutex);
+        if (discoveryDb) {
+            return;
+        }
+    }
+    try {
+        auto made = std::make_unique<pqxx::connection>(connection);
+        pqxx::nontransaction(*made).exec(DiscoveryTimeout);
+        std::lock_guard lock(discoveryMutex);
+        discoveryDb = std::move(made);
+    } catch (const std::exception& error) {
+        ServerLog::Error(std::string("shard registry: cannot open the discovery connection: ") + error.what());
+    }
+}
+
 ShardAddress ShardRegistry::Choose() {
+    bool alone = false;
+    {
+        std::lock_guard lock(mutex);
+        if (fresh.empty() || std::chrono::steady_clock::now() - beatAt > timing.Stale) {
+            return self;  // alone, or this shard's own view is too old to send anyone elsewhere
+        }
+        alone = fresh.size() == 1;
+    }
+    if (alone) {
+        return ChooseFromMemory();  // the only fresh shard at the last beat: nothing to ask
+    }
+    if (const std::optional<ShardAddress> chosen = ChooseInDatabase()) {
+        // Counted here too, so that a discovery answered from memory before the next beat
+        // counts it.
+        std::lock_guard lock(mutex);
+        for (std::size_t i = 0; i < fresh.size(); ++i) {
+            if (fresh[i].Id == chosen->Id) {
+                ++sentSinceBeat[i];
+            }
+        }
+        return *chosen;
+    }
+    return ChooseFromMemory();
+}
+
+std::optional<ShardAddress> ShardRegistry::ChooseInDatabase() {
+    std::lock_guard lock(discoveryMutex);
+    if (!discoveryDb) {
+        return std::nullopt;
+    }
+    try {
+        pqxx::nontransaction sql(*discoveryDb);
+        const pqxx::result row = sql.exec_params(ChooseStatement, Seconds(timing.Stale));
+        if (row.empty()) {
+            return std::nullopt;  // no fresh shard, not even this one: its beats are late
+        }
+        ShardAddress shard;
+        shard.Id = row[0][0].as<std::int64_t>();
+        shard.Host = row[0][1].as<std::string>();
+        shard.HttpPort = static_cast<std::uint16_t>(row[0][2].as<int>());
+        shard.TcpPort = static_cast<std::uint16_t>(row[0][3].as<int>());
+        shard.Players = row[0][4].as<std::int32_t>();
+        return shard;
+    } catch (const std::exception& error) {
+        // The next beat that reaches the database opens it again; until then, from memory.
+        ServerLog::Error(std::string("shard registry: discovery answered from memory: ") + error.what());
+        discoveryDb.reset();
+        return std::nullopt;
+    }
+}
+
+ShardAddress ShardRegistry::ChooseFromMemory() {
     std::lock_guard lock(mutex);
-    if (fresh.empty() || std::chrono::steady_clock::now() - beatAt > timing.Stale) {
-        return self;  // alone, or this shard's own view is too old to send anyone elsewhere
+    if (fresh.empty()) {
+        return self;
     }
     std::size_t best = 0;
     for (std::size_t i = 1; i < fresh.size(); ++i) {

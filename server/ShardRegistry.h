@@ -1,12 +1,22 @@
 // The shards (server processes) that share one PostgreSQL database, as discovery sees them. Each
-// shard has a row in the table `shards`: its address, ports, rooms and players online, and a
-// heartbeat it renews every ShardTiming::Heartbeat from a thread of its own (with a connection of
-// its own). Each beat also reads the shards whose heartbeat is fresh, so the gate answers from
-// memory: Choose() names the least-loaded of them (players online, plus the players this gate
-// sent there since the last beat, so a burst of new players does not all go to one shard; ties
-// to the lowest id). Alone, or when its own beats have failed for longer than ShardTiming::Stale,
-// a shard names itself. A shard that stops cleanly deletes its row; one that died stops being
-// fresh and its row is deleted by the next shard beating after ShardTiming::Forget.
+// shard has a row in the table `shards`: its address, ports, rooms, load, the players gates sent
+// it since (`sent`), and a heartbeat it renews every ShardTiming::Heartbeat from a thread of its
+// own (with a connection of its own).
+//
+// A shard's load is its open game connections: the players in play and those still logging in
+// (a login after a shard's death waits seconds for the lease), so a player counts from its
+// connection on. Choose() names the fresh shard of least load plus sent (ties to the lowest id)
+// and adds one to its `sent`, in one statement on a connection of its own: every gate of the
+// cluster counts every gate's sends at once, so a burst of players through several gates, or
+// reconnects arriving over a few beats, spread instead of all going to the emptiest shard. A
+// shard's beat takes off its `sent` what had been sent before it counted its connections (those
+// players have connected by then: a gate's answer is followed by the connection at once).
+//
+// When the database does not answer a discovery, Choose() answers from memory: the shards read at
+// the last beat (their load plus sent then) plus what this gate sent since. Alone, or when its own
+// beats have failed for longer than ShardTiming::Stale, a shard names itself. A shard that stops
+// cleanly deletes its row; one that died stops being fresh and its row is deleted by the next
+// shard beating after ShardTiming::Forget.
 #pragma once
 
 #include <chrono>
@@ -15,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,18 +47,18 @@ struct ShardAddress {
     std::string Host;
     std::uint16_t HttpPort = 0;
     std::uint16_t TcpPort = 0;
-    std::int32_t Players = 0;
+    std::int32_t Players = 0;  // its load (open game connections) plus the players sent to it
 };
 
 class ShardRegistry {
 public:
-    using PlayersOnline = std::function<std::size_t()>;  // any thread
+    using Load = std::function<std::size_t()>;  // the shard's open game connections; any thread
 
     // Registers `self` (Id unused) serving `rooms`; nullptr (logged) when the database cannot be
     // reached or a fresh shard already serves one of the rooms (room ids are unique across the
     // cluster). Nothing beats until Start.
     static std::unique_ptr<ShardRegistry> Open(const std::string& connection, ShardAddress self,
-                                               std::vector<std::int32_t> rooms, PlayersOnline players,
+                                               std::vector<std::int32_t> rooms, Load load,
                                                ShardTiming timing = {});
     ~ShardRegistry();  // Stop
     ShardRegistry(const ShardRegistry&) = delete;
@@ -57,27 +68,38 @@ public:
     void Start();
     // Ends the beats and deletes this shard's row. Idempotent.
     void Stop();
-    // One beat now: renews this shard's row (registering it again if it was forgotten) and reads
-    // the fresh shards. False (logged) when the database could not be reached.
+    // One beat now: renews this shard's row with its load (registering it again if it was
+    // forgotten), takes off its `sent` what was sent before the load was counted, and reads the
+    // fresh shards. False (logged) when the database could not be reached.
     bool Beat();
-    // Where the next new player goes (any thread).
+    // Where the next new player goes, counted in the chosen shard's `sent` (any thread).
     ShardAddress Choose();
 
     std::int64_t Id() const { return self.Id; }
 
 private:
-    ShardRegistry(std::string connection, ShardAddress self, std::vector<std::int32_t> rooms, PlayersOnline players,
+    ShardRegistry(std::string connection, ShardAddress self, std::vector<std::int32_t> rooms, Load load,
                   ShardTiming timing);
     bool Connect();
     bool Register(std::string& why);
     void Run();
+    // Opens the discovery connection if it is not open (the beating thread, after a beat that
+    // reached the database: a discovery never waits for a connection to be made).
+    void OpenDiscovery();
+    // The least-loaded fresh shard as the database counts it, its `sent` raised; nothing when
+    // the database did not answer (the discovery connection is then closed until the next beat).
+    std::optional<ShardAddress> ChooseInDatabase();
+    ShardAddress ChooseFromMemory();
 
     const std::string connection;  // a secret: never logged
     ShardAddress self;
     const std::vector<std::int32_t> rooms;
-    const PlayersOnline players;
+    const Load load;
     const ShardTiming timing;
     std::unique_ptr<pqxx::connection_base> db;  // the beating thread's (or Beat's caller's)
+
+    std::mutex discoveryMutex;  // guards discoveryDb; held while a discovery asks the database
+    std::unique_ptr<pqxx::connection_base> discoveryDb;
 
     std::mutex mutex;  // guards what follows
     std::condition_variable wake;

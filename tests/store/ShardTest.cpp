@@ -1,12 +1,14 @@
 // Shards on one PostgreSQL database: the registry's choice of the least-loaded fresh shard (a
-// burst spread by what this gate sent since the last beat), rooms unique across the cluster, a
-// clean stop that deregisters and a dead shard that ages out; and whole servers whose version
-// query names the other shard's game server.
+// burst spread by what every gate sent, counted in the database, and from memory when the
+// database does not answer), rooms unique across the cluster, a clean stop that deregisters and
+// a dead shard that ages out, the schema of an older server migrated; and whole servers whose
+// version query names the other shard's game server.
 #include "tests/server/ServerFixture.h"
 #include "tests/store/TestPostgres.h"
 
 #include "platform/core/Log.h"
 #include "server/HttpGate.h"
+#include "server/PostgresAccountStore.h"
 #include "server/ShardRegistry.h"
 
 #include <httplib.h>
@@ -15,6 +17,7 @@
 #include <sodium.h>
 
 #include <atomic>
+#include <map>
 #include <chrono>
 #include <thread>
 
@@ -40,8 +43,121 @@ protected:
         return sql.exec("SELECT count(*) FROM shards")[0][0].as<std::int64_t>();
     }
 
+    // The `sent` column of the shard that listens on `port`.
+    std::int32_t Sent(std::uint16_t port) {
+        pqxx::connection db(uri);
+        pqxx::nontransaction sql(db);
+        return sql.exec_params1("SELECT sent FROM shards WHERE tcp_port = $1::integer", port)[0].as<std::int32_t>();
+    }
+
     std::string uri;
 };
+
+// Three shards of loads 10, 10 and 0 (C just restarted), players sent through the gates of A and
+// B by turns. The burst fills C to the others' level, then goes round all three; counted per gate,
+// each gate would send C its own ten. A gate's beat does not forget the sends either: C's row
+// keeps them until C's own beat counts those players among its connections.
+TEST_F(ShardRegistryTest, SendsThroughEveryGateAreCountedTogether) {
+    Migrate();
+    std::atomic<std::size_t> loadA{10};
+    std::atomic<std::size_t> loadB{10};
+    std::atomic<std::size_t> loadC{0};
+    auto a = Join(1000, {1}, loadA);
+    auto b = Join(2000, {2}, loadB);
+    auto c = Join(3000, {3}, loadC);
+    ASSERT_TRUE(a && b && c);
+    ASSERT_TRUE(c->Beat() && b->Beat() && a->Beat());
+    std::map<std::uint16_t, int> got;
+    const auto send = [&](int players) {
+        got.clear();
+        for (int player = 0; player < players; ++player) {
+            ++got[(player % 2 == 0 ? a : b)->Choose().TcpPort];
+        }
+    };
+
+    send(21);
+    EXPECT_EQ(got[3000], 13) << "10 to reach the others, then 3 of the 11 that went round";
+    EXPECT_EQ(got[1000], 4);
+    EXPECT_EQ(got[2000], 4);
+    EXPECT_EQ(Sent(3000), 13);
+
+    // A's and B's players have connected and they beat; C's are still logging in (a login after
+    // a shard's death waits for the lease) and C has not beaten: its row keeps the 13.
+    loadA = 14;
+    loadB = 14;
+    ASSERT_TRUE(a->Beat() && b->Beat());
+    EXPECT_EQ(Sent(1000), 0) << "A's beat counted them";
+    send(6);
+    EXPECT_EQ(got[3000], 2) << "C 13 against 14: one to level, then round all three";
+    EXPECT_EQ(got[1000], 2);
+    EXPECT_EQ(got[2000], 2);
+
+    // C counts its 15 connections: its beat takes those sends off its row, A's and B's stay.
+    loadC = 15;
+    ASSERT_TRUE(c->Beat());
+    EXPECT_EQ(Sent(3000), 0);
+    EXPECT_EQ(Sent(1000), 2);
+    EXPECT_EQ(a->Choose().TcpPort, 3000) << "C 15, A and B 16";
+    EXPECT_EQ(b->Choose().TcpPort, 1000) << "16 each: the lowest id";
+}
+
+// When the database does not answer a discovery, the gate answers from memory (the loads and sends
+// read at its last beat, and what it sent since); its next beat opens the discovery connection
+// again and the sends are counted in the database once more.
+TEST_F(ShardRegistryTest, DiscoveryAnswersFromMemoryWhenTheDatabaseIsAway) {
+    Migrate();
+    std::atomic<std::size_t> loadA{3};
+    std::atomic<std::size_t> loadB{0};
+    auto a = Join(1000, {1}, loadA);
+    auto b = Join(2000, {2}, loadB);
+    ASSERT_TRUE(a && b);
+    ASSERT_TRUE(b->Beat() && a->Beat());
+    EXPECT_EQ(a->Choose().TcpPort, 2000);
+    EXPECT_EQ(Sent(2000), 1);
+    {
+        // Every connection to the test's database is cut, as by a restart of the database.
+        const std::string name = pqxx::connection(uri).dbname();
+        pqxx::connection admin(TestPostgres::Shared().AdminUri());
+        pqxx::nontransaction sql(admin);
+        sql.exec_params("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = $1", name);
+    }
+    LogCapture log;
+    std::map<std::uint16_t, int> got;
+    for (int player = 0; player < 4; ++player) {
+        ++got[a->Choose().TcpPort];
+    }
+    EXPECT_TRUE(log.Contains("discovery answered from memory"));
+    EXPECT_EQ(got[2000], 3) << "A 3, B 0 and the 1 sent before: B to 3, then by turns from A";
+    EXPECT_EQ(got[1000], 1);
+    EXPECT_EQ(Sent(2000), 1) << "not counted in the database";
+
+    // The first beat after the cut may find its own connection cut (the beating thread tries
+    // again a beat later).
+    ASSERT_TRUE(a->Beat() || a->Beat()) << "the beat connects again";
+    EXPECT_EQ(a->Choose().TcpPort, 2000) << "B 1 (its own beat has not counted the others), A 3";
+    EXPECT_EQ(Sent(2000), 2);
+}
+
+// A database a server of schema 3 left (shards without `sent`, one of them registered) migrates:
+// the column comes with 0 for the rows there.
+TEST_F(ShardRegistryTest, TheSchemaOfAnOlderServerMigrates) {
+    Migrate();
+    {
+        pqxx::connection db(uri);
+        pqxx::nontransaction sql(db);
+        sql.exec("ALTER TABLE shards DROP COLUMN sent");
+        sql.exec("UPDATE schema_version SET version = 3");
+        sql.exec("INSERT INTO shards (host, http_port, tcp_port, rooms, players) VALUES ('old', 1, 2, '{7}', 4)");
+    }
+    Migrate();
+    pqxx::connection db(uri);
+    pqxx::nontransaction sql(db);
+    EXPECT_EQ(sql.exec("SELECT version FROM schema_version")[0][0].as<int>(), PostgresAccountStore::LatestSchema());
+    const pqxx::row old = sql.exec1("SELECT host, players, sent FROM shards");
+    EXPECT_EQ(old[0].as<std::string>(), "old");
+    EXPECT_EQ(old[1].as<int>(), 4);
+    EXPECT_EQ(old[2].as<int>(), 0);
+}
 
 TEST_F(ShardRegistryTest, DiscoveryPicksTheLeastLoadedFreshShard) {
     Migrate();
@@ -66,7 +182,7 @@ TEST_F(ShardRegistryTest, DiscoveryPicksTheLeastLoadedFreshShard) {
         EXPECT_EQ(chosen.HttpPort, 2001);
     }
     EXPECT_EQ(a->Choose().TcpPort, 1000);
-    EXPECT_EQ(b->Choose().TcpPort, 2000) << "B's gate keeps its own count";
+    EXPECT_EQ(b->Choose().TcpPort, 2000) << "B's gate counts A's sends too: B 5 with them, A 6";
 
     {
         LogCapture log;
