@@ -111,7 +111,8 @@ bool LocalServer::Start() {
         timing.Stale = settings.ShardStale;
         timing.Forget = std::max(timing.Forget, 6 * settings.ShardStale);
         shards = ShardRegistry::Open(settings.DatabaseUrl, {0, settings.PublicHost, httpPort, tcpPort, 0},
-                                     std::move(ids), [game = game.get()] { return game->ConnectionsOpen(); }, timing);
+                                     std::move(ids), [game = game.get()] { return game->ConnectionsOpen(); }, timing,
+                                     ClusterEvents::ListenerName(origin));
         if (!shards) {
             Stop();
             return false;

@@ -84,6 +84,11 @@ CREATE TABLE leases (
     R"sql(
 ALTER TABLE shards ADD COLUMN sent INTEGER NOT NULL DEFAULT 0;
 )sql",
+    // 5: the name of each shard's listening connection, so that a shard whose process is gone
+    // (its connections ended by the database) is passed over at once (ShardRegistry).
+    R"sql(
+ALTER TABLE shards ADD COLUMN listener TEXT;
+)sql",
 };
 
 // Taken by every migration transaction: shards that start at once migrate one after the other,

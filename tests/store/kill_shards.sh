@@ -79,9 +79,10 @@ sleep 2.5
 gates=""
 for shard in 1 2 3; do gates+="${gates:+,}http://127.0.0.1:${http_of[$shard]}"; done
 
-# Play lasts past the last kill: each kill is INTERVAL plus the restart (about 5 s, until the
-# killed shard's heartbeat ages out and its rooms are free again).
-play=$((kills * (interval + 7) + 20))
+# Play lasts past the last kill: each kill is INTERVAL plus the restart (at once: the database
+# ends the killed process's connections, and a shard without its listening connection serves no
+# rooms), with a margin.
+play=$((kills * (interval + 2) + 20))
 "$client" --headless --bots "$bots" --bot-rooms spread --bot-time "$play" --time-limit $((play + 90)) \
   --web-base "$gates" --profile "$work/profile" --bot-accounts "$work/accounts.tsv" \
   >"$work/bots.out" 2>"$work/bots.err" &
