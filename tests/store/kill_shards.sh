@@ -17,7 +17,7 @@
 #
 # The CTest form (store.KillShardsUnderBots) kills 3 times under 60 bots (about a minute);
 # the long form is KILLS=20: `bash tests/store/kill_shards.sh build/app/shorewild
-# build/server/shorewild-server /tmp/kill 20 60` (about five minutes). INTERVAL (seconds between
+# build/server/shorewild-server /tmp/kill 20 60` (about four minutes). INTERVAL (seconds between
 # kills, 8 by default) is read from the environment.
 set -euo pipefail
 client=$1 server=$2 work=$3 kills=${4:-3} bots=${5:-60}
