@@ -24,7 +24,8 @@ std::optional<int> AppOptions::Parse(int argc, char** argv, AppOptions& out) {
     cli.add_option("--profile", profile, "Folder of all stored state (default: " + Profile::DefaultDir().string() + ")")
         ->type_name("DIR");
     cli.add_option("--web-base", out.WebBase,
-                   "Base address of the web service that names the game server (default: start the integrated server)")
+                   "Base address of the web service that names the game server; several, comma-separated (the "
+                   "gates of several shards), are asked in turn (default: start the integrated server)")
         ->type_name("URL");
     std::uint64_t roomSeed = 0;
     CLI::Option* roomSeedOption =

@@ -127,8 +127,9 @@ void LobbyLayout::BuildLobby(Engine& engine) {
     lobby.relivePanel = &relivePanel;
 
     // Mail panel: the sold-goods notices, one line each.
-    GameObject& mail = LayoutKit::Panel(world, "MailPanel", back, Anchors::Span({0.05f, 0.15f}, {0.95f, 0.8f}), PanelColor)
-                           .GetGameObject();
+    GameObject& mail =
+        LayoutKit::Card(LayoutKit::Panel(world, "MailPanel", back, Anchors::Span({0.05f, 0.15f}, {0.95f, 0.8f}), PanelColor))
+            .GetGameObject();
     LayoutKit::Label(world, "Title", mail, Anchors::Row(1, 60, 20).WithPosition({0, -40}), "消息", 34);
     Anchors viewArea = Anchors::Span({0, 0}, {1, 1}, 24);
     viewArea.Size.y -= 160;

@@ -29,12 +29,31 @@ bool IsWebAddress(std::string_view url) {
     return false;
 }
 
+// A web service base, or several comma-separated (tried in turn by discovery): each a web
+// address, without the trailing slashes; written back as "a,b". False when one is not.
+bool NormaliseWebBases(std::string& value) {
+    std::string joined;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t comma = value.find(',', from);
+        std::string base = value.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+        const std::size_t first = base.find_first_not_of(' ');
+        base = first == std::string::npos ? std::string() : base.substr(first, base.find_last_not_of(' ') - first + 1);
+        while (!base.empty() && base.back() == '/') base.pop_back();
+        if (!IsWebAddress(base)) return false;
+        joined += (joined.empty() ? "" : ",") + base;
+        if (comma == std::string::npos) break;
+        from = comma + 1;
+    }
+    value = std::move(joined);
+    return true;
+}
+
 // Stores `value` into `field` if it is acceptable for `name`; otherwise logs and keeps the field.
 void Assign(std::string& field, const std::string& name, std::string value) {
     bool ok = false;
     if (name == "WebServiceBase") {
-        while (!value.empty() && value.back() == '/') value.pop_back();
-        ok = IsWebAddress(value);
+        ok = NormaliseWebBases(value);
     } else if (name == "DefaultGateAddress") {
         ok = IsHostAddress(value);
     } else if (name == "DownloadPage") {

@@ -35,6 +35,20 @@ std::string WithoutCookie(std::string text) {
     return text;
 }
 
+// The bases of a comma-separated list, in order; an empty list is one empty base.
+std::vector<std::string> Bases(const std::string& list) {
+    std::vector<std::string> bases;
+    for (std::size_t from = 0;;) {
+        const std::size_t comma = list.find(',', from);
+        std::string base(Trimmed(std::string_view(list).substr(from, comma == std::string::npos ? comma : comma - from)));
+        if (!base.empty()) bases.push_back(std::move(base));
+        if (comma == std::string::npos) break;
+        from = comma + 1;
+    }
+    if (bases.empty()) bases.emplace_back();
+    return bases;
+}
+
 }  // namespace
 
 // The discovery-failure box; its OK is the restart action.
@@ -48,7 +62,7 @@ WebClient::WebClient(Engine& owner, std::string clientVersion, std::string webBa
       http(*ownHttp),
       engine(&owner),
       version(std::move(clientVersion)),
-      webServiceBase(std::move(webBase)) {
+      webServiceBases(Bases(webBase)) {
     pump = engine->AddSystem(EFramePhase::Input, "WebClient", [this] {
         http.Poll();
         Update();
@@ -56,7 +70,7 @@ WebClient::WebClient(Engine& owner, std::string clientVersion, std::string webBa
 }
 
 WebClient::WebClient(HttpClient& httpClient, std::string clientVersion, std::string webBase)
-    : http(httpClient), version(std::move(clientVersion)), webServiceBase(std::move(webBase)) {}
+    : http(httpClient), version(std::move(clientVersion)), webServiceBases(Bases(webBase)) {}
 
 WebClient::~WebClient() {
     if (engine) engine->RemoveSystem(pump);
@@ -79,8 +93,9 @@ void WebClient::GetServer(ResponseAction action) {
 }
 
 void WebClient::SendDiscovery() {
-    std::string url = webServiceBase +
-                      "/api/ServerAddress.php?game=" + HttpClient::UrlEncode(GameName);
+    // Each try asks the next base, round the list.
+    const std::string& base = webServiceBases[static_cast<std::size_t>(errTryTimes) % webServiceBases.size()];
+    std::string url = base + "/api/ServerAddress.php?game=" + HttpClient::UrlEncode(GameName);
     pending = http.Get(url, HttpTimeouts{DiscoveryTimeout, DiscoveryTimeout});
 }
 
@@ -114,6 +129,7 @@ void WebClient::Update() {
                     OnDiscoveryDone(nullptr);
                 }
             } else {
+                answeringBase = static_cast<std::size_t>(errTryTimes) % webServiceBases.size();
                 OnDiscoveryDone(&result);
             }
         } else {
@@ -191,7 +207,7 @@ void WebClient::OnVersionQueryDone(const HttpResult& result) {
 }
 
 void WebClient::SendErrorLog(const std::string& errStr) {
-    http.PostForm(webServiceBase + "/api/bugs.php",
+    http.PostForm(webServiceBases[answeringBase] + "/api/bugs.php",
                   {{"game", ErrorReportGame}, {"wlog", WithoutCookie(errStr)}});
 }
 

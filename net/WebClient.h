@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "net/HubScreens.h"
 #include "platform/core/Engine.h"
@@ -34,7 +35,9 @@ public:
 
     // `version` is the client version sent in the version query (Client.Version);
     // `webServiceBase` the maker's web service (scheme, host, port) that discovery and the error
-    // report go to. Polls its own HTTP client and runs Update() every frame of `engine`, until
+    // report go to. It may name several, comma-separated (the gates of several shards): each
+    // discovery try goes to the next, so one that is down costs a try, not the start; the error
+    // report goes to the one that answered discovery last (the first before). Polls its own HTTP client and runs Update() every frame of `engine`, until
     // destroyed.
     WebClient(Engine& engine, std::string version, std::string webServiceBase);
     // Driven by hand: the caller polls `http` and calls Update() each frame.
@@ -76,7 +79,8 @@ private:
     Engine* engine = nullptr;
     SystemId pump;
     std::string version;
-    std::string webServiceBase;
+    std::vector<std::string> webServiceBases;  // at least one
+    std::size_t answeringBase = 0;             // the one the error report goes to
     EStep step = EStep::Idle;
     int errTryTimes = 0;
     std::shared_ptr<const HttpExchange> pending;

@@ -3,10 +3,12 @@
 # folder, loopback only, a free port) and N shorewild-server shards on it, each on free ports with
 # rooms of its own (shard i serves the default rooms numbered from i*100+1), and prints the
 # discovery address of each. Ctrl-C (or SIGTERM) stops the shards, then the database, and removes
-# everything. Extra arguments go to every shard.
+# everything. A shard that ends meanwhile is reported and the others play on. Extra arguments go
+# to every shard.
 #
 #   bash scripts/cluster.sh 3 [--heartbeat 1 ...]
-#   build/app/shorewild --web-base http://127.0.0.1:<gate port>   (any shard's gate)
+#   build/app/shorewild --web-base http://127.0.0.1:<gate port>[,http://...]   (any shards' gates;
+#   several are asked in turn, so the client finds a live one when one has died)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 count=${1:?usage: cluster.sh N [shard options...]}
@@ -26,6 +28,7 @@ if [ -z "$uri" ]; then
 fi
 logs=$(mktemp -d "${TMPDIR:-/tmp}/shorewild-cluster.XXXXXX")
 pids=()
+bases=()
 stop() {
   trap - INT TERM EXIT
   echo "cluster: stopping ${#pids[@]} shard(s) and the database"
@@ -58,15 +61,26 @@ for i in $(seq 1 "$count"); do
     echo "cluster: shard $i did not say where its gate is" >&2
     exit 1
   fi
+  bases+=("http://$gate")
   echo "cluster: shard $i: discovery http://$gate (rooms from $((i * 100 + 1)), log $logs/shard$i/log)"
 done
 echo "cluster: $count shard(s) running; Ctrl-C stops everything"
+echo "cluster: clients: build/app/shorewild --web-base $(IFS=,; echo "${bases[*]}")"
+# A shard that ends (killed, say, to see its players move) is reported; the others play on.
+declare -A ended=()
 while true; do
-  for pid in "${pids[@]}"; do
-    if ! kill -0 "$pid" 2>/dev/null; then
-      echo "cluster: a shard (pid $pid) ended; stopping" >&2
-      exit 1
+  alive=0
+  for i in "${!pids[@]}"; do
+    if kill -0 "${pids[$i]}" 2>/dev/null; then
+      alive=$((alive + 1))
+    elif [ -z "${ended[$i]:-}" ]; then
+      ended[$i]=1
+      echo "cluster: shard $((i + 1)) (pid ${pids[$i]}) ended; the others play on" >&2
     fi
   done
+  if [ "$alive" = 0 ]; then
+    echo "cluster: every shard ended" >&2
+    exit 1
+  fi
   sleep 1
 done

@@ -112,12 +112,20 @@ public:
     virtual bool CommitBatch() = 0;
 
     // One live session per account across the servers of a database. A login takes the
-    // account's lease for this server; when another server held it, its name is returned and
-    // that server is told to save and close the account's session (ClusterEvents "takeover").
+    // account's lease for this server; when another server held it and is still listening, its
+    // name is returned and that server is told to save and close the account's session
+    // (ClusterEvents "takeover"). A holder that is gone (no listening connection) cannot answer:
+    // nullopt, and the stored record stands.
     // A server alone on its database (SQLite) has no lease to take: nullopt.
     virtual std::optional<std::string> TakeLease(std::int64_t playerId) {
         (void)playerId;
         return std::nullopt;
+    }
+    // Of `players` (accounts in play here), those whose lease another server holds now: taken
+    // while this server could not hear the take-over (its listening connection was away).
+    virtual std::vector<std::int64_t> LeasesHeldElsewhere(const std::vector<std::int64_t>& players) {
+        (void)players;
+        return {};
     }
     // Tells the servers that this one has saved and closed the account's session (ClusterEvents
     // "released"), once the write holding it commits. False (logged) on failure.

@@ -101,17 +101,28 @@ bool ClusterEvents::Deliver(const std::string& payload) const {
 }
 
 void ClusterEvents::Run() {
-    bool missed = false;  // a connection was lost: news may have gone by
+    // News may have gone by before the first LISTEN (between the server's first read of the
+    // market and this thread's start) and while a lost connection was made again: either way
+    // the server reads again once this one listens.
+    bool first = true;
+    bool missed = false;  // a connection was lost
     while (!stopping.load()) {
         try {
             pqxx::connection db(connection);
+            {
+                pqxx::nontransaction sql(db);
+                sql.exec_params("SELECT set_config('application_name', $1::text, false)", ListenerName(origin));
+            }
             Receiver receiver(db, *this);
-            if (missed) {
-                ServerLog::Info("cluster events: listening again");
+            if (missed || first) {
+                if (missed) {
+                    ServerLog::Info("cluster events: listening again");
+                }
                 if (handlers.Resync) {
                     handlers.Resync();
                 }
                 missed = false;
+                first = false;
             }
             while (!stopping.load()) {
                 db.await_notification(0, 200'000);

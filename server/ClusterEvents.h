@@ -4,8 +4,9 @@
 // ("takeover HOLDER PLAYER", for the holder) and when a server has saved and closed a session it
 // was asked to ("released ORIGIN PLAYER"), and every server listens on a
 // connection and a thread of its own. Notifications of this server's own origin are passed over
-// (it changed its memory when its own write was done). After the connection was lost and made
-// again, notifications may have been missed, so Resync is called. Handlers run on the listening
+// (it changed its memory when its own write was done). Once the first LISTEN is in place, and
+// after the connection was lost and made again, notifications may have been missed (before the
+// listening began, or while it was away), so Resync is called. Handlers run on the listening
 // thread; they post to the network thread themselves. Payloads are checked (anyone with access
 // to the database could send one): a malformed one is logged and dropped.
 #pragma once
@@ -32,6 +33,11 @@ public:
         // Another server saved and closed an account's session after a take-over.
         std::function<void(std::int64_t player)> Released;
     };
+
+    // The name (application_name) of a server's listening connection: while the server's process
+    // lives and listens, the database shows a connection of that name, and a login elsewhere
+    // waits for the server's answer to a take-over only then.
+    static std::string ListenerName(const std::string& origin) { return "shorewild " + origin; }
 
     // Listens from now on; nullptr (logged) when the database cannot be reached.
     static std::unique_ptr<ClusterEvents> Open(const std::string& connection, std::string origin, Handlers handlers);

@@ -192,6 +192,15 @@ Session* GameServer::FindAccountSession(std::int64_t accountId) {
     return bound == sessionOfAccount.end() ? nullptr : FindSession(bound->second);
 }
 
+std::vector<std::int64_t> GameServer::AccountsInPlay() const {
+    std::vector<std::int64_t> accounts;
+    accounts.reserve(sessionOfAccount.size());
+    for (const auto& [account, session] : sessionOfAccount) {
+        accounts.push_back(account);
+    }
+    return accounts;
+}
+
 void GameServer::Accept() {
     acceptor.async_accept([this](std::error_code error, asio::ip::tcp::socket socket) {
         if (error) {

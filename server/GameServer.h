@@ -98,6 +98,8 @@ public:
     Session* FindSession(std::uint64_t id);
     // The open connection logged in to `accountId`, or nullptr. Network thread only.
     Session* FindAccountSession(std::int64_t accountId);
+    // The accounts with a connection logged in. Network thread only.
+    std::vector<std::int64_t> AccountsInPlay() const;
 
 private:
     struct Route {

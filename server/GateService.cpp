@@ -246,6 +246,22 @@ void GateService::TakeOver(std::int64_t player) {
     });
 }
 
+void GateService::CheckLeases() {
+    std::vector<std::int64_t> inPlay = server.AccountsInPlay();
+    if (inPlay.empty()) {
+        return;
+    }
+    auto lost = std::make_shared<std::vector<std::int64_t>>();
+    accounts.Submit([inPlay = std::move(inPlay), lost](AccountStore& store) { *lost = store.LeasesHeldElsewhere(inPlay); },
+                    [this, lost](bool) {
+                        for (const std::int64_t player : *lost) {
+                            ServerLog::Info("player " + std::to_string(player) +
+                                            ": its lease was taken by another server while this one could not listen");
+                            TakeOver(player);
+                        }
+                    });
+}
+
 void GateService::OnLoginFound(Session& session, PlayerRecord player, std::vector<MailRecord> mails) {
     if (!session.IsOpen()) {
         return;

@@ -47,6 +47,10 @@ public:
     // closed (it leaves its room, its last save is queued), and once the account's writes are
     // done the other server is told (AccountStore::TellReleased).
     void TakeOver(std::int64_t player);
+    // Network thread. After this server's listening connection was lost, take-overs may have gone
+    // by unheard: each account in play whose lease another server holds now is taken over as
+    // if it had been heard.
+    void CheckLeases();
     // Network thread. Another server has released `player`: logins waiting for it go on.
     void Released(std::int64_t player);
     // Logins that took an account's lease from another server, since the start (any thread).

@@ -60,7 +60,12 @@ bool LocalServer::Start() {
         // The market's news from the other shards, handed to the network thread.
         ClusterEvents::Handlers news;
         news.Published = [this] { game->Post([this] { roomService->GetMarket().SyncListings(); }); };
-        news.Resync = news.Published;
+        news.Resync = [this] {
+            game->Post([this] {
+                roomService->GetMarket().SyncListings();
+                gate->CheckLeases();
+            });
+        };
         news.Sold = [this](std::int64_t goods, std::int64_t seller, std::int32_t earn) {
             game->Post([this, goods, seller, earn] { roomService->GetMarket().SoldElsewhere(goods, seller, earn); });
         };
@@ -106,7 +111,8 @@ bool LocalServer::Start() {
         timing.Stale = settings.ShardStale;
         timing.Forget = std::max(timing.Forget, 6 * settings.ShardStale);
         shards = ShardRegistry::Open(settings.DatabaseUrl, {0, settings.PublicHost, httpPort, tcpPort, 0},
-                                     std::move(ids), [game = game.get()] { return game->ConnectionsOpen(); }, timing);
+                                     std::move(ids), [game = game.get()] { return game->ConnectionsOpen(); }, timing,
+                                     ClusterEvents::ListenerName(origin));
         if (!shards) {
             Stop();
             return false;

@@ -1,5 +1,6 @@
 #include "server/PostgresAccountStore.h"
 
+#include "server/ClusterEvents.h"
 #include "server/ServerLog.h"
 
 #include <pqxx/pqxx>
@@ -83,6 +84,11 @@ CREATE TABLE leases (
     R"sql(
 ALTER TABLE shards ADD COLUMN sent INTEGER NOT NULL DEFAULT 0;
 )sql",
+    // 5: the name of each shard's listening connection, so that a shard whose process is gone
+    // (its connections ended by the database) is passed over at once (ShardRegistry).
+    R"sql(
+ALTER TABLE shards ADD COLUMN listener TEXT;
+)sql",
 };
 
 // Taken by every migration transaction: shards that start at once migrate one after the other,
@@ -129,6 +135,12 @@ const std::vector<Prepared>& Statements() {
          "WHERE id = $1::bigint AND NOT sold AND seller_id = $3::bigint"},
         // The holder before this take, the row locked until the transaction ends; then the take.
         {"lease_holder", "SELECT holder FROM leases WHERE player_id = $1::bigint FOR UPDATE"},
+        // Whether a server is listening for its take-overs: its listening connection is named.
+        {"server_listening",
+         "SELECT EXISTS (SELECT 1 FROM pg_stat_activity "
+         "WHERE datname = current_database() AND application_name = $1::text)"},
+        {"leases_held_elsewhere",
+         "SELECT player_id FROM leases WHERE player_id = ANY($1::bigint[]) AND holder <> $2::text ORDER BY player_id"},
         {"take_lease",
          "INSERT INTO leases (player_id, holder) VALUES ($1::bigint, $2::text) "
          "ON CONFLICT (player_id) DO UPDATE SET holder = EXCLUDED.holder, taken_at = now()"},
@@ -603,8 +615,16 @@ std::optional<std::string> PostgresAccountStore::TakeLease(std::int64_t playerId
         sql.exec_prepared0("take_lease", playerId, origin);
         std::optional<std::string> previous;
         if (!held.empty() && held[0][0].as<std::string>() != origin) {
-            previous = held[0][0].as<std::string>();
-            sql.exec_prepared("notify_market", "takeover " + *previous + " " + std::to_string(playerId));
+            const std::string holder = held[0][0].as<std::string>();
+            // A server that is not listening (killed, or its process gone with its connections)
+            // cannot answer: the login takes the stored record at once instead of waiting.
+            if (sql.exec_prepared1("server_listening", ClusterEvents::ListenerName(holder))[0].as<bool>()) {
+                previous = holder;
+                sql.exec_prepared("notify_market", "takeover " + holder + " " + std::to_string(playerId));
+            } else {
+                ServerLog::Info("player " + std::to_string(playerId) + ": the server that held its lease (" +
+                                holder + ") is gone; the stored record is taken at once");
+            }
         }
         write.Commit();
         return previous;
@@ -612,6 +632,27 @@ std::optional<std::string> PostgresAccountStore::TakeLease(std::int64_t playerId
         Failed("taking an account's lease", error);
         return std::nullopt;
     }
+}
+
+std::vector<std::int64_t> PostgresAccountStore::LeasesHeldElsewhere(const std::vector<std::int64_t>& players) {
+    std::vector<std::int64_t> lost;
+    if (players.empty() || !Connected()) {
+        return lost;
+    }
+    std::string ids = "{";  // a bigint[] parameter in PostgreSQL's array syntax, of numbers only
+    for (std::size_t i = 0; i < players.size(); ++i) {
+        ids += (i > 0 ? "," : "") + std::to_string(players[i]);
+    }
+    ids += "}";
+    try {
+        pqxx::nontransaction sql(*db);
+        for (const pqxx::row& row : sql.exec_prepared("leases_held_elsewhere", ids, origin)) {
+            lost.push_back(row[0].as<std::int64_t>());
+        }
+    } catch (const std::exception& error) {
+        Failed("reading the leases of the accounts in play", error);
+    }
+    return lost;
 }
 
 bool PostgresAccountStore::TellReleased(std::int64_t playerId) {

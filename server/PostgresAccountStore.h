@@ -44,6 +44,7 @@ public:
     bool CommitBatch() override;
     std::optional<std::string> TakeLease(std::int64_t playerId) override;
     bool TellReleased(std::int64_t playerId) override;
+    std::vector<std::int64_t> LeasesHeldElsewhere(const std::vector<std::int64_t>& players) override;
 
     // The schema number this server writes (the count of its migrations).
     static int LatestSchema();

@@ -26,14 +26,22 @@ std::string RoomArray(const std::vector<std::int32_t>& rooms) {
 
 double Seconds(std::chrono::milliseconds duration) { return std::chrono::duration<double>(duration).count(); }
 
+// A shard serves while its heartbeat is fresh (younger than $1 seconds) and, when it named its
+// listening connection (ClusterEvents::ListenerName), while that connection is in the
+// database: the database ends the connections of a process that is gone, so a killed shard
+// drops out of discovery and frees its rooms at once instead of once its heartbeat is stale.
+const std::string Live =
+    "heartbeat > now() - make_interval(secs => $1::double precision) AND (listener IS NULL OR EXISTS "
+    "(SELECT 1 FROM pg_stat_activity a WHERE a.datname = current_database() "
+    "AND a.application_name = shards.listener))";
+
 // One discovery: the fresh shard of least load plus sent (ties to the lowest id) gets one more
 // sent, in one statement. Two gates choosing at once may both pick the same shard, but each adds
 // its own one (the row's lock orders the updates), so no send goes uncounted.
-constexpr const char* ChooseStatement =
-    "UPDATE shards SET sent = sent + 1 WHERE id = ("
-    "SELECT id FROM shards WHERE heartbeat > now() - make_interval(secs => $1::double precision) "
-    "ORDER BY players + sent, id LIMIT 1) "
-    "RETURNING id, host, http_port, tcp_port, players + sent";
+const std::string ChooseStatement = "UPDATE shards SET sent = sent + 1 WHERE id = (SELECT id FROM shards WHERE " +
+                                    Live +
+                                    " ORDER BY players + sent, id LIMIT 1) "
+                                    "RETURNING id, host, http_port, tcp_port, players + sent";
 
 // How long a discovery waits for the database (a row locked by a beat is held for milliseconds)
 // before it answers from memory.
@@ -43,9 +51,9 @@ constexpr const char* DiscoveryTimeout = "SET statement_timeout = 1000";
 
 std::unique_ptr<ShardRegistry> ShardRegistry::Open(const std::string& connection, ShardAddress self,
                                                    std::vector<std::int32_t> rooms, Load load,
-                                                   ShardTiming timing) {
-    std::unique_ptr<ShardRegistry> registry(
-        new ShardRegistry(connection, std::move(self), std::move(rooms), std::move(load), timing));
+                                                   ShardTiming timing, std::string listener) {
+    std::unique_ptr<ShardRegistry> registry(new ShardRegistry(connection, std::move(self), std::move(rooms),
+                                                              std::move(load), timing, std::move(listener)));
     std::string why;
     if (!registry->Connect() || !registry->Register(why)) {
         if (!why.empty()) {
@@ -58,9 +66,10 @@ std::unique_ptr<ShardRegistry> ShardRegistry::Open(const std::string& connection
 }
 
 ShardRegistry::ShardRegistry(std::string connection, ShardAddress self, std::vector<std::int32_t> rooms,
-                             Load load, ShardTiming timing)
+                             Load load, ShardTiming timing, std::string listener)
     : connection(std::move(connection)),
       self(std::move(self)),
+      listener(std::move(listener)),
       rooms(std::move(rooms)),
       load(std::move(load)),
       timing(timing) {}
@@ -87,7 +96,7 @@ bool ShardRegistry::Register(std::string& why) {
         sql.exec(RegisterLock);
         const pqxx::result taken = sql.exec_params(
             "SELECT id, host, http_port, array_to_string(rooms, ',') FROM shards "
-            "WHERE heartbeat > now() - make_interval(secs => $1::double precision) AND rooms && $2::integer[]",
+            "WHERE " + Live + " AND rooms && $2::integer[]",
             Seconds(timing.Stale), RoomArray(rooms));
         if (!taken.empty()) {
             why = "shard " + taken[0][0].as<std::string>() + " (" + taken[0][1].as<std::string>() + ":" +
@@ -96,9 +105,9 @@ bool ShardRegistry::Register(std::string& why) {
             return false;
         }
         const pqxx::row id = sql.exec_params1(
-            "INSERT INTO shards (host, http_port, tcp_port, rooms, players) "
-            "VALUES ($1, $2::integer, $3::integer, $4::integer[], $5::integer) RETURNING id",
-            self.Host, self.HttpPort, self.TcpPort, RoomArray(rooms), static_cast<std::int32_t>(load()));
+            "INSERT INTO shards (host, http_port, tcp_port, rooms, players, listener) "
+            "VALUES ($1, $2::integer, $3::integer, $4::integer[], $5::integer, NULLIF($6::text, '')) RETURNING id",
+            self.Host, self.HttpPort, self.TcpPort, RoomArray(rooms), static_cast<std::int32_t>(load()), listener);
         sql.commit();
         self.Id = id[0].as<std::int64_t>();
         return true;
@@ -138,16 +147,31 @@ void ShardRegistry::Stop() {
     if (beating.joinable()) {
         beating.join();
     }
-    if (self.Id == 0 || !Connect()) {
+    if (self.Id == 0) {
         return;
     }
-    try {
-        pqxx::work sql(*db);
-        sql.exec_params0("DELETE FROM shards WHERE id = $1::bigint", self.Id);
-        sql.commit();
-        ServerLog::Info("left the cluster (shard " + std::to_string(self.Id) + ")");
-    } catch (const std::exception& error) {
-        ServerLog::Error(std::string("shard registry: leaving the cluster failed: ") + error.what());
+    // The connection may have been lost since the last beat without this shard noticing (it
+    // shows as open until used): a lost one is made again once, so the row does not stay
+    // behind and hold the rooms until it ages out.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!Connect()) {
+            return;
+        }
+        try {
+            pqxx::work sql(*db);
+            sql.exec_params0("DELETE FROM shards WHERE id = $1::bigint", self.Id);
+            sql.commit();
+            ServerLog::Info("left the cluster (shard " + std::to_string(self.Id) + ")");
+            return;
+        } catch (const pqxx::broken_connection& error) {
+            db.reset();
+            if (attempt > 0) {
+                ServerLog::Error(std::string("shard registry: leaving the cluster failed: ") + error.what());
+            }
+        } catch (const std::exception& error) {
+            ServerLog::Error(std::string("shard registry: leaving the cluster failed: ") + error.what());
+            return;
+        }
     }
 }
 
@@ -187,7 +211,7 @@ bool ShardRegistry::Beat() {
                              Seconds(timing.Forget));
             for (const pqxx::row& row :
                  sql.exec_params("SELECT id, host, http_port, tcp_port, players + sent FROM shards "
-                                 "WHERE heartbeat > now() - make_interval(secs => $1::double precision) ORDER BY id",
+                                 "WHERE " + Live + " ORDER BY id",
                                  Seconds(timing.Stale))) {
                 ShardAddress shard;
                 shard.Id = row[0].as<std::int64_t>();

@@ -55,11 +55,14 @@ public:
     using Load = std::function<std::size_t()>;  // the shard's open game connections; any thread
 
     // Registers `self` (Id unused) serving `rooms`; nullptr (logged) when the database cannot be
-    // reached or a fresh shard already serves one of the rooms (room ids are unique across the
-    // cluster). Nothing beats until Start.
+    // reached or a live shard already serves one of the rooms (room ids are unique across the
+    // cluster). `listener` names the shard's listening connection (ClusterEvents::ListenerName):
+    // the shard is live while its heartbeat is fresh and that connection is in the database, so a
+    // killed shard is passed over, and its rooms are free, at once. Without one, the heartbeat
+    // alone. Nothing beats until Start.
     static std::unique_ptr<ShardRegistry> Open(const std::string& connection, ShardAddress self,
                                                std::vector<std::int32_t> rooms, Load load,
-                                               ShardTiming timing = {});
+                                               ShardTiming timing = {}, std::string listener = {});
     ~ShardRegistry();  // Stop
     ShardRegistry(const ShardRegistry&) = delete;
     ShardRegistry& operator=(const ShardRegistry&) = delete;
@@ -79,7 +82,7 @@ public:
 
 private:
     ShardRegistry(std::string connection, ShardAddress self, std::vector<std::int32_t> rooms, Load load,
-                  ShardTiming timing);
+                  ShardTiming timing, std::string listener);
     bool Connect();
     bool Register(std::string& why);
     void Run();
@@ -93,6 +96,7 @@ private:
 
     const std::string connection;  // a secret: never logged
     ShardAddress self;
+    const std::string listener;  // empty: none
     const std::vector<std::int32_t> rooms;
     const Load load;
     const ShardTiming timing;

@@ -115,18 +115,33 @@ std::size_t GrassField::Count() const {
     return n;
 }
 
-void GrassField::Follow(const std::shared_ptr<const Heightmap>& map, glm::vec3 origin) {
+void GrassField::Follow(const std::shared_ptr<const Heightmap>& map, glm::vec3 origin,
+                        const std::vector<Clearing>& clearings) {
     if (!map) {
         chunks.clear();
         builtFrom = nullptr;
         keep.reset();
+        bare.clear();
         return;
     }
-    if (map.get() == builtFrom && origin == builtOrigin) return;
+    const bool sameGround = map.get() == builtFrom && origin == builtOrigin;
+    if (!sameGround) bare.clear();
+    bool newClearing = false;
+    for (const Clearing& clearing : clearings)
+        if (std::find(bare.begin(), bare.end(), clearing) == bare.end()) {
+            bare.push_back(clearing);
+            newClearing = true;
+        }
+    if (sameGround && !newClearing) return;
     builtFrom = map.get();
     keep = map;
     builtOrigin = origin;
     chunks.clear();
+    const auto cleared = [this](float x, float z) {
+        return std::any_of(bare.begin(), bare.end(), [x, z](const Clearing& c) {
+            return (x - c.X) * (x - c.X) + (z - c.Z) * (z - c.Z) < c.Radius * c.Radius;
+        });
+    };
     const int across = std::max(1, static_cast<int>(std::ceil(map->SizeX() / ChunkSize)));
     const int down = std::max(1, static_cast<int>(std::ceil(map->SizeZ() / ChunkSize)));
     chunks.resize(static_cast<std::size_t>(across) * static_cast<std::size_t>(down));
@@ -149,6 +164,7 @@ void GrassField::Follow(const std::shared_ptr<const Heightmap>& map, glm::vec3 o
                                           static_cast<std::size_t>(across) +
                                       static_cast<std::size_t>(std::min(static_cast<int>(x / ChunkSize), across - 1));
             const glm::vec3 at = origin + glm::vec3(x, h - origin.y, z);
+            if (cleared(at.x, at.z)) continue;
             const bool grassy = h > 1.35f && h < 16.0f && flat > 0.9f;
             if (grassy && kind < 0.72f) {
                 const float shade = Hash(i, j, 7);

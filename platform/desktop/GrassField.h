@@ -25,8 +25,18 @@ public:
     GrassField(const GrassField&) = delete;
     GrassField& operator=(const GrassField&) = delete;
 
-    // Scatters anew when the heightmap or the terrain's place changed; no map clears it.
-    void Follow(const std::shared_ptr<const Heightmap>& map, glm::vec3 origin);
+    // A round patch of ground kept bare (a pond's water and bank), in world units.
+    struct Clearing {
+        float X = 0, Z = 0, Radius = 0;
+        bool operator==(const Clearing&) const = default;
+    };
+
+    // Scatters anew when the heightmap or the terrain's place changed, or when `clearings`
+    // holds one not kept bare yet (nothing then grows through a pond); no map clears it. A
+    // clearing stays bare until the map changes, so a pond that leaves and comes back into
+    // the world scatters nothing again.
+    void Follow(const std::shared_ptr<const Heightmap>& map, glm::vec3 origin,
+                const std::vector<Clearing>& clearings = {});
     // Draws the share `density` (0..1) of what lies within `radius` of `centre` and in `view`;
     // returns the triangles drawn.
     long long Draw(glm::vec3 centre, float radius, float density, const Frustum& view);
@@ -43,6 +53,7 @@ private:
     const Heightmap* builtFrom = nullptr;
     std::shared_ptr<const Heightmap> keep;
     glm::vec3 builtOrigin{0};
+    std::vector<Clearing> bare;  // kept bare in what was scattered
     std::vector<Chunk> chunks;
     std::unique_ptr<Shape> tuft, pebble;
     std::vector<float> plantsNow, pebblesNow;  // this frame's, kept for their capacity

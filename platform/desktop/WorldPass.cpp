@@ -222,6 +222,7 @@ void WorldPass::Gather(const Sight& sight) {
     lastModels.swap(models);
     models.clear();
     shadowData.clear();
+    ponds.clear();
     const double now = engine.GetTime().TimeSinceStart();
     auto gather = [&](const MeshRendererBase& renderer, bool skinned) {
         const MeshAssetPtr& asset = renderer.GetMesh();
@@ -258,6 +259,7 @@ void WorldPass::Gather(const Sight& sight) {
             item.Still = last != lastModels.end() && last->second == item.Model;
             if (sight.Rich() && Sways(asset->Path())) item.Sway = kSway;
             item.Pond = asset->Path().find("pond") != std::string::npos;
+            if (item.Pond) ponds.push_back({item.Model[3].x, item.Model[3].z, item.Mesh->Footprint * scale});
             if (item.InView && sight.Focus)
                 item.Faded = Hides(sight.CameraPos, *sight.Focus + glm::vec3(0, 1.2f, 0), item.Model, *asset);
         }
@@ -545,7 +547,7 @@ void WorldPass::DrawSky(const Sight& sight) {
 
 void WorldPass::DrawGrass(const Sight& sight) {
     if (!sight.Terrain || sight.Level.GrassDensity <= 0) return;
-    grass.Follow(sight.Terrain->GetHeightmap(), sight.Terrain->GetTransform().Position());
+    grass.Follow(sight.Terrain->GetHeightmap(), sight.Terrain->GetTransform().Position(), ponds);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     const LookShaders::GrassProgram& g = look.Grass;

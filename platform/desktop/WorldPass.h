@@ -129,6 +129,7 @@ private:
     InstancedQuads ringQuads{3};      // (x, ground y, z, radius), colour, (width, 0, 0, 0)
     unsigned skyVao = 0;              // empty: the sky's triangle comes from gl_VertexID
     std::vector<Item> items;          // this frame's mesh draws; kept for their capacity
+    std::vector<GrassField::Clearing> ponds;  // this frame's ponds, where no grass grows
     std::vector<float> shadowData, particleData, ringData;
     glm::mat4 lightViewProj{1.0f};
     std::optional<ShadowMap::Region> cover;  // the light space the maps cover

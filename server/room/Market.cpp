@@ -97,7 +97,11 @@ void Market::SoldElsewhere(std::int64_t goods, std::int64_t seller, std::int32_t
         // it and reads again.
         plan.Work = [](AccountStore&) { return true; };
         plan.WritesRows = record != nullptr;
-        plan.Done = [record, earn, goods](bool written) {
+        plan.Done = [this, record, earn, goods](bool written) {
+            // A read of the listings queued before this news (SyncListings, on another
+            // shard's publication) may have run before the sale committed and put the goods
+            // back; its completion ran before this one, in the worker's order.
+            listings.erase(goods);
             if (written && record) {
                 record->Gold = static_cast<std::int32_t>(
                     std::min<std::int64_t>(std::int64_t{record->Gold} + earn, MaxInt));

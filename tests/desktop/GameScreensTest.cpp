@@ -323,11 +323,13 @@ TEST(GameScreens, LobbyListsThatOutgrowTheirPanelsStayInside) {
     const Rect panel = RectAt(world, back + "/MailPanel");
     const Rect view = RectAt(world, back + "/MailPanel/View");
     const Rect close = RectAt(world, back + "/MailPanel/CloseBtn");
-    const std::uint32_t paper = shot.Pixel(static_cast<int>(panel.X) + 3, static_cast<int>(panel.Y + panel.H) - 3);
+    // Inside its rounded corner and border.
+    const std::uint32_t paper = shot.Pixel(static_cast<int>(panel.X) + 20, static_cast<int>(panel.Y + panel.H) - 20);
     const int left = static_cast<int>(panel.X), right = static_cast<int>(panel.X + panel.W);
-    // Below the panel only the lobby's background; inside it, between the view and the close
-    // button, only the panel's paper: no notice drawn past its view.
-    EXPECT_EQ(Drawn(shot, 0, 1280, static_cast<int>(panel.Y + panel.H) + 1, 720, backdrop), 0u);
+    // Below the panel and its drop shadow (12 px at this size) only the lobby's background;
+    // inside it, between the view and the close button, only the panel's paper: no notice drawn
+    // past its view.
+    EXPECT_EQ(Drawn(shot, 0, 1280, static_cast<int>(panel.Y + panel.H) + 12, 720, backdrop), 0u);
     EXPECT_EQ(Drawn(shot, left + 2, right - 2, static_cast<int>(view.Y + view.H) + 1, static_cast<int>(close.Y) - 1,
                     paper),
               0u);

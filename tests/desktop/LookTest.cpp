@@ -243,7 +243,8 @@ TEST_F(LookTest, EachLevelDrawsThePopulatedSceneWithinItsBudgets) {
 }
 
 // A pond is drawn as water (blue at its middle, not the model's flat disc colour) at medium and
-// high, and as the model at low; each kept for the gallery.
+// high, and as the model at low, with no grass, flower or pebble showing through it; each kept
+// for the gallery.
 TEST_F(LookTest, APondIsWaterAtTheRichLevels) {
     Open(EGraphicsQuality::Low);
     const MeshRenderer* pond = nullptr;
@@ -261,6 +262,24 @@ TEST_F(LookTest, APondIsWaterAtTheRichLevels) {
         KeepInGallery(shot, std::string("pond-") + GraphicsOptions::Name(q));
         const Rgb middle = Patch(shot, at + glm::vec3(0, 0.1f, 0));
         EXPECT_GT(middle.B, middle.R + 40) << "blue water at its middle";
+        // Every pixel of the water inside its foam: blue above green (a tuft is green above blue,
+        // a flower or pebble far from the water's colour).
+        const Camera& camera = *scene.Camera->GetComponent<Camera>();
+        int looked = 0, through = 0;
+        for (float x = -4.2f; x <= 4.2f; x += 0.15f)
+            for (float z = -4.2f; z <= 4.2f; z += 0.15f) {
+                if (x * x + z * z > 4.2f * 4.2f) continue;
+                const glm::vec3 p = camera.WorldToScreenPoint(at + glm::vec3(x, 0.08f, z));
+                const int px = static_cast<int>(p.x), py = shot.Height() - 1 - static_cast<int>(p.y);
+                if (px < 0 || py < 0 || px >= shot.Width() || py >= shot.Height()) continue;
+                const std::uint32_t c = shot.Pixel(px, py);
+                const int r = static_cast<int>(c >> 24), g = static_cast<int>((c >> 16) & 0xFF),
+                          b = static_cast<int>((c >> 8) & 0xFF);
+                ++looked;
+                if (g > b || r + 40 > b) ++through;  // water: blue above green, little red
+            }
+        EXPECT_GT(looked, 1000);
+        EXPECT_EQ(through, 0) << "pixels of the water that are not water";
     }
 }
 

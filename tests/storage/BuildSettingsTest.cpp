@@ -43,6 +43,11 @@ TEST(BuildSettingsTest, DefaultsThenFileThenCommandLine) {
     EXPECT_EQ(both.DefaultGateAddress, "gate.example:9000");
     EXPECT_EQ(both.VersionVal, "2.4");
 
+    // Several bases (the gates of several shards), in the order given, each without its slash.
+    commandLine.WebServiceBase = "http://10.0.0.2:8000/, https://10.0.0.3:8000";
+    EXPECT_EQ(BuildSettings::Load(commandLine, std::nullopt, profile.Dir()).WebServiceBase,
+              "http://10.0.0.2:8000,https://10.0.0.3:8000");
+
     // A file given by path replaces the profile's file.
     fs::path other = profile.Dir() / "other.json";
     WriteFile(other, R"({"VersionVal": "9.9"})");
@@ -65,6 +70,9 @@ TEST(BuildSettingsTest, BadInputIsLoggedAndLeavesTheDefault) {
         {"gate with a path", R"({"DefaultGateAddress": "gate.example/evil"})", "DefaultGateAddress"},
         {"gate with a scheme", R"({"DefaultGateAddress": "http://gate.example"})", "DefaultGateAddress"},
         {"web base not http", R"({"WebServiceBase": "file:///etc"})", "WebServiceBase"},
+        {"one web base of two not http", R"({"WebServiceBase": "http://a.example,file:///etc"})", "WebServiceBase"},
+        {"an empty web base in the list", R"({"WebServiceBase": "http://a.example,,http://b.example"})",
+         "WebServiceBase"},
         {"number instead of text", R"({"VersionVal": 2})", "must be a string"},
         {"unknown key", R"({"Colour": "red"})", "unknown key Colour"},
         {"reply time-out as text", R"({"ReplyTimeout": "10"})", "ReplyTimeout must be a number"},

@@ -230,6 +230,29 @@ TEST_F(WebClientTest, ThreeFailuresAreCountedInOrder) {
     EXPECT_TRUE(log.Contains("api address:" + web.Address()));
 }
 
+// Several bases: each try asks the next, so a base that is down costs one try; the error report
+// then goes to the base that answered.
+TEST_F(WebClientTest, EachDiscoveryTryAsksTheNextBase) {
+    Reset({Json(R"({"server": "{gate}"})")});
+    LocalStorage::Clear();
+    LogCapture log;
+    WebClient several{http, "1.0", "http://127.0.0.1:1, http://" + web.Address()};  // port 1: refused
+    several.GetServer(Record());
+    ASSERT_TRUE(test::PollUntil(
+        http, [&] { return !several.IsRunning(); }, [&] { several.Update(); }));
+    EXPECT_EQ(log.CountContaining("errTryTimes:"), 1u) << "the first base is down";
+    several.SendErrorLog("after a failover");
+    ASSERT_TRUE(test::PollUntil(
+        http, [&] { std::lock_guard lock(mutex); return !reports.empty(); }, [] {}));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(discoveryTargets.size(), 1u) << "the second base answered the second try";
+    EXPECT_EQ(LocalStorage::GetDefalutServerAddress(), web.Address());
+    EXPECT_EQ(gateTargets.size(), 1u);
+    EXPECT_EQ(responses.size(), 1u);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].second, "after a failover");
+}
+
 TEST_F(WebClientTest, VersionQueryAsksTheGateAndHandsOverItsReply) {
     client.CheckVer(web.Address(), Record());
     RunToEnd();

@@ -1,8 +1,10 @@
 // The market across two shards on one PostgreSQL database: goods published on one appear on the
 // other without a restart, a purchase there takes them off both, and the seller, in play on the
-// first, is paid in its live record at once, so its next save is not refused as stale. And the
-// notifications' payloads: this server's own are passed over, malformed ones dropped.
+// first, is paid in its live record at once, so its next save is not refused as stale; a read of
+// the listings older than a sale does not put the sold goods back. And the notifications'
+// payloads: this server's own are passed over, malformed ones dropped.
 #include "tests/server/ServerFixture.h"
+#include "tests/store/ClusterTestKit.h"
 #include "tests/store/TestPostgres.h"
 
 #include "platform/core/Log.h"
@@ -14,10 +16,12 @@
 #include "PbCfg.pb.h"
 
 #include <httplib.h>
+#include <pqxx/pqxx>
 
 #include <chrono>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <sstream>
 #include <functional>
 #include <thread>
@@ -31,33 +35,6 @@ namespace {
 
 constexpr int Knife = 3;
 constexpr int KnifeOfTheSystem = 3;  // the system market's id of the knife
-
-std::filesystem::path Assets() {
-    const char* assets = std::getenv("SHOREWILD_ASSETS");
-    return assets ? assets : SHOREWILD_DEFAULT_ASSETS;
-}
-
-template <typename Reply, typename Request>
-Reply Ask(TestPeer& peer, protocol::EClientMsg cmd, const Request& request) {
-    peer.Send(cmd, request);
-    const auto reply = peer.ReceiveCmd(cmd);
-    EXPECT_TRUE(reply) << protocol::EClientMsg_Name(cmd);
-    return reply ? reply->As<Reply>() : Reply{};
-}
-
-protocol::MallDataResp Page(TestPeer& peer, protocol::EMallType type) {
-    protocol::ReqMallData request;
-    request.set_type(type);
-    request.set_page(1);
-    return Ask<protocol::MallDataResp>(peer, protocol::MallRequest, request);
-}
-
-protocol::MallBuyResp Buy(TestPeer& peer, std::int64_t id, protocol::EMallType type) {
-    protocol::ReqMallBuy request;
-    request.set_id(static_cast<std::int32_t>(id));
-    request.set_type(type);
-    return Ask<protocol::MallBuyResp>(peer, protocol::MallBuy, request);
-}
 
 using Samples = std::map<std::string, double>;
 
@@ -78,18 +55,6 @@ Samples ReadMetrics(std::uint16_t httpPort) {
         samples[line.substr(0, space)] = std::stod(line.substr(space + 1));
     }
     return samples;
-}
-
-// Asks until `ready` holds, for at most 10 s (the news comes on the servers' own threads).
-bool Eventually(const std::function<bool()>& ready) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (ready()) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
 }
 
 class ClusterMarketTest : public ServerFixture {
@@ -218,9 +183,8 @@ TEST_F(ClusterMarketTest, ALoginOnAnotherShardClosesTheFirstSessionAfterItsSave)
 }
 
 // A shard killed (SIGKILL) in the middle of a player's purchases: the player logs in on the
-// other shard with its cookie (the login waits for the dead shard's answer to the lease
-// take-over, then takes the stored record) and finds every acknowledged purchase, with gold and
-// props conserved.
+// other shard with its cookie (the dead shard's lease is taken without waiting for an answer:
+// nothing listens for it) and finds every acknowledged purchase, with gold and props conserved.
 TEST_F(ClusterMarketTest, AShardKilledMidPurchasesLosesNoAcknowledgedChange) {
     const ServerTables tables = ServerTables::Load(Assets());
     const WorldTables world = WorldTables::Load(Assets());
@@ -280,6 +244,15 @@ TEST_F(ClusterMarketTest, AShardKilledMidPurchasesLosesNoAcknowledgedChange) {
         waitpid(child, &status, 0);
         EXPECT_TRUE(WIFSIGNALED(status));
     }
+    // The database ends the dead shard's connections once it reads their end: one server
+    // listens then.
+    pqxx::connection db(settings.DatabaseUrl);
+    EXPECT_TRUE(Eventually([&db] {
+        pqxx::nontransaction sql(db);
+        return sql.exec1("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+                         "AND application_name LIKE 'shorewild %'")[0]
+                   .as<int>() == 1;
+    })) << "the killed shard's listening connection ended";
 
     LogCapture log;
     auto peer = std::make_unique<TestPeer>(other->TcpPort());
@@ -289,13 +262,44 @@ TEST_F(ClusterMarketTest, AShardKilledMidPurchasesLosesNoAcknowledgedChange) {
     ASSERT_TRUE(peer->ReceiveCmd(protocol::CheckVersion));
     const auto login = Login(*peer, cookie);
     ASSERT_TRUE(login.state());
-    EXPECT_TRUE(log.Contains("did not answer in time")) << "the dead shard's lease was taken over";
+    EXPECT_TRUE(log.Contains("is gone; the stored record is taken at once")) << "the dead shard's lease was taken";
+    EXPECT_FALSE(log.Contains("waiting for it to save and close that session")) << "nobody is left to answer";
     PlayerBag bag;
     ASSERT_TRUE(bag.Read(login.roleinfo().bagdata()));
     const int knives = bag.Count(Knife);
     EXPECT_GE(knives, acknowledged) << "every acknowledged purchase is stored";
     EXPECT_LE(knives, affordable);
     EXPECT_EQ(login.roleinfo().gold() + knives * price, gold) << "gold and knives conserved";
+}
+
+// A take-over that went by while a shard's listening connection was away (the database ended
+// it): once the shard listens again it finds the account's lease held elsewhere and closes the
+// session, as if it had heard; an account whose lease it still holds plays on.
+TEST_F(ClusterMarketTest, ATakeOverUnheardWhileNotListeningIsFoundOnListeningAgain) {
+    LogCapture log;
+    std::string taken;
+    auto robbed = InRoom(Server().TcpPort(), "失主", 5, &taken);
+    auto kept = InRoom(Server().TcpPort(), "守者", 5);
+    pqxx::connection db(settings.DatabaseUrl);
+    {
+        pqxx::work sql(db);
+        // What a login elsewhere writes when it takes the lease (its notification unheard).
+        sql.exec("UPDATE leases SET holder = 'elsewhere' FROM players "
+                 "WHERE leases.player_id = players.id AND players.name = convert_to('失主', 'UTF8')");
+        const int ended = sql.exec1("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity "
+                                    "WHERE datname = current_database() AND application_name LIKE 'shorewild %'")[0]
+                              .as<int>();
+        EXPECT_EQ(ended, 2) << "both shards' listening connections";
+        sql.commit();
+    }
+    while (robbed->Receive()) {
+        // the room's frames before the close
+    }
+    EXPECT_TRUE(robbed->WaitClosed()) << "the session whose lease went elsewhere";
+    EXPECT_TRUE(log.Contains("its lease was taken by another server while this one could not listen"));
+    kept->SendEmpty(protocol::ReqGameData);
+    EXPECT_TRUE(kept->ReceiveCmd(protocol::ReqGameData)) << "the other account plays on";
+    EXPECT_EQ(log.CountContaining("could not listen"), 1u);
 }
 
 // A player belongs to the room it entered only on the shard that serves that room: sent by
@@ -421,6 +425,99 @@ TEST_F(ClusterMarketTest, TwoBuyersOnTwoShardsRacingSellEachOfferOnce) {
     }
     EXPECT_EQ(gold, 2 * Rich) << "gold conserved";
     EXPECT_EQ(props, Offers) << "props conserved";
+}
+
+// A shard's read of the listings (on news of a publication) that ran before another shard's
+// sale committed, and finished after the news of that sale, does not put the sold goods back on
+// this shard's market. Row locks from this test hold the shard's database worker twice: in a
+// purchase of W, with the read and a purchase of Z queued behind it; then, the read done, in
+// the purchase of Z while Y is sold outside the shard.
+TEST_F(ClusterMarketTest, AListingsReadOlderThanASaleDoesNotPutTheSoldGoodsBack) {
+    constexpr int Wood = 9, Price = 2;
+    auto store = OpenStore();
+    ASSERT_TRUE(store);
+    const auto made = [&](const std::string& name, int wood, int gold) {
+        PlayerRecord player;
+        player.Name = name;
+        player.Gold = gold;
+        PlayerBag bag;
+        bag.Add(Wood, wood);
+        player.BagData = bag.Write();
+        auto registered = store->Register(player, {});
+        EXPECT_TRUE(registered.Ok) << name;
+        return registered.Ok ? registered.Ok->Player : PlayerRecord{};
+    };
+    PlayerRecord seller = made("卖家", 3, 0);
+    PlayerRecord otherSeller = made("二卖家", 1, 0);
+    PlayerRecord outside = made("场外", 0, 100);
+    const auto publish = [&](PlayerRecord& record) {
+        PlayerBag bag;
+        EXPECT_TRUE(bag.Read(record.BagData));
+        EXPECT_TRUE(bag.Take(Wood, 1));
+        record.BagData = bag.Write();
+        const auto id = store->PublishGoods(record, Wood, 1, Price, "");
+        EXPECT_TRUE(id);
+        ++record.Version;
+        return id.value_or(0);
+    };
+    const std::int64_t w = publish(seller), y = publish(seller), z = publish(otherSeller);
+    auto first = InRoom(Server().TcpPort(), "甲方", 5);
+    auto second = InRoom(Server().TcpPort(), "乙方", 5);
+    const auto listed = [&] {
+        std::set<std::int64_t> ids;
+        const auto page = Page(*first, protocol::Player);
+        for (const auto& item : page.datas()) {
+            ids.insert(item.id());
+        }
+        return ids;
+    };
+    ASSERT_TRUE(Eventually([&] { return listed() == std::set<std::int64_t>{w, y, z}; }));
+
+    pqxx::connection watch(settings.DatabaseUrl);
+    const auto waitingOnLocks = [&] {
+        pqxx::nontransaction sql(watch);
+        return sql.exec("SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' "
+                        "AND datname = current_database()")[0][0].as<int>();
+    };
+    const auto depth = [&] { return ReadMetrics(Server().HttpPort()).at("shorewild_db_queue_depth"); };
+    pqxx::connection lockW(settings.DatabaseUrl), lockZ(settings.DatabaseUrl);
+    pqxx::work holdW(lockW), holdZ(lockZ);
+    holdW.exec("SELECT 1 FROM goods WHERE id = " + std::to_string(w) + " FOR UPDATE");
+    holdZ.exec("SELECT 1 FROM goods WHERE id = " + std::to_string(z) + " FOR UPDATE");
+    const auto buy = [](TestPeer& peer, std::int64_t goods) {
+        protocol::ReqMallBuy request;
+        request.set_id(static_cast<std::int32_t>(goods));
+        request.set_type(protocol::Player);
+        peer.Send(protocol::MallBuy, request);
+    };
+
+    buy(*first, w);
+    ASSERT_TRUE(Eventually([&] { return waitingOnLocks() == 1; })) << "the worker waits in the purchase of W";
+    const std::int64_t x = publish(seller);  // its news has the shard read the listings
+    buy(*second, z);
+    ASSERT_TRUE(Eventually([&] { return depth() == 3; })) << "the read and the purchase of Z queued behind W";
+
+    holdW.commit();
+    const auto boughtW = first->ReceiveCmd(protocol::MallBuy);
+    ASSERT_TRUE(boughtW);
+    EXPECT_EQ(boughtW->As<protocol::MallBuyResp>().err(), protocol::EErrorNone);
+    ASSERT_TRUE(Eventually([&] { return waitingOnLocks() == 1; })) << "the read is done; the purchase of Z waits";
+
+    PlayerRecord paid = outside;
+    paid.Gold -= Price;
+    PlayerBag bag;
+    bag.Add(Wood, 1);
+    paid.BagData = bag.Write();
+    ASSERT_TRUE(store->CompletePurchase(y, paid, seller.Id, Wood, Price));
+    ASSERT_TRUE(Eventually([&] { return !listed().contains(y); })) << "the shard heard of the sale of Y";
+
+    holdZ.commit();
+    const auto boughtZ = second->ReceiveCmd(protocol::MallBuy);
+    ASSERT_TRUE(boughtZ);
+    EXPECT_EQ(boughtZ->As<protocol::MallBuyResp>().err(), protocol::EErrorNone);
+    std::set<std::int64_t> last;
+    EXPECT_TRUE(Eventually([&] { return (last = listed()) == std::set<std::int64_t>{x}; }))
+        << "listed: " << testing::PrintToString(last) << "; only goods " << x << " are for sale";
 }
 
 TEST(ClusterEventsTest, PayloadsOfThisServerArePassedOverAndMalformedOnesDropped) {

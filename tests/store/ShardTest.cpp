@@ -32,9 +32,9 @@ protected:
     void Migrate() { ASSERT_TRUE(AccountStore::OpenPostgres(uri)); }
 
     std::unique_ptr<ShardRegistry> Join(std::uint16_t port, std::vector<std::int32_t> rooms,
-                                        const std::atomic<std::size_t>& players) {
+                                        const std::atomic<std::size_t>& players, std::string listener = {}) {
         return ShardRegistry::Open(uri, {0, "127.0.0.1", static_cast<std::uint16_t>(port + 1), port, 0},
-                                   std::move(rooms), [&players] { return players.load(); });
+                                   std::move(rooms), [&players] { return players.load(); }, {}, std::move(listener));
     }
 
     std::int64_t Rows() {
@@ -138,14 +138,16 @@ TEST_F(ShardRegistryTest, DiscoveryAnswersFromMemoryWhenTheDatabaseIsAway) {
     EXPECT_EQ(Sent(2000), 2);
 }
 
-// A database a server of schema 3 left (shards without `sent`, one of them registered) migrates:
-// the column comes with 0 for the rows there.
+// A database a server of schema 3 left (shards without `sent` and `listener`, one of them
+// registered) migrates: `sent` comes with 0 for the rows there, `listener` empty (the heartbeat
+// alone tells whether such a shard is live).
 TEST_F(ShardRegistryTest, TheSchemaOfAnOlderServerMigrates) {
     Migrate();
     {
         pqxx::connection db(uri);
         pqxx::nontransaction sql(db);
         sql.exec("ALTER TABLE shards DROP COLUMN sent");
+        sql.exec("ALTER TABLE shards DROP COLUMN listener");
         sql.exec("UPDATE schema_version SET version = 3");
         sql.exec("INSERT INTO shards (host, http_port, tcp_port, rooms, players) VALUES ('old', 1, 2, '{7}', 4)");
     }
@@ -153,10 +155,11 @@ TEST_F(ShardRegistryTest, TheSchemaOfAnOlderServerMigrates) {
     pqxx::connection db(uri);
     pqxx::nontransaction sql(db);
     EXPECT_EQ(sql.exec("SELECT version FROM schema_version")[0][0].as<int>(), PostgresAccountStore::LatestSchema());
-    const pqxx::row old = sql.exec1("SELECT host, players, sent FROM shards");
+    const pqxx::row old = sql.exec1("SELECT host, players, sent, listener IS NULL FROM shards");
     EXPECT_EQ(old[0].as<std::string>(), "old");
     EXPECT_EQ(old[1].as<int>(), 4);
     EXPECT_EQ(old[2].as<int>(), 0);
+    EXPECT_TRUE(old[3].as<bool>());
 }
 
 TEST_F(ShardRegistryTest, DiscoveryPicksTheLeastLoadedFreshShard) {
@@ -198,6 +201,40 @@ TEST_F(ShardRegistryTest, DiscoveryPicksTheLeastLoadedFreshShard) {
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(a->Choose().TcpPort, 1000) << "B is gone";
     }
+}
+
+// A shard that named its listening connection is live only while that connection is in the
+// database: once it ends (the process was killed: the database ends the connections of a client
+// that is gone), the shard is passed over and its rooms are free at the next beat, long before
+// its heartbeat is stale.
+TEST_F(ShardRegistryTest, AShardWhoseListeningConnectionEndedIsPassedOverAtOnce) {
+    Migrate();
+    std::atomic<std::size_t> busy{50};
+    std::atomic<std::size_t> idle{0};
+    auto listening = std::make_unique<pqxx::connection>(uri);
+    pqxx::nontransaction(*listening).exec("SET application_name = 'shorewild killed-one'");
+    auto a = Join(1000, {1}, busy);
+    auto killed = Join(2000, {2}, idle, "shorewild killed-one");
+    ASSERT_TRUE(a && killed);
+    ASSERT_TRUE(killed->Beat() && a->Beat());
+    EXPECT_EQ(a->Choose().TcpPort, 2000) << "live and empty";
+    {
+        LogCapture log;
+        EXPECT_FALSE(Join(3000, {2}, idle)) << "room 2 is served";
+    }
+
+    const int pid = pqxx::nontransaction(*listening).exec1("SELECT pg_backend_pid()")[0].as<int>();
+    listening.reset();
+    pqxx::connection db(uri);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (pqxx::nontransaction(db).exec_params1("SELECT count(*) FROM pg_stat_activity WHERE pid = $1", pid)[0].as<int>() >
+               0 &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(a->Beat());
+    EXPECT_EQ(a->Choose().TcpPort, 1000) << "its heartbeat is fresh, its listening connection gone";
+    EXPECT_TRUE(Join(3000, {2}, idle)) << "its rooms are free";
 }
 
 TEST_F(ShardRegistryTest, ADeadShardAgesOutAndJoinsAgainWhenItBeats) {

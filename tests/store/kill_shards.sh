@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Shards killed under load: a throw-away PostgreSQL (scripts/pg-temp.sh), three shards on it and
-# bots spread over them through the first shard's discovery. Shards 2 and 3 in turn are killed
-# with SIGKILL, KILLS times, and each is started again (same rooms, new ports) once the cluster lets
-# it. The bots answer the client's connection box, are sent to a live shard, log in with their
-# cookie and play on. Then the shards stop and the script checks:
+# bots spread over them through discovery, given all three gates (each discovery try asks the
+# next). Shards 1, 2 and 3 in turn, gate and all, are killed with SIGKILL, KILLS times, and each is
+# started again (same rooms, same ports) once the cluster lets it. The bots answer the client's
+# connection box, are sent to a live shard, log in with their cookie and play on. Then the shards
+# stop and the script checks:
 #   - the bots' run: every bot entered and left, errors 0, and a reconnect for the kills;
 #   - every acknowledged account change is stored: each bot's account exists, with the gold its
 #     client last showed (each purchase's gold is durable before its reply; a bot whose login after
@@ -16,7 +17,7 @@
 #
 # The CTest form (store.KillShardsUnderBots) kills 3 times under 60 bots (about a minute);
 # the long form is KILLS=20: `bash tests/store/kill_shards.sh build/app/shorewild
-# build/server/shorewild-server /tmp/kill 20 60` (about five minutes). INTERVAL (seconds between
+# build/server/shorewild-server /tmp/kill 20 60` (about four minutes). INTERVAL (seconds between
 # kills, 8 by default) is read from the environment.
 set -euo pipefail
 client=$1 server=$2 work=$3 kills=${4:-3} bots=${5:-60}
@@ -39,16 +40,24 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Starts shard $1 (instance $2): its log is $work/shard$1.$2.log. A start refused because the
-# killed instance's rooms are still taken (its heartbeat has not aged out) is tried again.
+# Starts shard $1 (instance $2): its log is $work/shard$1.$2.log. The first instance takes free
+# ports, the later ones the same again (the bots hold the gates' addresses). A start refused
+# because the killed instance's rooms are still taken (its heartbeat has not aged out) is tried
+# again.
+declare -A http_of=() tcp_of=()
 start_shard() {
   local shard=$1 instance=$2 log="$work/shard$1.$2.log"
   for _ in $(seq 1 40); do
-    "$server" --database "$uri" --http-port 0 --tcp-port 0 --first-room $((shard * 100 + 1)) \
-      --heartbeat 1 --bug-log "$work/bugs$shard.log" >"$log" 2>&1 &
+    "$server" --database "$uri" --http-port "${http_of[$shard]:-0}" --tcp-port "${tcp_of[$shard]:-0}" \
+      --first-room $((shard * 100 + 1)) --heartbeat 1 --bug-log "$work/bugs$shard.log" >"$log" 2>&1 &
     pid_of[$shard]=$!
     for _ in $(seq 1 100); do
-      grep -q "server: started:" "$log" && { echo "$(now) shard $shard started (instance $instance)"; return 0; }
+      if grep -q "server: started:" "$log"; then
+        http_of[$shard]=$(sed -n 's/.*server: started: gate [^,]*:\([0-9]*\),.*/\1/p' "$log" | head -n 1)
+        tcp_of[$shard]=$(sed -n 's/.*server: started: .*, game port \([0-9]*\),.*/\1/p' "$log" | head -n 1)
+        echo "$(now) shard $shard started (instance $instance, gate ${http_of[$shard]}, game port ${tcp_of[$shard]})"
+        return 0
+      fi
       kill -0 "${pid_of[$shard]}" 2>/dev/null || break
       sleep 0.1
     done
@@ -65,21 +74,23 @@ for shard in 1 2 3; do
   instance_of[$shard]=1
   start_shard "$shard" 1
 done
-# The first shard's discovery deals over the shards it saw at its last heartbeat: two beats.
+# Discovery deals over the shards each gate saw at its last heartbeat: two beats.
 sleep 2.5
-gate=$(sed -n 's/.*server: started: gate \([^,]*\),.*/\1/p' "$work/shard1.1.log" | head -n 1)
+gates=""
+for shard in 1 2 3; do gates+="${gates:+,}http://127.0.0.1:${http_of[$shard]}"; done
 
-# Play lasts past the last kill: each kill is INTERVAL plus the restart (about 5 s, until the
-# killed shard's heartbeat ages out and its rooms are free again).
-play=$((kills * (interval + 7) + 20))
+# Play lasts past the last kill: each kill is INTERVAL plus the restart (at once: the database
+# ends the killed process's connections, and a shard without its listening connection serves no
+# rooms), with a margin.
+play=$((kills * (interval + 2) + 20))
 "$client" --headless --bots "$bots" --bot-rooms spread --bot-time "$play" --time-limit $((play + 90)) \
-  --web-base "http://$gate" --profile "$work/profile" --bot-accounts "$work/accounts.tsv" \
+  --web-base "$gates" --profile "$work/profile" --bot-accounts "$work/accounts.tsv" \
   >"$work/bots.out" 2>"$work/bots.err" &
 bots_pid=$!
 # Killed once every bot has had time to enter.
 sleep 15
 for k in $(seq 1 "$kills"); do
-  shard=$((2 + (k - 1) % 2))
+  shard=$((1 + (k - 1) % 3))
   kill -KILL "${pid_of[$shard]}"
   wait "${pid_of[$shard]}" 2>/dev/null || true
   echo "$(now) shard $shard killed" | tee -a "$work/kills"
