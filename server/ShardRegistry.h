@@ -4,8 +4,8 @@
 // own (with a connection of its own).
 //
 // A shard's load is its open game connections: the players in play and those still logging in
-// (a login after a shard's death waits seconds for the lease), so a player counts from its
-// connection on. Choose() names the fresh shard of least load plus sent (ties to the lowest id)
+// or registering (a login may wait seconds for another shard to give up the account's lease), so
+// a player counts from its connection on. Choose() names the fresh shard of least load plus sent (ties to the lowest id)
 // and adds one to its `sent`, in one statement on a connection of its own: every gate of the
 // cluster counts every gate's sends at once, so a burst of players through several gates, or
 // reconnects arriving over a few beats, spread instead of all going to the emptiest shard. A
