@@ -225,7 +225,8 @@ std::optional<int> App::PrepareReplay() {
     }
     std::string problem;
     auto prepared = ReplayPlayer::Prepare(std::move(std::get<SessionRecording>(loaded)),
-                                          Global::Instance().ContentHash(), problem);
+                                          Global::Instance().ContentHash(), problem,
+                                          static_cast<std::size_t>(options.ReplaySession));
     if (!prepared) {
         Log::Error("shorewild: cannot replay " + path + ": " + problem);
         return BadSetUpExit;

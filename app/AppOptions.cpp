@@ -119,6 +119,12 @@ std::optional<int> AppOptions::Parse(int argc, char** argv, AppOptions& out) {
         ->excludes("--room-seed")
         ->excludes("--bots")
         ->excludes("--autoplay");
+    cli.add_option("--replay-session", out.ReplaySession,
+                   "Which room session of the --replay recording to play: a recording holds one for each "
+                   "room entered (default 1, the first)")
+        ->check(CLI::PositiveNumber)
+        ->type_name("N")
+        ->needs("--replay");
     std::string screenshot;
     cli.add_option("--screenshot", screenshot, "Window: write a PNG of the window after the last of --frames frames")
         ->type_name("FILE")

@@ -30,6 +30,7 @@ struct AppOptions {
     std::optional<double> BotTime;     // autoplay and bots: seconds of play in the room (default: 150, bots 60)
     std::filesystem::path Record;      // write the session's frames to this file (docs/app.md, "Record and replay")
     std::filesystem::path Replay;      // play this recording back instead of connecting
+    int ReplaySession = 1;             // which of its room sessions, from 1
     bool Survival = false;             // bots: restart after a death, report each bot's life at the end
     std::filesystem::path BotAccounts;  // bots: where to write each bot's name and last gold
     std::string BotRooms = "first";    // bots: "first" (every bot presses the first room) or "spread"

@@ -40,14 +40,23 @@ std::string Hex(std::uint64_t value) {
 }  // namespace
 
 std::optional<ReplayPlayer> ReplayPlayer::Prepare(SessionRecording recording, std::uint64_t tablesHash,
-                                                  std::string& error) {
+                                                  std::string& error, std::size_t number) {
     ReplayPlayer player;
     const auto& records = recording.Records;
-    auto session = std::find_if(records.begin(), records.end(),
-                                [](const SessionRecordEntry& r) { return r.Kind == ERecordKind::SessionStart; });
-    if (session == records.end()) {
+    const auto isStart = [](const SessionRecordEntry& r) { return r.Kind == ERecordKind::SessionStart; };
+    const auto held = static_cast<std::size_t>(std::count_if(records.begin(), records.end(), isStart));
+    if (held == 0) {
         error = "the recording holds no room session (" + std::to_string(records.size()) + " records)";
         return std::nullopt;
+    }
+    if (number < 1 || number > held) {
+        error = "the recording holds " + std::to_string(held) + " room session(s); there is no session " +
+                std::to_string(number);
+        return std::nullopt;
+    }
+    auto session = std::find_if(records.begin(), records.end(), isStart);
+    for (std::size_t k = 1; k < number; ++k) {
+        session = std::find_if(std::next(session), records.end(), isStart);
     }
     const SessionStartData& start = *session->Start;
     if (start.TablesHash != tablesHash) {

@@ -27,10 +27,11 @@ public:
     static constexpr double MaxSpeed = 8.0;
     static constexpr const char* StartScene = "Replay";
 
-    // The first room session of the recording; none, with `error` filled, when it holds none
-    // or was recorded with other tables than these (`tablesHash`).
+    // Room session number `session` (from 1) of the recording; none, with `error` filled, when
+    // it holds fewer (the error says how many it holds) or the session was recorded with other
+    // tables than these (`tablesHash`).
     static std::optional<ReplayPlayer> Prepare(SessionRecording recording, std::uint64_t tablesHash,
-                                               std::string& error);
+                                               std::string& error, std::size_t session = 1);
 
     // Registers the start scene (message boxes, the replay hub) and the island scene's replay
     // builder (the player as the session began, then the island), and the window's keys.

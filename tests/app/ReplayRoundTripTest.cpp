@@ -326,6 +326,28 @@ TEST(ReplayPlayerTest, FramesComeAtTheirTimesAndPauseSpeedAndSeekMoveTheClock) {
     fs::remove_all(profile, ec);
 }
 
+// A recording of two room sessions (the player left and entered again): each is played by its
+// number, with its own start and length; a number past them is refused with how many there are.
+TEST(ReplayPlayerTest, EachRoomSessionOfARecordingIsPlayedByItsNumber) {
+    const std::uint64_t hash = Global::Instance().ContentHash();
+    SessionRecording both = HandMade(hash);
+    SessionRecording second = HandMade(hash);
+    for (SessionRecordEntry& entry : second.Records) entry.Time += 20.0;  // 30 s to 34 s
+    second.Records.pop_back();                                              // cut at its last frame
+    second.Records[0].Start->Room = 2;
+    both.Records.insert(both.Records.end(), second.Records.begin(), second.Records.end());
+
+    std::string error;
+    auto first = ReplayPlayer::Prepare(both, hash, error);
+    ASSERT_TRUE(first) << error;
+    EXPECT_DOUBLE_EQ(first->Duration(), 4.0);
+    auto other = ReplayPlayer::Prepare(both, hash, error, 2);
+    ASSERT_TRUE(other) << error;
+    EXPECT_DOUBLE_EQ(other->Duration(), 3.0) << "from its start to its last frame";
+    EXPECT_FALSE(ReplayPlayer::Prepare(both, hash, error, 3));
+    EXPECT_NE(error.find("holds 2 room session(s); there is no session 3"), std::string::npos) << error;
+}
+
 TEST(ReplayPlayerTest, ARecordingItCannotPlayIsRefusedWithTheReason) {
     const std::uint64_t hash = Global::Instance().ContentHash();
     struct Case {
