@@ -33,17 +33,10 @@ bool IsWebAddress(std::string_view url) {
 // address, without the trailing slashes; written back as "a,b". False when one is not.
 bool NormaliseWebBases(std::string& value) {
     std::string joined;
-    std::size_t from = 0;
-    for (;;) {
-        const std::size_t comma = value.find(',', from);
-        std::string base = value.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
-        const std::size_t first = base.find_first_not_of(' ');
-        base = first == std::string::npos ? std::string() : base.substr(first, base.find_last_not_of(' ') - first + 1);
+    for (std::string base : BuildSettings::WebBases(value)) {
         while (!base.empty() && base.back() == '/') base.pop_back();
         if (!IsWebAddress(base)) return false;
         joined += (joined.empty() ? "" : ",") + base;
-        if (comma == std::string::npos) break;
-        from = comma + 1;
     }
     value = std::move(joined);
     return true;
@@ -78,6 +71,19 @@ void AssignReplyTimeout(double& field, double value) {
 }
 
 }  // namespace
+
+std::vector<std::string> BuildSettings::WebBases(std::string_view list) {
+    std::vector<std::string> bases;
+    for (std::size_t from = 0;;) {
+        const std::size_t comma = list.find(',', from);
+        std::string_view base = list.substr(from, comma == std::string_view::npos ? comma : comma - from);
+        const std::size_t first = base.find_first_not_of(' ');
+        bases.emplace_back(first == std::string_view::npos ? std::string_view()
+                                                            : base.substr(first, base.find_last_not_of(' ') - first + 1));
+        if (comma == std::string_view::npos) return bases;
+        from = comma + 1;
+    }
+}
 
 BuildSettings BuildSettings::Load(const BuildSettingsOverrides& commandLine,
                                   const std::optional<std::filesystem::path>& settingsFile,

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace sw {
 
@@ -60,6 +62,9 @@ struct BuildSettings {
     void Apply(const BuildSettingsOverrides& overrides);
     // Points the web service and the default gate at a local server's HTTP port on loopback.
     void PointAtLocalServer(std::uint16_t httpPort);
+    // The bases a WebServiceBase names (several, comma-separated, are asked in turn), in order,
+    // each without the spaces around it; an empty one is kept (as an empty string).
+    static std::vector<std::string> WebBases(std::string_view list);
 };
 
 }  // namespace sw

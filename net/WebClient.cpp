@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "net/BuildSettings.h"
 #include "net/HostAddress.h"
 #include "net/LocalStorage.h"
 #include "net/WebReply.h"
@@ -35,16 +36,10 @@ std::string WithoutCookie(std::string text) {
     return text;
 }
 
-// The bases of a comma-separated list, in order; an empty list is one empty base.
+// The bases of a comma-separated list, in order, empty ones left out; none is one empty base.
 std::vector<std::string> Bases(const std::string& list) {
-    std::vector<std::string> bases;
-    for (std::size_t from = 0;;) {
-        const std::size_t comma = list.find(',', from);
-        std::string base(Trimmed(std::string_view(list).substr(from, comma == std::string::npos ? comma : comma - from)));
-        if (!base.empty()) bases.push_back(std::move(base));
-        if (comma == std::string::npos) break;
-        from = comma + 1;
-    }
+    std::vector<std::string> bases = BuildSettings::WebBases(list);
+    std::erase(bases, std::string());
     if (bases.empty()) bases.emplace_back();
     return bases;
 }

@@ -101,10 +101,6 @@ bool ClusterEvents::Deliver(const std::string& payload) const {
 }
 
 void ClusterEvents::Run() {
-    // News may have gone by before the first LISTEN (between the server's first read of the
-    // market and this thread's start) and while a lost connection was made again: either way
-    // the server reads again once this one listens.
-    bool first = true;
     bool missed = false;  // a connection was lost
     while (!stopping.load()) {
         try {
@@ -114,15 +110,15 @@ void ClusterEvents::Run() {
                 sql.exec_params("SELECT set_config('application_name', $1::text, false)", ListenerName(origin));
             }
             Receiver receiver(db, *this);
-            if (missed || first) {
-                if (missed) {
-                    ServerLog::Info("cluster events: listening again");
-                }
-                if (handlers.Resync) {
-                    handlers.Resync();
-                }
+            if (missed) {
+                ServerLog::Info("cluster events: listening again");
                 missed = false;
-                first = false;
+            }
+            // News may have gone by before this LISTEN: before the first one (between the
+            // server's first read of the market and this thread's start), or while a lost
+            // connection was made again. Either way the server reads again now.
+            if (handlers.Resync) {
+                handlers.Resync();
             }
             while (!stopping.load()) {
                 db.await_notification(0, 200'000);

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace sw {
@@ -38,6 +39,13 @@ public:
     // lives and listens, the database shows a connection of that name, and a login elsewhere
     // waits for the server's answer to a take-over only then.
     static std::string ListenerName(const std::string& origin) { return "shorewild " + origin; }
+    // SQL that is true while the connection named by `name` (an SQL expression giving a
+    // ListenerName: a parameter, a column) is in this database, that is while its server listens.
+    static std::string ListeningSql(std::string_view name) {
+        return "EXISTS (SELECT 1 FROM pg_stat_activity a WHERE a.datname = current_database() AND "
+               "a.application_name = " +
+               std::string(name) + ")";
+    }
 
     // Listens from now on; nullptr (logged) when the database cannot be reached.
     static std::unique_ptr<ClusterEvents> Open(const std::string& connection, std::string origin, Handlers handlers);

@@ -1,6 +1,7 @@
 #include "server/PostgresAccountStore.h"
 
 #include "server/ClusterEvents.h"
+#include "server/PostgresArray.h"
 #include "server/ServerLog.h"
 
 #include <pqxx/pqxx>
@@ -136,9 +137,7 @@ const std::vector<Prepared>& Statements() {
         // The holder before this take, the row locked until the transaction ends; then the take.
         {"lease_holder", "SELECT holder FROM leases WHERE player_id = $1::bigint FOR UPDATE"},
         // Whether a server is listening for its take-overs: its listening connection is named.
-        {"server_listening",
-         "SELECT EXISTS (SELECT 1 FROM pg_stat_activity "
-         "WHERE datname = current_database() AND application_name = $1::text)"},
+        {"server_listening", "SELECT " + ClusterEvents::ListeningSql("$1::text")},
         {"leases_held_elsewhere",
          "SELECT player_id FROM leases WHERE player_id = ANY($1::bigint[]) AND holder <> $2::text ORDER BY player_id"},
         {"take_lease",
@@ -639,14 +638,9 @@ std::vector<std::int64_t> PostgresAccountStore::LeasesHeldElsewhere(const std::v
     if (players.empty() || !Connected()) {
         return lost;
     }
-    std::string ids = "{";  // a bigint[] parameter in PostgreSQL's array syntax, of numbers only
-    for (std::size_t i = 0; i < players.size(); ++i) {
-        ids += (i > 0 ? "," : "") + std::to_string(players[i]);
-    }
-    ids += "}";
     try {
         pqxx::nontransaction sql(*db);
-        for (const pqxx::row& row : sql.exec_prepared("leases_held_elsewhere", ids, origin)) {
+        for (const pqxx::row& row : sql.exec_prepared("leases_held_elsewhere", PostgresArray(players), origin)) {
             lost.push_back(row[0].as<std::int64_t>());
         }
     } catch (const std::exception& error) {

@@ -1,5 +1,7 @@
 #include "server/ShardRegistry.h"
 
+#include "server/ClusterEvents.h"
+#include "server/PostgresArray.h"
 #include "server/ServerLog.h"
 
 #include <pqxx/pqxx>
@@ -15,25 +17,14 @@ namespace {
 // starting at once with the same room cannot both pass the check.
 constexpr const char* RegisterLock = "SELECT pg_advisory_xact_lock(7315604022)";
 
-// An integer[] parameter in PostgreSQL's array syntax (made of numbers only).
-std::string RoomArray(const std::vector<std::int32_t>& rooms) {
-    std::string text = "{";
-    for (std::size_t i = 0; i < rooms.size(); ++i) {
-        text += (i > 0 ? "," : "") + std::to_string(rooms[i]);
-    }
-    return text + "}";
-}
-
 double Seconds(std::chrono::milliseconds duration) { return std::chrono::duration<double>(duration).count(); }
 
 // A shard serves while its heartbeat is fresh (younger than $1 seconds) and, when it named its
 // listening connection (ClusterEvents::ListenerName), while that connection is in the
 // database: the database ends the connections of a process that is gone, so a killed shard
 // drops out of discovery and frees its rooms at once instead of once its heartbeat is stale.
-const std::string Live =
-    "heartbeat > now() - make_interval(secs => $1::double precision) AND (listener IS NULL OR EXISTS "
-    "(SELECT 1 FROM pg_stat_activity a WHERE a.datname = current_database() "
-    "AND a.application_name = shards.listener))";
+const std::string Live = "heartbeat > now() - make_interval(secs => $1::double precision) AND (listener IS NULL OR " +
+                         ClusterEvents::ListeningSql("shards.listener") + ")";
 
 // One discovery: the fresh shard of least load plus sent (ties to the lowest id) gets one more
 // sent, in one statement. Two gates choosing at once may both pick the same shard, but each adds
@@ -97,7 +88,7 @@ bool ShardRegistry::Register(std::string& why) {
         const pqxx::result taken = sql.exec_params(
             "SELECT id, host, http_port, array_to_string(rooms, ',') FROM shards "
             "WHERE " + Live + " AND rooms && $2::integer[]",
-            Seconds(timing.Stale), RoomArray(rooms));
+            Seconds(timing.Stale), PostgresArray(rooms));
         if (!taken.empty()) {
             why = "shard " + taken[0][0].as<std::string>() + " (" + taken[0][1].as<std::string>() + ":" +
                   taken[0][2].as<std::string>() + ") already serves room(s) of " + taken[0][3].as<std::string>() +
@@ -107,7 +98,7 @@ bool ShardRegistry::Register(std::string& why) {
         const pqxx::row id = sql.exec_params1(
             "INSERT INTO shards (host, http_port, tcp_port, rooms, players, listener) "
             "VALUES ($1, $2::integer, $3::integer, $4::integer[], $5::integer, NULLIF($6::text, '')) RETURNING id",
-            self.Host, self.HttpPort, self.TcpPort, RoomArray(rooms), static_cast<std::int32_t>(load()), listener);
+            self.Host, self.HttpPort, self.TcpPort, PostgresArray(rooms), static_cast<std::int32_t>(load()), listener);
         sql.commit();
         self.Id = id[0].as<std::int64_t>();
         return true;
